@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the normal build, the same tests
+# under AddressSanitizer and UBSan, then each fuzz target for a short while.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+JOBS=$(nproc)
+FUZZ_SECONDS=${RV_FUZZ_SECONDS:-20}
+
+configure() { # dir, extra cmake args...
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja -DRV_WERROR=ON "$@" > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
+}
+mkdir -p build
+configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure build/asan -DCMAKE_BUILD_TYPE=Debug -DRV_SANITIZE=ON
+configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRV_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+for b in release asan fuzz; do
+  cmake --build build/$b -j "$JOBS"
+done
+
+# GL tests need a display: one private X server for the whole run.
+export LIBGL_ALWAYS_SOFTWARE=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+run_ctest() {
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$1" -j "$JOBS" --output-on-failure --timeout 600
+}
+run_ctest build/release
+run_ctest build/asan
+scripts/fuzz.sh build/fuzz/fuzzers "$FUZZ_SECONDS"

@@ -1,0 +1,22 @@
+// Helpers shared by every test program. The test main points HOME,
+// XDG_DATA_HOME and RV_HOME at folders inside one private temporary folder,
+// so no test ever reads or writes a real user's files.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The private folder of this test process, ending in '/'.
+const std::string &rvtest_dir();
+// Folder 0 and folder 1 of the search, as the environment names them (each ends in '/').
+std::string rvtest_user_dir();   // $XDG_DATA_HOME/Rutvane/
+std::string rvtest_home_dir();   // $RV_HOME/
+
+// Writes bytes to path, creating parent folders; 1 or 0.
+int rvtest_write_file(const std::string &path, const void *bytes, size_t n);
+int rvtest_write_file(const std::string &path, const std::string &text);
+// Whole file, or empty with *ok = 0 when it cannot be read.
+std::vector<uint8_t> rvtest_read_file(const std::string &path, int *ok = nullptr);
+// The folder holding the running test program (ends in /), for finding built tools.
+std::string rvtest_bin_dir();
