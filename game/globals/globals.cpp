@@ -1,1 +1,0 @@
-// Placeholder so the library is not empty.
