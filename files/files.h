@@ -90,13 +90,23 @@ void aes_encrypt_block(Aes256Context *ctx, uint8_t block[16]);
 void aes_decrypt_block(Aes256Context *ctx, uint8_t block[16]);
 void aes_done(Aes256Context *ctx);     // wipes all of it
 
-// Reads the plain bytes of a ".scram" file. The reader never reads the file
-// past `available` bytes from where it starts (an archive member's end).
+// Reads the plain bytes of a ".scram" file (obfuscation only: the format
+// and its key material are described in files/scram.cpp).
+// scram_open reads the 64-byte header at the file's current position.
+// `available` is how many bytes from there belong to the scrambled file: an
+// archive member passes its size, a loose file SCRAM_WHOLE_FILE (any value
+// past the file's end means "up to the end"; a negative one means none). The
+// reader never reads the file beyond that window. Null for a file that is
+// not ours (no message), a payload length above INT32_MAX, or fewer than 64
+// header bytes (perror "fread error"). A body cut short ends the payload at
+// its last whole block.
+constexpr int64_t SCRAM_WHOLE_FILE = INT64_MAX;
 struct ScramReader;
-ScramReader *scram_open(FILE *file, int64_t available);   // null: not a scrambled file
-int32_t scram_read(ScramReader *r, void *buffer, int32_t n);  // 0 at the end
-void scram_close(ScramReader *r);                         // does not close the file
-// Writes payload as a scrambled file (our data tool and tests); 1 or 0.
+[[nodiscard]] ScramReader *scram_open(FILE *file, int64_t available);
+int32_t scram_read(ScramReader *r, void *buffer, int32_t n);  // bytes delivered; 0 at the end
+void scram_close(ScramReader *r);  // wipes the cipher state; does not close the file; null is fine
+// Writes payload (at most INT32_MAX bytes) as a scrambled file at the file's
+// position (our data tool and tests); 1, or 0 when a write fails.
 int scram_write(FILE *out, const void *payload, size_t n);
 
 // ================================================================ data folders and file index
@@ -135,31 +145,89 @@ extern const char g_game_data_digest[41];
 // ================================================================ file streams
 
 // One open file: plain, a member of a ".saf" archive, gzip or scrambled.
+// Reads never pass the entry's end. Gzip and scrambled streams are read-only.
 struct Stream;
 [[nodiscard]] Stream *stream_open(const char *name, const char *mode);  // "rb" or "wb"; '@' for data names
 int stream_close(Stream *s);     // 0 when a write or the close failed
 int stream_getc(Stream *s);      // 0..255, or -1 at the end
+// Like fgets: null when the end came before any byte; a size below 2 stores "".
 char *stream_gets(Stream *s, char *buffer, int size);
-int32_t stream_read(Stream *s, void *buffer, int32_t n);
-int stream_seek(Stream *s, int32_t offset);  // plain streams only
-int stream_putc(Stream *s, int byte);
-int stream_puts(Stream *s, const char *text);
-size_t stream_write(Stream *s, const void *buffer, size_t n);
+int32_t stream_read(Stream *s, void *buffer, int32_t n);  // bytes stored, a pushed-back one included
+int stream_seek(Stream *s, int32_t offset);  // plain streams only; 0 for offsets outside the entry
+int stream_putc(Stream *s, int byte);        // 1 when written
+int stream_puts(Stream *s, const char *text);                // as fputs
+size_t stream_write(Stream *s, const void *buffer, size_t n);  // as fwrite
 int stream_printf(Stream *s, const char *format, ...) __attribute__((format(printf, 2, 3)));
-int stream_flush(Stream *s);
+int stream_flush(Stream *s);     // as fflush
 FILE *stream_file(Stream *s);
-int stream_error(const Stream *s);  // 1 once a read found damaged data or a write failed
+// 1 once a read found damaged data or a write failed. A gzip member that is
+// corrupt, cut short or whose trailer (CRC-32, length) does not match ends
+// early: the bytes inflated before the damage are delivered, then the end.
+// Readers that reach the end test this and report "Error reading '%.512s'"
+// instead of using part of a file.
+int stream_error(const Stream *s);
 
 // Rewriting a file safely: writes go to a temporary beside the file, and
 // the commit renames it over the old one, so a failed write never leaves a
-// half-written file. Every file the game rewrites goes through these.
+// half-written file. Every file the game rewrites goes through these. An '@'
+// name lands where a "wb" open would put it (folder 0 first, folders
+// created). stream_close on such a stream abandons it and returns 0.
 [[nodiscard]] Stream *stream_open_replace(const char *name);
-int stream_commit_replace(Stream *s);   // closes; 1 when the file now holds what was written
-void stream_abandon_replace(Stream *s); // closes and removes the temporary
+// Closes; 1 when the file now holds what was written. 0 after a failed
+// write, flush, sync or rename: the old file is kept, the temporary
+// removed, and "Error writing '%.512s'" is shown.
+int stream_commit_replace(Stream *s);
+void stream_abandon_replace(Stream *s); // closes and removes the temporary; the old file stays
 
 // ================================================================ stream scanner
 
 // scanf over a stream with the program's own rules: returns the number of
 // assignments, or -1 when the input ends before the first one or a literal
-// character does not match.
-int stream_scanf(Stream *s, const char *format, ...);
+// character does not match. The byte that ended a conversion stays pending.
+// Conversions: d i o x X f s c [set] n %, with width, '*', 'h' (int16), 'l'
+// (double), "ll"/'L'/'q' (long double). Integers have 32 bits; 'l' and "ll"
+// store them as long and long long, as the compiler checks them.
+// Safety: "%s" and "%[" store at most width bytes plus a terminator, and
+// without a width they store nothing and end the scan (suppressed ones still
+// skip input). A number that does not fit its destination (int32, 32 bits
+// for hex and octal, int16 with 'h'; a float that is not finite) is a
+// failed field: the scan ends there with the count.
+int stream_scanf(Stream *s, const char *format, ...) __attribute__((format(scanf, 2, 3)));
+
+// ================================================================ UDP sockets
+
+// A peer's address: an IPv4 socket address (family 2, the port in network
+// byte order, the 4-byte address, 8 zero bytes), the rest of area zero.
+// Compare two with memcmp over the whole record.
+struct UdpAddress {
+    uint32_t length;     // bytes of area in use: always 16
+    uint8_t area[32];
+};
+typedef int32_t UdpSocket;         // -1 means none
+constexpr UdpSocket UDP_NO_SOCKET = -1;
+
+extern int32_t g_udp_started;      // 1 once the socket layer has been started
+// The last error's name ("WSAECONNRESET" and the like) or its number; null
+// when the last call succeeded or only found nothing waiting. Every call
+// below clears it first.
+extern const char *g_udp_error;
+
+// "host", "host:port" or "a.b.c.d:port": the number after the last ':' is
+// the port (stored into *port) when it scans as a number, else the whole
+// text is the host and *port stays. Only the port's low 16 bits are used.
+// 1 with *out filled, or 0 when the host cannot be found (no error text).
+// A host name lookup may block.
+int udp_resolve(UdpAddress *out, const char *text, int32_t *port);
+// A non-blocking IPv4 datagram socket; not bound: the system gives it a port
+// at the first send. UDP_NO_SOCKET with g_udp_error set on failure.
+[[nodiscard]] UdpSocket udp_open();
+// Bytes sent, or -1 (g_udp_error null when the send would only have blocked).
+int32_t udp_send(UdpSocket s, const void *bytes, int32_t length, const UdpAddress *to);
+// One waiting datagram into buffer, with its sender in *from: its length, or
+// -1. Nothing waiting leaves g_udp_error null. A datagram longer than size
+// is dropped whole and reported as "WSAEMSGSIZE", never passed on cut.
+int32_t udp_recv(UdpSocket s, void *buffer, int32_t size, UdpAddress *from);
+void udp_close(UdpSocket s);       // UDP_NO_SOCKET is ignored
+void udp_shutdown();               // at exit
+// Sets g_udp_error from errno (the system's error of the last socket call).
+void udp_set_error();

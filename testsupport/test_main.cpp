@@ -37,6 +37,9 @@ int main(int argc, char **argv)
     unsetenv("LOAM_LOGFILE");
     unsetenv("LOAM_LOGFILE_FLAGS");
     unsetenv("LOAM_OPTIONS");
+    // Under Xvfb a display exists: a message box on the fatal path would wait
+    // for a click forever. Its text still goes to standard error.
+    setenv("LOAM_NO_ERROR_BOX", "1", 1);
 
     testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();

@@ -1,0 +1,112 @@
+// Rewriting a file safely. The new contents go to a temporary beside the
+// target ("name.tmp" + the process id, so two running games never share one);
+// the commit flushes it, syncs it to the disk, closes it and renames it over
+// the target. rename() within one folder is atomic, so at every moment the
+// target holds either the whole old file or the whole new one. On any
+// failure the temporary is removed and the old file stays as it was.
+#include "files/files_local.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Paths of the write side stay below this, as the opener's do.
+constexpr size_t REPLACE_PATH_MAX = 1024;
+
+// The temporary is created with the target's permissions when it exists, so
+// the rename keeps them.
+static FILE *replace_create_temp(const char *target, const char *temp)
+{
+    struct stat st;
+    mode_t mode = stat(target, &st) == 0 ? (st.st_mode & 07777) : 0666;
+    int fd = open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0)
+        return nullptr;
+    FILE *f = fdopen(fd, "wb");
+    if (!f) {
+        close(fd);
+        remove(temp);
+    }
+    return f;
+}
+
+Stream *stream_open_replace(const char *name)
+{
+    char target[REPLACE_PATH_MAX], temp[REPLACE_PATH_MAX];
+    if (!file_resolve_write_path(name, target, sizeof target))
+        return nullptr;
+    int n = snprintf(temp, sizeof temp, "%s.tmp%ld", target, static_cast<long>(getpid()));
+    if (n < 0 || static_cast<size_t>(n) >= sizeof temp)
+        return nullptr;
+    Stream *s = stream_alloc();
+    if (!s)
+        return nullptr;
+    FILE *f = replace_create_temp(target, temp);
+    if (!f || !stream_attach(s, f, 0, STREAM_SIZE_UNLIMITED, 0, 0)) {
+        free(s);
+        return nullptr;
+    }
+    s->replace_target = mem_strdup_or_die(target);
+    s->replace_temp = mem_strdup_or_die(temp);
+    return s;
+}
+
+// Makes the rename itself last across a power cut; a failure here loses
+// nothing that the rename has not already done.
+static void replace_sync_folder(const char *target)
+{
+    char dir[REPLACE_PATH_MAX];
+    snprintf(dir, sizeof dir, "%s", target);
+    char *slash = strrchr(dir, '/');
+    if (slash)
+        slash[1] = 0;
+    int fd = open(slash ? dir : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+static void replace_free(Stream *s)
+{
+    free(s->replace_target);
+    free(s->replace_temp);
+    free(s);
+}
+
+int stream_commit_replace(Stream *s)
+{
+    if (!s)
+        return 0;
+    if (!s->replace_temp)  // not a replace stream: an ordinary close
+        return stream_close(s);
+    int ok = !s->write_error && fflush(s->file) == 0 && fsync(fileno(s->file)) == 0 &&
+             !ferror(s->file);
+    if (fclose(s->file) != 0)
+        ok = 0;
+    if (ok && rename(s->replace_temp, s->replace_target) != 0)
+        ok = 0;
+    if (ok) {
+        replace_sync_folder(s->replace_target);
+    } else {
+        remove(s->replace_temp);
+        msg_printf("Error writing '%.512s'\n", s->replace_target);
+    }
+    replace_free(s);
+    return ok;
+}
+
+void stream_abandon_replace(Stream *s)
+{
+    if (!s)
+        return;
+    if (!s->replace_temp) {
+        stream_close(s);
+        return;
+    }
+    fclose(s->file);
+    remove(s->replace_temp);
+    replace_free(s);
+}

@@ -1,0 +1,447 @@
+// Collision geometry: torus (wheel) and sphere against one triangle.
+//
+// The torus test tries the cheap cases first: the lowest point of the
+// tube-centre circle (L1) above the triangle's inside (a plane contact),
+// the circle cutting the plane over the inside or with an edge through the
+// wheel's disk, the whole wheel sunk below the triangle; only then the edge
+// and vertex case, which finds the edge point nearest the circle from the
+// stationary points of the squared distance, a quartic in the edge
+// parameter solved by a few Newton steps from two starts.
+//
+// The fixed tolerances (2^-30 on F', 2^-20 for "touching", R 1e-6 against a
+// squared length) belong to these tests. Where the formulas would divide
+// by zero (a flat wheel, a point on the axle, an edge through the wheel
+// centre, a zero-length edge or axle) a defined fallback stands in, and
+// every public test checks its answer is finite before writing it, so no
+// NaN reaches a contact joint.
+#include "riders/riders.h"
+
+#include <cmath>
+
+namespace {
+
+struct V3 {
+    float x, y, z;
+};
+inline V3 v3(const float p[3]) { return {p[0], p[1], p[2]}; }
+inline void v3_store(float out[3], V3 v) { out[0] = v.x, out[1] = v.y, out[2] = v.z; }
+inline V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline V3 operator-(V3 a) { return {-a.x, -a.y, -a.z}; }
+inline V3 operator*(V3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+inline float dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+inline float len2(V3 a) { return dot(a, a); }
+inline bool finite(V3 a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
+
+constexpr float TWO_POW_M20 = 1.0f / 1048576.0f;
+constexpr float TWO_POW_M30 = 1.0f / 1073741824.0f;
+constexpr V3 UP = {0, 1, 0};
+
+struct Tri {
+    V3 v[3];
+    V3 e[3];  // e[i] = v[i+1] - v[i]
+    V3 m[3];  // outward edge normals e[i] x N
+    V3 n;     // (v1 - v0) x (v2 - v0), unnormalised
+};
+
+Tri tri_make(const float t[3][3])
+{
+    Tri r;
+    for (int i = 0; i < 3; i++)
+        r.v[i] = v3(t[i]);
+    for (int i = 0; i < 3; i++)
+        r.e[i] = r.v[(i + 1) % 3] - r.v[i];
+    r.n = cross(r.e[0], r.v[2] - r.v[0]);
+    for (int i = 0; i < 3; i++)
+        r.m[i] = cross(r.e[i], r.n);
+    return r;
+}
+
+inline bool outside_edge(const Tri &t, int i, V3 x) { return dot(x - t.v[i], t.m[i]) > 0; }
+inline bool outside_any_edge(const Tri &t, V3 x)
+{
+    return outside_edge(t, 0, x) || outside_edge(t, 1, x) || outside_edge(t, 2, x);
+}
+
+// Inside the triangle as seen from above: edge normals e[i] x (0, 1, 0).
+bool inside_from_above(const Tri &t, V3 x)
+{
+    for (int i = 0; i < 3; i++)
+        if (dot(x - t.v[i], cross(t.e[i], UP)) > 0)
+            return false;
+    return true;
+}
+
+// v with its part along a removed; k = 1 / |a|^2, or 0 for a zero axle.
+inline V3 across_axle(V3 v, V3 a, float k) { return v - a * (dot(v, a) * k); }
+
+inline float inv_len2(V3 a)
+{
+    float k = 1.0f / len2(a);
+    return std::isfinite(k) ? k : 0.0f;  // a zero (or tiny) axle has no axial part
+}
+
+// Some unit vector at right angles to a (a zero axle: the x axis).
+V3 any_perpendicular(V3 a)
+{
+    float ax = std::fabs(a.x), ay = std::fabs(a.y), az = std::fabs(a.z);
+    V3 axis = ax <= ay && ax <= az ? V3{1, 0, 0} : ay <= az ? V3{0, 1, 0} : V3{0, 0, 1};
+    V3 p = cross(a, axis);
+    float pp = len2(p);
+    if (!(pp > 0) || !std::isfinite(pp))
+        return {1, 0, 0};
+    return p * (1.0f / std::sqrt(pp));
+}
+
+V3 circle_nearest(V3 m, V3 a, float rim, V3 x)
+{
+    float k = inv_len2(a);
+    float small = rim * 1e-6f;
+    V3 w = across_axle(x - m, a, k);
+    if (len2(w) < small) {
+        // x is on or next to the axle: the first probe vector with a part
+        // across the axle. Bits above 2 repeat the same eight vectors.
+        bool found = false;
+        for (int probe = 0; probe < 8 && !found; probe++) {
+            V3 v = {probe & 1 ? rim : 0.0f, probe & 2 ? rim : 0.0f, probe & 4 ? rim : 0.0f};
+            w = across_axle(v, a, k);
+            found = len2(w) >= small;
+        }
+        if (!found)
+            w = any_perpendicular(a);
+    }
+    float ww = len2(w);
+    if (!(ww > 0) || !std::isfinite(ww)) {
+        w = any_perpendicular(a);
+        ww = 1;
+    }
+    return m + w * (rim / std::sqrt(ww));
+}
+
+float plane_distance(V3 o, V3 d, V3 x)
+{
+    float dd = len2(d);
+    if (!(dd > 0))
+        return 0;
+    return std::fabs(dot(x - o, d)) / std::sqrt(dd);
+}
+
+int line_plane(V3 *out, V3 o, V3 u, V3 q, V3 m)
+{
+    float um = dot(u, m);
+    if (um != 0) {
+        V3 p = o + u * (dot(q - o, m) / um);
+        if (finite(p)) {
+            *out = p;
+            return 1;
+        }
+    }
+    *out = o;
+    return 0;
+}
+
+// The tube point for a contact near x with unit normal n: the circle point
+// nearest x, moved r against the normal.
+inline V3 tube_point(V3 m, V3 a, float rim, float tube, V3 x, V3 n) { return circle_nearest(m, a, rim, x) - n * tube; }
+
+inline V3 unit_or(V3 v, V3 fallback)
+{
+    float vv = len2(v);
+    if (!(vv > 0) || !std::isfinite(vv))
+        return fallback;
+    return v * (1.0f / std::sqrt(vv));
+}
+
+// ---- the edge and vertex case
+
+// F(t) = R^2 G(t)^2 - g(t)^2 rho(t) for one edge, as c0 + c1 t + ... + c4 t^4.
+struct Quartic {
+    float c[5];
+};
+
+Quartic edge_quartic(float rim, float e, float d, float aa, float s, float b, float k)
+{
+    // g = E t - D; G = G1 t + G0; rho = G1 t^2 + 2 G0 t + rho0.
+    float g1 = e, g0 = -d;
+    float big_g1 = e - k * aa * aa, big_g0 = k * aa * b - d;
+    float rho2 = big_g1, rho1 = 2 * big_g0, rho0 = s - k * b * b;
+    float q2 = g1 * g1, q1 = 2 * g1 * g0, q0 = g0 * g0;  // g^2
+    float r2 = rim * rim;
+    Quartic f;
+    f.c[4] = -q2 * rho2;
+    f.c[3] = -(q2 * rho1 + q1 * rho2);
+    f.c[2] = r2 * big_g1 * big_g1 - (q2 * rho0 + q1 * rho1 + q0 * rho2);
+    f.c[1] = r2 * 2 * big_g1 * big_g0 - (q1 * rho0 + q0 * rho1);
+    f.c[0] = r2 * big_g0 * big_g0 - q0 * rho0;
+    return f;
+}
+
+inline float quartic_at(const Quartic &f, float t) { return f.c[0] + t * (f.c[1] + t * (f.c[2] + t * (f.c[3] + t * f.c[4]))); }
+inline float quartic_slope(const Quartic &f, float t) { return f.c[1] + t * (2 * f.c[2] + t * (3 * f.c[3] + t * 4 * f.c[4])); }
+
+// At most four Newton steps; a step that makes |F| worse, or leaves the
+// finite numbers, is not taken.
+float newton_refine(const Quartic &f, float t)
+{
+    float value = quartic_at(f, t);
+    for (int step = 0; step < 4; step++) {
+        float slope = quartic_slope(f, t);
+        if (!(std::fabs(slope) >= TWO_POW_M30))
+            break;
+        float next = t - value / slope;
+        float next_value = quartic_at(f, next);
+        if (!std::isfinite(next) || std::fabs(next_value) > std::fabs(value))
+            break;
+        t = next, value = next_value;
+    }
+    return t;
+}
+
+inline float clamp01(float t) { return t > 0 ? (t < 1 ? t : 1.0f) : 0.0f; }  // NaN -> 0
+
+struct EdgeHit {
+    float dist;
+    V3 p, q;  // edge point, nearest circle point
+};
+
+EdgeHit edge_nearest(V3 m, V3 a, float rim, float k, V3 start, V3 e)
+{
+    V3 d0 = m - start;
+    float ee = dot(e, e), d = dot(e, d0), aa = dot(e, a), s = dot(d0, d0), b = dot(d0, a);
+    float t1 = 0, t2 = 0;
+    if (ee > 0 && std::isfinite(ee)) {
+        Quartic f = edge_quartic(rim, ee, d, aa, s, b, k);
+        float mid = d / ee, half;
+        V3 u = cross(cross(e, a), a);
+        float uu = len2(u);
+        if (uu >= rim * 1e-6f && uu > 0)
+            half = std::fabs(rim * dot(u * (1.0f / std::sqrt(uu)), e)) / ee;
+        else
+            half = rim * 0.001f;  // the edge runs along the axle
+        t1 = newton_refine(f, mid - half);
+        t2 = newton_refine(f, mid + half);
+    }
+    EdgeHit best{};
+    for (int i = 0; i < 2; i++) {
+        V3 p = start + e * clamp01(i ? t2 : t1);
+        V3 q = circle_nearest(m, a, rim, p);
+        float dist = std::sqrt(len2(p - q));
+        if (i == 0 || dist < best.dist)  // the second start only when strictly nearer
+            best = {dist, p, q};
+    }
+    return best;
+}
+
+float circle_edges(V3 *point, V3 *normal, V3 m, V3 a, float rim, float tube, const Tri &t, V3 n)
+{
+    float k = inv_len2(a);
+    EdgeHit hit[3];
+    int winner = 0;
+    float best = 0;
+    for (int i = 0; i < 3; i++) {
+        hit[i] = edge_nearest(m, a, rim, k, t.v[i], t.e[i]);
+        if (i == 0 || hit[i].dist < best)
+            best = hit[i].dist, winner = i;
+    }
+    for (int j = 0; j < 3; j++) {
+        V3 off = across_axle(t.v[j] - m, a, k);  // to the nearest point of the wheel's disk
+        float oo = len2(off);
+        if (oo > rim * rim)
+            off = off * (rim / std::sqrt(oo));
+        float dist = std::sqrt(len2(t.v[j] - (m + off)));
+        if (dist < best)
+            best = dist, winner = 3 + j;
+    }
+
+    if (winner < 3) {
+        const EdgeHit &h = hit[winner];
+        if (best > TWO_POW_M20) {
+            *point = h.p;
+            *normal = h.q - h.p;  // the caller normalises
+        } else {
+            // The edge touches the circle: push along the edge's normal
+            // inside the tube's cross-section.
+            V3 v = cross(h.q - m, a);
+            if (dot(v, n) < 0)
+                v = -v;
+            V3 c = cross(t.e[winner], v);
+            if (len2(c) < TWO_POW_M20)
+                c = n;
+            *normal = unit_or(c, UP);
+            *point = h.q - *normal * tube;
+        }
+    } else {
+        V3 vj = t.v[winner - 3];
+        *point = vj;
+        *normal = dot(vj - m, a) > 0 ? -a : a;  // sideways, away from the vertex
+    }
+    return best;
+}
+
+// ---- the torus
+
+// The cases before the edge and vertex case. Returns 1 with the answer, or
+// 0 when the edge and vertex case must decide (or, with *flat set, when the
+// wheel lies flat on the triangle: no contact).
+int torus_cheap_cases(float *depth, V3 *point, V3 *normal, bool *flat, V3 m, V3 a, float rim, float tube, const Tri &t)
+{
+    V3 w = cross(cross(t.n, a), a);  // in the wheel plane, most against N
+    if (dot(w, t.n) > 0)
+        w = -w;
+    float ww = len2(w), nn = len2(t.n);
+    *flat = !(ww > 0) || !std::isfinite(ww) || !(nn > 0) || !std::isfinite(nn);
+    if (*flat)
+        return 0;
+    V3 wu = w * (1.0f / std::sqrt(ww));
+    V3 l1 = m + wu * rim, l2 = m - wu * rim;  // lowest and highest circle points
+    V3 nu = t.n * (1.0f / std::sqrt(nn));
+    float above = dot(l1 - t.v[0], t.n);
+
+    if (above > 0) {  // the whole circle is above the plane
+        if (outside_any_edge(t, l1))
+            return 0;
+        V3 foot = l1 - t.n * (above / nn);
+        *normal = nu;
+        *point = tube_point(m, a, rim, tube, foot, nu);
+        *depth = tube - std::sqrt(len2(l1 - foot));
+        return 1;
+    }
+    if (dot(l2 - t.v[0], t.n) > 0) {  // the circle cuts the plane
+        V3 x;
+        line_plane(&x, m, w, t.v[0], t.n);
+        if (!outside_any_edge(t, x)) {
+            *normal = nu;
+            *point = tube_point(m, a, rim, tube, l1, nu);
+            *depth = plane_distance(t.v[0], t.n, l1) + tube;
+            return 1;
+        }
+        // An edge that crosses the wheel plane inside the rim.
+        bool below[3];
+        for (int i = 0; i < 3; i++)
+            below[i] = dot(t.v[i] - m, a) <= 0;
+        for (int i = 0; i < 3; i++) {
+            if (!outside_edge(t, i, x) || below[i] == below[(i + 1) % 3])
+                continue;
+            V3 e;
+            line_plane(&e, t.v[i], t.e[i], m, a);
+            if (len2(e - m) >= rim * rim)
+                continue;
+            V3 v = cross(e - m, a);
+            if (dot(v, t.n) < 0)
+                v = -v;
+            *normal = unit_or(cross(t.e[i], v), nu);  // an edge through the centre: the plane normal
+            *point = tube_point(m, a, rim, tube, e, *normal);
+            *depth = tube - TWO_POW_M20;  // the tube is taken as touching the edge
+            return 1;
+        }
+        return 0;
+    }
+    // Even the highest circle point is on or below the plane.
+    if (!inside_from_above(t, m))
+        return 0;
+    *point = l1;
+    *normal = UP;
+    *depth = 2 * rim;  // under the ground: pushed straight up
+    return 1;
+}
+
+// Writes the answer when it is finite; otherwise no contact.
+float answer(float point[3], float normal[3], float depth, V3 p, V3 n)
+{
+    if (!std::isfinite(depth) || !finite(p) || !finite(n))
+        return 0;
+    v3_store(point, p);
+    v3_store(normal, n);
+    return depth;
+}
+
+float torus_test(float point[3], float normal[3], const float m3[3], const float a3[3], float rim, float tube,
+                 const float tri[3][3], bool probe)
+{
+    Tri t = tri_make(tri);
+    V3 m = v3(m3), a = v3(a3), p{}, n{};
+    float depth = 0;
+    bool flat;
+    if (!torus_cheap_cases(&depth, &p, &n, &flat, m, a, rim, tube, t)) {
+        if (flat || probe)
+            return 0;
+        depth = tube - circle_edges(&p, &n, m, a, rim, tube, t, t.n);
+    }
+    return answer(point, normal, depth, p, n);
+}
+
+}  // namespace
+
+void collide_circle_nearest_point(float out[3], const float m[3], const float a[3], float rim, const float x[3])
+{
+    v3_store(out, circle_nearest(v3(m), v3(a), rim, v3(x)));
+}
+
+float collide_point_plane_distance(const float o[3], const float d[3], const float x[3])
+{
+    return plane_distance(v3(o), v3(d), v3(x));
+}
+
+int collide_line_plane(float out[3], const float o[3], const float u[3], const float q[3], const float m[3])
+{
+    V3 p;
+    int hit = line_plane(&p, v3(o), v3(u), v3(q), v3(m));
+    v3_store(out, p);
+    return hit;
+}
+
+float collide_circle_triangle_edges(float point[3], float normal[3], const float m[3], const float a[3], float rim,
+                                    float tube, const float tri[3][3], const float n[3])
+{
+    V3 p, nn;
+    float d = circle_edges(&p, &nn, v3(m), v3(a), rim, tube, tri_make(tri), v3(n));
+    v3_store(point, p);
+    v3_store(normal, nn);
+    return d;
+}
+
+float collide_torus_triangle(float point[3], float normal[3], const float m[3], const float a[3], float rim, float tube,
+                             const float tri[3][3])
+{
+    return torus_test(point, normal, m, a, rim, tube, tri, false);
+}
+
+float collide_torus_triangle_probe(float point[3], float normal[3], const float m[3], const float a[3], float rim,
+                                   float tube, const float tri[3][3])
+{
+    return torus_test(point, normal, m, a, rim, tube, tri, true);
+}
+
+float collide_sphere_triangle(float point[3], float normal[3], const float p3[3], float radius, const float tri[3][3])
+{
+    Tri t = tri_make(tri);
+    V3 p = v3(p3);
+    float nn = len2(t.n);
+    if (!(nn > 0) || !std::isfinite(nn))
+        return 0;  // a zero-area triangle: its neighbours answer
+    V3 nu = t.n * (1.0f / std::sqrt(nn));
+
+    if (outside_any_edge(t, p)) {
+        // The first edge in order whose segment holds P's foot, else the
+        // nearest vertex (the earlier one on ties).
+        V3 nearest = t.v[0];
+        bool on_edge = false;
+        for (int i = 0; i < 3 && !on_edge; i++) {
+            float u = dot(p - t.v[i], t.e[i]) / dot(t.e[i], t.e[i]);
+            if (u >= 0 && u <= 1)
+                nearest = t.v[i] + t.e[i] * u, on_edge = true;
+        }
+        if (!on_edge)
+            for (int j = 1; j < 3; j++)
+                if (len2(p - t.v[j]) < len2(p - nearest))
+                    nearest = t.v[j];
+        V3 off = p - nearest;
+        V3 n = unit_or(off, nu);  // centre on the edge: the plane normal
+        return answer(point, normal, radius - std::sqrt(len2(off)), p - n * radius, n);
+    }
+    float depth = radius - dot(nu, p - t.v[0]);
+    if (depth > 2 * radius && !inside_from_above(t, p))
+        return 0;
+    return answer(point, normal, depth, p - nu * radius, nu);
+}

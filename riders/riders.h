@@ -1,0 +1,431 @@
+// Riders: the rider record and the bike model table, the building of each
+// bike, per-tick bike and rider dynamics, the tyre and collision model,
+// crashes, ruts and roost, packed rider states, and the robot riders.
+#pragma once
+#include "files/files.h"  // GrowArray, held by value in Rider
+#include "game/game.h"    // MAX_RIDERS
+
+#include <cstdint>
+
+// ================================================================ collision geometry
+
+// Closed-form and iterative tests of a wheel's torus, a sphere or a point
+// against one ground triangle. Single-precision floats, feet, y up. Vectors
+// are float[3]; a triangle is its three vertices V0, V1, V2, ordered so that
+// N = (V1 - V0) x (V2 - V0) points up (N is used unnormalised).
+//
+// The triangle tests return a depth: greater than 0 means penetration, and
+// then the contact point and normal are written (the normal points from the
+// triangle into the wheel or sphere; callers keep the deepest contact and
+// normalise its normal). A depth of 0 or less means no contact; whether the
+// outputs were written then does not matter. Degenerate input (a wheel
+// lying flat on the triangle, a zero axle or radius, a zero-area triangle,
+// values that are not finite) never yields a result that is not finite: the
+// tests answer 0 instead.
+//
+// A circle is its centre M, axle a (any nonzero length) and rim radius R;
+// the torus adds the tube (tyre) radius r.
+
+// The point of the circle nearest to x. For x on the axle, some point of
+// the circle.
+void collide_circle_nearest_point(float out[3], const float m[3], const float a[3], float rim, const float x[3]);
+// |(x - o) . d| / |d|: unsigned distance of x from the plane through o with
+// normal d; 0 for a zero normal.
+float collide_point_plane_distance(const float o[3], const float d[3], const float x[3]);
+// Where the line o + t u meets the plane through q with normal m: 1 and the
+// point, or 0 and o when the line runs parallel to the plane (or the
+// crossing is too far out to represent).
+int collide_line_plane(float out[3], const float o[3], const float u[3], const float q[3], const float m[3]);
+// Smallest distance between the circle and the triangle's edges and
+// vertices (the vertices against the wheel's whole disk); writes the
+// contact point and normal that go with it. n is the triangle's N.
+float collide_circle_triangle_edges(float point[3], float normal[3], const float m[3], const float a[3], float rim,
+                                    float tube, const float tri[3][3], const float n[3]);
+// Depth of the torus into the triangle.
+float collide_torus_triangle(float point[3], float normal[3], const float m[3], const float a[3], float rim, float tube,
+                             const float tri[3][3]);
+// The same without the iterative edge and vertex case (which answers 0
+// here): cheaper, for probes where a near miss does not matter.
+float collide_torus_triangle_probe(float point[3], float normal[3], const float m[3], const float a[3], float rim,
+                                   float tube, const float tri[3][3]);
+// Depth of the sphere (centre p, radius r) into the triangle. Inside the
+// triangle's edges the depth is taken along the plane normal, so a centre
+// below the plane gives a depth above 2 r; the contact is then still P - n r
+// with the plane normal n, unless the centre is outside the triangle seen
+// from above (answer 0).
+float collide_sphere_triangle(float point[3], float normal[3], const float p[3], float radius, const float tri[3][3]);
+
+// ================================================================ bike model table
+
+// Every rideable bike is one row of g_bike_models, static read-only data.
+// Bike space: x to the rider's right, y up, z backward (a bike faces -z),
+// y = 0 the ground under the rest pose. Feet, slugs, radians, rpm,
+// foot-pounds. In every left/right pair the left (negative x) comes first.
+
+constexpr int32_t BIKE_MODEL_COUNT = 45;
+constexpr int32_t BIKE_CURVE_POINTS = 50;  // torque curve entry i is at i x 500 rpm
+constexpr int32_t BIKE_GEARS = 6;
+constexpr int32_t BIKE_POSE_POINTS = 9;
+
+struct BikeModel {
+    const char *name;        // display name, the lookup key
+    const char *bike_class;  // "450f", "250f", "250", "125" or "50": the engine sound set
+    float front_axle[3];     // front wheel centre
+    float front_rim_radius;  // torus major radius (rim circle)
+    float front_tyre_radius; // torus minor radius (tyre tube)
+    float front_tyre_mass;   // rim and tyre, spread over 16 spheres on the rim circle
+    float front_hub_radius, front_hub_mass;
+    float rear_axle[3];
+    float rear_rim_radius, rear_tyre_radius, rear_tyre_mass, rear_hub_radius, rear_hub_mass;
+    float frame_pos[3];      // frame body position (its centre of mass)
+    float frame_mass;        // without the rider's share
+    float frame_box[3];      // sides of the frame's mass box; x also spaces the swingarm arms
+    float steering_head[3];  // fork upper position, steering hinge anchor, top of the steering axis
+    float swingarm_pos[3];
+    float swingarm_pivot[3];
+    float fork_lower_pos[3]; // fork lower position, bottom of the steering axis
+    float fork_leg_spacing, fork_length, fork_mass;
+    float fork_spring_rate[2];  // lbf/ft at setting 0 and 1
+    float fork_preload[2];
+    float fork_oil_level[2];    // air gap above the oil, setting 0 and 1
+    float fork_compression, fork_rebound, fork_travel;
+    float swingarm_arm_mass;    // each of the two arm boxes
+    float shock_spring_rate[2], shock_preload[2];
+    float shock_compression, shock_rebound;
+    float swingarm_travel;      // radians of hinge travel
+    float shock_ratio[2];       // leverage at full extension and full compression
+    float primary_ratio;
+    float front_sprocket, rear_sprocket;  // teeth
+    float gear_ratios[BIKE_GEARS];        // <= 0: the bike lacks that gear
+    float engine_inertia;
+    float clutch_stiffness;     // torque per radian of wind-up
+    float clutch_damping;       // torque per rad/s of slip
+    float torque_closed[BIKE_CURVE_POINTS];
+    float torque_open[BIKE_CURVE_POINTS];
+    float shift_down_rpm, shift_up_rpm, max_rpm;
+    float rider_slide_axis[3];  // version-4 packed states move the rider along it (normalised when used)
+    float rider_pos[3];         // rider body position at rest
+    float rider_slide_range[2];
+    float rider_mass;
+    // The 23 part files, data names.
+    const char *frame_model_file, *frame_shape_file, *bike_texture_file;
+    const char *fork_upper_model_file, *fork_upper_shape_file;
+    const char *fork_lower_model_file, *fork_lower_shape_file;
+    const char *swingarm_model_file, *swingarm_shape_file;
+    const char *front_wheel_model_file, *front_wheel_shape_file;
+    const char *rear_wheel_model_file, *rear_wheel_shape_file;
+    const char *wheel_texture_file;
+    const char *head_model_file, *head_texture_file;
+    const char *body_model_file, *body_fp_model_file;
+    const char *rider_shape_file, *body_texture_file;
+    const char *side_plates_model_file, *front_plate_model_file, *rider_plate_model_file;
+    float head_point[3];          // rider body frame
+    float shoulder_points[2][3];  // rider body frame
+    float hip_points[2][3];       // rider body frame
+    float grip_points[2][3];      // fork upper frame
+    float peg_points[2][3];       // frame body frame
+    float upper_arm_length, forearm_length, thigh_length, shin_length;
+    // One shared table of the rider figure's rest pose (drawing): elbows,
+    // shoulders, knees, hips (left first), pelvis centre.
+    const float (*pose_points)[3];
+};
+
+// BIKE_MODEL_COUNT rows, then a null pointer.
+extern const BikeModel *const g_bike_models[BIKE_MODEL_COUNT + 1];
+
+// The first row whose name equals name exactly (case-sensitive); null when none.
+const BikeModel *bike_find_model(const char *name);
+// The row rider creation uses: the last exact match; else the first row whose
+// name holds "125" (when name does) or "250f", else row 0, after printing
+// "bike info for '%.20s' not found using '%.20s' instead". Never null; a
+// null name counts as "".
+const BikeModel *bike_choose_model(const char *name);
+
+// What the bike setup menu shows for a setting s (clamped to 0..1): the
+// model's pair interpolated, in kgf/mm (per fork leg for the fork) or mm.
+float bike_display_fork_spring_rate(const BikeModel *m, float s);
+float bike_display_fork_preload(const BikeModel *m, float s);
+float bike_display_fork_oil_level(const BikeModel *m, float s);
+float bike_display_shock_spring_rate(const BikeModel *m, float s);
+float bike_display_shock_preload(const BikeModel *m, float s);
+float bike_get_front_sprocket(const BikeModel *m);  // teeth
+float bike_get_rear_sprocket(const BikeModel *m);
+
+// ================================================================ collision shapes
+
+// A body's collision model: a cloud of spheres in the body's own frame,
+// read from a ".shp" text file (a point count, then per point x y z radius
+// friction spring damper). Each file is read once into a cache that lives
+// until riders_shutdown; callers get private copies, whose points the
+// collision code overwrites with world positions on every test.
+
+constexpr int32_t SHAPE_MAX_POINTS = 4096;  // a file with more is refused
+
+struct ShapePoint {
+    float x, y, z;   // centre, body frame, feet
+    float radius;    // feet
+    float friction, spring, damper;  // the surface values of this point's contacts
+};
+static_assert(sizeof(ShapePoint) == 28);
+
+// One allocation: this header, then the points, then the name.
+struct Shape {
+    const char *name;     // the file it came from (inside the allocation)
+    int32_t count;
+    ShapePoint *points;   // right after the header
+    Shape *source;        // null in a cached shape; a copy's cached original
+    float radius;         // largest |centre| + radius over the points; 0 for none
+};
+
+// The cached shape, read on first request; null when the file cannot be
+// opened or read (not remembered: the next request tries again).
+Shape *shape_load(const char *name);
+// A private copy of the cached shape, owned by the caller (shape_free); null
+// when shape_load fails.
+[[nodiscard]] Shape *shape_create(const char *name);
+void shape_free(Shape *copy);  // null is fine
+const char *shape_name(const Shape *s);
+float shape_radius(const Shape *s);
+
+// The seven stock bike-part shapes, in the order their digest runs; the
+// same for every bike. Start-up compares the RIPEMD-160 of their contents
+// with g_fixed_files_digest, which the build takes from the files our data
+// tool makes (lower-case hex).
+constexpr int32_t STOCK_SHAPE_COUNT = 7;
+extern const char *const g_stock_shape_names[STOCK_SHAPE_COUNT];
+extern const char g_fixed_files_digest[41];
+
+// ================================================================ physics library
+
+// The physics library (ODE, double precision) is set up once by
+// riders_init, before any world exists, and closed by riders_shutdown,
+// which also empties the shape cache. main and the tests call both.
+// physics_world_open makes g_physics_world (gravity (0, -32, 0)) and
+// g_contact_group (game/game.h); physics_world_close destroys them.
+void riders_init();
+void riders_shutdown();
+void physics_world_open();
+void physics_world_close();
+
+// Values handed to the physics library pass through one guard (riders/
+// riders_local.h): a value that is not finite is logged and replaced by a
+// safe one, because the library aborts on some and spreads others through
+// a whole island. The count of replacements so far:
+extern int32_t g_phys_guard_hits;
+
+// ================================================================ rider record
+
+struct dxBody;    // the physics library's body (dBodyID)
+struct dxJoint;   // the physics library's joint (dJointID)
+struct Terrain;
+struct Model;     // a loaded model (graphics); riders only hold pointers
+
+constexpr int32_t RIDER_BODY_COUNT = 7;
+constexpr int32_t RIDER_JOINT_COUNT = 6;
+constexpr int32_t RUT_RING_SIZE = 1024;
+constexpr int32_t RIDER_NUMBER_SIZE = 8;  // plate text: 7 characters and a NUL
+
+enum RiderBody : int32_t {
+    RIDER_BODY_FRAME,
+    RIDER_BODY_FRONT_WHEEL,
+    RIDER_BODY_REAR_WHEEL,
+    RIDER_BODY_FORK_UPPER,  // the steering body
+    RIDER_BODY_FORK_LOWER,
+    RIDER_BODY_SWINGARM,
+    RIDER_BODY_RIDER,
+};
+
+// First body, second body: the order decides the sign of every angle.
+enum RiderJoint : int32_t {
+    RIDER_JOINT_FRONT_AXLE,  // hinge: fork lower, front wheel
+    RIDER_JOINT_REAR_AXLE,   // hinge: swingarm, rear wheel
+    RIDER_JOINT_STEERING,    // hinge: fork upper, frame; +-pi/4
+    RIDER_JOINT_FORK,        // slider: fork upper, fork lower; -fork_travel..0
+    RIDER_JOINT_SWINGARM,    // hinge: swingarm, frame; -swingarm_travel..0
+    RIDER_JOINT_RIDER,       // hinge-2: rider, frame; detached during a crash
+};
+
+// The layout of the physics library's joint feedback record (checked in
+// riders_local.h): force and torque on the first body, then on the second.
+struct PhysFeedback {
+    double f1[4], t1[4], f2[4], t2[4];
+};
+
+struct WheelContact {
+    float point[3];     // world point of the last contact
+    float velocity[3];  // wheel body velocity at that point
+    float normal[3];    // unit, out of the ground into the wheel
+    float depth;        // > 0: touching this tick
+    PhysFeedback feedback;  // forces of the wheel's ground contact joint
+};
+
+struct Wheel {
+    dxBody *body;
+    float axle[3];      // in the wheel's frame: (1, 0, 0)
+    float rim_radius;   // the model's front/rear_rim_radius
+    float tyre_radius;  // the model's front/rear_tyre_radius
+    WheelContact contact;
+};
+
+// One sample of a racing line.
+struct LineSample {
+    float x, y, z;  // frame position, feet
+    float speed;    // ft/s; negated while neither wheel touches
+    float roll;     // physics_body_roll_angle of the frame
+};
+static_assert(sizeof(LineSample) == 20);
+
+// One entry of the rut ring.
+struct RutEntry {
+    float x, z;              // world point of a wheel contact
+    float force_x, force_z;  // horizontal contact force times the speed ramp
+};
+static_assert(sizeof(RutEntry) == 16);
+
+// One bike with its rider. Made only by rider_create on the heap and never
+// copied or moved afterwards: the physics library keeps pointers to the
+// feedback records inside it. Reals are floats, counters int32.
+struct Rider {
+    BikeModel model;  // copy of the bike's row; every bike parameter is read from here
+    dxBody *bodies[RIDER_BODY_COUNT];     // RiderBody order
+    dxJoint *joints[RIDER_JOINT_COUNT];   // RiderJoint order
+    PhysFeedback feedback[RIDER_JOINT_COUNT];  // registered with each joint
+    Wheel front_wheel, rear_wheel;
+    // Controls.
+    float throttle;      // 0..1
+    float clutch;        // 0..1, 1 = engaged
+    float front_brake, rear_brake;  // 0..1
+    float steer;         // -1..1, +1 = left
+    float sit_dab;       // 0..1
+    float fall_blend;    // 0..1: how far the feet have gone from the pegs to the ground
+    float back_up;       // 0..1
+    float lean;          // -1..1, -1 = forward
+    int32_t gear;        // 0..5, 0 = first
+    int32_t shift_request;  // -1, 0, +1: the last request taken
+    // Engine.
+    float crank_angle;   // -pi..pi
+    float engine_speed;  // rad/s
+    float engine_inertia;
+    float final_ratio;   // rear teeth / front teeth
+    // Applied suspension setup.
+    float fork_compression, fork_rebound, fork_spring_rate, fork_preload, fork_oil_level;
+    float shock_compression, shock_rebound, shock_spring_rate, shock_preload;
+    float rider_yspring, rider_ydamping, rider_zspring, rider_zdamping;  // 0..1
+    // Progress.
+    int32_t checkpoints_passed;
+    GrowArray checkpoint_ticks;   // of int32: tick of checkpoint i, -1 when none
+    // Robot and line learning.
+    GrowArray line_samples[2];    // of LineSample, one per section parity
+    int32_t line_cancelled;       // bit p: line_samples[p] belongs to a section with a mishap
+    GrowArray followed_line;      // of LineSample
+    int32_t next_section, follow_index, follow_tick, recovery;
+    int32_t personality;          // robot personality row; 0 = not a robot
+    float launch_time, throttle_memory;
+    int32_t lean_limit_tick;
+    int32_t followed_ids[4];
+    float total_mass;             // of the seven bodies at creation, slugs
+    // Setup values.
+    float roll_damping, leveling, roll_limit_factor, roll_limit_angle;
+    float steering_damping, steering_strength, max_steering_force, direct_steering;
+    float slow_damping_speed, slow_damping_factor, land_damping_falloff, land_damping_factor;
+    float auto_clutch_rpms, front_brake_torque, rear_brake_torque, max_dab_speed;
+    float full_lock_speed, restricted_lock_speed, restricted_lock_angle;
+    // Drawing and collision. Models belong to the model cache (null = none);
+    // textures are texture names (0 = none); shapes are private copies (null
+    // = none, skipped by the collision code).
+    Model *frame_model;
+    Shape *frame_shape;
+    uint32_t bike_texture, bike_normal_map, bike_specular_map;
+    Model *fork_upper_model;
+    Shape *fork_upper_shape;
+    Model *fork_lower_model;
+    Shape *fork_lower_shape;
+    Model *swingarm_model;
+    Shape *swingarm_shape;
+    Model *front_wheel_model;
+    Shape *front_wheel_shape;
+    Model *rear_wheel_model;
+    Shape *rear_wheel_shape;
+    uint32_t wheel_texture, wheel_normal_map, wheel_specular_map;
+    Model *head_model, *body_model, *body_fp_model;  // body_fp: the body seen in first person
+    Shape *rider_shape;
+    uint32_t head_texture, head_normal_map, head_specular_map;
+    uint32_t body_texture, body_normal_map, body_specular_map;
+    Model *side_plates_model, *front_plate_model, *rider_plate_model;
+    uint32_t number_plate_texture;   // made for this rider
+    char number[RIDER_NUMBER_SIZE];  // plate text
+    int32_t slot;                    // the slot it was created for
+    // Contacts and crashes.
+    int32_t last_rider_hit_tick;     // -1 = none
+    int32_t mishap;                  // 0; 1 a part touched the ground or the bike stopped; 2 seen by the line recorder
+    float land_damping;              // >= 1
+    int32_t crash_timer;             // ticks left of a crash, 0 = riding
+    int32_t crash_count;
+    float limb_points[4][3];         // left foot, its velocity, right foot, its velocity (world)
+    float rider_velocity_history[4][3];  // rider body velocity, slot g_tick & 3
+    int32_t finished;
+    float collision_counter;
+    float lock_fraction;             // 0..1
+    // Body state kept for packed states and around world steps.
+    float saved_positions[RIDER_BODY_COUNT][3];
+    float saved_linear_velocities[RIDER_BODY_COUNT][3];
+    float saved_angular_velocities[RIDER_BODY_COUNT][3];
+    RutEntry ruts[RUT_RING_SIZE];
+    int32_t rut_read, rut_write;     // 0..RUT_RING_SIZE-1; empty when equal
+    uint8_t options;                 // option bits, 0x8d for a new rider
+    uint8_t options2;                // bit 0: arcade
+};
+
+extern Rider *g_riders[MAX_RIDERS];  // null for an empty slot
+
+// A rider of the bike named model_name (the fallback of bike_choose_model
+// when there is none), with its seven bodies and six joints in
+// g_physics_world at the rest pose. number: the plate text (first 7
+// characters; null = ""). The four textures are data names of custom
+// textures (riding gear, helmet, bike graphics, wheels), null for the
+// bike's defaults. Never null: running out of memory is fatal.
+[[nodiscard]] Rider *rider_create(const char *model_name, int32_t slot, const char *number, const char *body_texture,
+                                  const char *head_texture, const char *bike_texture, const char *wheel_texture);
+// Destroys the bodies and joints and frees what the record owns, then the
+// record. Never between the collision pass and the world step: the contact
+// joints made in between point into the record. The caller clears the slot.
+void rider_free(Rider *rider);
+
+// The new-rider setup values (rider_create calls it).
+void rider_default_setup(Rider *rider);
+// Rest pose and reset state: bodies at rest with zero velocities, controls,
+// progress, crash and rut state cleared, the rider joint attached.
+void rider_reset(Rider *rider);
+
+// Accessors.
+int rider_has_mishap(const Rider *rider);  // mishap set and not finished
+float rider_get_clutch(const Rider *rider);
+dxBody *rider_get_rider_body(const Rider *rider);
+dxBody *rider_get_frame_body(const Rider *rider);
+int32_t rider_get_gear(const Rider *rider);
+float rider_get_throttle(const Rider *rider);
+const char *rider_get_model_name(const Rider *rider);
+const char *rider_get_bike_class(const Rider *rider);
+const char *rider_get_number(const Rider *rider);
+// The name of the texture in use; null when none.
+const char *rider_get_body_texture_name(const Rider *rider);
+const char *rider_get_head_texture_name(const Rider *rider);
+const char *rider_get_bike_texture_name(const Rider *rider);
+const char *rider_get_wheel_texture_name(const Rider *rider);
+
+// Custom part files: default D with the text of custom name Q between the
+// first two '-' after Q's last '/', then extension E, in place of D's
+// suffix ("@crf450v2013_frame.qm", "@paint/crf-blue-1.png", ".qm" gives
+// "@crf450v2013_frame-blue.qm"). Caller frees; null when D has no '.', a
+// '/' follows D's last '.', or Q lacks the two '-'.
+char *bike_custom_file_name(const char *default_name, const char *custom_name, const char *extension);
+
+// Shared physics helpers.
+// The ground height as terrain_height_at gives it.
+float physics_terrain_height_at(const Terrain *t, float x, float z);
+// Roll of a body in -pi/2..pi/2, positive when its up axis tilts to its
+// left; 0 when its forward axis points straight up or down.
+float physics_body_roll_angle(dxBody *body);
+// Pushes the body's velocity towards target with a horizontal force of up
+// to limit (nothing within 0.25 ft/s, the whole limit from 1.5 ft/s).
+void physics_push_velocity(dxBody *body, float limit, const float target[3]);
