@@ -1,0 +1,56 @@
+// Tile information from arbitrary bytes: the first byte picks the reader,
+// "tileinfo" (keywords, curve points, roost tokens, quoting) or
+// "texturelist"; the rest is the file. A terrain of defaults takes the tiles,
+// and every curve is walked afterwards.
+#include "terrain/terrain.h"
+#include "terrain/terrain_local.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string g_path;
+
+void remove_file() { remove(g_path.c_str()); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static Terrain *t = [] {
+        Terrain *terrain = static_cast<Terrain *>(calloc(1, sizeof(Terrain)));
+        if (!terrain_make_grid(terrain, 7, 4.0f))
+            abort();
+        return terrain;
+    }();
+    if (g_path.empty()) {
+        g_path = "/tmp/rv_fuzz_tileinfo_" + std::to_string(getpid());
+        atexit(remove_file);
+    }
+    if (size < 1 || size > (1 << 20))
+        return 0;
+    FILE *f = fopen(g_path.c_str(), "wb");
+    if (!f)
+        return 0;
+    fwrite(data + 1, 1, size - 1, f);
+    fclose(f);
+    Stream *s = stream_open(g_path.c_str(), "rb");
+    if (!s)
+        return 0;
+    t->texture_mode = 1 + data[0] / 2 % 3;
+    if (data[0] & 1)
+        texturelist_load(t, s);
+    else
+        tile_info_load(t, s);
+    stream_close(s);
+    for (int32_t tile = 0; tile < TERRAIN_TILE_SLOTS; tile++) {
+        volatile float v = tile_friction_at(t, tile, 50.0f);
+        float a, b;
+        tile_roll_resist_at(t, tile, 7.0f, &a, &b);
+        (void)v;
+    }
+    return 0;
+}

@@ -1,0 +1,64 @@
+// Inside the terrain module: sizes of the grid, the record's reset, the
+// readers terrain_load runs, and the texture calls of the ground.
+#pragma once
+#include "terrain/terrain.h"
+
+#include "gfx/gfx.h"
+
+// Sizes of a level-L grid, worked out once the level is known to be in range.
+inline int32_t terrain_map_side(const Terrain *t) { return int32_t(1) << t->level; }         // m
+inline int32_t terrain_block_count(const Terrain *t) { return int32_t(1) << (t->level - 6); }  // b per side
+inline int32_t terrain_chunk_count(int32_t level) { return ((int32_t(1) << (level + 1)) / 128 + 2) / 3; }  // k
+inline size_t terrain_node_count(int32_t level) { return (size_t(4) << (2 * level)) / 3; }  // 4*m*m/3
+inline size_t terrain_vertex_count(const Terrain *t) { return size_t(t->n) * size_t(t->n); }
+inline float terrain_clampf(float v, float lo, float hi) { return !(v >= lo) ? lo : (v > hi ? hi : v); }
+
+// Back to the empty record: every array null, textures 0, the tile tables at
+// their start values, lod_centre at TERRAIN_LOD_CENTRE_NONE, block_resolution 128.
+void terrain_reset(Terrain *t);
+// Sets level, n, side, spacing and tile_size. The caller has checked them.
+void terrain_set_geometry(Terrain *t, int32_t level, float spacing);
+// folder + "/" + name, newly allocated.
+char *terrain_file_name(const char *folder, const char *name);
+// Allocates zeroed arrays of count elements of size bytes (fatal when out of memory).
+void *terrain_alloc_zero(size_t count, size_t size);
+
+// The start values of one tile slot (a tile defined with nothing but addtile).
+void tile_slot_defaults(Terrain *t, int32_t tile, uint32_t roost_texture);
+const RoostParams &tile_roost_defaults();
+const ErodeParams &tile_erode_defaults();
+// Transition codes of tiles 0..tile_count-1 from their short names; frees
+// the names.
+void tile_set_transitions(Terrain *t, char **short_names);
+// The short name of a texture name (no leading '@', from the last '/' on),
+// newly allocated.
+char *tile_short_name(const char *texture_name);
+
+// Steps of terrain_load (terrain_file.cpp, terrain_images.cpp, texturelist.cpp).
+int terrain_read_height_field(Terrain *t, const char *folder);
+int terrain_read_shading(Terrain *t, const char *folder);
+int terrain_read_shadows(Terrain *t, const char *folder);
+int texturelist_load(Terrain *t, Stream *s);
+int tilemap_load(Terrain *t, Stream *s, const char *full_name);
+void terrain_load_decals(Terrain *t, Stream *s);
+void terrain_make_ground_textures(Terrain *t);
+// Builds the texels of shading chunk (cx, cz) in scratch; their size in *w, *h.
+void terrain_chunk_texels(Terrain *t, int32_t cx, int32_t cz, int32_t *w, int32_t *h);
+// Stamps every ground block and LOD tile slot over the vertex rectangle whose
+// entry is 0 with frame_stamp (bounds included).
+void ground_stamp_rect(Terrain *t, int32_t x0, int32_t z0, int32_t x1, int32_t z1);
+// normal_bytes of one vertex from its normal and shadow.
+void terrain_store_normal_bytes(Terrain *t, size_t vertex, const float normal[3]);
+
+// A number as the track files write them: optional sign, digits, a decimal
+// point, an exponent, read in the C locale. Skips leading spaces and tabs.
+// 1 with *value (finite) and *end after it; 0 when no finite number starts there.
+int terrain_parse_number(const char *text, double *value, const char **end);
+
+// Deletes one of the ground's own textures (placeholders, shading chunks);
+// tile and decal textures belong to the texture manager's caches.
+inline void ground_tex_delete(uint32_t texture)
+{
+    if (texture)
+        g_gfx_device->texture_delete(texture);
+}

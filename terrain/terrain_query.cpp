@@ -1,0 +1,102 @@
+// Height, normal and ground-type queries: the hottest code of the terrain
+// (every wheel, body, robot, particle and camera asks many times a tick), so
+// no allocation and three samples per call.
+//
+// Cell (i, j) is cut by a diagonal that alternates in a checkerboard: cells
+// with i + j even along (i, j)-(i+1, j+1), odd ones along (i+1, j)-(i, j+1).
+// A point on the diagonal belongs to the first triangle. Off the grid each
+// corner index is clamped on its own, so the ground continues at the edge
+// heights. The cell index is clamped to -1..n first: beyond that every
+// corner clamps to the same edge vertex in that direction, so the result is
+// the same and no float-to-int conversion can overflow.
+#include "terrain/terrain.h"
+
+#include "terrain/terrain_local.h"
+
+#include <cmath>
+
+namespace {
+
+struct Corners {
+    int32_t col[3], row[3];  // base, x neighbour, z neighbour (unclamped)
+    float u, v;              // weights along base->x neighbour and base->z neighbour
+};
+
+Corners pick_corners(const Terrain *t, float x, float z)
+{
+    const float fu = x / t->spacing, fw = z / t->spacing;
+    const int32_t i = terrain_float_to_index(floorf(fu), -1, t->n);
+    const int32_t j = terrain_float_to_index(floorf(fw), -1, t->n);
+    float u = terrain_clampf(fu - float(i), 0.0f, 1.0f);
+    float v = terrain_clampf(fw - float(j), 0.0f, 1.0f);
+    int32_t base = i, xn = i + 1;
+    if (((i + j) & 1) == 0) {  // mirrored in x
+        base = i + 1;
+        xn = i;
+        u = 1.0f - u;
+    }
+    Corners c;
+    if (u + v > 1.0f) {
+        c.u = 1.0f - u;
+        c.v = 1.0f - v;
+        c.col[0] = xn, c.row[0] = j + 1;
+        c.col[1] = base, c.row[1] = j + 1;
+        c.col[2] = xn, c.row[2] = j;
+    } else {
+        c.u = u;
+        c.v = v;
+        c.col[0] = base, c.row[0] = j;
+        c.col[1] = xn, c.row[1] = j;
+        c.col[2] = base, c.row[2] = j + 1;
+    }
+    return c;
+}
+
+inline float corner_height(const Terrain *t, int32_t col, int32_t row)
+{
+    const int32_t last = t->n - 1;
+    col = col < 0 ? 0 : (col > last ? last : col);
+    row = row < 0 ? 0 : (row > last ? last : row);
+    return t->heights[size_t(t->n) * size_t(row) + size_t(col)];
+}
+
+}  // namespace
+
+float terrain_height_at(const Terrain *t, float x, float z)
+{
+    const Corners c = pick_corners(t, x, z);
+    const float h0 = corner_height(t, c.col[0], c.row[0]);
+    const float h1 = corner_height(t, c.col[1], c.row[1]);
+    const float h2 = corner_height(t, c.col[2], c.row[2]);
+    return h0 + c.u * (h1 - h0) + c.v * (h2 - h0);
+}
+
+// The corners' horizontal positions are not clamped (only their heights),
+// so a point on or past the edge still gets an upward vector.
+void terrain_normal_at(const Terrain *t, float x, float z, float normal[3])
+{
+    const Corners c = pick_corners(t, x, z);
+    const float s = t->spacing;
+    const float h0 = corner_height(t, c.col[0], c.row[0]);
+    const float a[3] = {float(c.col[1] - c.col[0]) * s, corner_height(t, c.col[1], c.row[1]) - h0,
+                        float(c.row[1] - c.row[0]) * s};
+    const float b[3] = {float(c.col[2] - c.col[0]) * s, corner_height(t, c.col[2], c.row[2]) - h0,
+                        float(c.row[2] - c.row[0]) * s};
+    float nx = a[1] * b[2] - a[2] * b[1];
+    float ny = a[2] * b[0] - a[0] * b[2];
+    float nz = a[0] * b[1] - a[1] * b[0];
+    if (ny < 0) {
+        nx = -nx, ny = -ny, nz = -nz;
+    }
+    normal[0] = nx;
+    normal[1] = ny;
+    normal[2] = nz;
+}
+
+int32_t terrain_tile_at(const Terrain *t, float x, float z)
+{
+    const int32_t last = terrain_map_side(t) - 1;
+    const int32_t tx = terrain_float_to_index(x / t->tile_size, 0, last);
+    const int32_t tz = terrain_float_to_index(z / t->tile_size, 0, last);
+    return t->tile_map[size_t(tz) * size_t(last + 1) + size_t(tx)];
+}

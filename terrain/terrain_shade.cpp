@@ -1,0 +1,102 @@
+// Smooth vertex normals and the baked shading they light.
+//
+// A vertex's normal is the normalised sum of the unit normals of the eight
+// triangles it makes with its neighbour ring; neighbours off the grid keep
+// their true horizontal position and take the edge heights. The shading
+// byte of a channel is half the light (sun times the unshadowed facing, plus
+// ambient) on a 0..255 scale, so 128 is about full brightness.
+#include "terrain/terrain.h"
+
+#include "terrain/terrain_local.h"
+
+#include <cmath>
+
+namespace {
+
+// (column, row) offsets of the neighbour ring, in order.
+const int32_t k_ring[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
+
+inline float height_clamped(const Terrain *t, int32_t x, int32_t z)
+{
+    const int32_t last = t->n - 1;
+    x = x < 0 ? 0 : (x > last ? last : x);
+    z = z < 0 ? 0 : (z > last ? last : z);
+    return t->heights[size_t(z) * size_t(t->n) + size_t(x)];
+}
+
+inline void normalise(float v[3])
+{
+    const float len = sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (len > 0) {
+        v[0] /= len;
+        v[1] /= len;
+        v[2] /= len;
+    }
+}
+
+inline uint8_t shade_byte(float light, float sun, float ambient)
+{
+    // Clamped as a float first: a lighting file's huge or NaN colour must
+    // not reach the integer conversion.
+    return uint8_t(terrain_clampf(255.0f * 0.5f * (light * sun + ambient), 0.0f, 255.0f));
+}
+
+inline uint8_t normal_byte(float c) { return uint8_t(128 + int32_t(terrain_clampf(127.0f * c, -127.0f, 127.0f))); }
+
+}  // namespace
+
+void terrain_vertex_normal(const Terrain *t, int32_t x, int32_t z, float normal[3])
+{
+    const float s = t->spacing;
+    const float qh = height_clamped(t, x, z);
+    float d[8][3];  // ring neighbours relative to the vertex
+    for (int k = 0; k < 8; k++) {
+        d[k][0] = float(k_ring[k][0]) * s;
+        d[k][1] = height_clamped(t, x + k_ring[k][0], z + k_ring[k][1]) - qh;
+        d[k][2] = float(k_ring[k][1]) * s;
+    }
+    float sum[3] = {0, 0, 0};
+    for (int k = 0; k < 8; k++) {
+        const float *a = d[(k + 1) & 7], *b = d[k];
+        float c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        normalise(c);
+        sum[0] += c[0];
+        sum[1] += c[1];
+        sum[2] += c[2];
+    }
+    normalise(sum);
+    normal[0] = sum[0];
+    normal[1] = sum[1];
+    normal[2] = sum[2];
+}
+
+void terrain_store_normal_bytes(Terrain *t, size_t vertex, const float normal[3])
+{
+    uint8_t *out = t->normal_bytes + vertex * 3;
+    out[0] = normal_byte(normal[0]);
+    out[1] = uint8_t(255 - t->shadow[vertex]);
+    out[2] = normal_byte(normal[2]);
+}
+
+void terrain_update_shading(Terrain *t, int32_t x0, int32_t z0, int32_t x1, int32_t z1)
+{
+    if (!t->heights)
+        return;
+    const int32_t last = t->n - 1;
+    auto clampv = [last](int32_t v) { return v < 0 ? 0 : (v > last ? last : v); };
+    x0 = clampv(x0), z0 = clampv(z0), x1 = clampv(x1), z1 = clampv(z1);
+    for (int32_t z = z0; z <= z1; z++)
+        for (int32_t x = x0; x <= x1; x++) {
+            const size_t v = size_t(z) * size_t(t->n) + size_t(x);
+            float normal[3];
+            terrain_vertex_normal(t, x, z, normal);
+            const float facing = terrain_clampf(
+                normal[0] * g_sun_vector[0] + normal[1] * g_sun_vector[1] + normal[2] * g_sun_vector[2], 0.0f, 1.0f);
+            const float light = facing * (1.0f - float(t->shadow[v]) / 255.0f);
+            for (int c = 0; c < 3; c++)
+                t->shading[v * 3 + c] = shade_byte(light, g_sun_color[c], g_ambient[c]);
+            if (t->normal_layer && t->normal_bytes)
+                terrain_store_normal_bytes(t, v, normal);
+        }
+    ground_invalidate_rect(t, x0, z0, x1, z1);
+}

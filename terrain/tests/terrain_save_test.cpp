@@ -1,0 +1,135 @@
+// terrain_save: what it writes reads back, flat ground quantises to 0, and a
+// save that fails part way leaves every old file as it was.
+#include "terrain/terrain.h"
+
+#include "game/game.h"
+#include "terrain/terrain_local.h"
+#include "terrain/tests/terrain_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char *const k_saved_files[] = {"terrain.hf", "terrain.png", "shading.ppm", "shadingx2.ppm", "tilemap"};
+
+std::string user_track(const std::string &name) { return rvtest_user_dir() + name + "/"; }
+
+}  // namespace
+
+// The generated track saved over itself lands in the per-user folder (as
+// the editor's saves do) and loads back from there: heights to within half
+// a quantisation step, tile map and shading exactly.
+TEST(TerrainSave, RoundTripThroughTheHeightMapPicture)
+{
+    ASSERT_EQ(terrain_generate_track((rvtest_home_dir() + "starter").c_str(), "starter", "Starter"), 1);
+    TestTerrain a, b;
+    ASSERT_EQ(terrain_load(a, "@starter", TERRAIN_TEXTURE_CPU), 1);
+    height(a, 10, 10) += 3.5f;  // an edit, past the old maximum is fine
+    g_track_dir = "starter";
+    ASSERT_EQ(terrain_save(a), 1);
+    EXPECT_EQ(file_text(user_track("starter") + "terrain.hf").find(':'), std::string::npos);
+    ASSERT_EQ(terrain_load(b, "@starter", TERRAIN_TEXTURE_CPU), 1);
+    const float step = (a->max_height - a->min_height) / 65535.0f;
+    for (size_t i = 0; i < terrain_vertex_count(a); i++)
+        ASSERT_NEAR(b->heights[i], a->heights[i], step * 0.5f + 1e-4f) << i;
+    EXPECT_EQ(memcmp(a->tile_map, b->tile_map, 128 * 128), 0);
+    EXPECT_EQ(memcmp(a->shading, b->shading, terrain_vertex_count(a) * 3), 0);
+    EXPECT_EQ(b->tile_count, 3);
+    EXPECT_FALSE(rvtest_read_file(user_track("starter") + "decals").size());  // no decals: no file
+}
+
+// max = min must not divide by zero: every sample is 0.
+TEST(TerrainSave, FlatTerrainSavesZeroSamples)
+{
+    TestTerrain t;
+    ASSERT_EQ(terrain_make_grid(t, 7, 4.0f), 1);
+    fill_heights(t, [](int32_t, int32_t) { return 7.25f; });
+    ASSERT_EQ(terrain_save_to(t, (rvtest_dir() + "flat").c_str()), 1);
+    EXPECT_EQ(file_text(rvtest_dir() + "flat/terrain.hf"), "7 4.000000 7.250000 7.250000\n");
+    uint16_t *samples = nullptr;
+    int32_t w = 0, h = 0;
+    ASSERT_EQ(img_read_png_gray16((rvtest_dir() + "flat/terrain.png").c_str(), &samples, &w, &h), 1);
+    ASSERT_EQ(w, 257);
+    ASSERT_EQ(h, 257);
+    for (int i = 0; i < w * h; i++)
+        ASSERT_EQ(samples[i], 0) << i;
+    free(samples);
+}
+
+// "shading.ppm" holds full scale: its odd values lose their low bit on the
+// way through memory, and "shadingx2.ppm" gets the halves.
+TEST(TerrainSave, ShadingIsWrittenAtBothScales)
+{
+    TrackFiles f = level7_track();
+    f.shading.clear();
+    write_track("full", f);
+    rvtest_write_file(track_path("full") + "shading.ppm", ppm(257, 257, 201));
+    TestTerrain t;
+    ASSERT_EQ(terrain_load(t, "@full", TERRAIN_TEXTURE_CPU), 1);
+    const std::string out = rvtest_dir() + "out";
+    ASSERT_EQ(terrain_save_to(t, out.c_str()), 1);
+    const std::string full = file_text(out + "/shading.ppm"), half = file_text(out + "/shadingx2.ppm");
+    const std::string header = "P6\n257 257\n255\n";
+    ASSERT_EQ(full.size(), header.size() + 257 * 257 * 3);
+    EXPECT_EQ(full.substr(0, header.size()), header);
+    EXPECT_EQ(uint8_t(full[header.size() + 1000]), 200);
+    EXPECT_EQ(uint8_t(half[header.size() + 1000]), 100);
+}
+
+// A save that cannot write one of its files keeps every old file whole and
+// leaves no temporary behind.
+TEST(TerrainSave, FailedSaveKeepsTheOldTrack)
+{
+    TestTerrain t;
+    ASSERT_EQ(terrain_make_grid(t, 7, 4.0f), 1);
+    fill_heights(t, [](int32_t i, int32_t j) { return float(i + j); });
+    g_track_dir = "keep";
+    ASSERT_EQ(terrain_save(t), 1);
+    const std::string dir = user_track("keep");
+    std::vector<std::vector<uint8_t>> before;
+    for (const char *name : k_saved_files)
+        before.push_back(rvtest_read_file(dir + name));
+
+    fill_heights(t, [](int32_t i, int32_t) { return float(i) * 3; });
+    t->tile_map[9] = 4;
+    // The temporary of "tilemap" cannot be created.
+    const std::string blocker = dir + "tilemap.tmp" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(blocker.c_str(), 0700), 0);
+    msg_clear();
+    EXPECT_EQ(terrain_save(t), 0);
+    EXPECT_TRUE(msg_ring_has("Can't open 'tilemap'"));
+    for (size_t i = 0; i < before.size(); i++)
+        EXPECT_EQ(rvtest_read_file(dir + k_saved_files[i]), before[i]) << k_saved_files[i];
+    for (const char *name : k_saved_files) {
+        const std::string temp = dir + name + ".tmp" + std::to_string(getpid());
+        if (temp != blocker) {
+            EXPECT_NE(access(temp.c_str(), F_OK), 0) << temp;
+        }
+    }
+    rmdir(blocker.c_str());
+    EXPECT_EQ(terrain_save(t), 1);
+    EXPECT_NE(rvtest_read_file(dir + "tilemap"), before[4]);
+
+    g_track_dir = nullptr;
+    EXPECT_EQ(terrain_save(t), 0);
+}
+
+TEST(TerrainSave, DecalsAreWrittenWithTheirTextureNames)
+{
+    write_track("dec", level7_track());
+    rvtest_write_file(track_path("dec") + "arrow.ppm", ppm(8, 8, 200));
+    rvtest_write_file(track_path("dec") + "decals", "[ 100 100 ] 0.25 10 2 @dec/arrow.ppm\n[ 5 6 ] 0 1 1 @dec/arrow.ppm\n");
+    for (int mode : {TERRAIN_TEXTURE_CPU, TERRAIN_TEXTURE_COPY}) {
+        TestTerrain t;
+        ASSERT_EQ(terrain_load(t, "@dec", mode), 1);
+        const std::string out = rvtest_dir() + "dec" + std::to_string(mode);
+        ASSERT_EQ(terrain_save_to(t, out.c_str()), 1);
+        EXPECT_EQ(file_text(out + "/decals"), "[100.000000 100.000000] 0.250000 10.000000 2.000000 @dec/arrow.ppm\n"
+                                              "[5.000000 6.000000] 0.000000 1.000000 1.000000 @dec/arrow.ppm\n")
+            << mode;
+    }
+}
