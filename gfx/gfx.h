@@ -316,11 +316,12 @@ constexpr float MODEL_SHININESS_REFLECTIVE = -1.0f;  // drawn only by the reflec
 constexpr float MODEL_SHININESS_GLOWING = -2.0f;     // lit by its own colour
 
 // One part of a model, in one allocation: this head, then its arrays in the
-// order below, then the name. A model is its first part; the cache and
-// level-of-detail fields are used in the first part only.
-struct ModelPart {
+// order below, then the name. A model is its first part (so Model and
+// ModelPart are one record; other modules forward-declare `struct Model`);
+// the cache and level-of-detail fields are used in the first part only.
+struct Model {
     char *name;           // the name the model was loaded under (in this allocation)
-    ModelPart *next;      // next part of the same model; null at the end
+    Model *next;          // next part of the same model; null at the end
     int32_t generation;   // first part: model generation of its last use (0 = permanent)
     int32_t reflective;   // shininess is -1; first part: any part of the model is
     uint32_t display_list;  // GL display list of the part, 0 = none (yet)
@@ -338,10 +339,10 @@ struct ModelPart {
     int32_t *bone_indices;  // 4 per vertex, each below bone_count; null when unskinned
     int32_t *faces;       // 3 vertex indices per triangle, each below vertex_count
     float lod_distance;   // first part: feet from which this level is used (0 for the base)
-    ModelPart *next_lod;  // first part: next coarser level, ascending lod_distance; null at the end
+    Model *next_lod;      // first part: next coarser level, ascending lod_distance; null at the end
     int32_t list_wanted;  // drawn from a display list (made at the first draw), else from the arrays
 };
-using Model = ModelPart;
+using ModelPart = Model;
 
 extern GrowArray g_models;  // of Model *, in order of loading; created on first use
 

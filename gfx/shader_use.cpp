@@ -1,0 +1,79 @@
+// Binding programs and feeding the two uniform sets they do not get from
+// the fixed-function state: the bones and the environment rotation.
+#include "gfx/gl_local.h"
+#include "gfx/shader_local.h"
+
+uint32_t g_shader_slot;
+int32_t g_shader_switches;
+
+// Uniform locations, looked up once per program; -1 until then.
+struct BoneLocations {
+    GLint nbones, bone_c, bone_t, bone_r;
+};
+static BoneLocations g_bone_locations[SHADER_SLOT_COUNT];
+static GLint g_envmat_env = -1, g_envmat_norm_env = -1;
+
+// Programs built afresh have their own locations.
+void shader_reset_locations()
+{
+    for (BoneLocations &b : g_bone_locations)
+        b = BoneLocations{-1, -1, -1, -1};
+    g_envmat_env = g_envmat_norm_env = -1;
+}
+
+void shader_use(uint32_t slot)
+{
+    if (slot >= uint32_t(SHADER_SLOT_COUNT) || slot == g_shader_slot || !g_gl.glUseProgramObjectARB)
+        return;
+    g_shader_slot = slot;
+    g_gl.glUseProgramObjectARB(g_shader_programs[slot]);
+    g_shader_switches++;
+}
+
+static void set_envmat(uint32_t slot, GLint *location, const float *columns)
+{
+    shader_use(slot);
+    if (*location == -1)
+        *location = g_gl.glGetUniformLocationARB(g_shader_programs[slot], "envmat");
+    g_gl.glUniformMatrix3fvARB(*location, 1, GL_FALSE, columns);
+}
+
+void shader_set_envmat(const float *matrix)
+{
+    if (!g_shader_programs[SHADER_ENV] || !g_shader_programs[SHADER_NORM_ENV])
+        return;
+    // Column order, so that envmat in the programs equals the caller's matrix.
+    float columns[9];
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 3; c++)
+            columns[c * 3 + r] = matrix[r * 3 + c];
+    set_envmat(SHADER_ENV, &g_envmat_env, columns);
+    set_envmat(SHADER_NORM_ENV, &g_envmat_norm_env, columns);
+    shader_use(SHADER_FIXED);
+}
+
+void shader_set_bones(int32_t count, const float *centres, const float *translations, const float *rotations)
+{
+    const uint32_t slot = g_shader_slot;
+    if (slot < 1 || slot >= uint32_t(SHADER_SLOT_COUNT) || !g_shader_programs[slot])
+        return;
+    // The uniform arrays hold MAX_BONE bones; more would write past them.
+    if (count < 0)
+        count = 0;
+    if (count > MAX_BONE)
+        count = MAX_BONE;
+    BoneLocations &b = g_bone_locations[slot];
+    const GLhandleARB program = g_shader_programs[slot];
+    if (b.nbones == -1) {
+        b.nbones = g_gl.glGetUniformLocationARB(program, "nbones");
+        b.bone_c = g_gl.glGetUniformLocationARB(program, "bone_c");
+        b.bone_t = g_gl.glGetUniformLocationARB(program, "bone_t");
+        b.bone_r = g_gl.glGetUniformLocationARB(program, "bone_r");
+    }
+    g_gl.glUniform1iARB(b.nbones, count);
+    if (count > 0) {
+        g_gl.glUniform3fvARB(b.bone_c, count, centres);
+        g_gl.glUniform3fvARB(b.bone_t, count, translations);
+        g_gl.glUniformMatrix3fvARB(b.bone_r, count, GL_FALSE, rotations);
+    }
+}
