@@ -304,9 +304,10 @@ void shader_set_bones(int32_t count, const float *centres, const float *translat
 // Refusals: a file whose version is not 1 or 2, whose bone count is above
 // MAX_BONE, whose counts are negative or above the caps below, whose face
 // index falls outside its part, or whose part is cut short or damaged is not
-// loaded (null; one line names the file and what is wrong, except for a
-// missing file or an unknown first word, which the caller reports). A file
-// simply ends after its last whole part.
+// loaded: null, after one line naming the file and what is wrong. A missing
+// file, an unknown first word or version, or no part at all give null with
+// no line (the caller reports them). A file simply ends after its last whole
+// part.
 struct Stream;
 struct GrowArray;
 

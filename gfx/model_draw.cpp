@@ -1,0 +1,231 @@
+// Drawing models: level of detail, the lit and reflection passes, parts from
+// display lists, vertex arrays or immediate mode, and the wireframe. Every
+// GL call of the model code is here, made with the context current; a
+// part's display list is made at its first draw, and the lists of freed
+// models are deleted at the next draw.
+#include "gfx/gl_local.h"
+#include "gfx/model_local.h"
+
+#include "files/files.h"
+#include "game/game.h"
+#include "present/present.h"
+
+void model_flush_list_deletes()
+{
+    GrowArray *dead = model_dead_lists();
+    for (int32_t i = 0; i < dead->count; i++)
+        glDeleteLists(*static_cast<uint32_t *>(grow_array_at(dead, i)), 1);
+    dead->count = 0;
+}
+
+// The extra per-vertex data (tangents, bone weights and indices) goes to
+// the shader programs through texture-coordinate sets 1 to 3.
+static int send_extras() { return g_use_shaders && g_gl.glClientActiveTextureARB && g_gl.glMultiTexCoord3fvARB; }
+
+static void extra_array(GLenum unit, GLint size, GLenum type, const void *data)
+{
+    g_gl.glClientActiveTextureARB(unit);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(size, type, 0, data);
+}
+
+void model_draw_arrays(const ModelPart *p)
+{
+    const int extras = send_extras();
+    if (g_gl.glClientActiveTextureARB)
+        g_gl.glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, p->positions);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, 0, p->uvs);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glNormalPointer(GL_FLOAT, 0, p->normals);
+    if (extras) {
+        extra_array(GL_TEXTURE1_ARB, 3, GL_FLOAT, p->tangents);
+        if (p->bone_count > 0) {
+            extra_array(GL_TEXTURE2_ARB, 4, GL_FLOAT, p->bone_weights);
+            extra_array(GL_TEXTURE3_ARB, 4, GL_INT, p->bone_indices);
+        }
+    }
+    if (p->face_count > 0)
+        glDrawElements(GL_TRIANGLES, 3 * p->face_count, GL_UNSIGNED_INT, p->faces);
+    if (extras) {
+        for (GLenum unit = GL_TEXTURE3_ARB; unit >= GL_TEXTURE1_ARB; unit--) {
+            g_gl.glClientActiveTextureARB(unit);
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+        g_gl.glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    }
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void model_draw_immediate(const ModelPart *p)
+{
+    const int extras = send_extras() && g_gl.glMultiTexCoord4fvARB && g_gl.glMultiTexCoord4ivARB;
+    glBegin(GL_TRIANGLES);
+    for (int32_t i = 0; i < 3 * p->face_count; i++) {
+        const int32_t v = p->faces[i];
+        if (extras) {
+            g_gl.glMultiTexCoord3fvARB(GL_TEXTURE1_ARB, p->tangents + 3 * v);
+            if (p->bone_count > 0) {
+                g_gl.glMultiTexCoord4fvARB(GL_TEXTURE2_ARB, p->bone_weights + 4 * v);
+                g_gl.glMultiTexCoord4ivARB(GL_TEXTURE3_ARB, p->bone_indices + 4 * v);
+            }
+        }
+        glNormal3fv(p->normals + 3 * v);
+        glTexCoord2fv(p->uvs + 2 * v);
+        glVertex3fv(p->positions + 3 * v);
+    }
+    glEnd();
+}
+
+// Counts the part and draws it: from its display list (made now when it is
+// wanted and missing), else from the arrays or vertex by vertex.
+static void draw_part(ModelPart *p)
+{
+    g_stat_model_faces += p->face_count;
+    g_stat_model_vertices += p->vertex_count;
+    if (p->list_wanted && !p->display_list) {
+        const GLuint list = glGenLists(1);
+        if (list) {
+            glNewList(list, GL_COMPILE);
+            model_draw_arrays(p);
+            glEndList();
+            p->display_list = list;
+        }
+    }
+    if (p->display_list)
+        glCallList(p->display_list);
+    else if (g_no_vertex_arrays)
+        model_draw_immediate(p);
+    else
+        model_draw_arrays(p);
+}
+
+// The level for a model at position: each level from (distance - bias) on,
+// the scaled camera distance measured from g_camera_position.
+Model *model_choose_level(Model *m, const float *position)
+{
+    float d2 = 0;
+    for (int i = 0; i < 3; i++) {
+        const float d = position[i] - g_camera_position[i];
+        d2 += d * d;
+    }
+    d2 *= g_lod_scale * g_lod_scale;
+    Model *level = m;
+    for (Model *l = m->next_lod; l; l = l->next_lod) {
+        const float v = l->lod_distance - g_lod_bias;
+        if (!(v <= 0 || v * v <= d2))
+            break;
+        level = l;
+    }
+    return level;
+}
+
+static void set_material(const ModelPart *p)
+{
+    glMaterialfv(GL_FRONT, GL_SPECULAR, p->colour);
+    float shininess = p->shininess > 0.125f ? p->shininess : 0.125f;
+    glMaterialf(GL_FRONT, GL_SHININESS, shininess < 128 ? shininess : 128);  // GL's limit
+}
+
+// A glowing part is lit by its own colour alone. The light state it replaces
+// is the scene's (the track's ambient light), put back afterwards.
+struct GlowSave {
+    float model_ambient[4], light_ambient[4];
+};
+
+static void glow_begin(const ModelPart *p, GlowSave *save)
+{
+    static const float black[4] = {0, 0, 0, 1};
+    glGetFloatv(GL_LIGHT_MODEL_AMBIENT, save->model_ambient);
+    glGetLightfv(GL_LIGHT0, GL_AMBIENT, save->light_ambient);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, black);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, p->colour);
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, black);
+    glMaterialfv(GL_FRONT, GL_SPECULAR, black);
+    glMaterialf(GL_FRONT, GL_SHININESS, 1.0f);
+}
+
+static void glow_end(const GlowSave *save)
+{
+    static const float white[4] = {1, 1, 1, 1};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, save->model_ambient);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, save->light_ambient);
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, white);
+}
+
+void model_draw_skinned(Model *m, const float *eye, const float *position, const float *orientation,
+                        const float *centres, const float *translations, const float *rotations, int32_t count)
+{
+    if (!m)
+        return;
+    model_flush_list_deletes();
+    Model *level = model_choose_level(m, position);
+    shader_set_bones(count, centres, translations, rotations);
+    for (ModelPart *p = level; p; p = p->next) {
+        if (p->shininess == MODEL_SHININESS_REFLECTIVE)
+            break;  // this and later parts belong to the reflection pass
+        const int glowing = p->shininess == MODEL_SHININESS_GLOWING;
+        GlowSave save;
+        if (glowing)
+            glow_begin(p, &save);
+        else
+            set_material(p);
+        if (count > 0)
+            model_skin(p, centres, translations, rotations, count);
+        draw_part(p);
+        if (glowing)
+            glow_end(&save);
+    }
+}
+
+void model_draw(Model *m, const float *eye, const float *position, const float *orientation)
+{
+    model_draw_skinned(m, eye, position, orientation, nullptr, nullptr, nullptr, 0);
+}
+
+void model_draw_reflection_skinned(Model *m, const float *eye, const float *position, const float *orientation,
+                                   const float *centres, const float *translations, const float *rotations,
+                                   int32_t count)
+{
+    if (!m)
+        return;
+    model_flush_list_deletes();
+    Model *level = model_choose_level(m, position);
+    shader_set_bones(count, centres, translations, rotations);
+    for (ModelPart *p = level; p; p = p->next) {
+        if (p->shininess != MODEL_SHININESS_REFLECTIVE)
+            continue;
+        // Skinned first, so the reflection follows this frame's pose.
+        if (count > 0)
+            model_skin(p, centres, translations, rotations, count);
+        if (!g_use_shaders)  // the "env" programs map it themselves
+            model_env_uvs(p, eye, position, orientation);
+        const float a = p->colour[3];
+        glColor4f(a * p->colour[0], a * p->colour[1], a * p->colour[2], 1.0f);
+        draw_part(p);
+    }
+}
+
+void model_draw_reflection(Model *m, const float *eye, const float *position, const float *orientation)
+{
+    model_draw_reflection_skinned(m, eye, position, orientation, nullptr, nullptr, nullptr, 0);
+}
+
+int model_has_reflection(const Model *m) { return g_reflections && m && m->reflective; }
+
+void model_draw_wireframe(const Model *m)
+{
+    if (!m)
+        return;
+    model_flush_list_deletes();
+    for (int32_t f = 0; f < m->face_count; f++) {
+        glBegin(GL_LINE_LOOP);
+        for (int k = 0; k < 3; k++)
+            glVertex3fv(m->positions + 3 * m->faces[3 * f + k]);
+        glEnd();
+    }
+}
