@@ -3,29 +3,14 @@
 // terrain and a margin around it (mostly cache misses: a 16 MiB height
 // field), and for heights at points close together. The physics asks many times a tick per
 // rider, the particles once each per tick.
+#include "bench/common/bench_terrain.h"
 #include "terrain/terrain.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <cstdlib>
 #include <vector>
 
 namespace {
-
-Terrain *level10()
-{
-    static Terrain *t = [] {
-        Terrain *r = static_cast<Terrain *>(calloc(1, sizeof(Terrain)));
-        if (!terrain_make_grid(r, 10, 2.0f))
-            abort();
-        for (int32_t j = 0; j < r->n; j++)
-            for (int32_t i = 0; i < r->n; i++)
-                r->heights[size_t(j) * r->n + i] = 20 * sinf(float(i) * 0.01f) * cosf(float(j) * 0.013f);
-        return r;
-    }();
-    return t;
-}
 
 std::vector<float> points(int count)
 {
@@ -40,7 +25,7 @@ std::vector<float> points(int count)
 
 void BM_HeightAt(benchmark::State &state)
 {
-    Terrain *t = level10();
+    Terrain *t = bench_terrain_level10();
     const std::vector<float> p = points(4096);
     size_t i = 0;
     for (auto _ : state) {
@@ -53,7 +38,7 @@ BENCHMARK(BM_HeightAt);
 // The physics asks near where it asked last: a wheel's neighbourhood stays in cache.
 void BM_HeightAtNearby(benchmark::State &state)
 {
-    Terrain *t = level10();
+    Terrain *t = bench_terrain_level10();
     std::vector<float> p = points(4096);
     for (float &v : p)
         v = 1000.0f + v * (20.0f / 4400.0f);
@@ -67,7 +52,7 @@ BENCHMARK(BM_HeightAtNearby);
 
 void BM_NormalAt(benchmark::State &state)
 {
-    Terrain *t = level10();
+    Terrain *t = bench_terrain_level10();
     const std::vector<float> p = points(4096);
     size_t i = 0;
     float n[3];
@@ -81,7 +66,7 @@ BENCHMARK(BM_NormalAt);
 
 void BM_TileAt(benchmark::State &state)
 {
-    Terrain *t = level10();
+    Terrain *t = bench_terrain_level10();
     const std::vector<float> p = points(4096);
     size_t i = 0;
     for (auto _ : state) {

@@ -71,6 +71,24 @@ static int scan_digit_value(int c)
     return 99;
 }
 
+// The start of a number: a width of 0 or less means none, and a sign takes
+// one of it. 0 with *negative set, or -1 when the input has ended.
+static int scan_sign(Stream *s, int *width, int *negative)
+{
+    if (*width <= 0)
+        *width = SCAN_WIDTH_MAX;
+    *negative = 0;
+    int c = scan_peek(s);
+    if (c == '-' || c == '+') {
+        *negative = c == '-';
+        scan_consume(s);
+        (*width)--;
+    } else if (c < 0) {
+        return -1;
+    }
+    return 0;
+}
+
 // ---------------------------------------------------------------- integers
 
 // Stores a converted integer in the destination the size flags name. The
@@ -91,22 +109,14 @@ static void scan_store_int(va_list *ap, int flags, int32_t value)
 
 int stream_scan_int(Stream *s, va_list *ap, int base, int width, int flags)
 {
-    if (width <= 0)
-        width = SCAN_WIDTH_MAX;
-    int negative = 0;
-    int c = scan_peek(s);
-    if (c == '-' || c == '+') {
-        negative = c == '-';
-        scan_consume(s);
-        width--;
-    } else if (c < 0) {
+    int negative;
+    if (scan_sign(s, &width, &negative) < 0)
         return -1;
-    }
 
     int digits = 0;
     uint32_t value = 0;
     if (base == 0 && width > 0) {
-        c = scan_peek(s);
+        int c = scan_peek(s);
         base = 10;
         if (c == '0') {
             base = 8;
@@ -180,20 +190,12 @@ static long double scan_scale(long double m, int e)
 
 int stream_scan_float(Stream *s, va_list *ap, int width, int flags)
 {
-    if (width <= 0)
-        width = SCAN_WIDTH_MAX;
-    int negative = 0;
-    int c = scan_peek(s);
-    if (c == '-' || c == '+') {
-        negative = c == '-';
-        scan_consume(s);
-        width--;
-    } else if (c < 0) {
+    int negative;
+    if (scan_sign(s, &width, &negative) < 0)
         return -1;
-    }
 
     long double m = 0;
-    int e = 0, seen = 0, point = 0;
+    int c, e = 0, seen = 0, point = 0;
     while (width > 0) {
         c = scan_peek(s);
         if (c >= '0' && c <= '9') {

@@ -2,12 +2,12 @@
 #include "gfx/gfx.h"
 
 #include "files/files.h"
+#include "gfx/image_local.h"
 
 #include <cstdlib>
 #include <cstring>
 
-// A new RGBA chain from an RGB one of the same sides; frees the RGB one.
-static uint8_t *rgb_chain_to_rgba(uint8_t *rgb, int32_t width, int32_t height)
+uint8_t *img_rgb_chain_to_rgba(uint8_t *rgb, int32_t width, int32_t height)
 {
     const size_t n = img_chain_pixels(width, height);
     uint8_t *rgba = static_cast<uint8_t *>(mem_alloc_or_die(n * 4));
@@ -27,7 +27,7 @@ int img_load_rgba(const char *name, uint8_t **pixels, int32_t *width, int32_t *h
     if (img_read_png(name, &buf, &w, &h, &channels, &info)) {
         free(info);
         if (channels == 3)
-            buf = rgb_chain_to_rgba(buf, w, h);
+            buf = img_rgb_chain_to_rgba(buf, w, h);
         if (channels == 3 || channels == 4) {
             *pixels = buf;
             *width = w;

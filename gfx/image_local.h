@@ -1,4 +1,5 @@
-// Shared by the image readers and writers of gfx/ (image_*.cpp).
+// Shared by the image readers and writers of gfx/ (image_*.cpp) and the
+// texture manager's picture cache.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -22,3 +23,7 @@ void img_png_warning_cb(png_structp png, png_const_charp message);
 int img_scan_header_number(Stream *s, int32_t *value);
 // Reads exactly n bytes; 0 (after logging) when the stream ends first.
 int img_read_exact(Stream *s, void *buffer, size_t n);
+
+// A new RGBA chain from an RGB one of the same sides (alpha 255); frees the
+// RGB one.
+uint8_t *img_rgb_chain_to_rgba(uint8_t *rgb, int32_t width, int32_t height);

@@ -157,15 +157,24 @@ static void glow_end(const GlowSave *save)
     glMaterialfv(GL_FRONT, GL_DIFFUSE, white);
 }
 
-void model_draw_skinned(Model *m, const float *eye, const float *position, const float *orientation,
-                        const float *centres, const float *translations, const float *rotations, int32_t count)
+// What both passes start with: pending list deletes done, the level of detail
+// for the distance chosen, the pose's bones given to the shaders. The first
+// part of that level; null for no model.
+static ModelPart *draw_begin(Model *m, const float *position, const float *centres, const float *translations,
+                             const float *rotations, int32_t count)
 {
     if (!m)
-        return;
+        return nullptr;
     model_flush_list_deletes();
     Model *level = model_choose_level(m, position);
     shader_set_bones(count, centres, translations, rotations);
-    for (ModelPart *p = level; p; p = p->next) {
+    return level;
+}
+
+void model_draw_skinned(Model *m, const float *eye, const float *position, const float *orientation,
+                        const float *centres, const float *translations, const float *rotations, int32_t count)
+{
+    for (ModelPart *p = draw_begin(m, position, centres, translations, rotations, count); p; p = p->next) {
         if (p->shininess == MODEL_SHININESS_REFLECTIVE)
             break;  // this and later parts belong to the reflection pass
         const int glowing = p->shininess == MODEL_SHININESS_GLOWING;
@@ -191,12 +200,7 @@ void model_draw_reflection_skinned(Model *m, const float *eye, const float *posi
                                    const float *centres, const float *translations, const float *rotations,
                                    int32_t count)
 {
-    if (!m)
-        return;
-    model_flush_list_deletes();
-    Model *level = model_choose_level(m, position);
-    shader_set_bones(count, centres, translations, rotations);
-    for (ModelPart *p = level; p; p = p->next) {
+    for (ModelPart *p = draw_begin(m, position, centres, translations, rotations, count); p; p = p->next) {
         if (p->shininess != MODEL_SHININESS_REFLECTIVE)
             continue;
         // Skinned first, so the reflection follows this frame's pose.

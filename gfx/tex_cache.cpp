@@ -1,8 +1,11 @@
 // The texture manager's caches and the small helpers its loaders share.
 #include "gfx/tex_local.h"
 
+#include "game/game.h"
+
 #include <cctype>
 #include <cstring>
+#include <strings.h>
 
 uint32_t g_tex_memory;
 uint32_t g_tex_generation;
@@ -27,10 +30,24 @@ TexEntry *tex_entry_at(int32_t i)
     return p ? *p : nullptr;
 }
 
+TexImage *tex_image_at(int32_t i)
+{
+    TexImage **p = static_cast<TexImage **>(grow_array_at(&g_tex_images, i));
+    return p ? *p : nullptr;
+}
+
 TexAnim *tex_anim_at(int32_t i)
 {
     TexAnim **p = static_cast<TexAnim **>(grow_array_at(&g_tex_anims, i));
     return p ? *p : nullptr;
+}
+
+TexEntry *tex_entry_find(uint32_t texture)
+{
+    for (int32_t i = 0; texture && i < g_textures.count; i++)
+        if (tex_entry_at(i)->tid == texture)
+            return tex_entry_at(i);
+    return nullptr;
 }
 
 TexAnim *tex_anim_find(uint32_t texture)
@@ -99,26 +116,58 @@ int tex_trim_name(const char *text, char *out, size_t size)
     return 1;
 }
 
+Stream *tex_open_token(const char *name, char token[16])
+{
+    Stream *s = stream_open(name, "rb");
+    if (!s) {
+        if (g_debug_level)
+            msg_printf("Can't open texture \"%.900s\"\n", name);
+        return nullptr;
+    }
+    if (stream_scanf(s, "%15s", token) != 1) {
+        stream_close(s);
+        return nullptr;
+    }
+    return s;
+}
+
+int tex_read_picture(const char *token, Stream *s, uint8_t **pixels, int32_t *width, int32_t *height,
+                     int32_t *channels)
+{
+    if (token[0] == 'Q') {
+        *channels = token[1] == '7' ? 4 : 3;
+        return img_read_q(token, s, pixels, width, height, *channels);
+    }
+    *channels = 3;
+    return img_read_ppm(token, s, pixels, width, height);
+}
+
+int tex_name_matches(const char *cached, const char *name)
+{
+    if (strcmp(cached, name) == 0)
+        return 1;
+    if (strcasecmp(cached, name) != 0)
+        return 0;
+    msg_printf("Warning: case mismatch on '%.900s'\n", name);
+    return 1;
+}
+
 const char *tex_name(uint32_t texture)
 {
-    for (int32_t i = 0; texture && i < g_textures.count; i++)
-        if (tex_entry_at(i)->tid == texture)
-            return tex_entry_at(i)->name;
-    return nullptr;
+    const TexEntry *e = tex_entry_find(texture);
+    return e ? e->name : nullptr;
 }
 
 const char *tex_info(uint32_t texture)
 {
-    for (int32_t i = 0; texture && i < g_textures.count; i++)
-        if (tex_entry_at(i)->tid == texture)
-            return tex_entry_at(i)->info;
-    return nullptr;
+    const TexEntry *e = tex_entry_find(texture);
+    return e ? e->info : nullptr;
 }
 
 const char *tex_image_name(const uint8_t *pixels)
 {
     for (int32_t i = 0; pixels && i < g_tex_images.count; i++) {
-        TexImage *t = *static_cast<TexImage **>(grow_array_at(&g_tex_images, i));
+        TexImage *t = tex_image_at(i);
         if (t->pixels == pixels)
             return t->name;
     }

@@ -3,26 +3,17 @@
 #include "gfx/tex_local.h"
 
 #include "game/game.h"
+#include "gfx/image_local.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
-
-static TexImage *image_at(int32_t i)
-{
-    return *static_cast<TexImage **>(grow_array_at(&g_tex_images, i));
-}
 
 static TexImage *image_find(const char *name)
 {
     for (int32_t i = 0; i < g_tex_images.count; i++) {
-        TexImage *t = image_at(i);
-        if (strcmp(t->name, name) == 0)
+        TexImage *t = tex_image_at(i);
+        if (tex_name_matches(t->name, name))
             return t;
-        if (strcasecmp(t->name, name) == 0) {
-            msg_printf("Warning: case mismatch on '%.900s'\n", name);
-            return t;
-        }
     }
     return nullptr;
 }
@@ -31,45 +22,20 @@ static TexImage *image_find(const char *name)
 // else as a PNG.
 static int read_picture(const char *name, uint8_t **pixels, int32_t *w, int32_t *h, int32_t *channels)
 {
-    Stream *s = stream_open(name, "rb");
-    if (!s) {
-        if (g_debug_level)
-            msg_printf("Can't open texture \"%.900s\"\n", name);
-        return 0;
-    }
     char token[16];
-    if (stream_scanf(s, "%15s", token) != 1) {
-        stream_close(s);
+    Stream *s = tex_open_token(name, token);
+    if (!s)
         return 0;
-    }
-    int ok;
-    if (!strcmp(token, "Q7") || !strcmp(token, "Q6")) {
-        *channels = token[1] == '7' ? 4 : 3;
-        ok = img_read_q(token, s, pixels, w, h, *channels);
-    } else if (!strcmp(token, "P3") || !strcmp(token, "P6")) {
-        *channels = 3;
-        ok = img_read_ppm(token, s, pixels, w, h);
-    } else {
+    if (!strcmp(token, "Q7") || !strcmp(token, "Q6") || !strcmp(token, "P3") || !strcmp(token, "P6")) {
+        const int ok = tex_read_picture(token, s, pixels, w, h, channels);
         stream_close(s);
-        char *info = nullptr;
-        ok = img_read_png(name, pixels, w, h, channels, &info);
-        free(info);
         return ok;
     }
     stream_close(s);
+    char *info = nullptr;
+    const int ok = img_read_png(name, pixels, w, h, channels, &info);
+    free(info);
     return ok;
-}
-
-static uint8_t *to_rgba(uint8_t *rgb, int32_t width, int32_t height)
-{
-    const size_t n = img_chain_pixels(width, height);
-    uint8_t *rgba = static_cast<uint8_t *>(mem_alloc_or_die(n * 4));
-    for (size_t i = 0; i < n; i++) {
-        memcpy(rgba + i * 4, rgb + i * 3, 3);
-        rgba[i * 4 + 3] = 255;
-    }
-    free(rgb);
-    return rgba;
 }
 
 int tex_load_image(const char *name, uint8_t **pixels, int32_t *width, int32_t *height)
@@ -96,7 +62,7 @@ int tex_load_image(const char *name, uint8_t **pixels, int32_t *width, int32_t *
             return 0;
         }
         if (channels == 3)
-            reduced = to_rgba(reduced, w, h);
+            reduced = img_rgb_chain_to_rgba(reduced, w, h);
         const size_t length = strlen(name);
         t = static_cast<TexImage *>(mem_alloc_or_die(sizeof(TexImage) + length + 1));
         *t = TexImage{w, h, 4, reduced, g_tex_generation, uint32_t(size_t(w) * size_t(h) * 4), nullptr};

@@ -15,7 +15,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 static int g_link_depth;  // LINK files being loaded inside one another
 
@@ -44,12 +43,8 @@ static TexEntry *cache_find(const char *name)
 {
     for (int32_t i = 0; i < g_textures.count; i++) {
         TexEntry *e = tex_entry_at(i);
-        if (strcmp(e->name, name) == 0)
+        if (tex_name_matches(e->name, name))
             return e;
-        if (strcasecmp(e->name, name) == 0) {
-            msg_printf("Warning: case mismatch on '%.900s'\n", name);
-            return e;
-        }
     }
     return nullptr;
 }
@@ -79,11 +74,8 @@ static uint32_t load_link(Stream *s, const char *name)
     }
     TexLink *l = link_at(index);  // the array may have moved
     l->loading = 0;
-    for (int32_t i = 0; texture && i < g_textures.count; i++)
-        if (tex_entry_at(i)->tid == texture) {
-            l->target = mem_strdup_or_die(tex_entry_at(i)->name);
-            break;
-        }
+    if (const TexEntry *e = tex_entry_find(texture))
+        l->target = mem_strdup_or_die(e->name);
     return texture;
 }
 
@@ -104,14 +96,8 @@ static void record(uint32_t texture, uint32_t bytes, char *info, const char *nam
 static uint32_t load_picture(const char *magic, Stream *s, int32_t drop, int32_t flags, int32_t *w, int32_t *h)
 {
     uint8_t *pixels;
-    int ok, channels = 3;
-    if (magic[0] == 'Q') {
-        channels = magic[1] == '7' ? 4 : 3;
-        ok = img_read_q(magic, s, &pixels, w, h, channels);
-    } else {
-        ok = img_read_ppm(magic, s, &pixels, w, h);
-    }
-    if (!ok)
+    int32_t channels;
+    if (!tex_read_picture(magic, s, &pixels, w, h, &channels))
         return 0;
     uint32_t texture = tex_create_scaled(pixels, *w, *h, channels, drop, flags);
     free(pixels);
@@ -153,17 +139,10 @@ uint32_t tex_load(const char *name)
         return e->tid;
     }
 
-    Stream *s = stream_open(name, "rb");
-    if (!s) {
-        if (g_debug_level)
-            msg_printf("Can't open texture \"%.900s\"\n", name);
-        return 0;
-    }
     char token[16];
-    if (stream_scanf(s, "%15s", token) != 1) {
-        stream_close(s);
+    Stream *s = tex_open_token(name, token);
+    if (!s)
         return 0;
-    }
     const int32_t flags = tex_flags_from_name(name);
     uint32_t texture = 0;
     int32_t w = 0, h = 0;

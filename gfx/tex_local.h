@@ -65,8 +65,14 @@ extern GrowArray g_tex_links;   // of TexLink, by value
 // Creates the three arrays of tex_load (once).
 void tex_arrays_init();
 TexEntry *tex_entry_at(int32_t i);
+TexImage *tex_image_at(int32_t i);
 TexAnim *tex_anim_at(int32_t i);
+// The entry or animation of a texture name; null for 0 or a name not loaded here.
+TexEntry *tex_entry_find(uint32_t texture);
 TexAnim *tex_anim_find(uint32_t texture);
+// 1 when a cached name answers a lookup of name: exactly, else ignoring case
+// (with a warning naming it).
+int tex_name_matches(const char *cached, const char *name);
 
 // "-repeat." / "-hrepeat." / "-vrepeat." of a name as TexFlags.
 int32_t tex_flags_from_name(const char *name);
@@ -78,6 +84,13 @@ void tex_border_colour(const uint8_t *pixels, int32_t width, int32_t height, int
 // Copies into out (size bytes) the text with white space trimmed from both
 // ends; 0 when it does not fit.
 int tex_trim_name(const char *text, char *out, size_t size);
+// Opens a texture file and reads its first token; null when the file does
+// not open (said at debug level) or has no token.
+Stream *tex_open_token(const char *name, char token[16]);
+// The picture after its token "Q7", "Q6", "P3" or "P6", with its chain:
+// *channels 4 for Q7, else 3. 0 when the picture does not read.
+[[nodiscard]] int tex_read_picture(const char *token, Stream *s, uint8_t **pixels, int32_t *width, int32_t *height,
+                                   int32_t *channels);
 
 // The body of a ".seq" file after its "ANIM1" token: the steps and frames.
 struct TexSeq {

@@ -10,14 +10,6 @@ static int stale(uint32_t generation)
     return generation != 0 && generation != g_tex_generation;
 }
 
-static int texture_known(uint32_t texture)
-{
-    for (int32_t i = 0; i < g_textures.count; i++)
-        if (tex_entry_at(i)->tid == texture)
-            return 1;
-    return 0;
-}
-
 void tex_release_stale()
 {
     for (int32_t i = g_textures.count - 1; i >= 0; i--) {
@@ -32,7 +24,7 @@ void tex_release_stale()
         grow_array_remove(&g_textures, i);
     }
     for (int32_t i = g_tex_images.count - 1; i >= 0; i--) {
-        TexImage *t = *static_cast<TexImage **>(grow_array_at(&g_tex_images, i));
+        TexImage *t = tex_image_at(i);
         if (!stale(t->generation))
             continue;
         if (g_debug_level)
@@ -43,7 +35,7 @@ void tex_release_stale()
     }
     for (int32_t i = g_tex_anims.count - 1; i >= 0; i--) {
         TexAnim *a = tex_anim_at(i);
-        if (texture_known(a->tid))
+        if (tex_entry_find(a->tid))  // its texture is still loaded
             continue;
         if (g_debug_level)
             msg_printf("deleting anim %d for tid %d\n", (int)i, (int)a->tid);

@@ -53,45 +53,46 @@ void merge(const GrowArray *a, const GrowArray *b, GrowArray *out)
     }
 }
 
+// Puts i into an ascending list, after any entries equal to it.
+void list_insert(GrowArray *list, int32_t i)
+{
+    int32_t at = 0;
+    while (at < list->count && entries(list)[at] <= i)
+        at++;
+    grow_array_append(list, &i);
+    int32_t *e = entries(list);
+    memmove(e + at + 1, e + at, size_t(list->count - 1 - at) * sizeof(int32_t));
+    e[at] = i;
+}
+
+// Takes the first entry i out of a list, if it holds one.
+void list_remove(GrowArray *list, int32_t i)
+{
+    for (int32_t at = 0; at < list->count; at++)
+        if (entries(list)[at] == i) {
+            grow_array_remove(list, at);
+            break;
+        }
+}
+
+// Flags the ground under decal i as stale, then applies change to i in the
+// list of every cell its box touches. Nothing for a decal that is not there.
+void change_cells(Terrain *t, int32_t i, void (*change)(GrowArray *list, int32_t i))
+{
+    const Decal *d = decal_at(t, i);
+    if (!d)
+        return;
+    ground_invalidate_decal(t, i);
+    const DecalBox box = decal_box(d);
+    for (int32_t cz = cell_of(t, box.z0); cz <= cell_of(t, box.z1); cz++)
+        for (int32_t cx = cell_of(t, box.x0); cx <= cell_of(t, box.x1); cx++)
+            change(cell(t, cx, cz), i);
+}
+
 }  // namespace
 
-void ground_decal_index_add(Terrain *t, int32_t i)
-{
-    const Decal *d = decal_at(t, i);
-    if (!d)
-        return;
-    ground_invalidate_decal(t, i);
-    const DecalBox box = decal_box(d);
-    for (int32_t cz = cell_of(t, box.z0); cz <= cell_of(t, box.z1); cz++)
-        for (int32_t cx = cell_of(t, box.x0); cx <= cell_of(t, box.x1); cx++) {
-            GrowArray *list = cell(t, cx, cz);
-            int32_t at = 0;
-            while (at < list->count && entries(list)[at] <= i)
-                at++;
-            grow_array_append(list, &i);
-            int32_t *e = entries(list);
-            memmove(e + at + 1, e + at, size_t(list->count - 1 - at) * sizeof(int32_t));
-            e[at] = i;
-        }
-}
-
-void ground_decal_index_remove(Terrain *t, int32_t i)
-{
-    const Decal *d = decal_at(t, i);
-    if (!d)
-        return;
-    ground_invalidate_decal(t, i);
-    const DecalBox box = decal_box(d);
-    for (int32_t cz = cell_of(t, box.z0); cz <= cell_of(t, box.z1); cz++)
-        for (int32_t cx = cell_of(t, box.x0); cx <= cell_of(t, box.x1); cx++) {
-            GrowArray *list = cell(t, cx, cz);
-            for (int32_t at = 0; at < list->count; at++)
-                if (entries(list)[at] == i) {
-                    grow_array_remove(list, at);
-                    break;
-                }
-        }
-}
+void ground_decal_index_add(Terrain *t, int32_t i) { change_cells(t, i, list_insert); }
+void ground_decal_index_remove(Terrain *t, int32_t i) { change_cells(t, i, list_remove); }
 
 void ground_decal_index_shift(Terrain *t, int32_t first, int32_t delta)
 {

@@ -1,21 +1,9 @@
 // The event ring and the event calls over it: order by time, the full ring,
 // and the time limit the tick loop reads with.
+#include "loam/tests/events_fixture.h"
 #include "loam/window_local.h"
 
 #include <gtest/gtest.h>
-
-struct Popped {
-    int32_t code, pressed;
-};
-
-static std::vector<Popped> drain(LoamWindow *w)
-{
-    std::vector<Popped> out;
-    Popped p;
-    while (loam_event_next(w, &p.code, &p.pressed))
-        out.push_back(p);
-    return out;
-}
 
 TEST(InputRing, FullRingDropsTheNewestAndKeepsOrder)
 {
@@ -23,7 +11,7 @@ TEST(InputRing, FullRingDropsTheNewestAndKeepsOrder)
     ASSERT_NE(w, nullptr);
     for (int i = 0; i < LOAM_EVENT_RING_SIZE + 1; i++)
         loam_event_push(w, LOAM_KEY_BASE + i, i & 1, 10, i);
-    std::vector<Popped> got = drain(w);
+    std::vector<Ev> got = drain(w);
     ASSERT_EQ(got.size(), (size_t)LOAM_EVENT_RING_SIZE);
     for (int i = 0; i < LOAM_EVENT_RING_SIZE; i++) {
         EXPECT_EQ(got[i].code, LOAM_KEY_BASE + i);
@@ -43,9 +31,9 @@ TEST(InputRing, EarlierStampSortsInAndEqualStampsKeepArrival)
     loam_event_push(w, 0x30001, 1, 5, 100);   // a device button stamped before both
     loam_event_push(w, 0x1012, 0, 5, 500);    // same time as the first: after it
     loam_event_push(w, 0x1013, 1, 4, 999999);
-    std::vector<Popped> got = drain(w);
+    std::vector<Ev> got = drain(w);
     std::vector<int32_t> codes;
-    for (const Popped &p : got)
+    for (const Ev &p : got)
         codes.push_back(p.code);
     EXPECT_EQ(codes, (std::vector<int32_t>{0x1013, 0x30001, 0x1010, 0x1012, 0x1011}));
     EXPECT_EQ(got[3].pressed, 0);

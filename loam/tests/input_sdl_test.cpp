@@ -1,6 +1,7 @@
 // SDL's events as LOAM events, without a display: keys, the typed characters
 // made from them, text, mouse buttons, the close request, and joysticks
 // through SDL's virtual joysticks.
+#include "loam/tests/events_fixture.h"
 #include "loam/window_local.h"
 #include "testsupport/rvtest.h"
 
@@ -9,25 +10,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-struct Ev {
-    int32_t code, pressed;
-    bool operator==(const Ev &o) const { return code == o.code && pressed == o.pressed; }
-};
-
-static std::ostream &operator<<(std::ostream &os, const Ev &e)
-{
-    return os << "{0x" << std::hex << e.code << std::dec << "," << e.pressed << "}";
-}
-
-static std::vector<Ev> drain(LoamWindow *w)
-{
-    std::vector<Ev> out;
-    Ev e;
-    while (loam_event_next(w, &e.code, &e.pressed))
-        out.push_back(e);
-    return out;
-}
 
 static void push_key(SDL_Scancode sc, SDL_Keycode sym, uint16_t mod, bool down)
 {
