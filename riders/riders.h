@@ -6,6 +6,7 @@
 #include "game/game.h"    // MAX_RIDERS
 
 #include <cstdint>
+#include <type_traits>
 
 // ================================================================ collision geometry
 
@@ -375,6 +376,7 @@ struct Rider {
     uint8_t options;                 // option bits, 0x8d for a new rider
     uint8_t options2;                // bit 0: arcade
 };
+static_assert(std::is_trivially_copyable_v<Rider>);  // a plain record, zeroed and filled by rider_create
 
 extern Rider *g_riders[MAX_RIDERS];  // null for an empty slot
 
@@ -429,3 +431,288 @@ float physics_body_roll_angle(dxBody *body);
 // Pushes the body's velocity towards target with a horizontal force of up
 // to limit (nothing within 0.25 ft/s, the whole limit from 1.5 ft/s).
 void physics_push_velocity(dxBody *body, float limit, const float target[3]);
+
+// ================================================================ engine and drivetrain
+
+// Engine speed in rpm (engine_speed is rad/s): the rev counter and the
+// engine sound read it.
+float rider_get_engine_rpm(const Rider *rider);
+// Engine torque in ft-lbf at the current engine speed and throttle: the
+// model's two curves blended by the throttle; with the stop-wheelies drive
+// cut on, a positive torque is 0 while the bike rises on its rear wheel.
+float bike_engine_torque(const Rider *rider);
+
+// ================================================================ crashes and feet
+
+// Crash detection, run every tick by the dynamics: the rider body leaving
+// the bike faster than 31 ft/s, or feeling more than 43 g, throws him off.
+void rider_check_crash(Rider *rider);
+// The pull back to the seat while the crash timer is below 512.
+void rider_recover(Rider *rider);
+// The two foot targets in world coordinates (the drawing's legs, the crash
+// start, the collisions, packed states); each weight, where its pointer is
+// not null, 0 for a foot on its peg and up to 1 for a foot on the ground or
+// flying free. Reads g_terrain while the rider dabs.
+void render_rider_limb_targets(const Rider *rider, float left[3], float *left_weight, float right[3],
+                               float *right_weight);
+// Lowers fall_blend, and while the crash timer runs moves the two free feet
+// (gravity, the ground of g_terrain, leg reach, the rider's hip plane).
+void rider_feet_tick(Rider *rider);
+
+// ================================================================ collisions
+
+// How a touch between two shapes acts.
+enum ContactMode : int32_t {
+    CONTACT_DETECT_ONLY = -1,  // reported, nothing pushed
+    CONTACT_JOINT = 0,         // a contact joint: both bodies share an island in the step
+    CONTACT_FORCE = 1,         // a spring-damper force pair (at most 1000 lbf), no joint
+};
+
+// Part bits: which parts of a rider a shape touched.
+constexpr int32_t RIDER_PART_FRAME = 0x01;
+constexpr int32_t RIDER_PART_FRONT_WHEEL = 0x02;
+constexpr int32_t RIDER_PART_REAR_WHEEL = 0x04;
+constexpr int32_t RIDER_PART_FORK_UPPER = 0x08;
+constexpr int32_t RIDER_PART_FORK_LOWER = 0x10;
+constexpr int32_t RIDER_PART_SWINGARM = 0x20;
+constexpr int32_t RIDER_PART_RIDER = 0x40;
+constexpr int32_t RIDER_PART_FRONT = RIDER_PART_FRONT_WHEEL | RIDER_PART_FORK_LOWER;
+
+// The rider's wheels and part shapes against g_terrain, before the world
+// step: contact joints for this tick, the wheels' contact records, the
+// mishap flag when the fork, swingarm or rider figure touches, and a crash
+// when the rider figure is dragged upside down faster than 5 ft/s. 1 when
+// anything touched the ground.
+int collide_rider_terrain(Rider *rider);
+// What SLOT_REMOTE riders get in the collision pass: nothing; 0.
+int rider_tick_stub(Rider *rider);
+// The part bits of rider touched by shape (on body, 0 for a static object,
+// at world position pos with 3x3 rotation rot, rows first), pushing the two
+// apart as mode says; with front_detect_only the rider's front wheel, fork
+// upper and fork lower only report.
+int32_t collide_shape_rider(Rider *rider, Shape *shape, dxBody *body, const float pos[3], const float rot[9],
+                            int32_t mode, int front_detect_only);
+// Rider a's parts against rider b: the part bits of b that a touched (0
+// when none). A rider's first rider pair of a tick pushes with joints, its
+// later pairs with forces, so no island grows beyond two riders. Updates
+// both collision counters and hit ticks. online: a's rear wheel, frame,
+// swingarm and rider figure only report against b's front parts.
+int32_t collide_riders(Rider *a, Rider *b, int online);
+// How far from its frame body's position any part or tyre of the rider
+// reaches now (ft). Two riders whose frames are farther apart than the sum
+// of their reaches cannot touch: collide_riders returns 0 for them without
+// testing a part or changing anything, so a collision pass may skip such
+// pairs itself (reaches taken once per tick, after the last body moved).
+float rider_collision_reach(const Rider *rider);
+
+// ================================================================ rider dynamics, steering and balance
+
+// The slow and fast speeds of the riding assists, ft/s.
+constexpr float RIDER_SLOW_SPEED = 5.0f;
+constexpr float RIDER_FAST_SPEED = 15.0f;
+
+// Everything a rider does to his bike between two world steps: rider
+// springs, fork and shock, steering, drivetrain, brakes and the riding
+// assists, crash timer and feet. Runs after the world step (the contact
+// group emptied), so what it makes acts in the next step. active: 1 for
+// riders simulated here (SLOT_LOCAL, SLOT_ROBOT), 0 for riders posed from
+// packed states (only the stopped test runs, and the bodies' force and
+// torque accumulators are cleared).
+void rider_dynamics_tick(Rider *rider, int active);
+// Takes off the frame what the six joints put into the bike as a whole in
+// the last step (their feedback summed about the frame's position). Off in
+// the first two ticks, during a crash and while any joint is detached.
+void rider_cancel_joint_forces(Rider *rider);
+
+// torque (ft-lbf) about the steering axis onto the front wheel, its
+// opposite onto the frame.
+void rider_apply_steering_torque(Rider *rider, float torque);
+// The angle (rad) by which the front wheel's motion deviates from where it
+// points, negated; 0 below 1 ft/s in the bike's plane.
+float rider_front_slip_angle(Rider *rider);
+// A steering torque factor in -2/3..2/3 driving the steering angle towards
+// target (rad), with small dead bands.
+float rider_steering_servo(Rider *rider, float target);
+// The normal steering: the torque that balances and steers the bike,
+// within the lock; writes lock_fraction (0 while crashed).
+void rider_steering_control(Rider *rider);
+// Arcade steering: a motor leans the bike where steer points, the fork
+// follows the wheel's path, a drag behind the bike aligns it with its
+// travel.
+void rider_arcade_steering(Rider *rider);
+// The dab: a foot down at low speed rights the bike; raises fall_blend.
+void rider_dab(Rider *rider);
+
+// ================================================================ headless race tick
+
+// The rider half of the race tick, for tests, tools and benchmarks (the
+// game's own race tick comes with the game loop). Over g_riders: the
+// collision pass of every present rider against g_terrain (SLOT_REMOTE
+// riders get rider_tick_stub), then every pair fastest first; one world
+// step; the contact group emptied; each rider's dynamics in slot order
+// (active unless SLOT_REMOTE); g_tick + 1. Controls are what the caller set
+// before the call. times, when not null, gets the nanoseconds of the world
+// step and of the rest of the tick added to it.
+struct RaceTickTimes {
+    int64_t step_ns;   // dWorldStep alone
+    int64_t rider_ns;  // our part: contacts, collisions, dynamics, group emptying
+    int32_t ticks;
+};
+void race_harness_tick(RaceTickTimes *times);
+// Puts rider at rest on g_terrain at (x, z) facing heading (radians about
+// the world vertical; 0 faces -z): the rest pose turned and moved there,
+// then raised 0.25 ft at a time until collide_rider_terrain finds nothing
+// (at most 400 times), the contacts of the search dropped. 1, or 0 when it
+// never came free (then left at the last height tried).
+int race_harness_place(Rider *rider, float x, float z, float heading);
+// The world step alone, with no contacts or dynamics around it: what the
+// physics library costs for the riders' bodies and joints by themselves.
+void race_harness_bare_step();
+// The frame's position (ft, world) and heading (as race_harness_place
+// takes it), for scripted controls.
+void race_harness_frame_pose(const Rider *rider, float pos[3], float *heading);
+
+// ================================================================ controls and setup values
+
+// The nine control channels that bindings, robots, demos and the network
+// feed, and the setter that takes each.
+enum ControlChannel : int32_t {
+    CTRL_STEER = 0,        // rider_set_steer: Left +1, Right -1
+    CTRL_THROTTLE = 1,     // rider_set_throttle
+    CTRL_FRONT_BRAKE = 2,  // rider_set_front_brake
+    CTRL_REAR_BRAKE = 3,   // rider_set_rear_brake
+    CTRL_SHIFT = 4,        // rider_shift: Upshift +1, Downshift -1
+    CTRL_CLUTCH = 5,       // the lever, 0 = released; rider_set_clutch takes the engagement
+    CTRL_SIT_DAB = 6,      // rider_set_sit_dab
+    CTRL_BACK_UP = 7,      // rider_set_back_up
+    CTRL_LEAN = 8,         // rider_set_lean: Forward -1, Backward +1
+};
+constexpr int32_t CONTROL_CHANNELS = 9;
+
+// Bits of Rider.options (0x8d for a new rider) and Rider.options2.
+constexpr uint8_t RIDER_OPT_AIR_STEERING = 0x01;     // no setting changes it
+constexpr uint8_t RIDER_OPT_STOP_WHEELIES = 0x06;    // both stop-wheelie bits:
+constexpr uint8_t RIDER_OPT_WHEELIE_CUT_DRIVE = 0x02;     // cuts the drive
+constexpr uint8_t RIDER_OPT_WHEELIE_FREE_FRONT = 0x04;    // releases the front brake
+constexpr uint8_t RIDER_OPT_FRONT_ANTILOCK = 0x08;
+constexpr uint8_t RIDER_OPT_REAR_ANTILOCK = 0x10;
+constexpr uint8_t RIDER_OPT_AUTO_SHIFT = 0x20;
+constexpr uint8_t RIDER_OPT_AUTO_DAB = 0x40;         // dab when stopped
+constexpr uint8_t RIDER_OPT_AUTO_ALIGN = 0x80;       // realign after a fall
+constexpr uint8_t RIDER_OPT2_ARCADE = 0x01;
+
+// Control setters: each clamps to the field's range (steer and lean
+// -1..1, the rest 0..1). While the rider is down (crash_timer >= 1) the
+// throttle, sit/dab, back-up and lean setters store 0. A NaN changes
+// nothing; infinities clamp to the ends.
+void rider_set_steer(Rider *rider, float value);
+void rider_set_throttle(Rider *rider, float value);
+void rider_set_front_brake(Rider *rider, float value);
+void rider_set_rear_brake(Rider *rider, float value);
+void rider_set_clutch(Rider *rider, float value);  // 1 = engaged
+void rider_set_sit_dab(Rider *rider, float value);
+void rider_set_back_up(Rider *rider, float value);
+void rider_set_lean(Rider *rider, float value);
+// request -1, 0 or +1; shifts on a change of request only (a held key
+// shifts once), never while down, never to a gear the bike lacks.
+void rider_shift(Rider *rider, int32_t request);
+
+// Setup setters, each clamping to its range: a NaN keeps the value in use.
+void rider_set_roll_damping(Rider *rider, float value);         // 0..100
+void rider_set_leveling(Rider *rider, float value);             // 0..100
+void rider_set_roll_limit_factor(Rider *rider, float value);    // 0..64
+void rider_set_roll_limit_angle(Rider *rider, float radians);   // 0..pi
+void rider_set_steering_damping(Rider *rider, float value);     // 0..100
+void rider_set_steering_strength(Rider *rider, float value);    // 0..100
+void rider_set_max_steering_force(Rider *rider, float value);   // 0..1000
+void rider_set_direct_steering(Rider *rider, float value);      // 0..1
+void rider_set_slow_damping_speed(Rider *rider, float value);   // 0..100
+void rider_set_slow_damping_factor(Rider *rider, float value);  // 1..10
+void rider_set_land_damping_falloff(Rider *rider, float value); // 0..0.5
+void rider_set_land_damping_factor(Rider *rider, float value);  // 1..3
+void rider_set_auto_clutch_rpms(Rider *rider, float value);     // 0..5000
+void rider_set_front_brake_torque(Rider *rider, float value);   // 0..500 ft-lbf
+void rider_set_rear_brake_torque(Rider *rider, float value);    // 0..500 ft-lbf
+void rider_set_max_dab_speed(Rider *rider, float ft_per_s);     // 7..100
+void rider_set_full_lock_speed(Rider *rider, float value);      // 1..100
+void rider_set_restricted_lock_speed(Rider *rider, float value);  // 1..100
+void rider_set_restricted_lock_angle(Rider *rider, float radians); // 0..pi/4
+// final_ratio from the model's sprockets with each adjustment (-2..2
+// teeth) added, floored and kept at 3 teeth or more. A NaN in either
+// keeps the ratio in use.
+void rider_set_sprocket_adjustments(Rider *rider, float front, float rear);
+// compression and rebound: factors 0.5..2 of the model's values; spring,
+// preload, oil level: 0..1 along the model's pairs.
+void rider_set_fork_setup(Rider *rider, float compression, float rebound, float spring, float preload,
+                          float oil_level);
+void rider_set_shock_setup(Rider *rider, float compression, float rebound, float spring, float preload);
+void rider_set_rider_springs(Rider *rider, float vertical, float forward);   // each 0..1
+void rider_set_rider_damping(Rider *rider, float vertical, float forward);   // each 0..1
+// The rider body's share of the rider mass (0.33..0.5; the frame carries
+// the rest); the total stays the same.
+void rider_set_mass_distribution(Rider *rider, float share);
+
+// Option setters: bit 0 of value into the option's bit (stop wheelies:
+// value & 3, 0 none, 3 both, 2 front brake only); the other bits stay.
+void rider_set_stop_wheelies(Rider *rider, int32_t value);
+void rider_set_front_brake_antilock(Rider *rider, int32_t value);
+void rider_set_rear_brake_antilock(Rider *rider, int32_t value);
+void rider_set_auto_shift(Rider *rider, int32_t value);
+void rider_set_auto_dab(Rider *rider, int32_t value);
+void rider_set_auto_align(Rider *rider, int32_t value);
+void rider_set_arcade(Rider *rider, int32_t value);  // setup_apply passes 0 while g_no_arcade
+
+// ================================================================ body state and packed states
+
+// The packed state of one rider at one tick. Version 5 (39 bytes) is the
+// only one written; version 4 (26 bytes, older demos) is read too. The
+// frame position is packed relative to the loaded terrain (0..side across,
+// min_height..min_height + side up), so both ends need the same track.
+constexpr int32_t PACKED_STATE_VERSION = 5;
+constexpr int32_t PACKED_STATE_SIZE = 39;
+constexpr int32_t PACKED_STATE_V4_SIZE = 26;
+struct PackedRiderState {
+    uint8_t bytes[PACKED_STATE_SIZE];
+};
+static_assert(sizeof(PackedRiderState) == PACKED_STATE_SIZE);
+
+// No bike moves faster (ft/s, about 200 mph): an applied state whose frame
+// moved faster than this since the last one was put there, and its bodies
+// get no velocity; other bodies are capped at it.
+constexpr double RIDER_STATE_MAX_SPEED = 300;
+
+// Every body's rotation SET to the turn by angle about the axis (a zero
+// axis turns nothing) and its position turned about the world origin:
+// start placement, right after rider_reset.
+void rider_rotate(Rider *rider, float axis_x, float axis_y, float axis_z, float angle);
+// Adds the offset (feet) to every body's position.
+void rider_translate(Rider *rider, float dx, float dy, float dz);
+// For riders posed from states instead of simulated.
+void rider_disable_bodies(Rider *rider);
+void rider_enable_bodies(Rider *rider);
+// Around a world step: the seven bodies' velocities kept and put back.
+void rider_save_velocities(Rider *rider);
+void rider_restore_velocities(Rider *rider);
+
+// Writes a version-5 state of the rider into out (all 39 bytes, always).
+// 1; 0 when no terrain is loaded (the position then packs as 0, min_height
+// taken as 0).
+int rider_pack_state(const Rider *rider, uint8_t out[PACKED_STATE_SIZE]);
+// Poses the rider's seven bodies from a version-4 or version-5 state of
+// length bytes, takes its status (gear, throttle, feet, crash: the rider
+// joint follows it), and, when ticks >= 1 and g_tick >= 1, sets velocities
+// from the moves since the last applied state over ticks ticks. 1; 0 after
+// logging when the version is neither 4 nor 5 or length is too short (the
+// rider is not touched).
+int rider_apply_state(Rider *rider, const uint8_t *bytes, int32_t length, int32_t version, int32_t ticks);
+// Moves every body from the last applied state along the frame's velocity
+// for ticks ticks, lifting the bike when the rear rim's bottom would be in
+// the ground of g_terrain. Orientations and velocities stay.
+void rider_extrapolate(Rider *rider, int32_t ticks);
+
+// The rotation matrix (rows first) of the unit quaternion (w, x, y, z).
+void physics_quat_to_matrix(float out[9], float w, float x, float y, float z);
+// The world angular velocity that turns orientation old_q into new_q
+// (w, x, y, z) in one TICK_DT, the shorter way round; 0 for no turn or a
+// broken quaternion.
+void physics_angular_velocity(float out[3], const double old_q[4], const double new_q[4]);

@@ -1,0 +1,105 @@
+// Ground and rider contacts as the collision pass runs them: one wheel's
+// tyre model on bumpy ground, one rider against the ground, and rider pairs
+// apart (the common case, settled by the reach test) and touching.
+//
+// The stock shapes go into a private temporary data folder, which the
+// program points HOME, XDG_DATA_HOME and RV_HOME at before anything reads
+// them, and removes at exit.
+#include "riders/riders_local.h"
+
+#include "terrain/terrain.h"
+#include "tools/common/stock_shapes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ftw.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string g_bench_dir;
+
+int remove_entry(const char *path, const struct stat *, int, struct FTW *) { return remove(path); }
+void remove_bench_dir() { nftw(g_bench_dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
+
+// Once per program: data folder, physics world, bumpy ground.
+void setup_once()
+{
+    if (!g_bench_dir.empty())
+        return;
+    char tmpl[] = "/tmp/rvbench.XXXXXX";
+    if (!mkdtemp(tmpl))
+        abort();
+    g_bench_dir = tmpl;
+    atexit(remove_bench_dir);
+    setenv("HOME", tmpl, 1);
+    setenv("XDG_DATA_HOME", tmpl, 1);
+    setenv("RV_HOME", tmpl, 1);
+    if (!stock_shapes_write(tmpl))
+        abort();
+    riders_init();
+    physics_world_open();
+    if (!terrain_make_grid(g_terrain, 7, 2.0f))
+        abort();
+    for (int32_t k = 0; k < g_terrain->n; k++)
+        for (int32_t i = 0; i < g_terrain->n; i++)
+            g_terrain->heights[size_t(g_terrain->n) * size_t(k) + size_t(i)] =
+                0.15f * std::sin(0.37f * float(i)) * std::cos(0.29f * float(k));
+}
+
+Rider *rider_at(float x, float z)
+{
+    Rider *r = rider_create(g_bike_models[0]->name, 0, "1", nullptr, nullptr, nullptr, nullptr);
+    race_harness_place(r, x, z, 0);
+    rider_translate(r, 0, -0.35f, 0);  // both tyres into the ground, as when riding
+    return r;
+}
+
+void BM_WheelContact(benchmark::State &state)
+{
+    setup_once();
+    Rider *r = rider_at(200, 200);
+    Wheel *w = &r->rear_wheel;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(rider_wheel_contact(g_terrain, w, 1.0f));
+        dJointGroupEmpty(g_contact_group);
+    }
+    rider_free(r);
+}
+
+void BM_RiderTerrain(benchmark::State &state)
+{
+    setup_once();
+    Rider *r = rider_at(200, 200);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(collide_rider_terrain(r));
+        dJointGroupEmpty(g_contact_group);
+    }
+    rider_free(r);
+}
+
+// Argument: the gap between the two bikes side by side (ft); 0 overlaps
+// them, so every pair of parts is tested.
+void BM_RiderPair(benchmark::State &state)
+{
+    setup_once();
+    Rider *a = rider_at(200, 200), *b = rider_at(200 + float(state.range(0)) + 0.5f, 200);
+    int32_t tick = 0;
+    for (auto _ : state) {
+        g_tick = tick++;  // a fresh tick each time, so the pair makes joints
+        benchmark::DoNotOptimize(collide_riders(a, b, 0));
+        dJointGroupEmpty(g_contact_group);
+    }
+    rider_free(a);
+    rider_free(b);
+}
+
+}  // namespace
+
+BENCHMARK(BM_WheelContact);
+BENCHMARK(BM_RiderTerrain);
+BENCHMARK(BM_RiderPair)->Arg(0)->Arg(4)->Arg(40);

@@ -1,0 +1,367 @@
+// Ground contacts: a wheel's torus or a sphere against the height-field
+// triangles under it, and a part shape's spheres against the ground.
+//
+// The ground is cut into triangles as the height query cuts it: cell (i, k)
+// has a diagonal that alternates in a checkerboard (d = 1 when i and k are
+// both even or both odd), first triangle (i, k), (i, k+1), (i+1, k+d),
+// second (i+1, k+1), (i+1, k), (i, k+1-d), both wound so their normals
+// point up. Off the grid a vertex takes the height of the nearest border
+// vertex while keeping its own x and z, so the ground runs on flat.
+//
+// The search area is the square of cells under the wheel's (or sphere's)
+// reach. A body flung far away must not turn into an integer that does not
+// fit: a centre that is not finite finds nothing, cell indices are clamped
+// to +-2^24 (where floats still count cells exactly), and an area wider than
+// CELL_RANGE_MAX cells a side (only a broken radius asks for one) keeps its
+// middle cells.
+#include "riders/riders_local.h"
+
+#include "terrain/terrain.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int32_t CELL_INDEX_LIMIT = 1 << 24;
+constexpr int32_t CELL_RANGE_MAX = 256;
+constexpr float NORMAL_FLAT_LIMIT = 1.0f / 1024.0f;
+
+struct CellRange {
+    int32_t first, count;
+};
+
+// Cells floor((c - reach) / s) .. ceil((c + reach) / s) - 1.
+CellRange cell_range(float c, float reach, float s)
+{
+    const int32_t lo = terrain_float_to_index(floorf((c - reach) / s), -CELL_INDEX_LIMIT, CELL_INDEX_LIMIT);
+    const int32_t end = terrain_float_to_index(ceilf((c + reach) / s), -CELL_INDEX_LIMIT, CELL_INDEX_LIMIT);
+    CellRange r = {lo, end > lo ? end - lo : 0};
+    if (r.count > CELL_RANGE_MAX) {
+        r.first += (r.count - CELL_RANGE_MAX) / 2;
+        r.count = CELL_RANGE_MAX;
+    }
+    return r;
+}
+
+// The j-th cell of a range visited from its middle outwards.
+inline int32_t middle_out(const CellRange &r, int32_t j)
+{
+    const int32_t mid = r.first + (r.count - 1) / 2;
+    return (j & 1) == 0 ? mid - j / 2 : mid + 1 + j / 2;
+}
+
+bool terrain_usable(const Terrain *t)
+{
+    return t && t->heights && t->n >= 2 && t->spacing > 0 && std::isfinite(t->spacing);
+}
+
+void set_vertex(float out[3], const Terrain *t, int32_t i, int32_t k)
+{
+    const int32_t last = t->n - 1;
+    const int32_t ci = i < 0 ? 0 : (i > last ? last : i);
+    const int32_t ck = k < 0 ? 0 : (k > last ? last : k);
+    out[0] = float(i) * t->spacing;
+    out[1] = t->heights[size_t(t->n) * size_t(ck) + size_t(ci)];
+    out[2] = float(k) * t->spacing;
+}
+
+void cell_triangles(const Terrain *t, int32_t i, int32_t k, float tri[2][3][3])
+{
+    const int32_t d = ((i ^ k) & 1) == 0 ? 1 : 0;
+    set_vertex(tri[0][0], t, i, k);
+    set_vertex(tri[0][1], t, i, k + 1);
+    set_vertex(tri[0][2], t, i + 1, k + d);
+    set_vertex(tri[1][0], t, i + 1, k + 1);
+    set_vertex(tri[1][1], t, i + 1, k);
+    set_vertex(tri[1][2], t, i, k + 1 - d);
+}
+
+// A normal that points into the ground is laid flat (or, when it has almost
+// no horizontal part, replaced by straight up); then made unit length.
+void correct_normal(float n[3])
+{
+    if (n[1] < 0) {
+        if (n[0] * n[0] + n[2] * n[2] >= NORMAL_FLAT_LIMIT) {
+            n[1] = 0;
+        } else {
+            n[0] = 0, n[1] = 1, n[2] = 0;
+        }
+    }
+    const float len2 = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+    if (!(len2 > 0) || !std::isfinite(len2)) {
+        n[0] = 0, n[1] = 1, n[2] = 0;
+        return;
+    }
+    const float inv = 1.0f / std::sqrt(len2);
+    n[0] *= inv, n[1] *= inv, n[2] *= inv;
+}
+
+// 1 when lowest (the lowest y the wheel or sphere reaches) is clearly above
+// every vertex of the area. Every triangle point is then farther than the
+// reach from the centre, and the centre is above every triangle's plane, so
+// no case of the triangle tests can find a contact: skipping them changes
+// nothing. The margin is far above the tests' rounding.
+constexpr float CLEAR_MARGIN = 1.0f / 256.0f;
+
+bool clear_above(const Terrain *t, const CellRange &ri, const CellRange &rk, float lowest)
+{
+    const int32_t last = t->n - 1;
+    auto clamp = [&](int32_t v) { return v < 0 ? 0 : (v > last ? last : v); };
+    const int32_t i0 = clamp(ri.first), i1 = clamp(ri.first + ri.count), k0 = clamp(rk.first),
+                  k1 = clamp(rk.first + rk.count);
+    float top = -INFINITY;
+    for (int32_t k = k0; k <= k1; k++) {
+        const float *row = t->heights + size_t(t->n) * size_t(k);
+        for (int32_t i = i0; i <= i1; i++)
+            top = row[i] > top ? row[i] : top;
+    }
+    return lowest > top + CLEAR_MARGIN;
+}
+
+struct Hit {
+    float point[3], normal[3], depth;
+};
+
+// The deepest contact over every triangle of the area (rows outside,
+// columns inside, first triangle first); strictly deeper replaces, so on a
+// tie the earlier triangle stays. test(point, normal, tri) returns a depth.
+template <class Test>
+int deepest_contact(const Terrain *t, const float c[3], float reach, Test test, Hit *out)
+{
+    const CellRange ri = cell_range(c[0], reach, t->spacing), rk = cell_range(c[2], reach, t->spacing);
+    if (clear_above(t, ri, rk, c[1] - reach))
+        return 0;
+    Hit best = {{0, 0, 0}, {0, 1, 0}, 0};
+    float tri[2][3][3], point[3], normal[3];
+    for (int32_t k = rk.first; k < rk.first + rk.count; k++)
+        for (int32_t i = ri.first; i < ri.first + ri.count; i++) {
+            cell_triangles(t, i, k, tri);
+            for (int h = 0; h < 2; h++) {
+                const float depth = test(point, normal, tri[h]);
+                if (depth > best.depth) {
+                    best = {{point[0], point[1], point[2]}, {normal[0], normal[1], normal[2]}, depth};
+                }
+            }
+        }
+    if (!(best.depth > 0))
+        return 0;
+    correct_normal(best.normal);
+    *out = best;
+    return 1;
+}
+
+// ---------------------------------------------------------------- the wheel's deepest triangle
+//
+// The torus test's edge and vertex case is costly, and a wheel on the
+// ground sends most of the triangles around its contact there, so the
+// search is pruned without changing its answer. With the wheel centre above
+// a triangle's plane, every case of the test finds its contact on the
+// triangle within R + r of the centre, so the depth is at most R + r -
+// (distance from the centre to the triangle). The triangle under the
+// centre is tested first; a triangle whose bound stays below that depth by
+// a margin (far above the tests' rounding) can neither be deeper nor tie
+// with it, so skipping it leaves the deepest triangle, and the earliest of
+// equally deep ones, as they were.
+
+constexpr float PRUNE_MARGIN = 1.0f / 1024.0f;  // ft
+
+// Squared horizontal (x, z) distance from p to the triangle's footprint.
+float footprint_distance2(const float p[3], const float tri[3][3])
+{
+    float side[3];
+    for (int e = 0; e < 3; e++) {
+        const float *u = tri[e], *v = tri[(e + 1) % 3];
+        side[e] = (v[0] - u[0]) * (p[2] - u[2]) - (v[2] - u[2]) * (p[0] - u[0]);
+    }
+    if ((side[0] >= 0 && side[1] >= 0 && side[2] >= 0) || (side[0] <= 0 && side[1] <= 0 && side[2] <= 0))
+        return 0;
+    float best = INFINITY;
+    for (int e = 0; e < 3; e++) {
+        const float *u = tri[e], *v = tri[(e + 1) % 3];
+        const float ex = v[0] - u[0], ez = v[2] - u[2], px = p[0] - u[0], pz = p[2] - u[2];
+        const float len2 = ex * ex + ez * ez;
+        float f = len2 > 0 ? (px * ex + pz * ez) / len2 : 0;
+        f = f < 0 ? 0 : (f > 1 ? 1 : f);
+        const float dx = px - f * ex, dz = pz - f * ez;
+        best = fminf(best, dx * dx + dz * dz);
+    }
+    return best;
+}
+
+// The most the torus test can answer for this triangle; infinity unless
+// the centre is clearly above the triangle's plane (below it, the case of
+// the circle cutting the plane can reach up to 2 R + r whatever the
+// distance, and the sunk-wheel case answers 2 R).
+float torus_depth_bound(const float c[3], float reach, const float tri[3][3])
+{
+    const float e1[3] = {tri[1][0] - tri[0][0], tri[1][1] - tri[0][1], tri[1][2] - tri[0][2]};
+    const float e2[3] = {tri[2][0] - tri[0][0], tri[2][1] - tri[0][1], tri[2][2] - tri[0][2]};
+    const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const float above = (c[0] - tri[0][0]) * n[0] + (c[1] - tri[0][1]) * n[1] + (c[2] - tri[0][2]) * n[2];
+    if (!(above > PRUNE_MARGIN * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2])))
+        return INFINITY;
+    const float dh2 = footprint_distance2(c, tri);
+    const float lo = fminf(tri[0][1], fminf(tri[1][1], tri[2][1])), hi = fmaxf(tri[0][1], fmaxf(tri[1][1], tri[2][1]));
+    const float dv = c[1] > hi ? c[1] - hi : (c[1] < lo ? lo - c[1] : 0);
+    return reach - std::sqrt(dh2 + dv * dv);
+}
+
+int wheel_deepest(const Terrain *t, const float c[3], const float a[3], float rim, float tube, Hit *out)
+{
+    const float reach = rim + tube;
+    const CellRange ri = cell_range(c[0], reach, t->spacing), rk = cell_range(c[2], reach, t->spacing);
+    if (clear_above(t, ri, rk, c[1] - reach))
+        return 0;
+    // The triangle under the centre first.
+    float tri[2][3][3];
+    const int32_t si = terrain_float_to_index(floorf(c[0] / t->spacing), -CELL_INDEX_LIMIT, CELL_INDEX_LIMIT);
+    const int32_t sk = terrain_float_to_index(floorf(c[2] / t->spacing), -CELL_INDEX_LIMIT, CELL_INDEX_LIMIT);
+    cell_triangles(t, si, sk, tri);
+    const int sh = footprint_distance2(c, tri[0]) <= footprint_distance2(c, tri[1]) ? 0 : 1;
+    Hit seed = {{0, 0, 0}, {0, 1, 0}, 0};
+    seed.depth = collide_torus_triangle(seed.point, seed.normal, c, a, rim, tube, tri[sh]);
+    const float threshold = fmaxf(seed.depth, 0) - PRUNE_MARGIN;
+
+    Hit best = {{0, 0, 0}, {0, 1, 0}, 0}, hit;
+    for (int32_t k = rk.first; k < rk.first + rk.count; k++)
+        for (int32_t i = ri.first; i < ri.first + ri.count; i++) {
+            cell_triangles(t, i, k, tri);
+            for (int h = 0; h < 2; h++) {
+                if (i == si && k == sk && h == sh) {
+                    hit = seed;
+                } else if (torus_depth_bound(c, reach, tri[h]) < threshold) {
+                    continue;
+                } else {
+                    hit.depth = collide_torus_triangle(hit.point, hit.normal, c, a, rim, tube, tri[h]);
+                }
+                if (hit.depth > best.depth)
+                    best = hit;
+            }
+        }
+    if (!(best.depth > 0))
+        return 0;
+    correct_normal(best.normal);
+    *out = best;
+    return 1;
+}
+
+bool centre_ok(const float c[3], float reach)
+{
+    return std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2]) && reach > 0 && std::isfinite(reach);
+}
+
+void write_hit(const Hit &h, float point[3], float normal[3], float *depth)
+{
+    for (int i = 0; i < 3; i++) {
+        point[i] = h.point[i];
+        normal[i] = h.normal[i];
+    }
+    *depth = h.depth;
+}
+
+// The wheel's centre and world axle as floats.
+void wheel_pose(const Wheel *w, float c[3], float a[3])
+{
+    const dReal *p = dBodyGetPosition(w->body);
+    c[0] = float(p[0]), c[1] = float(p[1]), c[2] = float(p[2]);
+    wheel_world_axle(w, a);
+}
+
+}  // namespace
+
+void wheel_world_axle(const Wheel *w, float axle[3])
+{
+    const dReal *r = dBodyGetRotation(w->body);
+    for (int row = 0; row < 3; row++)
+        axle[row] = float(r[4 * row] * w->axle[0] + r[4 * row + 1] * w->axle[1] + r[4 * row + 2] * w->axle[2]);
+}
+
+int collide_wheel_terrain(const Terrain *t, const Wheel *w, float point[3], float normal[3], float *depth)
+{
+    float c[3], a[3];
+    wheel_pose(w, c, a);
+    const float rim = w->rim_radius, tube = w->tyre_radius;
+    if (!terrain_usable(t) || !centre_ok(c, rim + tube))
+        return 0;
+    Hit hit;
+    if (!wheel_deepest(t, c, a, rim, tube, &hit))
+        return 0;
+    write_hit(hit, point, normal, depth);
+    return 1;
+}
+
+int collide_wheel_terrain_probe(const Terrain *t, const Wheel *w, float point[3], float normal[3], float *depth)
+{
+    float c[3], a[3];
+    wheel_pose(w, c, a);
+    const float rim = w->rim_radius, tube = w->tyre_radius;
+    if (!terrain_usable(t) || !centre_ok(c, rim + tube))
+        return 0;
+    const CellRange ri = cell_range(c[0], rim + tube, t->spacing), rk = cell_range(c[2], rim + tube, t->spacing);
+    if (clear_above(t, ri, rk, c[1] - (rim + tube)))
+        return 0;
+    float tri[2][3][3];
+    Hit hit;
+    for (int32_t jk = 0; jk < rk.count; jk++)
+        for (int32_t ji = 0; ji < ri.count; ji++) {
+            cell_triangles(t, middle_out(ri, ji), middle_out(rk, jk), tri);
+            for (int h = 0; h < 2; h++) {
+                hit.depth = collide_torus_triangle_probe(hit.point, hit.normal, c, a, rim, tube, tri[h]);
+                if (hit.depth > 0) {
+                    correct_normal(hit.normal);
+                    write_hit(hit, point, normal, depth);
+                    return 1;
+                }
+            }
+        }
+    return 0;
+}
+
+int collide_sphere_terrain(const Terrain *t, const float centre[3], float radius, float point[3], float normal[3],
+                           float *depth)
+{
+    if (!terrain_usable(t) || !centre_ok(centre, radius))
+        return 0;
+    Hit hit;
+    auto test = [&](float p[3], float n[3], const float tri[3][3]) {
+        return collide_sphere_triangle(p, n, centre, radius, tri);
+    };
+    if (!deepest_contact(t, centre, radius, test, &hit))
+        return 0;
+    write_hit(hit, point, normal, depth);
+    return 1;
+}
+
+// Shape points on the ground: firm (spring 2500, damper 250), with each
+// point's own friction.
+constexpr float SHAPE_GROUND_SPRING = 2500;
+constexpr float SHAPE_GROUND_DAMPER = 250;
+
+int collide_shape_terrain(Shape *s, dBodyID body, const float pos[3], const float rot[9], const Terrain *t)
+{
+    if (!s || !shape_place(s, pos, rot))
+        return 0;
+    int touched = 0;
+    for (int32_t i = 0; i < s->count; i++) {
+        const ShapePoint &p = s->points[i];
+        const float centre[3] = {p.x, p.y, p.z};
+        float point[3], normal[3], depth;
+        if (!collide_sphere_terrain(t, centre, p.radius, point, normal, &depth))
+            continue;
+        touched = 1;
+        if (!body)
+            continue;
+        dContact c = {};
+        if (!contact_set_surface(&c, p.friction, SHAPE_GROUND_SPRING, SHAPE_GROUND_DAMPER))
+            continue;
+        for (int k = 0; k < 3; k++) {
+            c.geom.pos[k] = point[k];
+            c.geom.normal[k] = normal[k];
+        }
+        c.geom.depth = depth;
+        dJointID j = phys_contact_create(g_physics_world, g_contact_group, &c);
+        if (j)
+            dJointAttach(j, body, nullptr);
+    }
+    return touched;
+}

@@ -1,0 +1,92 @@
+// Shared by the per-tick rider dynamics, the steering and balance code and
+// the headless race tick: a small float vector, reading body state from the
+// physics library as floats, and the two kinds of short-lived physics
+// objects the dynamics make (both live in g_contact_group and act in the
+// next world step only).
+#pragma once
+#include "riders/riders_local.h"
+
+#include <cmath>
+
+// Single precision, as the dynamics compute.
+struct Vec3f {
+    float x, y, z;
+};
+inline Vec3f operator+(Vec3f a, Vec3f b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Vec3f operator-(Vec3f a, Vec3f b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Vec3f operator-(Vec3f a) { return {-a.x, -a.y, -a.z}; }
+inline Vec3f operator*(Vec3f a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+inline float vdot(Vec3f a, Vec3f b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec3f vcross(Vec3f a, Vec3f b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+inline float vlen2(Vec3f a) { return vdot(a, a); }
+inline Vec3f vec_of(const float p[3]) { return {p[0], p[1], p[2]}; }
+inline Vec3f vec_of(const dReal *p) { return {float(p[0]), float(p[1]), float(p[2])}; }
+
+inline float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline float clamp01(float v) { return clampf(v, 0, 1); }
+
+// Body state as floats (world).
+inline Vec3f body_pos(dBodyID b) { return vec_of(dBodyGetPosition(b)); }
+inline Vec3f body_vel(dBodyID b) { return vec_of(dBodyGetLinearVel(b)); }
+inline Vec3f body_avel(dBodyID b) { return vec_of(dBodyGetAngularVel(b)); }
+// Column i of the body's rotation: its local x (0), y (1, up) or z (2,
+// backward) axis in the world.
+inline Vec3f body_axis(dBodyID b, int i)
+{
+    const dReal *r = dBodyGetRotation(b);
+    return {float(r[i]), float(r[4 + i]), float(r[8 + i])};
+}
+inline Vec3f body_to_world(dBodyID b, Vec3f v)
+{
+    dVector3 out;
+    dBodyVectorToWorld(b, v.x, v.y, v.z, out);
+    return vec_of(out);
+}
+inline Vec3f body_from_world(dBodyID b, Vec3f v)
+{
+    dVector3 out;
+    dBodyVectorFromWorld(b, v.x, v.y, v.z, out);
+    return vec_of(out);
+}
+inline Vec3f body_rel_point_pos(dBodyID b, Vec3f p)
+{
+    dVector3 out;
+    dBodyGetRelPointPos(b, p.x, p.y, p.z, out);
+    return vec_of(out);
+}
+inline void body_add_force(dBodyID b, Vec3f f) { phys_body_add_force(b, f.x, f.y, f.z); }
+inline void body_add_torque(dBodyID b, Vec3f t) { phys_body_add_torque(b, t.x, t.y, t.z); }
+// A world force at a point given in the body's frame.
+inline void body_add_force_at_rel_pos(dBodyID b, Vec3f f, Vec3f p)
+{
+    const double fd[3] = {f.x, f.y, f.z}, pd[3] = {p.x, p.y, p.z};
+    phys_body_add_force_at_rel_pos(b, fd, pd);
+}
+
+// The rider's steering axis in bike coordinates: from the fork's lower end
+// up to the steering head, unit length ((0, 1, 0) for a model without one).
+Vec3f rider_steering_axis(const Rider *r);
+// Roll rate of the frame: its angular velocity about its own z axis, which
+// has the sign of the change of the roll angle.
+float rider_roll_rate(const Rider *r);
+
+// A spring contact: a frictionless contact joint that pushes body a (first)
+// along unit normal n by up to depth against body b (second; 0 for the
+// world), soft with spring k and damper c (force per ft and per ft/s). Not
+// made when dt k + c is not positive.
+void rider_spring_contact(dBodyID a, dBodyID b, Vec3f pos, Vec3f n, float depth, float k, float c);
+// A temporary angular motor between body and the static world about a world
+// axis: target velocity vel (rad/s), torque limit fmax.
+void rider_temp_amotor(dBodyID body, Vec3f axis, float vel, float fmax);
+
+// The lean limit of the balance assists at squared frame speed s2: 0 at a
+// standstill, rising to roll_limit_angle by max_dab_speed (the exponent
+// shapes the rise below 15 ft/s), and on to 2 pi above it.
+float rider_lean_limit(const Rider *r, float s2, int exponent);
+// Auto align towards world point target (the next point of the racing line
+// or gate): a temporary motor about the world vertical turns the bike,
+// fully with the wheels lifted when the point is off to a side or behind.
+// Turn rate turn_rate rad/s. 1 when the wheels were lifted (the dab ends
+// there), 0 when the righting force should still follow; 0 without a turn
+// when the frame points straight up or down.
+int rider_auto_align(Rider *r, Vec3f target, float turn_rate);

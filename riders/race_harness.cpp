@@ -1,0 +1,148 @@
+// The rider half of the race tick, with no window and no game around it:
+// what the tests, the tools and the benchmarks ride with.
+//
+// The order is the race tick's: every present rider's contacts with the
+// ground (track objects come with the track folder), then the rider pairs
+// with the fastest riders first, one world step with the full stepper, the
+// contact group emptied (the dynamics' springs and motors of the last tick
+// live in it too), then each rider's dynamics in slot order. What the
+// dynamics make acts in the next step, so a rider's controls set before a
+// call act in the step of the call after it.
+#include "riders/dynamics_local.h"
+
+#include "terrain/terrain.h"
+
+#include <chrono>
+
+namespace {
+
+constexpr int32_t PLACE_MAX_LIFTS = 400;  // 100 ft: a broken shape or terrain ends the search
+constexpr float PLACE_LIFT = 0.25f;
+constexpr double STOP_PRESS_SPEED = 1e-6;  // ft/s
+
+int64_t now_ns()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+struct Moving {
+    float speed2;  // squared speed of the frame
+    float reach;   // of its parts from the frame's position
+    Rider *rider;
+};
+
+int faster_first(const void *a, const void *b)
+{
+    float sa = static_cast<const Moving *>(a)->speed2, sb = static_cast<const Moving *>(b)->speed2;
+    return sa < sb ? 1 : 0;  // a sorts after b when it is slower
+}
+
+// Riders whose frames are farther apart than their two reaches cannot
+// touch: collide_riders would test nothing and change nothing for them.
+// Skipping them here keeps the pass at a distance test per pair; the pairs
+// that remain are tested in the same order.
+bool may_touch(const Moving &a, const Moving &b)
+{
+    Vec3f d = body_pos(a.rider->bodies[RIDER_BODY_FRAME]) - body_pos(b.rider->bodies[RIDER_BODY_FRAME]);
+    float reach = a.reach + b.reach, d2 = vlen2(d);
+    return !(d2 > reach * reach) || !std::isfinite(d2) || !std::isfinite(reach);
+}
+
+bool remote(int slot) { return g_rider_slot_kind[slot] == SLOT_REMOTE; }
+
+// The collision pass: each present rider against the ground in slot order,
+// then every pair of the riders simulated here, fastest first.
+void collision_pass()
+{
+    static Moving list[MAX_RIDERS];
+    int32_t n = 0;
+    for (int i = 0; i < MAX_RIDERS; i++) {
+        Rider *r = g_riders[i];
+        if (!r)
+            continue;
+        if (remote(i)) {
+            rider_tick_stub(r);
+            continue;
+        }
+        collide_rider_terrain(r);
+        list[n++] = {vlen2(body_vel(r->bodies[RIDER_BODY_FRAME])), rider_collision_reach(r), r};
+    }
+    sort_heap(list, n, sizeof(Moving), faster_first);
+    for (int32_t i = 0; i < n; i++)
+        for (int32_t j = i + 1; j < n; j++)
+            if (may_touch(list[i], list[j]))
+                collide_riders(list[i].rider, list[j].rider, 0);
+}
+
+void dynamics_pass()
+{
+    for (int i = 0; i < MAX_RIDERS; i++)
+        if (g_riders[i])
+            rider_dynamics_tick(g_riders[i], !remote(i));
+}
+
+}  // namespace
+
+void race_harness_tick(RaceTickTimes *times)
+{
+    int64_t t0 = times ? now_ns() : 0;
+    collision_pass();
+    int64_t t1 = times ? now_ns() : 0;
+    dWorldStep(g_physics_world, TICK_DT);
+    int64_t t2 = times ? now_ns() : 0;
+    dJointGroupEmpty(g_contact_group);
+    dynamics_pass();
+    g_tick++;
+    if (times) {
+        int64_t t3 = now_ns();
+        times->step_ns += t2 - t1;
+        times->rider_ns += (t1 - t0) + (t3 - t2);
+        times->ticks++;
+    }
+}
+
+int race_harness_place(Rider *r, float x, float z, float heading)
+{
+    rider_reset(r);
+    rider_rotate(r, 0, 1, 0, heading);
+    rider_translate(r, x, physics_terrain_height_at(g_terrain, x, z), z);
+    int ok = 0;
+    for (int32_t i = 0; i < PLACE_MAX_LIFTS; i++) {
+        int touching = collide_rider_terrain(r);
+        dJointGroupEmpty(g_contact_group);
+        if (!touching) {
+            ok = 1;
+            break;
+        }
+        rider_translate(r, 0, PLACE_LIFT, 0);
+    }
+    // The search wrote contact records and forces the step will never see.
+    r->front_wheel.contact.depth = r->rear_wheel.contact.depth = 0;
+    for (dBodyID b : r->bodies) {
+        phys_body_set_force(b, 0, 0, 0);
+        phys_body_set_torque(b, 0, 0, 0);
+    }
+    // At the rest pose the fork and the swingarm sit exactly on their top
+    // stops, and while the bike falls every body moves alike, so those stop
+    // rows stay exactly 0 and the library's solver stalls on them (a pivot
+    // step of exactly 0, after which it drops the step's forces, the
+    // ground contacts' too, and the bike falls through the ground). Wheels
+    // sinking into the stops at a millionth of a foot per second make the
+    // rows definite.
+    for (dBodyID wheel : {r->bodies[RIDER_BODY_FRONT_WHEEL], r->bodies[RIDER_BODY_REAR_WHEEL]})
+        phys_body_set_linear_vel(wheel, 0, -STOP_PRESS_SPEED, 0);
+    if (!ok)
+        msg_printf("Rider %d could not be placed clear of the ground\n", (int)r->slot);
+    return ok;
+}
+
+void race_harness_bare_step() { dWorldStep(g_physics_world, TICK_DT); }
+
+void race_harness_frame_pose(const Rider *r, float pos[3], float *heading)
+{
+    dBodyID frame = r->bodies[RIDER_BODY_FRAME];
+    Vec3f p = body_pos(frame), back = body_axis(frame, 2);
+    pos[0] = p.x, pos[1] = p.y, pos[2] = p.z;
+    *heading = std::atan2(back.x, back.z);
+}

@@ -1,0 +1,212 @@
+// Shared by the rider code: the physics library (ODE, double precision) and
+// the guard every value handed to it passes through.
+#pragma once
+#include "riders/riders.h"
+
+#include <cstddef>
+#include <ode/ode.h>
+
+// Debian's libode is the double-precision build; the record's feedback
+// storage and every dReal below rely on it.
+static_assert(sizeof(dReal) == sizeof(double), "the physics library must be the double-precision build");
+static_assert(sizeof(PhysFeedback) == sizeof(dJointFeedback));
+static_assert(offsetof(PhysFeedback, t1) == offsetof(dJointFeedback, t1));
+static_assert(offsetof(PhysFeedback, f2) == offsetof(dJointFeedback, f2));
+static_assert(offsetof(PhysFeedback, t2) == offsetof(dJointFeedback, t2));
+
+// The library writes joint feedback through its own record type; ours has
+// the same layout (checked above).
+inline dJointFeedback *phys_feedback(PhysFeedback *f) { return reinterpret_cast<dJointFeedback *>(f); }
+
+// ---------------------------------------------------------------- shapes
+
+// Reads one ".shp" text from s into a new uncached shape named name (one
+// allocation, freed with shape_free); null when the count or a point is
+// missing, the count is outside 0..SHAPE_MAX_POINTS, or a value is not
+// finite. Does not close s.
+[[nodiscard]] Shape *shape_read(Stream *s, const char *name);
+// Frees every cached shape (copies keep pointing at their freed sources, so
+// only at shutdown or between tests).
+void shape_cache_clear();
+
+// ---------------------------------------------------------------- the guard
+//
+// Every value our code hands to the physics library goes through one of
+// these. The library aborts on a non-finite torque, angular velocity, zero
+// quaternion or a mass whose centre is off the origin, and lets a
+// non-finite force or position spread through a whole island; so each
+// wrapper checks its values and, for one that is not finite, logs a line
+// (counted in g_phys_guard_hits, the first few and then every 1024th
+// logged) and uses a safe value instead:
+//   positions, rotations and quaternions: the body's current one (identity
+//     when that is broken too); a zero quaternion counts as broken;
+//   velocities, forces and torques: 0 in each bad component;
+//   joint parameters, anchors and axes: the call is skipped (a zero axis too);
+//   masses: the centre is moved to the origin first; a mass that is not
+//     finite or not positive is skipped (the body keeps its mass);
+//   contacts: a contact with a bad point, normal, depth or surface value is
+//     not made (null).
+
+void phys_body_set_position(dBodyID b, double x, double y, double z);
+void phys_body_set_quaternion(dBodyID b, const dQuaternion q);  // w, x, y, z; normalised by the library
+void phys_body_set_rotation(dBodyID b, const dMatrix3 r);
+void phys_body_set_linear_vel(dBodyID b, double x, double y, double z);
+void phys_body_set_angular_vel(dBodyID b, double x, double y, double z);
+void phys_body_set_force(dBodyID b, double x, double y, double z);
+void phys_body_set_torque(dBodyID b, double x, double y, double z);
+void phys_body_add_force(dBodyID b, double x, double y, double z);
+void phys_body_add_torque(dBodyID b, double x, double y, double z);
+void phys_body_add_rel_torque(dBodyID b, double x, double y, double z);
+void phys_body_add_force_at_pos(dBodyID b, const double f[3], const double p[3]);
+void phys_body_add_force_at_rel_pos(dBodyID b, const double f[3], const double p[3]);
+// Moves m's centre to the origin (as the library demands), then sets it.
+void phys_body_set_mass(dBodyID b, dMass *m);
+// dParamLoStop and the rest, on a hinge, slider, hinge-2 or angular motor
+// (for hinge-2 and motors, the axis-2 and -3 parameters too).
+void phys_joint_set_param(dJointID j, int parameter, double value);
+// Anchor of a hinge or hinge-2 (world).
+void phys_joint_set_anchor(dJointID j, double x, double y, double z);
+// Axis of a hinge or slider (world, any nonzero length).
+void phys_joint_set_axis(dJointID j, double x, double y, double z);
+void phys_joint_set_hinge2_axes(dJointID j, const double axis1[3], const double axis2[3]);
+// Axis anum of an angular motor, rel as the library takes it.
+void phys_joint_set_amotor_axis(dJointID j, int anum, int rel, double x, double y, double z);
+// A contact joint in group g; null when the contact was refused.
+dJointID phys_contact_create(dWorldID w, dJointGroupID g, const dContact *c);
+
+// ---------------------------------------------------------------- rider building
+
+// The wheel's mass: a hub sphere plus 16 spheres of tyre_mass / 16 on the rim
+// circle in the wheel's y-z plane, centre at the origin.
+void rider_build_wheel_mass(dMass *out, float rim_radius, float tyre_radius, float tyre_mass, float hub_radius,
+                            float hub_mass);
+// The rest position of body i (RiderBody) from the rider's model.
+const float *rider_rest_position(const Rider *r, int i);
+// Body i (RiderBody) to its rest position, identity rotation, no velocity
+// and empty force and torque accumulators.
+void rider_place_at_rest(Rider *r, int i);
+// The frame gets frame_mass + (1 - share) x rider_mass (its box), the rider
+// body share x rider_mass (a sphere of radius 1).
+void rider_apply_mass_share(Rider *r, float share);
+
+// ---------------------------------------------------------------- drivetrain and crashes
+
+// Angle a brought into [-pi, pi] by whole turns (single-precision pi). A
+// value that is not finite gives 0, and a huge one is reduced in one step,
+// so the wrap never runs long.
+float rider_wrap_angle(float a);
+// Overall ratio of the selected gear (engine turns per rear wheel turn);
+// 0 when that gear is missing (a gear index outside 0..5 counts as missing).
+float rider_overall_ratio(const Rider *r);
+// Automatic shifting (dynamics step 11): every 32nd tick, with auto_shift
+// on, the rear loaded and its tyre not spinning on the ground.
+void rider_auto_shift(Rider *r);
+// The drivetrain (dynamics step 12): engine torque, clutch, crank wind-up,
+// the torque between rear wheel and frame, engine speed and crank angle.
+void rider_drivetrain_step(Rider *r);
+
+// The most extra knock-out ticks a crash takes from g_knockout_ticks (60 s):
+// the server's values are clamped to 0..KNOCKOUT_MAX_TICKS where they are
+// used, so a crash always ends.
+constexpr int32_t KNOCKOUT_MAX_TICKS = 7680;
+constexpr int32_t CRASH_BASE_TICKS = 512;
+// The crash timer a crash starts with, for a rider with crash_count earlier
+// crashes: 512 + g_knockout_ticks[clamp(crash_count, 0, 15)], clamped.
+int32_t rider_crash_ticks(int32_t crash_count);
+// Detaching and attaching the rider joint. Both zero the joint's feedback
+// record: the library does not write it for a detached joint, and the
+// joint-force cancel must not replay a force from before the crash.
+void rider_joint_detach(Rider *r);
+void rider_joint_attach(Rider *r);
+// Throws the rider off: detach, the feet start where they are drawn with
+// the rider body's velocity there, crash_count + 1, crash timer started.
+void rider_crash_start(Rider *r);
+// Dynamics step 4 after rider_check_crash, while crash_timer > 0: arm
+// limits, hip tether and own-bike contacts while the rider body moves,
+// count-down while it is still, rider_recover below 512, back on at 0.
+void rider_crash_timer_step(Rider *r);
+// A soft maximum distance between body points pa (in a's frame) and pb (in
+// b's frame): a contact joint in g_contact_group (spring 5000, damper 500)
+// once they are farther apart than length.
+void physics_limit_distance(dBodyID a, const float pa[3], dBodyID b, const float pb[3], float length);
+// The two constraints of a free foot particle, changing pos and vel in
+// place: within length of anchor (a world point of body), and on the
+// positive side of the plane through p0 with unit normal n.
+void foot_limit_reach(dBodyID body, const float anchor[3], float length, float pos[3], float vel[3]);
+void foot_limit_plane(dBodyID body, const float p0[3], const float n[3], float pos[3], float vel[3]);
+
+// ---------------------------------------------------------------- ground and shape contacts
+//
+// Every contact joint goes into g_contact_group of g_physics_world and acts
+// in the next world step. Points and normals are world floats; a rotation
+// is 3x3, rows first. Shapes are private copies (shape_create): each test
+// overwrites the copy's points with world positions from its source.
+
+// The surface of every ground and shape contact (both friction directions
+// share mu; rolling friction is never on).
+constexpr int CONTACT_SURFACE_MODE = dContactApprox1_1 | dContactApprox1_2 | dContactSoftERP | dContactSoftCFM;
+static_assert(CONTACT_SURFACE_MODE == 0x3018);
+
+// Fills c's surface: the mode above, mu, and the soft ERP and CFM of spring
+// k (lbf/ft) and damper damper (lbf s/ft) over one tick. 0 when
+// TICK_DT k + damper is not positive and finite (such a contact holds
+// nothing; the caller makes none).
+int contact_set_surface(dContact *c, float mu, float k, float damper);
+// Body position and 3x3 rotation as floats.
+void phys_body_pose(dBodyID b, float pos[3], float rot[9]);
+// Writes the copy's points at world positions (rot x source point + pos)
+// and returns the count; 0 for a shape without points or without a source
+// to take them from.
+int32_t shape_place(Shape *s, const float pos[3], const float rot[9]);
+// The wheel's axle in the world.
+void wheel_world_axle(const Wheel *w, float axle[3]);
+
+// Deepest contact of the wheel's torus with the ground: 1 with the point,
+// the unit normal (out of the ground) and the depth; 0 with the outputs
+// untouched. No contact for a body whose position is not finite.
+int collide_wheel_terrain(const Terrain *t, const Wheel *w, float point[3], float normal[3], float *depth);
+// The first contact found from the middle of the area outwards, without
+// the edge and vertex case: cheaper, for particles and remote riders.
+int collide_wheel_terrain_probe(const Terrain *t, const Wheel *w, float point[3], float normal[3], float *depth);
+// Deepest contact of a sphere with the ground, as for the wheel.
+int collide_sphere_terrain(const Terrain *t, const float centre[3], float radius, float point[3], float normal[3],
+                           float *depth);
+// The tyre model: the wheel's ground contact joint (its feedback into
+// contact.feedback), the contact record and the rolling resistance force.
+// grip scales the ground's friction (1, less in arcade mode). 1 when the
+// wheel touches; 0 with contact.depth set to 0.
+int rider_wheel_contact(const Terrain *t, Wheel *w, float grip);
+// Its first half: the wheel's contact record written and the contact joint's
+// record filled in *out (made by rider_wheel_contact); 0 as above.
+int tyre_contact_record(const Terrain *t, Wheel *w, float grip, dContact *out);
+// The grip rider_wheel_contact gets from collide_rider_terrain: 1, or in
+// arcade mode less the more the bike leans (0.625 from pi/4 of roll).
+float rider_ground_grip(const Rider *r);
+// Each point of the shape against the ground; a contact joint between body
+// and the world for each touching point unless body is 0. 1 when any
+// touched.
+int collide_shape_terrain(Shape *s, dBodyID body, const float pos[3], const float rot[9], const Terrain *t);
+// Two world spheres: q on q_body, p on p_body (either 0 for the static
+// world). 1 when they overlap. The normal runs from q towards p; a joint
+// has p_body first and pushes it along the normal, a force pair pushes
+// p_body along it and q_body against it. out, when not null, gets the
+// contact with q_body's velocity at the point and zero feedback.
+int collide_point_hull(const ShapePoint *q, dBodyID q_body, const ShapePoint *p, dBodyID p_body, int32_t mode,
+                       WheelContact *out);
+// Every point of a against every point of b (a's points as q): b's body is
+// pushed away from a. Skipped at once when the bounding radii are apart.
+int collide_shape_shape(Shape *a, dBodyID a_body, const float a_pos[3], const float a_rot[9], Shape *b,
+                        dBodyID b_body, const float b_pos[3], const float b_rot[9], int32_t mode);
+// The same with both bodies' current poses (neither body may be 0).
+int collide_body_shapes(Shape *a, dBodyID a_body, Shape *b, dBodyID b_body, int32_t mode);
+// The shape's points against the wheel's tyre (the tyre point as q:
+// spring 25000, damper 2500, friction 1). When the ground left the wheel
+// untouched this tick, the deepest touch becomes its contact record, with
+// the normal pointing into the wheel.
+int collide_shape_wheel(Shape *s, dBodyID body, const float pos[3], const float rot[9], Wheel *w, int32_t mode);
+
+// ---------------------------------------------------------------- controls and packed states
+
+// g clamped to 0..5, then lowered past the gears the bike lacks (ratio
+// <= 0); first gear always counts.
+int32_t rider_usable_gear(const Rider *r, int32_t g);

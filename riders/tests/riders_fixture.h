@@ -1,0 +1,28 @@
+// Shared by the rider tests: a physics world made the way start-up makes
+// it, and the stock shape files in the first data folder.
+#pragma once
+#include "riders/riders_local.h"
+#include "testsupport/rvtest.h"
+#include "tools/common/stock_shapes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// The newest line of the message ring.
+inline std::string newest_message() { return g_msg_lines[(g_msg_head + MSG_LOG_LINES - 1) % MSG_LOG_LINES]; }
+
+class PhysicsTest : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        riders_init();
+        physics_world_open();
+        ASSERT_TRUE(stock_shapes_write(rvtest_user_dir().c_str()));
+    }
+    void TearDown() override
+    {
+        physics_world_close();
+        riders_shutdown();
+    }
+};
