@@ -13,8 +13,8 @@ int main(int argc, char **argv)
     }
     loam_log("Game data found\n");
     printf("Rutvane found its game data, but nothing is playable yet.\n"
-           "So far the program checks its data at start-up; the platform log, the file layer\n"
-           "(data folders, \".saf\" archives, gzip and scrambled files, the text scanner),\n"
-           "digests and random numbers are built and tested. Run the tests with scripts/test.sh.\n");
+           "Built and tested so far, without a game loop to drive them: the platform layer\n"
+           "(window, input, audio), the file layer, images, textures, shaders and models,\n"
+           "the terrain, and bikes that ride on it. Run the tests with scripts/test.sh.\n");
     return 0;
 }
