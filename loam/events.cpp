@@ -82,6 +82,14 @@ void loam_time_of_sdl(uint32_t stamp, int64_t *seconds, int32_t *usec)
     if (age_ms > 0x7FFFFFFFu)   // stamped "in the future": take it as now
         age_ms = 0;
     int64_t t = loam_time_usec() - (int64_t)age_ms * 1000;
+    // The two clocks tick apart (SDL's in whole milliseconds), so two events
+    // read across a millisecond boundary could come out reversed: a release
+    // before its press. SDL queues in time order; keep that order here.
+    // Events are only read on the main thread.
+    static int64_t last_t;
+    if (t < last_t)
+        t = last_t;
+    last_t = t;
     *seconds = t / 1000000;
     *usec = (int32_t)(t % 1000000);
 }

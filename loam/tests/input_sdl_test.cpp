@@ -139,6 +139,25 @@ TEST_F(InputSdl, EventTimesAreOnTheLoamClock)
     EXPECT_LE(t, after - 39000);
 }
 
+// Events queued in one millisecond and read across a boundary of SDL's
+// clock must not come out reversed (a release before its press).
+TEST_F(InputSdl, EventTimesKeepTheQueueOrder)
+{
+    const uint32_t stamp = SDL_GetTicks();
+    int64_t last = 0;
+    int backwards = 0;
+    const int64_t until = loam_time_usec() + 5000;   // spans several of SDL's ticks
+    while (loam_time_usec() < until) {
+        int64_t s;
+        int32_t us;
+        loam_time_of_sdl(stamp, &s, &us);
+        const int64_t t = s * 1000000 + us;
+        backwards += t < last;
+        last = t;
+    }
+    EXPECT_EQ(backwards, 0);
+}
+
 // ---------------------------------------------------------------- joysticks
 
 static std::string log_path() { return rvtest_dir() + "joy.log"; }
