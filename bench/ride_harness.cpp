@@ -14,6 +14,7 @@
 //
 // Each run rides 10 s (1280 ticks) from the same start. Riders, shapes and
 // the track live in a private temporary folder, removed at exit.
+#include "bench/common/bench_dir.h"
 #include "riders/riders.h"
 #include "terrain/terrain.h"
 #include "tools/common/stock_shapes.h"
@@ -21,9 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <ftw.h>
 #include <string>
 #include <sys/stat.h>
 
@@ -69,11 +68,6 @@ int nearest_sample(int slot, float x, float z)
 // Heading (about the world vertical, 0 facing -z) of travel from a to b.
 float heading_to(float ax, float az, float bx, float bz) { return std::atan2(-(bx - ax), -(bz - az)); }
 
-std::string g_dir;
-
-int remove_entry(const char *path, const struct stat *, int, struct FTW *) { return remove(path); }
-void remove_dir() { nftw(g_dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
-
 // The physics world, the stock shapes and the generated track, once.
 void set_up_world()
 {
@@ -81,12 +75,7 @@ void set_up_world()
     if (done)
         return;
     done = true;
-    char tmpl[] = "/tmp/rvbench.XXXXXX";
-    if (!mkdtemp(tmpl))
-        abort();
-    g_dir = std::string(tmpl) + "/";
-    atexit(remove_dir);
-    const std::string xdg = g_dir + "xdg", data = g_dir + "data";
+    const std::string xdg = bench_temp_dir() + "/xdg", data = bench_temp_dir() + "/data";
     mkdir(xdg.c_str(), 0700);
     mkdir(data.c_str(), 0700);
     setenv("XDG_DATA_HOME", xdg.c_str(), 1);

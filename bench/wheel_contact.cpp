@@ -7,39 +7,29 @@
 // them, and removes at exit.
 #include "riders/riders_local.h"
 
+#include "bench/common/bench_dir.h"
 #include "terrain/terrain.h"
 #include "tools/common/stock_shapes.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <ftw.h>
-#include <string>
-#include <vector>
 
 namespace {
-
-std::string g_bench_dir;
-
-int remove_entry(const char *path, const struct stat *, int, struct FTW *) { return remove(path); }
-void remove_bench_dir() { nftw(g_bench_dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
 
 // Once per program: data folder, physics world, bumpy ground.
 void setup_once()
 {
-    if (!g_bench_dir.empty())
+    static bool done = false;
+    if (done)
         return;
-    char tmpl[] = "/tmp/rvbench.XXXXXX";
-    if (!mkdtemp(tmpl))
-        abort();
-    g_bench_dir = tmpl;
-    atexit(remove_bench_dir);
-    setenv("HOME", tmpl, 1);
-    setenv("XDG_DATA_HOME", tmpl, 1);
-    setenv("RV_HOME", tmpl, 1);
-    if (!stock_shapes_write(tmpl))
+    done = true;
+    const char *dir = bench_temp_dir().c_str();
+    setenv("HOME", dir, 1);
+    setenv("XDG_DATA_HOME", dir, 1);
+    setenv("RV_HOME", dir, 1);
+    if (!stock_shapes_write(dir))
         abort();
     riders_init();
     physics_world_open();

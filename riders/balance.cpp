@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr float PI_F = 3.14159265f;
-
 // Auto align aims at the point the look-ahead gives: on the best learned
 // racing line a little ahead of the rider, else the next timing gate; a
 // rider who has finished (by the standings' finish test) is not aligned.
@@ -150,14 +148,11 @@ void rider_dab(Rider *r)
             return;
     }
     float s2 = vlen2(body_vel(r->bodies[RIDER_BODY_FRAME]));
-    float lm = r->max_dab_speed;
-    if (r->collision_counter <= -512)
-        lm = std::fmax(lm, 75.0f);
+    const float lm = rider_dab_speed_limit(r);
     if (s2 > lm * lm)
         return;
     float roll = physics_body_roll_angle(r->bodies[RIDER_BODY_FRAME]);
-    if (s2 > 225 && !(r->front_wheel.contact.depth > 0 && r->rear_wheel.contact.depth > 0 &&
-                      std::fabs(roll) >= 0.5890486f))
+    if (s2 > 225 && !(both_wheels_touch(r) && std::fabs(roll) >= 0.5890486f))
         return;
     r->fall_blend = std::fmin(r->fall_blend + RAISE, 1.0f);
     if ((r->options2 & 1) || r->collision_counter > 0)

@@ -14,104 +14,94 @@
 // centre, a zero-length edge or axle) a defined fallback stands in, and
 // every public test checks its answer is finite before writing it, so no
 // NaN reaches a contact joint.
+#include "riders/math_local.h"
 #include "riders/riders.h"
 
 #include <cmath>
 
 namespace {
 
-struct V3 {
-    float x, y, z;
-};
-inline V3 v3(const float p[3]) { return {p[0], p[1], p[2]}; }
-inline void v3_store(float out[3], V3 v) { out[0] = v.x, out[1] = v.y, out[2] = v.z; }
-inline V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline V3 operator-(V3 a) { return {-a.x, -a.y, -a.z}; }
-inline V3 operator*(V3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-inline float dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-inline float len2(V3 a) { return dot(a, a); }
-inline bool finite(V3 a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
+inline void vec_store(float out[3], Vec3f v) { out[0] = v.x, out[1] = v.y, out[2] = v.z; }
+inline bool finite(Vec3f a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
 
 constexpr float TWO_POW_M20 = 1.0f / 1048576.0f;
 constexpr float TWO_POW_M30 = 1.0f / 1073741824.0f;
-constexpr V3 UP = {0, 1, 0};
+constexpr Vec3f UP = {0, 1, 0};
 
 struct Tri {
-    V3 v[3];
-    V3 e[3];  // e[i] = v[i+1] - v[i]
-    V3 m[3];  // outward edge normals e[i] x N
-    V3 n;     // (v1 - v0) x (v2 - v0), unnormalised
+    Vec3f v[3];
+    Vec3f e[3];  // e[i] = v[i+1] - v[i]
+    Vec3f m[3];  // outward edge normals e[i] x N
+    Vec3f n;     // (v1 - v0) x (v2 - v0), unnormalised
 };
 
 Tri tri_make(const float t[3][3])
 {
     Tri r;
     for (int i = 0; i < 3; i++)
-        r.v[i] = v3(t[i]);
+        r.v[i] = vec_of(t[i]);
     for (int i = 0; i < 3; i++)
         r.e[i] = r.v[(i + 1) % 3] - r.v[i];
-    r.n = cross(r.e[0], r.v[2] - r.v[0]);
+    r.n = vcross(r.e[0], r.v[2] - r.v[0]);
     for (int i = 0; i < 3; i++)
-        r.m[i] = cross(r.e[i], r.n);
+        r.m[i] = vcross(r.e[i], r.n);
     return r;
 }
 
-inline bool outside_edge(const Tri &t, int i, V3 x) { return dot(x - t.v[i], t.m[i]) > 0; }
-inline bool outside_any_edge(const Tri &t, V3 x)
+inline bool outside_edge(const Tri &t, int i, Vec3f x) { return vdot(x - t.v[i], t.m[i]) > 0; }
+inline bool outside_any_edge(const Tri &t, Vec3f x)
 {
     return outside_edge(t, 0, x) || outside_edge(t, 1, x) || outside_edge(t, 2, x);
 }
 
 // Inside the triangle as seen from above: edge normals e[i] x (0, 1, 0).
-bool inside_from_above(const Tri &t, V3 x)
+bool inside_from_above(const Tri &t, Vec3f x)
 {
     for (int i = 0; i < 3; i++)
-        if (dot(x - t.v[i], cross(t.e[i], UP)) > 0)
+        if (vdot(x - t.v[i], vcross(t.e[i], UP)) > 0)
             return false;
     return true;
 }
 
 // v with its part along a removed; k = 1 / |a|^2, or 0 for a zero axle.
-inline V3 across_axle(V3 v, V3 a, float k) { return v - a * (dot(v, a) * k); }
+inline Vec3f across_axle(Vec3f v, Vec3f a, float k) { return v - a * (vdot(v, a) * k); }
 
-inline float inv_len2(V3 a)
+inline float inv_len2(Vec3f a)
 {
-    float k = 1.0f / len2(a);
+    float k = 1.0f / vlen2(a);
     return std::isfinite(k) ? k : 0.0f;  // a zero (or tiny) axle has no axial part
 }
 
 // Some unit vector at right angles to a (a zero axle: the x axis).
-V3 any_perpendicular(V3 a)
+Vec3f any_perpendicular(Vec3f a)
 {
     float ax = std::fabs(a.x), ay = std::fabs(a.y), az = std::fabs(a.z);
-    V3 axis = ax <= ay && ax <= az ? V3{1, 0, 0} : ay <= az ? V3{0, 1, 0} : V3{0, 0, 1};
-    V3 p = cross(a, axis);
-    float pp = len2(p);
+    Vec3f axis = ax <= ay && ax <= az ? Vec3f{1, 0, 0} : ay <= az ? Vec3f{0, 1, 0} : Vec3f{0, 0, 1};
+    Vec3f p = vcross(a, axis);
+    float pp = vlen2(p);
     if (!(pp > 0) || !std::isfinite(pp))
         return {1, 0, 0};
     return p * (1.0f / std::sqrt(pp));
 }
 
-V3 circle_nearest(V3 m, V3 a, float rim, V3 x)
+Vec3f circle_nearest(Vec3f m, Vec3f a, float rim, Vec3f x)
 {
     float k = inv_len2(a);
     float small = rim * 1e-6f;
-    V3 w = across_axle(x - m, a, k);
-    if (len2(w) < small) {
+    Vec3f w = across_axle(x - m, a, k);
+    if (vlen2(w) < small) {
         // x is on or next to the axle: the first probe vector with a part
         // across the axle. Bits above 2 repeat the same eight vectors.
         bool found = false;
         for (int probe = 0; probe < 8 && !found; probe++) {
-            V3 v = {probe & 1 ? rim : 0.0f, probe & 2 ? rim : 0.0f, probe & 4 ? rim : 0.0f};
+            Vec3f v = {probe & 1 ? rim : 0.0f, probe & 2 ? rim : 0.0f, probe & 4 ? rim : 0.0f};
             w = across_axle(v, a, k);
-            found = len2(w) >= small;
+            found = vlen2(w) >= small;
         }
         if (!found)
             w = any_perpendicular(a);
     }
-    float ww = len2(w);
+    float ww = vlen2(w);
     if (!(ww > 0) || !std::isfinite(ww)) {
         w = any_perpendicular(a);
         ww = 1;
@@ -119,19 +109,19 @@ V3 circle_nearest(V3 m, V3 a, float rim, V3 x)
     return m + w * (rim / std::sqrt(ww));
 }
 
-float plane_distance(V3 o, V3 d, V3 x)
+float plane_distance(Vec3f o, Vec3f d, Vec3f x)
 {
-    float dd = len2(d);
+    float dd = vlen2(d);
     if (!(dd > 0))
         return 0;
-    return std::fabs(dot(x - o, d)) / std::sqrt(dd);
+    return std::fabs(vdot(x - o, d)) / std::sqrt(dd);
 }
 
-int line_plane(V3 *out, V3 o, V3 u, V3 q, V3 m)
+int line_plane(Vec3f *out, Vec3f o, Vec3f u, Vec3f q, Vec3f m)
 {
-    float um = dot(u, m);
+    float um = vdot(u, m);
     if (um != 0) {
-        V3 p = o + u * (dot(q - o, m) / um);
+        Vec3f p = o + u * (vdot(q - o, m) / um);
         if (finite(p)) {
             *out = p;
             return 1;
@@ -143,11 +133,14 @@ int line_plane(V3 *out, V3 o, V3 u, V3 q, V3 m)
 
 // The tube point for a contact near x with unit normal n: the circle point
 // nearest x, moved r against the normal.
-inline V3 tube_point(V3 m, V3 a, float rim, float tube, V3 x, V3 n) { return circle_nearest(m, a, rim, x) - n * tube; }
-
-inline V3 unit_or(V3 v, V3 fallback)
+inline Vec3f tube_point(Vec3f m, Vec3f a, float rim, float tube, Vec3f x, Vec3f n)
 {
-    float vv = len2(v);
+    return circle_nearest(m, a, rim, x) - n * tube;
+}
+
+inline Vec3f unit_or(Vec3f v, Vec3f fallback)
+{
+    float vv = vlen2(v);
     if (!(vv > 0) || !std::isfinite(vv))
         return fallback;
     return v * (1.0f / std::sqrt(vv));
@@ -198,25 +191,27 @@ float newton_refine(const Quartic &f, float t)
     return t;
 }
 
-inline float clamp01(float t) { return t > 0 ? (t < 1 ? t : 1.0f) : 0.0f; }  // NaN -> 0
+// t limited to 0..1 and a NaN to 0, the edge's start (clampf would pass
+// the NaN through).
+inline float clamp01_or_0(float t) { return t > 0 ? (t < 1 ? t : 1.0f) : 0.0f; }
 
 struct EdgeHit {
     float dist;
-    V3 p, q;  // edge point, nearest circle point
+    Vec3f p, q;  // edge point, nearest circle point
 };
 
-EdgeHit edge_nearest(V3 m, V3 a, float rim, float k, V3 start, V3 e)
+EdgeHit edge_nearest(Vec3f m, Vec3f a, float rim, float k, Vec3f start, Vec3f e)
 {
-    V3 d0 = m - start;
-    float ee = dot(e, e), d = dot(e, d0), aa = dot(e, a), s = dot(d0, d0), b = dot(d0, a);
+    Vec3f d0 = m - start;
+    float ee = vdot(e, e), d = vdot(e, d0), aa = vdot(e, a), s = vdot(d0, d0), b = vdot(d0, a);
     float t1 = 0, t2 = 0;
     if (ee > 0 && std::isfinite(ee)) {
         Quartic f = edge_quartic(rim, ee, d, aa, s, b, k);
         float mid = d / ee, half;
-        V3 u = cross(cross(e, a), a);
-        float uu = len2(u);
+        Vec3f u = vcross(vcross(e, a), a);
+        float uu = vlen2(u);
         if (uu >= rim * 1e-6f && uu > 0)
-            half = std::fabs(rim * dot(u * (1.0f / std::sqrt(uu)), e)) / ee;
+            half = std::fabs(rim * vdot(u * (1.0f / std::sqrt(uu)), e)) / ee;
         else
             half = rim * 0.001f;  // the edge runs along the axle
         t1 = newton_refine(f, mid - half);
@@ -224,16 +219,16 @@ EdgeHit edge_nearest(V3 m, V3 a, float rim, float k, V3 start, V3 e)
     }
     EdgeHit best{};
     for (int i = 0; i < 2; i++) {
-        V3 p = start + e * clamp01(i ? t2 : t1);
-        V3 q = circle_nearest(m, a, rim, p);
-        float dist = std::sqrt(len2(p - q));
+        Vec3f p = start + e * clamp01_or_0(i ? t2 : t1);
+        Vec3f q = circle_nearest(m, a, rim, p);
+        float dist = std::sqrt(vlen2(p - q));
         if (i == 0 || dist < best.dist)  // the second start only when strictly nearer
             best = {dist, p, q};
     }
     return best;
 }
 
-float circle_edges(V3 *point, V3 *normal, V3 m, V3 a, float rim, float tube, const Tri &t, V3 n)
+float circle_edges(Vec3f *point, Vec3f *normal, Vec3f m, Vec3f a, float rim, float tube, const Tri &t, Vec3f n)
 {
     float k = inv_len2(a);
     EdgeHit hit[3];
@@ -245,11 +240,11 @@ float circle_edges(V3 *point, V3 *normal, V3 m, V3 a, float rim, float tube, con
             best = hit[i].dist, winner = i;
     }
     for (int j = 0; j < 3; j++) {
-        V3 off = across_axle(t.v[j] - m, a, k);  // to the nearest point of the wheel's disk
-        float oo = len2(off);
+        Vec3f off = across_axle(t.v[j] - m, a, k);  // to the nearest point of the wheel's disk
+        float oo = vlen2(off);
         if (oo > rim * rim)
             off = off * (rim / std::sqrt(oo));
-        float dist = std::sqrt(len2(t.v[j] - (m + off)));
+        float dist = std::sqrt(vlen2(t.v[j] - (m + off)));
         if (dist < best)
             best = dist, winner = 3 + j;
     }
@@ -262,19 +257,19 @@ float circle_edges(V3 *point, V3 *normal, V3 m, V3 a, float rim, float tube, con
         } else {
             // The edge touches the circle: push along the edge's normal
             // inside the tube's cross-section.
-            V3 v = cross(h.q - m, a);
-            if (dot(v, n) < 0)
+            Vec3f v = vcross(h.q - m, a);
+            if (vdot(v, n) < 0)
                 v = -v;
-            V3 c = cross(t.e[winner], v);
-            if (len2(c) < TWO_POW_M20)
+            Vec3f c = vcross(t.e[winner], v);
+            if (vlen2(c) < TWO_POW_M20)
                 c = n;
             *normal = unit_or(c, UP);
             *point = h.q - *normal * tube;
         }
     } else {
-        V3 vj = t.v[winner - 3];
+        Vec3f vj = t.v[winner - 3];
         *point = vj;
-        *normal = dot(vj - m, a) > 0 ? -a : a;  // sideways, away from the vertex
+        *normal = vdot(vj - m, a) > 0 ? -a : a;  // sideways, away from the vertex
     }
     return best;
 }
@@ -284,31 +279,32 @@ float circle_edges(V3 *point, V3 *normal, V3 m, V3 a, float rim, float tube, con
 // The cases before the edge and vertex case. Returns 1 with the answer, or
 // 0 when the edge and vertex case must decide (or, with *flat set, when the
 // wheel lies flat on the triangle: no contact).
-int torus_cheap_cases(float *depth, V3 *point, V3 *normal, bool *flat, V3 m, V3 a, float rim, float tube, const Tri &t)
+int torus_cheap_cases(float *depth, Vec3f *point, Vec3f *normal, bool *flat, Vec3f m, Vec3f a, float rim, float tube,
+                      const Tri &t)
 {
-    V3 w = cross(cross(t.n, a), a);  // in the wheel plane, most against N
-    if (dot(w, t.n) > 0)
+    Vec3f w = vcross(vcross(t.n, a), a);  // in the wheel plane, most against N
+    if (vdot(w, t.n) > 0)
         w = -w;
-    float ww = len2(w), nn = len2(t.n);
+    float ww = vlen2(w), nn = vlen2(t.n);
     *flat = !(ww > 0) || !std::isfinite(ww) || !(nn > 0) || !std::isfinite(nn);
     if (*flat)
         return 0;
-    V3 wu = w * (1.0f / std::sqrt(ww));
-    V3 l1 = m + wu * rim, l2 = m - wu * rim;  // lowest and highest circle points
-    V3 nu = t.n * (1.0f / std::sqrt(nn));
-    float above = dot(l1 - t.v[0], t.n);
+    Vec3f wu = w * (1.0f / std::sqrt(ww));
+    Vec3f l1 = m + wu * rim, l2 = m - wu * rim;  // lowest and highest circle points
+    Vec3f nu = t.n * (1.0f / std::sqrt(nn));
+    float above = vdot(l1 - t.v[0], t.n);
 
     if (above > 0) {  // the whole circle is above the plane
         if (outside_any_edge(t, l1))
             return 0;
-        V3 foot = l1 - t.n * (above / nn);
+        Vec3f foot = l1 - t.n * (above / nn);
         *normal = nu;
         *point = tube_point(m, a, rim, tube, foot, nu);
-        *depth = tube - std::sqrt(len2(l1 - foot));
+        *depth = tube - std::sqrt(vlen2(l1 - foot));
         return 1;
     }
-    if (dot(l2 - t.v[0], t.n) > 0) {  // the circle cuts the plane
-        V3 x;
+    if (vdot(l2 - t.v[0], t.n) > 0) {  // the circle cuts the plane
+        Vec3f x;
         line_plane(&x, m, w, t.v[0], t.n);
         if (!outside_any_edge(t, x)) {
             *normal = nu;
@@ -319,18 +315,18 @@ int torus_cheap_cases(float *depth, V3 *point, V3 *normal, bool *flat, V3 m, V3 
         // An edge that crosses the wheel plane inside the rim.
         bool below[3];
         for (int i = 0; i < 3; i++)
-            below[i] = dot(t.v[i] - m, a) <= 0;
+            below[i] = vdot(t.v[i] - m, a) <= 0;
         for (int i = 0; i < 3; i++) {
             if (!outside_edge(t, i, x) || below[i] == below[(i + 1) % 3])
                 continue;
-            V3 e;
+            Vec3f e;
             line_plane(&e, t.v[i], t.e[i], m, a);
-            if (len2(e - m) >= rim * rim)
+            if (vlen2(e - m) >= rim * rim)
                 continue;
-            V3 v = cross(e - m, a);
-            if (dot(v, t.n) < 0)
+            Vec3f v = vcross(e - m, a);
+            if (vdot(v, t.n) < 0)
                 v = -v;
-            *normal = unit_or(cross(t.e[i], v), nu);  // an edge through the centre: the plane normal
+            *normal = unit_or(vcross(t.e[i], v), nu);  // an edge through the centre: the plane normal
             *point = tube_point(m, a, rim, tube, e, *normal);
             *depth = tube - TWO_POW_M20;  // the tube is taken as touching the edge
             return 1;
@@ -347,12 +343,12 @@ int torus_cheap_cases(float *depth, V3 *point, V3 *normal, bool *flat, V3 m, V3 
 }
 
 // Writes the answer when it is finite; otherwise no contact.
-float answer(float point[3], float normal[3], float depth, V3 p, V3 n)
+float answer(float point[3], float normal[3], float depth, Vec3f p, Vec3f n)
 {
     if (!std::isfinite(depth) || !finite(p) || !finite(n))
         return 0;
-    v3_store(point, p);
-    v3_store(normal, n);
+    vec_store(point, p);
+    vec_store(normal, n);
     return depth;
 }
 
@@ -360,7 +356,7 @@ float torus_test(float point[3], float normal[3], const float m3[3], const float
                  const float tri[3][3], bool probe)
 {
     Tri t = tri_make(tri);
-    V3 m = v3(m3), a = v3(a3), p{}, n{};
+    Vec3f m = vec_of(m3), a = vec_of(a3), p{}, n{};
     float depth = 0;
     bool flat;
     if (!torus_cheap_cases(&depth, &p, &n, &flat, m, a, rim, tube, t)) {
@@ -375,29 +371,29 @@ float torus_test(float point[3], float normal[3], const float m3[3], const float
 
 void collide_circle_nearest_point(float out[3], const float m[3], const float a[3], float rim, const float x[3])
 {
-    v3_store(out, circle_nearest(v3(m), v3(a), rim, v3(x)));
+    vec_store(out, circle_nearest(vec_of(m), vec_of(a), rim, vec_of(x)));
 }
 
 float collide_point_plane_distance(const float o[3], const float d[3], const float x[3])
 {
-    return plane_distance(v3(o), v3(d), v3(x));
+    return plane_distance(vec_of(o), vec_of(d), vec_of(x));
 }
 
 int collide_line_plane(float out[3], const float o[3], const float u[3], const float q[3], const float m[3])
 {
-    V3 p;
-    int hit = line_plane(&p, v3(o), v3(u), v3(q), v3(m));
-    v3_store(out, p);
+    Vec3f p;
+    int hit = line_plane(&p, vec_of(o), vec_of(u), vec_of(q), vec_of(m));
+    vec_store(out, p);
     return hit;
 }
 
 float collide_circle_triangle_edges(float point[3], float normal[3], const float m[3], const float a[3], float rim,
                                     float tube, const float tri[3][3], const float n[3])
 {
-    V3 p, nn;
-    float d = circle_edges(&p, &nn, v3(m), v3(a), rim, tube, tri_make(tri), v3(n));
-    v3_store(point, p);
-    v3_store(normal, nn);
+    Vec3f p, nn;
+    float d = circle_edges(&p, &nn, vec_of(m), vec_of(a), rim, tube, tri_make(tri), vec_of(n));
+    vec_store(point, p);
+    vec_store(normal, nn);
     return d;
 }
 
@@ -416,31 +412,31 @@ float collide_torus_triangle_probe(float point[3], float normal[3], const float 
 float collide_sphere_triangle(float point[3], float normal[3], const float p3[3], float radius, const float tri[3][3])
 {
     Tri t = tri_make(tri);
-    V3 p = v3(p3);
-    float nn = len2(t.n);
+    Vec3f p = vec_of(p3);
+    float nn = vlen2(t.n);
     if (!(nn > 0) || !std::isfinite(nn))
         return 0;  // a zero-area triangle: its neighbours answer
-    V3 nu = t.n * (1.0f / std::sqrt(nn));
+    Vec3f nu = t.n * (1.0f / std::sqrt(nn));
 
     if (outside_any_edge(t, p)) {
         // The first edge in order whose segment holds P's foot, else the
         // nearest vertex (the earlier one on ties).
-        V3 nearest = t.v[0];
+        Vec3f nearest = t.v[0];
         bool on_edge = false;
         for (int i = 0; i < 3 && !on_edge; i++) {
-            float u = dot(p - t.v[i], t.e[i]) / dot(t.e[i], t.e[i]);
+            float u = vdot(p - t.v[i], t.e[i]) / vdot(t.e[i], t.e[i]);
             if (u >= 0 && u <= 1)
                 nearest = t.v[i] + t.e[i] * u, on_edge = true;
         }
         if (!on_edge)
             for (int j = 1; j < 3; j++)
-                if (len2(p - t.v[j]) < len2(p - nearest))
+                if (vlen2(p - t.v[j]) < vlen2(p - nearest))
                     nearest = t.v[j];
-        V3 off = p - nearest;
-        V3 n = unit_or(off, nu);  // centre on the edge: the plane normal
-        return answer(point, normal, radius - std::sqrt(len2(off)), p - n * radius, n);
+        Vec3f off = p - nearest;
+        Vec3f n = unit_or(off, nu);  // centre on the edge: the plane normal
+        return answer(point, normal, radius - std::sqrt(vlen2(off)), p - n * radius, n);
     }
-    float depth = radius - dot(nu, p - t.v[0]);
+    float depth = radius - vdot(nu, p - t.v[0]);
     if (depth > 2 * radius && !inside_from_above(t, p))
         return 0;
     return answer(point, normal, depth, p - nu * radius, nu);

@@ -12,6 +12,7 @@
 // two riders' reaches (the farthest any part or tyre gets from the frame,
 // plus a margin for rounding) cannot touch, so it is skipped before any
 // part is placed; every pair the part tests would reject anyway.
+#include "riders/math_local.h"
 #include "riders/riders_local.h"
 
 #include "terrain/terrain.h"
@@ -26,8 +27,6 @@ constexpr float HEAD_ON_COUNTER = 192, RAM_COUNTER = 256, RAMMED_COUNTER = -640;
 constexpr float COUNTER_SPEED2 = 100;       // (ft/s)^2: the hitter's counter needs 10 ft/s
 constexpr float RAMMED_SPEED2 = 25;         // the rammed rider must be riding at 5 ft/s
 constexpr float REACH_MARGIN = 0.01f;       // ft
-
-inline float sq(float v) { return v * v; }
 
 float speed2(dBodyID b)
 {

@@ -11,6 +11,7 @@
 // Two spheres whose centres coincide (bodies spawned inside each other, a
 // posed remote rider on the local one) have no direction between them;
 // they are pushed apart straight up rather than along a normal of 0/0.
+#include "riders/math_local.h"
 #include "riders/riders_local.h"
 
 #include <cmath>
@@ -24,17 +25,14 @@ constexpr float TYRE_POINT_DAMPER = 2500;
 constexpr float FORCE_PAIR_LIMIT = 1000;   // lbf
 constexpr float COINCIDENT_DISTANCE = 1e-6f;  // ft: closer centres are pushed apart along +y
 
-inline float sq(float v) { return v * v; }
-
+// Body b's velocity at world point at; 0 for the static world (b 0).
 void point_velocity(dBodyID b, const float at[3], float out[3])
 {
     if (!b) {
         out[0] = out[1] = out[2] = 0;
         return;
     }
-    dVector3 v;
-    dBodyGetPointVel(b, at[0], at[1], at[2], v);
-    out[0] = float(v[0]), out[1] = float(v[1]), out[2] = float(v[2]);
+    body_velocity_at(b, at, out);
 }
 
 void add_force_if_enabled(dBodyID b, float f, const float n[3], const float at[3])
@@ -51,16 +49,8 @@ void make_point_joint(const ShapePoint *q, dBodyID q_body, const ShapePoint *p, 
 {
     dContact c = {};
     const float mu = fminf(q->friction, p->friction);
-    if (!contact_set_surface(&c, mu, fminf(q->spring, p->spring), fminf(q->damper, p->damper)))
-        return;
-    for (int i = 0; i < 3; i++) {
-        c.geom.pos[i] = at[i];
-        c.geom.normal[i] = n[i];
-    }
-    c.geom.depth = depth;
-    dJointID j = phys_contact_create(g_physics_world, g_contact_group, &c);
-    if (j)
-        dJointAttach(j, p_body, q_body);
+    if (contact_set_surface(&c, mu, fminf(q->spring, p->spring), fminf(q->damper, p->damper)))
+        contact_attach(&c, at, n, depth, p_body, q_body);
 }
 
 void push_point_pair(const ShapePoint *q, dBodyID q_body, const ShapePoint *p, dBodyID p_body, const float at[3],
@@ -89,6 +79,24 @@ int contact_set_surface(dContact *c, float mu, float k, float damper)
     c->surface.soft_erp = dt_k / sum;
     c->surface.soft_cfm = 1.0 / sum;
     return 1;
+}
+
+void contact_set_geom(dContact *c, const float pos[3], const float normal[3], float depth)
+{
+    for (int i = 0; i < 3; i++) {
+        c->geom.pos[i] = pos[i];
+        c->geom.normal[i] = normal[i];
+    }
+    c->geom.depth = depth;
+}
+
+dJointID contact_attach(dContact *c, const float pos[3], const float normal[3], float depth, dBodyID a, dBodyID b)
+{
+    contact_set_geom(c, pos, normal, depth);
+    dJointID j = phys_contact_create(g_physics_world, g_contact_group, c);
+    if (j)
+        dJointAttach(j, a, b);
+    return j;
 }
 
 void phys_body_pose(dBodyID b, float pos[3], float rot[9])

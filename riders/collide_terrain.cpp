@@ -118,9 +118,28 @@ bool clear_above(const Terrain *t, const CellRange &ri, const CellRange &rk, flo
     return lowest > top + CLEAR_MARGIN;
 }
 
+// The cells under centre c within reach, as x and z ranges; false when the
+// ground there is clearly below all that reach can touch.
+bool search_area(const Terrain *t, const float c[3], float reach, CellRange *ri, CellRange *rk)
+{
+    *ri = cell_range(c[0], reach, t->spacing), *rk = cell_range(c[2], reach, t->spacing);
+    return !clear_above(t, *ri, *rk, c[1] - reach);
+}
+
 struct Hit {
     float point[3], normal[3], depth;
 };
+
+// The deepest hit of a search as its answer: 0 when no triangle was
+// touched (depth 0), else 1 with the hit, its normal corrected, in *out.
+int deepest_answer(Hit best, Hit *out)
+{
+    if (!(best.depth > 0))
+        return 0;
+    correct_normal(best.normal);
+    *out = best;
+    return 1;
+}
 
 // The deepest contact over every triangle of the area (rows outside,
 // columns inside, first triangle first); strictly deeper replaces, so on a
@@ -128,8 +147,8 @@ struct Hit {
 template <class Test>
 int deepest_contact(const Terrain *t, const float c[3], float reach, Test test, Hit *out)
 {
-    const CellRange ri = cell_range(c[0], reach, t->spacing), rk = cell_range(c[2], reach, t->spacing);
-    if (clear_above(t, ri, rk, c[1] - reach))
+    CellRange ri, rk;
+    if (!search_area(t, c, reach, &ri, &rk))
         return 0;
     Hit best = {{0, 0, 0}, {0, 1, 0}, 0};
     float tri[2][3][3], point[3], normal[3];
@@ -143,11 +162,7 @@ int deepest_contact(const Terrain *t, const float c[3], float reach, Test test, 
                 }
             }
         }
-    if (!(best.depth > 0))
-        return 0;
-    correct_normal(best.normal);
-    *out = best;
-    return 1;
+    return deepest_answer(best, out);
 }
 
 // ---------------------------------------------------------------- the wheel's deepest triangle
@@ -209,8 +224,8 @@ float torus_depth_bound(const float c[3], float reach, const float tri[3][3])
 int wheel_deepest(const Terrain *t, const float c[3], const float a[3], float rim, float tube, Hit *out)
 {
     const float reach = rim + tube;
-    const CellRange ri = cell_range(c[0], reach, t->spacing), rk = cell_range(c[2], reach, t->spacing);
-    if (clear_above(t, ri, rk, c[1] - reach))
+    CellRange ri, rk;
+    if (!search_area(t, c, reach, &ri, &rk))
         return 0;
     // The triangle under the centre first.
     float tri[2][3][3];
@@ -238,11 +253,7 @@ int wheel_deepest(const Terrain *t, const float c[3], const float a[3], float ri
                     best = hit;
             }
         }
-    if (!(best.depth > 0))
-        return 0;
-    correct_normal(best.normal);
-    *out = best;
-    return 1;
+    return deepest_answer(best, out);
 }
 
 bool centre_ok(const float c[3], float reach)
@@ -259,12 +270,14 @@ void write_hit(const Hit &h, float point[3], float normal[3], float *depth)
     *depth = h.depth;
 }
 
-// The wheel's centre and world axle as floats.
-void wheel_pose(const Wheel *w, float c[3], float a[3])
+// The wheel's centre and world axle as floats; false when there is nothing
+// to search (no usable ground, a centre or reach that is not finite).
+bool wheel_pose(const Terrain *t, const Wheel *w, float c[3], float a[3])
 {
     const dReal *p = dBodyGetPosition(w->body);
     c[0] = float(p[0]), c[1] = float(p[1]), c[2] = float(p[2]);
     wheel_world_axle(w, a);
+    return terrain_usable(t) && centre_ok(c, w->rim_radius + w->tyre_radius);
 }
 
 }  // namespace
@@ -279,12 +292,10 @@ void wheel_world_axle(const Wheel *w, float axle[3])
 int collide_wheel_terrain(const Terrain *t, const Wheel *w, float point[3], float normal[3], float *depth)
 {
     float c[3], a[3];
-    wheel_pose(w, c, a);
-    const float rim = w->rim_radius, tube = w->tyre_radius;
-    if (!terrain_usable(t) || !centre_ok(c, rim + tube))
+    if (!wheel_pose(t, w, c, a))
         return 0;
     Hit hit;
-    if (!wheel_deepest(t, c, a, rim, tube, &hit))
+    if (!wheel_deepest(t, c, a, w->rim_radius, w->tyre_radius, &hit))
         return 0;
     write_hit(hit, point, normal, depth);
     return 1;
@@ -293,12 +304,9 @@ int collide_wheel_terrain(const Terrain *t, const Wheel *w, float point[3], floa
 int collide_wheel_terrain_probe(const Terrain *t, const Wheel *w, float point[3], float normal[3], float *depth)
 {
     float c[3], a[3];
-    wheel_pose(w, c, a);
+    CellRange ri, rk;
     const float rim = w->rim_radius, tube = w->tyre_radius;
-    if (!terrain_usable(t) || !centre_ok(c, rim + tube))
-        return 0;
-    const CellRange ri = cell_range(c[0], rim + tube, t->spacing), rk = cell_range(c[2], rim + tube, t->spacing);
-    if (clear_above(t, ri, rk, c[1] - (rim + tube)))
+    if (!wheel_pose(t, w, c, a) || !search_area(t, c, rim + tube, &ri, &rk))
         return 0;
     float tri[2][3][3];
     Hit hit;
@@ -352,16 +360,8 @@ int collide_shape_terrain(Shape *s, dBodyID body, const float pos[3], const floa
         if (!body)
             continue;
         dContact c = {};
-        if (!contact_set_surface(&c, p.friction, SHAPE_GROUND_SPRING, SHAPE_GROUND_DAMPER))
-            continue;
-        for (int k = 0; k < 3; k++) {
-            c.geom.pos[k] = point[k];
-            c.geom.normal[k] = normal[k];
-        }
-        c.geom.depth = depth;
-        dJointID j = phys_contact_create(g_physics_world, g_contact_group, &c);
-        if (j)
-            dJointAttach(j, body, nullptr);
+        if (contact_set_surface(&c, p.friction, SHAPE_GROUND_SPRING, SHAPE_GROUND_DAMPER))
+            contact_attach(&c, point, normal, depth, body, nullptr);
     }
     return touched;
 }

@@ -15,29 +15,13 @@
 // library does not write it while the joint is detached, and the
 // joint-force cancel of the dynamics would otherwise replay the force of
 // the tick before the crash on the first tick after it.
+#include "riders/math_local.h"
 #include "riders/riders_local.h"
 
 #include <cmath>
 #include <cstring>
 
 constexpr float DT = float(TICK_DT);
-
-static float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-static float dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-static void body_velocity_at(dBodyID b, const float p[3], float out[3])
-{
-    dVector3 v;
-    dBodyGetPointVel(b, p[0], p[1], p[2], v);
-    out[0] = float(v[0]), out[1] = float(v[1]), out[2] = float(v[2]);
-}
-
-static void body_point(dBodyID b, float x, float y, float z, float out[3])
-{
-    dVector3 p;
-    dBodyGetRelPointPos(b, x, y, z, p);
-    out[0] = float(p[0]), out[1] = float(p[1]), out[2] = float(p[2]);
-}
 
 // ---------------------------------------------------------------- the rider joint
 
@@ -61,14 +45,24 @@ void rider_joint_attach(Rider *r)
     memset(&r->feedback[RIDER_JOINT_RIDER], 0, sizeof r->feedback[RIDER_JOINT_RIDER]);
 }
 
+void rider_seat(Rider *r)
+{
+    const BikeModel &m = r->model;
+    dBodyID frame = r->bodies[RIDER_BODY_FRAME], rider = r->bodies[RIDER_BODY_RIDER];
+    dVector3 seat;
+    dBodyGetRelPointPos(frame, m.rider_pos[0] - m.frame_pos[0], m.rider_pos[1] - m.frame_pos[1],
+                        m.rider_pos[2] - m.frame_pos[2], seat);
+    phys_body_set_position(rider, seat[0], seat[1], seat[2]);
+    phys_body_set_rotation(rider, dBodyGetRotation(frame));
+    rider_joint_attach(r);
+}
+
 void rider_crash_start(Rider *r)
 {
     rider_joint_detach(r);
     // The feet start where they are drawn (the timer is still 0 here), moving
     // with the rider body.
-    render_rider_limb_targets(r, r->limb_points[0], nullptr, r->limb_points[2], nullptr);
-    body_velocity_at(r->bodies[RIDER_BODY_RIDER], r->limb_points[0], r->limb_points[1]);
-    body_velocity_at(r->bodies[RIDER_BODY_RIDER], r->limb_points[2], r->limb_points[3]);
+    rider_feet_start(r);
     const int32_t before = r->crash_count;
     if (r->crash_count < INT32_MAX)
         r->crash_count++;
@@ -108,8 +102,8 @@ void rider_check_crash(Rider *r)
 void physics_limit_distance(dBodyID a, const float pa[3], dBodyID b, const float pb[3], float length)
 {
     float wa[3], wb[3];
-    body_point(a, pa[0], pa[1], pa[2], wa);
-    body_point(b, pb[0], pb[1], pb[2], wb);
+    body_point(a, pa, wa);
+    body_point(b, pb, wb);
     const float d[3] = {wb[0] - wa[0], wb[1] - wa[1], wb[2] - wa[2]};
     const float d2 = dot3(d, d);
     // The second test leaves out points that (nearly) coincide: with no
@@ -126,14 +120,7 @@ void physics_limit_distance(dBodyID a, const float pa[3], dBodyID b, const float
     contact.surface.soft_cfm = 1 / (k + c);
     // The normal keeps its length (the current distance): the library scales
     // the constraint row by it.
-    for (int i = 0; i < 3; i++) {
-        contact.geom.pos[i] = wa[i];
-        contact.geom.normal[i] = d[i];
-    }
-    contact.geom.depth = std::sqrt(d2) - length;
-    dJointID j = phys_contact_create(g_physics_world, g_contact_group, &contact);
-    if (j)
-        dJointAttach(j, a, b);
+    contact_attach(&contact, wa, d, std::sqrt(d2) - length, a, b);
 }
 
 // ---------------------------------------------------------------- the crash timer
@@ -169,19 +156,6 @@ static void moving_rider_limits(Rider *r)
     own_bike_contacts(r);
 }
 
-// On the seat with the frame's rotation, keeping his velocity, and attached.
-static void put_back_on(Rider *r)
-{
-    const BikeModel &m = r->model;
-    dBodyID frame = r->bodies[RIDER_BODY_FRAME], rider = r->bodies[RIDER_BODY_RIDER];
-    dVector3 seat;
-    dBodyGetRelPointPos(frame, m.rider_pos[0] - m.frame_pos[0], m.rider_pos[1] - m.frame_pos[1],
-                        m.rider_pos[2] - m.frame_pos[2], seat);
-    phys_body_set_position(rider, seat[0], seat[1], seat[2]);
-    phys_body_set_rotation(rider, dBodyGetRotation(frame));
-    rider_joint_attach(r);
-}
-
 void rider_crash_timer_step(Rider *r)
 {
     if (r->crash_timer <= 0)
@@ -195,7 +169,7 @@ void rider_crash_timer_step(Rider *r)
     if (r->crash_timer < CRASH_BASE_TICKS)
         rider_recover(r);
     if (r->crash_timer == 0)
-        put_back_on(r);
+        rider_seat(r);  // keeping his velocity
 }
 
 // ---------------------------------------------------------------- recovery
@@ -208,8 +182,9 @@ static void guide_foot(Rider *r)
     dBodyID frame = r->bodies[RIDER_BODY_FRAME];
     const int side = physics_body_roll_angle(frame) < 0 ? 0 : 1;
     const float *peg = m.peg_points[side];
+    const float above[3] = {peg[0], peg[1] + 3, peg[2] + 1};
     float target[3];
-    body_point(frame, peg[0], peg[1] + 3, peg[2] + 1, target);
+    body_point(frame, above, target);
     float *foot = r->limb_points[2 * side], *vel = r->limb_points[2 * side + 1];
     float d[3] = {target[0] - foot[0], target[1] - foot[1], target[2] - foot[2]};
     const float d2 = dot3(d, d);

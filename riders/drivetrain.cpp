@@ -7,11 +7,11 @@
 // its share through the gearbox slows the engine.
 //
 // Everything is single precision, as the rest of the per-tick rider code.
+#include "riders/math_local.h"
 #include "riders/riders_local.h"
 
 #include <cmath>
 
-constexpr float PI_F = 3.1415927f;
 constexpr float TWO_PI_F = 2 * PI_F;
 constexpr float QUARTER_PI_F = 0.7853982f;
 constexpr float DT = float(TICK_DT);
@@ -22,8 +22,6 @@ constexpr float RAD_S_TO_RPM = 9.549296f;
 // never end, and long before that each step adds rounding. In play the
 // crank leaves [-pi, pi] by a fraction of a turn.
 constexpr float WRAP_STEP_LIMIT = 3 * PI_F;
-
-static float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 float rider_wrap_angle(float a)
 {

@@ -1,28 +1,16 @@
 // Shared by the per-tick rider dynamics, the steering and balance code and
-// the headless race tick: a small float vector, reading body state from the
-// physics library as floats, and the two kinds of short-lived physics
-// objects the dynamics make (both live in g_contact_group and act in the
-// next world step only).
+// the headless race tick: reading body state from the physics library as
+// float vectors (Vec3f, in math_local.h), and the two kinds of short-lived
+// physics objects the dynamics make (both live in g_contact_group and act
+// in the next world step only).
 #pragma once
+#include "riders/math_local.h"
 #include "riders/riders_local.h"
 
 #include <cmath>
 
-// Single precision, as the dynamics compute.
-struct Vec3f {
-    float x, y, z;
-};
-inline Vec3f operator+(Vec3f a, Vec3f b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vec3f operator-(Vec3f a, Vec3f b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vec3f operator-(Vec3f a) { return {-a.x, -a.y, -a.z}; }
-inline Vec3f operator*(Vec3f a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-inline float vdot(Vec3f a, Vec3f b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline Vec3f vcross(Vec3f a, Vec3f b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-inline float vlen2(Vec3f a) { return vdot(a, a); }
-inline Vec3f vec_of(const float p[3]) { return {p[0], p[1], p[2]}; }
-inline Vec3f vec_of(const dReal *p) { return {float(p[0]), float(p[1]), float(p[2])}; }
-
-inline float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+// clampf(v, 0, 1): a NaN passes through (the collision geometry keeps its
+// own clamp, which turns a NaN into 0).
 inline float clamp01(float v) { return clampf(v, 0, 1); }
 
 // Body state as floats (world).
@@ -78,6 +66,18 @@ void rider_spring_contact(dBodyID a, dBodyID b, Vec3f pos, Vec3f n, float depth,
 // A temporary angular motor between body and the static world about a world
 // axis: target velocity vel (rad/s), torque limit fmax.
 void rider_temp_amotor(dBodyID body, Vec3f axis, float vel, float fmax);
+
+// Both tyres on the ground (as the last collision pass left them).
+inline bool both_wheels_touch(const Rider *r)
+{
+    return r->front_wheel.contact.depth > 0 && r->rear_wheel.contact.depth > 0;
+}
+// The speed (ft/s) up to which the rider dabs: max_dab_speed, at least 75
+// while the collision counter is at -512 or below (just rammed hard).
+inline float rider_dab_speed_limit(const Rider *r)
+{
+    return r->collision_counter <= -512 ? std::fmax(r->max_dab_speed, 75.0f) : r->max_dab_speed;
+}
 
 // The lean limit of the balance assists at squared frame speed s2: 0 at a
 // standstill, rising to roll_limit_angle by max_dab_speed (the exponent

@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr float PI_F = 3.14159265f;
-
 // 1: the stopped test (every rider, active or not): more than 2 s after
 // the start and slower than 5 ft/s counts as a mishap.
 void stopped_test(Rider *r)
@@ -61,15 +59,11 @@ void back_up(Rider *r)
     rider_temp_amotor(frame, {0, 1, 0}, -r->steer * w * PI_F / 2, 2000);
 }
 
-bool both_wheels_touch(const Rider *r) { return r->front_wheel.contact.depth > 0 && r->rear_wheel.contact.depth > 0; }
-
 // 6, second case: a foot down when slow, and the bike held when stopped
 // with the drive off.
 void dab_when_stopped(Rider *r, float s2, float s)
 {
-    float lim = r->max_dab_speed;
-    if (r->collision_counter <= -512)
-        lim = std::fmax(lim, 75.0f);
+    const float lim = rider_dab_speed_limit(r);
     if (s2 > lim * lim)
         return;
     float roll = 0;
@@ -232,12 +226,8 @@ void rider_spring_contact(dBodyID a, dBodyID b, Vec3f pos, Vec3f n, float depth,
     contact.surface.mu = 0;
     contact.surface.soft_erp = dt * k / denom;
     contact.surface.soft_cfm = 1 / denom;
-    contact.geom.pos[0] = pos.x, contact.geom.pos[1] = pos.y, contact.geom.pos[2] = pos.z;
-    contact.geom.normal[0] = n.x, contact.geom.normal[1] = n.y, contact.geom.normal[2] = n.z;
-    contact.geom.depth = depth;
-    dJointID j = phys_contact_create(g_physics_world, g_contact_group, &contact);
-    if (j)
-        dJointAttach(j, a, b);
+    const float at[3] = {pos.x, pos.y, pos.z}, normal[3] = {n.x, n.y, n.z};
+    contact_attach(&contact, at, normal, depth, a, b);
 }
 
 void rider_temp_amotor(dBodyID body, Vec3f axis, float vel, float fmax)
@@ -278,10 +268,7 @@ void rider_dynamics_tick(Rider *r, int active)
 {
     stopped_test(r);
     if (!active) {
-        for (dBodyID b : r->bodies) {
-            phys_body_set_force(b, 0, 0, 0);
-            phys_body_set_torque(b, 0, 0, 0);
-        }
+        rider_clear_accumulators(r);
         return;
     }
     collision_counter_step(r);

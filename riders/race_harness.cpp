@@ -119,10 +119,7 @@ int race_harness_place(Rider *r, float x, float z, float heading)
     }
     // The search wrote contact records and forces the step will never see.
     r->front_wheel.contact.depth = r->rear_wheel.contact.depth = 0;
-    for (dBodyID b : r->bodies) {
-        phys_body_set_force(b, 0, 0, 0);
-        phys_body_set_torque(b, 0, 0, 0);
-    }
+    rider_clear_accumulators(r);
     // At the rest pose the fork and the swingarm sit exactly on their top
     // stops, and while the bike falls every body moves alike, so those stop
     // rows stay exactly 0 and the library's solver stalls on them (a pivot

@@ -8,8 +8,7 @@
 
 #include <cmath>
 
-// value clamped to lo..hi into *field; a NaN leaves *field alone.
-static void store_clamped(float *field, float value, float lo, float hi)
+void rider_store_clamped(float *field, float value, float lo, float hi)
 {
     if (std::isnan(value))
         return;
@@ -22,14 +21,14 @@ static void store_unless_down(const Rider *r, float *field, float value, float l
     if (r->crash_timer >= 1)
         *field = 0;
     else
-        store_clamped(field, value, lo, hi);
+        rider_store_clamped(field, value, lo, hi);
 }
 
-void rider_set_steer(Rider *r, float v) { store_clamped(&r->steer, v, -1, 1); }
+void rider_set_steer(Rider *r, float v) { rider_store_clamped(&r->steer, v, -1, 1); }
 void rider_set_throttle(Rider *r, float v) { store_unless_down(r, &r->throttle, v, 0, 1); }
-void rider_set_front_brake(Rider *r, float v) { store_clamped(&r->front_brake, v, 0, 1); }
-void rider_set_rear_brake(Rider *r, float v) { store_clamped(&r->rear_brake, v, 0, 1); }
-void rider_set_clutch(Rider *r, float v) { store_clamped(&r->clutch, v, 0, 1); }
+void rider_set_front_brake(Rider *r, float v) { rider_store_clamped(&r->front_brake, v, 0, 1); }
+void rider_set_rear_brake(Rider *r, float v) { rider_store_clamped(&r->rear_brake, v, 0, 1); }
+void rider_set_clutch(Rider *r, float v) { rider_store_clamped(&r->clutch, v, 0, 1); }
 void rider_set_sit_dab(Rider *r, float v) { store_unless_down(r, &r->sit_dab, v, 0, 1); }
 void rider_set_back_up(Rider *r, float v) { store_unless_down(r, &r->back_up, v, 0, 1); }
 void rider_set_lean(Rider *r, float v) { store_unless_down(r, &r->lean, v, -1, 1); }

@@ -2,6 +2,7 @@
 // ground while dabbing, spread while thrown off), and the two free foot
 // particles of a crash, which fly, fall and come to rest on the ground
 // within leg's reach of the hips.
+#include "riders/math_local.h"
 #include "riders/riders_local.h"
 
 #include "terrain/terrain.h"
@@ -9,23 +10,6 @@
 #include <cmath>
 
 constexpr float DT = float(TICK_DT);
-
-static float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-static float dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-static void body_point(dBodyID b, const float p[3], float out[3])
-{
-    dVector3 w;
-    dBodyGetRelPointPos(b, p[0], p[1], p[2], w);
-    out[0] = float(w[0]), out[1] = float(w[1]), out[2] = float(w[2]);
-}
-
-static void body_velocity_at(dBodyID b, const float p[3], float out[3])
-{
-    dVector3 v;
-    dBodyGetPointVel(b, p[0], p[1], p[2], v);
-    out[0] = float(v[0]), out[1] = float(v[1]), out[2] = float(v[2]);
-}
 
 static void lerp_into(float t[3], const float to[3], float f)
 {
@@ -110,6 +94,14 @@ void render_rider_limb_targets(const Rider *r, float left[3], float *left_weight
 }
 
 // ---------------------------------------------------------------- free feet
+
+void rider_feet_start(Rider *r)
+{
+    dBodyID rider = r->bodies[RIDER_BODY_RIDER];
+    render_rider_limb_targets(r, r->limb_points[0], nullptr, r->limb_points[2], nullptr);
+    body_velocity_at(rider, r->limb_points[0], r->limb_points[1]);
+    body_velocity_at(rider, r->limb_points[2], r->limb_points[3]);
+}
 
 void foot_limit_reach(dBodyID body, const float anchor[3], float length, float pos[3], float vel[3])
 {

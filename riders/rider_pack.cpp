@@ -331,17 +331,8 @@ static int apply_status(Rider *r, uint8_t status)
 {
     int32_t g = status & 7, f = status >> 3 & 1, h = status >> 4;
     if (g == 7) {
-        if (r->crash_timer == 0) {  // falls in this state: the feet start where they are drawn
-            dBodyID rider = r->bodies[RIDER_BODY_RIDER];
-            render_rider_limb_targets(r, r->limb_points[0], nullptr, r->limb_points[2], nullptr);
-            for (int foot = 0; foot < 4; foot += 2) {
-                const float *at = r->limb_points[foot];
-                dVector3 v;
-                dBodyGetPointVel(rider, at[0], at[1], at[2], v);
-                for (int k = 0; k < 3; k++)
-                    r->limb_points[foot + 1][k] = float(v[k]);
-            }
-        }
+        if (r->crash_timer == 0)  // falls in this state: the feet start where they are drawn
+            rider_feet_start(r);
         rider_joint_detach(r);
         r->throttle = 0;
         r->crash_timer = (h * 127 + 14) / 15 + 1;  // see the design note
@@ -420,10 +411,6 @@ int rider_apply_state(Rider *r, const uint8_t *bytes, int32_t length, int32_t ve
 
     if (ticks >= 1 && g_tick >= 1)
         apply_velocities(r, before, ticks);
-    for (int i = 0; i < RIDER_BODY_COUNT; i++) {
-        const dReal *p = dBodyGetPosition(r->bodies[i]);
-        for (int k = 0; k < 3; k++)
-            r->saved_positions[i][k] = float(p[k]);
-    }
+    rider_save_positions(r);
     return 1;
 }

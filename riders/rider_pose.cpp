@@ -1,6 +1,7 @@
 // Moving a rider's seven bodies as a whole: start placement, switching the
 // bodies of posed riders off and on, keeping their velocities out of a world
-// step, and extrapolating a remote rider between its states.
+// step, emptying their accumulators, and extrapolating a remote rider
+// between its states.
 #include "riders/riders_local.h"
 
 #include "terrain/terrain.h"
@@ -64,6 +65,23 @@ void rider_restore_velocities(Rider *r)
         const float *v = r->saved_linear_velocities[i], *w = r->saved_angular_velocities[i];
         phys_body_set_linear_vel(r->bodies[i], v[0], v[1], v[2]);
         phys_body_set_angular_vel(r->bodies[i], w[0], w[1], w[2]);
+    }
+}
+
+void rider_save_positions(Rider *r)
+{
+    for (int i = 0; i < RIDER_BODY_COUNT; i++) {
+        const dReal *p = dBodyGetPosition(r->bodies[i]);
+        for (int k = 0; k < 3; k++)
+            r->saved_positions[i][k] = float(p[k]);
+    }
+}
+
+void rider_clear_accumulators(Rider *r)
+{
+    for (dBodyID b : r->bodies) {
+        phys_body_set_force(b, 0, 0, 0);
+        phys_body_set_torque(b, 0, 0, 0);
     }
 }
 

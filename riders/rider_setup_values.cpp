@@ -9,13 +9,6 @@
 
 #include <cmath>
 
-static void store_clamped(float *field, float value, float lo, float hi)
-{
-    if (std::isnan(value))
-        return;
-    *field = value < lo ? lo : value > hi ? hi : value;
-}
-
 // clamp(t, 0, 1) along the model's pair; a NaN t keeps *field.
 static void store_lerp(float *field, const float pair[2], float t)
 {
@@ -34,27 +27,27 @@ static void store_factor(float *field, float model_value, float factor)
     *field = factor * model_value;
 }
 
-void rider_set_roll_damping(Rider *r, float v) { store_clamped(&r->roll_damping, v, 0, 100); }
-void rider_set_leveling(Rider *r, float v) { store_clamped(&r->leveling, v, 0, 100); }
-void rider_set_roll_limit_factor(Rider *r, float v) { store_clamped(&r->roll_limit_factor, v, 0, 64); }
-void rider_set_roll_limit_angle(Rider *r, float v) { store_clamped(&r->roll_limit_angle, v, 0, float(M_PI)); }
-void rider_set_steering_damping(Rider *r, float v) { store_clamped(&r->steering_damping, v, 0, 100); }
-void rider_set_steering_strength(Rider *r, float v) { store_clamped(&r->steering_strength, v, 0, 100); }
-void rider_set_max_steering_force(Rider *r, float v) { store_clamped(&r->max_steering_force, v, 0, 1000); }
-void rider_set_direct_steering(Rider *r, float v) { store_clamped(&r->direct_steering, v, 0, 1); }
-void rider_set_slow_damping_speed(Rider *r, float v) { store_clamped(&r->slow_damping_speed, v, 0, 100); }
-void rider_set_slow_damping_factor(Rider *r, float v) { store_clamped(&r->slow_damping_factor, v, 1, 10); }
-void rider_set_land_damping_falloff(Rider *r, float v) { store_clamped(&r->land_damping_falloff, v, 0, 0.5f); }
-void rider_set_land_damping_factor(Rider *r, float v) { store_clamped(&r->land_damping_factor, v, 1, 3); }
-void rider_set_auto_clutch_rpms(Rider *r, float v) { store_clamped(&r->auto_clutch_rpms, v, 0, 5000); }
-void rider_set_front_brake_torque(Rider *r, float v) { store_clamped(&r->front_brake_torque, v, 0, 500); }
-void rider_set_rear_brake_torque(Rider *r, float v) { store_clamped(&r->rear_brake_torque, v, 0, 500); }
-void rider_set_max_dab_speed(Rider *r, float v) { store_clamped(&r->max_dab_speed, v, 7, 100); }
-void rider_set_full_lock_speed(Rider *r, float v) { store_clamped(&r->full_lock_speed, v, 1, 100); }
-void rider_set_restricted_lock_speed(Rider *r, float v) { store_clamped(&r->restricted_lock_speed, v, 1, 100); }
+void rider_set_roll_damping(Rider *r, float v) { rider_store_clamped(&r->roll_damping, v, 0, 100); }
+void rider_set_leveling(Rider *r, float v) { rider_store_clamped(&r->leveling, v, 0, 100); }
+void rider_set_roll_limit_factor(Rider *r, float v) { rider_store_clamped(&r->roll_limit_factor, v, 0, 64); }
+void rider_set_roll_limit_angle(Rider *r, float v) { rider_store_clamped(&r->roll_limit_angle, v, 0, float(M_PI)); }
+void rider_set_steering_damping(Rider *r, float v) { rider_store_clamped(&r->steering_damping, v, 0, 100); }
+void rider_set_steering_strength(Rider *r, float v) { rider_store_clamped(&r->steering_strength, v, 0, 100); }
+void rider_set_max_steering_force(Rider *r, float v) { rider_store_clamped(&r->max_steering_force, v, 0, 1000); }
+void rider_set_direct_steering(Rider *r, float v) { rider_store_clamped(&r->direct_steering, v, 0, 1); }
+void rider_set_slow_damping_speed(Rider *r, float v) { rider_store_clamped(&r->slow_damping_speed, v, 0, 100); }
+void rider_set_slow_damping_factor(Rider *r, float v) { rider_store_clamped(&r->slow_damping_factor, v, 1, 10); }
+void rider_set_land_damping_falloff(Rider *r, float v) { rider_store_clamped(&r->land_damping_falloff, v, 0, 0.5f); }
+void rider_set_land_damping_factor(Rider *r, float v) { rider_store_clamped(&r->land_damping_factor, v, 1, 3); }
+void rider_set_auto_clutch_rpms(Rider *r, float v) { rider_store_clamped(&r->auto_clutch_rpms, v, 0, 5000); }
+void rider_set_front_brake_torque(Rider *r, float v) { rider_store_clamped(&r->front_brake_torque, v, 0, 500); }
+void rider_set_rear_brake_torque(Rider *r, float v) { rider_store_clamped(&r->rear_brake_torque, v, 0, 500); }
+void rider_set_max_dab_speed(Rider *r, float v) { rider_store_clamped(&r->max_dab_speed, v, 7, 100); }
+void rider_set_full_lock_speed(Rider *r, float v) { rider_store_clamped(&r->full_lock_speed, v, 1, 100); }
+void rider_set_restricted_lock_speed(Rider *r, float v) { rider_store_clamped(&r->restricted_lock_speed, v, 1, 100); }
 void rider_set_restricted_lock_angle(Rider *r, float v)
 {
-    store_clamped(&r->restricted_lock_angle, v, 0, float(M_PI / 4));
+    rider_store_clamped(&r->restricted_lock_angle, v, 0, float(M_PI / 4));
 }
 
 // Teeth are whole: the adjusted count is floored, and never below 3.
@@ -93,14 +86,14 @@ void rider_set_shock_setup(Rider *r, float compression, float rebound, float spr
 
 void rider_set_rider_springs(Rider *r, float vertical, float forward)
 {
-    store_clamped(&r->rider_yspring, vertical, 0, 1);
-    store_clamped(&r->rider_zspring, forward, 0, 1);
+    rider_store_clamped(&r->rider_yspring, vertical, 0, 1);
+    rider_store_clamped(&r->rider_zspring, forward, 0, 1);
 }
 
 void rider_set_rider_damping(Rider *r, float vertical, float forward)
 {
-    store_clamped(&r->rider_ydamping, vertical, 0, 1);
-    store_clamped(&r->rider_zdamping, forward, 0, 1);
+    rider_store_clamped(&r->rider_ydamping, vertical, 0, 1);
+    rider_store_clamped(&r->rider_zdamping, forward, 0, 1);
 }
 
 // Moves rider mass between the frame and the rider body; their sum, and so

@@ -38,20 +38,6 @@ static void reset_crash_state(Rider *r)
     memset(r->rider_velocity_history, 0, sizeof r->rider_velocity_history);
 }
 
-// The rider body onto its seat on the frame, with the frame's rotation, and
-// the rider joint attached again (a thrown rider sits on the bike again).
-static void seat_rider(Rider *r)
-{
-    dBodyID frame = r->bodies[RIDER_BODY_FRAME], rider = r->bodies[RIDER_BODY_RIDER];
-    const BikeModel &m = r->model;
-    dVector3 seat;
-    dBodyGetRelPointPos(frame, m.rider_pos[0] - m.frame_pos[0], m.rider_pos[1] - m.frame_pos[1],
-                        m.rider_pos[2] - m.frame_pos[2], seat);
-    phys_body_set_position(rider, seat[0], seat[1], seat[2]);
-    phys_body_set_rotation(rider, dBodyGetRotation(frame));
-    dJointAttach(r->joints[RIDER_JOINT_RIDER], rider, frame);
-}
-
 void rider_reset(Rider *r)
 {
     for (int i = 0; i < RIDER_BODY_COUNT; i++)
@@ -59,12 +45,8 @@ void rider_reset(Rider *r)
     reset_controls(r);
     reset_progress_and_robot(r);
     reset_crash_state(r);
-    seat_rider(r);
-    for (int i = 0; i < RIDER_BODY_COUNT; i++) {
-        const dReal *p = dBodyGetPosition(r->bodies[i]);
-        for (int k = 0; k < 3; k++)
-            r->saved_positions[i][k] = (float)p[k];
-    }
+    rider_seat(r);  // a thrown rider sits on the bike again
+    rider_save_positions(r);
     memset(r->feedback, 0, sizeof r->feedback);
     memset(r->ruts, 0, sizeof r->ruts);
     r->rut_read = r->rut_write = 0;

@@ -74,6 +74,23 @@ void phys_joint_set_amotor_axis(dJointID j, int anum, int rel, double x, double 
 // A contact joint in group g; null when the contact was refused.
 dJointID phys_contact_create(dWorldID w, dJointGroupID g, const dContact *c);
 
+// ---------------------------------------------------------------- bodies as floats
+
+// The world position of point p, given in body b's frame.
+inline void body_point(dBodyID b, const float p[3], float out[3])
+{
+    dVector3 w;
+    dBodyGetRelPointPos(b, p[0], p[1], p[2], w);
+    out[0] = float(w[0]), out[1] = float(w[1]), out[2] = float(w[2]);
+}
+// The world velocity of body b's material at world point p.
+inline void body_velocity_at(dBodyID b, const float p[3], float out[3])
+{
+    dVector3 v;
+    dBodyGetPointVel(b, p[0], p[1], p[2], v);
+    out[0] = float(v[0]), out[1] = float(v[1]), out[2] = float(v[2]);
+}
+
 // ---------------------------------------------------------------- rider building
 
 // The wheel's mass: a hub sphere plus 16 spheres of tyre_mass / 16 on the rim
@@ -88,6 +105,11 @@ void rider_place_at_rest(Rider *r, int i);
 // The frame gets frame_mass + (1 - share) x rider_mass (its box), the rider
 // body share x rider_mass (a sphere of radius 1).
 void rider_apply_mass_share(Rider *r, float share);
+// Empties the force and torque accumulators of every body.
+void rider_clear_accumulators(Rider *r);
+// Each body's position into saved_positions (where rider_extrapolate
+// starts from).
+void rider_save_positions(Rider *r);
 
 // ---------------------------------------------------------------- drivetrain and crashes
 
@@ -118,9 +140,15 @@ int32_t rider_crash_ticks(int32_t crash_count);
 // joint-force cancel must not replay a force from before the crash.
 void rider_joint_detach(Rider *r);
 void rider_joint_attach(Rider *r);
+// The rider body onto its seat on the frame with the frame's rotation, and
+// the rider joint attached (as rider_joint_attach).
+void rider_seat(Rider *r);
 // Throws the rider off: detach, the feet start where they are drawn with
 // the rider body's velocity there, crash_count + 1, crash timer started.
 void rider_crash_start(Rider *r);
+// The two free feet start where they are drawn (limb targets at the
+// current crash timer), moving with the rider body there.
+void rider_feet_start(Rider *r);
 // Dynamics step 4 after rider_check_crash, while crash_timer > 0: arm
 // limits, hip tether and own-bike contacts while the rider body moves,
 // count-down while it is still, rider_recover below 512, back on at 0.
@@ -152,6 +180,12 @@ static_assert(CONTACT_SURFACE_MODE == 0x3018);
 // TICK_DT k + damper is not positive and finite (such a contact holds
 // nothing; the caller makes none).
 int contact_set_surface(dContact *c, float mu, float k, float damper);
+// Fills c's contact point and normal (world) and its depth.
+void contact_set_geom(dContact *c, const float pos[3], const float normal[3], float depth);
+// The same, then the contact joint made in g_contact_group and attached to
+// a (pushed along the normal) and b (0: the static world); null when the
+// guard refused the contact.
+dJointID contact_attach(dContact *c, const float pos[3], const float normal[3], float depth, dBodyID a, dBodyID b);
 // Body position and 3x3 rotation as floats.
 void phys_body_pose(dBodyID b, float pos[3], float rot[9]);
 // Writes the copy's points at world positions (rot x source point + pos)
@@ -210,3 +244,6 @@ int collide_shape_wheel(Shape *s, dBodyID body, const float pos[3], const float 
 // g clamped to 0..5, then lowered past the gears the bike lacks (ratio
 // <= 0); first gear always counts.
 int32_t rider_usable_gear(const Rider *r, int32_t g);
+// value clamped to lo..hi into *field; a NaN leaves *field as it was, so a
+// broken axis or setup value never reaches the physics.
+void rider_store_clamped(float *field, float value, float lo, float hi);

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr float PI_F = 3.14159265f;
 constexpr float QUARTER_PI = PI_F / 4;
 
 // clamp(num / den, 0, 1); for den 0 the clamp of the signed infinity (1

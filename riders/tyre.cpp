@@ -11,6 +11,7 @@
 // Rolling resistance drags the wheel centre against its velocity along the
 // ground, by the tile's rolling curve at that speed, from a (no squash) to
 // b (full squash); below 1 ft/s the drag fades with the speed.
+#include "riders/math_local.h"
 #include "riders/riders_local.h"
 
 #include "terrain/terrain.h"
@@ -24,7 +25,6 @@ constexpr float TYRE_SPRING_BASE = 1000, TYRE_SPRING_SQUASH = 24000;
 constexpr float TYRE_DAMPER_BASE = 200, TYRE_DAMPER_SQUASH = 2300;
 constexpr float SLIDE_DIR_MIN2 = 1.0f / 1024.0f;  // squared length below which the slide gives no direction
 
-inline float dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 inline void cross3(float out[3], const float a[3], const float b[3])
 {
     out[0] = a[1] * b[2] - a[2] * b[1];
@@ -101,11 +101,7 @@ int tyre_contact_record(const Terrain *t, Wheel *w, float grip, dContact *out)
         out->surface.mode |= dContactFDir1;
         out->fdir1[0] = fdir[0], out->fdir1[1] = fdir[1], out->fdir1[2] = fdir[2];
     }
-    for (int i = 0; i < 3; i++) {
-        out->geom.pos[i] = point[i];
-        out->geom.normal[i] = normal[i];
-    }
-    out->geom.depth = depth;
+    contact_set_geom(out, point, normal, depth);
     return 1;
 }
 

@@ -11,24 +11,21 @@
 
 namespace {
 
-class CrashTest : public PhysicsTest {
+class CrashTest : public OneRiderTest {
   protected:
-    Rider *rider = nullptr;
     void SetUp() override
     {
-        PhysicsTest::SetUp();
+        OneRiderTest::SetUp();
         ASSERT_TRUE(terrain_make_grid(g_terrain, TERRAIN_MIN_LEVEL, 4));  // flat ground at y = 0
-        rider = rider_create("crf450(2013)", 0, "1", nullptr, nullptr, nullptr, nullptr);
         memset(g_knockout_ticks, 0, sizeof g_knockout_ticks);
         g_tick = 0;
     }
     void TearDown() override
     {
         dJointGroupEmpty(g_contact_group);
-        rider_free(rider);
         terrain_free(g_terrain);
         memset(g_knockout_ticks, 0, sizeof g_knockout_ticks);
-        PhysicsTest::TearDown();
+        OneRiderTest::TearDown();
     }
     dBodyID body(int i) { return rider->bodies[i]; }
     int attached() { return dJointGetBody(rider->joints[RIDER_JOINT_RIDER], 0) != nullptr; }

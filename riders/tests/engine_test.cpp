@@ -10,29 +10,11 @@ namespace {
 
 constexpr float RPM_PER_RAD_S = 9.549296f;
 
-class EngineTest : public PhysicsTest {
+class EngineTest : public OneRiderTest {
   protected:
-    Rider *rider = nullptr;
-    void SetUp() override
-    {
-        PhysicsTest::SetUp();
-        rider = rider_create("crf450(2013)", 0, "1", nullptr, nullptr, nullptr, nullptr);
-    }
-    void TearDown() override
-    {
-        rider_free(rider);
-        PhysicsTest::TearDown();
-    }
     void set_rpm(float rpm) { rider->engine_speed = rpm / RPM_PER_RAD_S; }
     // Rear wheel torque about its axle, as the drivetrain added it this tick.
     double rear_wheel_torque_x() { return dBodyGetTorque(rider->bodies[RIDER_BODY_REAR_WHEEL])[0]; }
-    void clear_accumulators()
-    {
-        for (dBodyID b : rider->bodies) {
-            dBodySetForce(b, 0, 0, 0);
-            dBodySetTorque(b, 0, 0, 0);
-        }
-    }
 };
 
 // Where the throttle-blended curve first falls through zero (rpm); the
@@ -156,7 +138,7 @@ TEST_F(EngineTest, ClutchWindUpAndLimits)
         {1, 1000000, 0.7853982f, -1000000},
     };
     for (const auto &c : cases) {
-        clear_accumulators();
+        rider_clear_accumulators(rider);
         rider->model.clutch_stiffness = c.stiffness;
         rider->clutch = c.clutch;
         rider->crank_angle = 2;
@@ -188,7 +170,7 @@ TEST_F(EngineTest, AutomaticClutch)
         {7500, 0.1f, 1},       {6000, -0.1f, 1},         // engine braking: shut
     };
     for (const auto &c : cases) {
-        clear_accumulators();
+        rider_clear_accumulators(rider);
         set_rpm(c.rpm);
         rider->crank_angle = c.crank;
         const float tc = std::fmax(-500.0f, std::fmin(500.0f, rider->engine_speed * 0.75f)) + 7500 * c.crank;

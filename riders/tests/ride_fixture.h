@@ -89,17 +89,9 @@ inline void set_rolling(Rider *r, Vec3f v)
     }
 }
 
-// Clears the force and torque accumulators of every body.
-inline void clear_accumulators(Rider *r)
-{
-    for (dBodyID b : r->bodies) {
-        phys_body_set_force(b, 0, 0, 0);
-        phys_body_set_torque(b, 0, 0, 0);
-    }
-}
-
-// The steering torque applied since the accumulators were cleared: the
-// front wheel's torque about the steering axis.
+// The steering torque applied since the accumulators were cleared
+// (rider_clear_accumulators): the front wheel's torque about the steering
+// axis.
 inline float applied_steering_torque(const Rider *r)
 {
     Vec3f u = body_to_world(r->bodies[RIDER_BODY_FRAME], rider_steering_axis(r));

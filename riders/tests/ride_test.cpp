@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr float PI_F = 3.14159265f;
-
 // The bike rows a test runs on: all of them, or the rows the bike table
 // fixes by value when sanitized.
 std::vector<int> test_rows()

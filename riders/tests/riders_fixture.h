@@ -1,5 +1,5 @@
 // Shared by the rider tests: a physics world made the way start-up makes
-// it, and the stock shape files in the first data folder.
+// it, and the stock shape files in the first data folder; one rider in it.
 #pragma once
 #include "riders/riders_local.h"
 #include "testsupport/rvtest.h"
@@ -24,5 +24,21 @@ class PhysicsTest : public testing::Test {
     {
         physics_world_close();
         riders_shutdown();
+    }
+};
+
+// One crf450(2013) (row 0) in slot 0, freed after the test.
+class OneRiderTest : public PhysicsTest {
+  protected:
+    Rider *rider = nullptr;
+    void SetUp() override
+    {
+        PhysicsTest::SetUp();
+        rider = rider_create("crf450(2013)", 0, "1", nullptr, nullptr, nullptr, nullptr);
+    }
+    void TearDown() override
+    {
+        rider_free(rider);
+        PhysicsTest::TearDown();
     }
 };

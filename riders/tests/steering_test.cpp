@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr float PI_F = 3.14159265f;
-
 class SteeringTest : public RideTest {
   protected:
     Rider *r = nullptr;
@@ -19,7 +17,7 @@ class SteeringTest : public RideTest {
     {
         RideTest::SetUp();
         r = add_rider(0, 0, 100, 100);
-        clear_accumulators(r);
+        rider_clear_accumulators(r);
     }
     // Rolling forward at speed ft/s, front wheel on the ground (as the
     // collision pass would leave it), rolling left at roll_rate rad/s.
@@ -101,7 +99,7 @@ TEST_F(SteeringTest, SteeringTorqueBranches)
         {"and on the other side", 0, 0, -10, -400},
     };
     for (const Case &c : cases) {
-        clear_accumulators(r);
+        rider_clear_accumulators(r);
         pose_rolling(20, c.roll_rate);
         r->steer = c.steer;
         r->collision_counter = c.counter;
@@ -134,12 +132,12 @@ TEST_F(SteeringTest, AirborneForkIsCentred)
     EXPECT_NEAR(applied_steering_torque(r), -75 * 0.3f, 0.01f);
     EXPECT_EQ(r->land_damping, r->land_damping_factor);
 
-    clear_accumulators(r);
+    rider_clear_accumulators(r);
     r->options |= 1;
     rider_steering_control(r);
     EXPECT_NEAR(applied_steering_torque(r), 1.5f * (-50 * 0.3f + 37.5f), 0.01f);
 
-    clear_accumulators(r);
+    rider_clear_accumulators(r);
     r->max_steering_force = 10;
     r->options &= uint8_t(~1u);
     rider_steering_control(r);
@@ -158,7 +156,7 @@ TEST_F(SteeringTest, SlowDampingScalesAtAStandstill)
     rider_steering_control(r);
     EXPECT_NEAR(applied_steering_torque(r), 36, 0.05f);
 
-    clear_accumulators(r);
+    rider_clear_accumulators(r);
     pose_rolling(40, 0.2f);
     rider_steering_control(r);
     EXPECT_NEAR(applied_steering_torque(r), 18, 0.05f);
@@ -174,7 +172,7 @@ TEST_F(SteeringTest, LockFractionWithAZeroLock)
         float drift_x, expected;
     } cases[] = {{0, 0}, {-3, 0}, {3, 1}};
     for (const auto &c : cases) {
-        clear_accumulators(r);
+        rider_clear_accumulators(r);
         pose_rolling(60, 0);
         set_rolling(r, {c.drift_x, 0, -60});
         rider_steering_control(r);
@@ -225,7 +223,7 @@ TEST_F(SteeringTest, DabRightingForce)
     EXPECT_LT(t.z, -1000);  // rolls it back towards upright
 
     // Already rolling back faster than pi/8: no push.
-    clear_accumulators(r);
+    rider_clear_accumulators(r);
     phys_body_set_angular_vel(r->bodies[RIDER_BODY_FRAME], 0, 0, -1);
     rider_dab(r);
     EXPECT_EQ(vlen2(frame_force()), 0);
@@ -251,7 +249,7 @@ TEST_F(SteeringTest, AutoAlign)
         EXPECT_NEAR(dBodyGetForce(r->bodies[w])[1], 32 * r->total_mass, 1e-3) << w;
     dJointGroupEmpty(g_contact_group);
 
-    clear_accumulators(r);
+    rider_clear_accumulators(r);
     EXPECT_EQ(rider_auto_align(r, p + Vec3f{1, 0, -20}, PI_F), 0);
     ASSERT_EQ(motors_on(r->bodies[RIDER_BODY_FRAME], &m), 1);
     EXPECT_NEAR(dJointGetAMotorParam(m, dParamVel), -PI_F, 1e-5);  // clockwise, towards the right

@@ -1,0 +1,22 @@
+#include "bench/common/bench_dir.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ftw.h>
+
+static std::string g_bench_dir;
+
+static int remove_entry(const char *path, const struct stat *, int, struct FTW *) { return remove(path); }
+static void remove_bench_dir() { nftw(g_bench_dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
+
+const std::string &bench_temp_dir()
+{
+    if (g_bench_dir.empty()) {
+        char tmpl[] = "/tmp/rvbench.XXXXXX";
+        if (!mkdtemp(tmpl))
+            abort();
+        g_bench_dir = tmpl;
+        atexit(remove_bench_dir);
+    }
+    return g_bench_dir;
+}

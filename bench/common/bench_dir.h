@@ -1,0 +1,7 @@
+// A private temporary folder for the data files a benchmark writes.
+#pragma once
+#include <string>
+
+// /tmp/rvbench.XXXXXX, made on the first call (the program aborts when it
+// cannot be) and removed with everything in it at exit. No trailing '/'.
+const std::string &bench_temp_dir();
