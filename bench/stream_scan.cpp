@@ -2,6 +2,8 @@
 // gzip, one "%f" at a time and as the track files' five-number lines.
 #include "files/files.h"
 
+#include "bench/common/bench_dir.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,18 +17,13 @@ constexpr int LINES = 200000;  // five numbers a line, about 8 MB
 
 static int64_t g_text_bytes;  // decompressed size of the text
 
-// The text, written once as path and as path + "z.gz"; removed at exit.
+// The text, written once as path and as path + "z.gz" in the private folder.
 static const std::string &bench_text_path()
 {
     static std::string path;
     if (!path.empty())
         return path;
-    char tmpl[] = "/tmp/rvbench.XXXXXX";
-    int fd = mkstemp(tmpl);
-    if (fd < 0)
-        abort();
-    close(fd);
-    path = tmpl;
+    path = bench_temp_dir() + "/text";
     std::mt19937 rng(1);
     std::uniform_real_distribution<float> u(-1000.0f, 1000.0f);
     std::string text;
@@ -42,10 +39,6 @@ static const std::string &bench_text_path()
     gzFile gz = gzopen((path + "z.gz").c_str(), "wb6");
     gzwrite(gz, text.data(), static_cast<unsigned>(text.size()));
     gzclose(gz);
-    atexit([] {
-        remove(path.c_str());
-        remove((path + "z.gz").c_str());
-    });
     return path;
 }
 

@@ -26,9 +26,6 @@ void setup_once()
         return;
     done = true;
     const char *dir = bench_temp_dir().c_str();
-    setenv("HOME", dir, 1);
-    setenv("XDG_DATA_HOME", dir, 1);
-    setenv("RV_HOME", dir, 1);
     if (!stock_shapes_write(dir))
         abort();
     riders_init();

@@ -1,8 +1,10 @@
 # Build helpers shared by every module.
 find_package(Threads REQUIRED)
 
+# -Wformat-security: a format that is not a literal (a name from a file or a
+# peer passed as the format) is an error under RV_WERROR.
 function(rv_target_flags target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wformat-security -Wno-unused-parameter)
   if(RV_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -132,7 +132,7 @@ void loam_display_choose(const LoamDisplayMode *modes, int32_t width, int32_t he
     for (int32_t i = 0; modes[i].width != 0; i++) {
         if (modes[i].width < width || modes[i].height < height)
             continue;
-        int64_t excess = (int64_t)(modes[i].width - width) + (modes[i].height - height);
+        int64_t excess = ((int64_t)modes[i].width - width) + ((int64_t)modes[i].height - height);
         if (best < 0 || excess < best_excess) {
             best = i;
             best_excess = excess;

@@ -6,8 +6,10 @@
 // value is checked before it reaches a shift, an allocation or a division:
 // the level must be 7..12 (the LOD tile windows and ground blocks need 7,
 // the sizes outgrow the index arithmetic past 12), the spacing finite and
-// positive (and the side it gives finite), min and max finite. A sample block cut short fails the load
-// rather than leaving part of the track at some made-up height.
+// positive (and the side it gives finite), min and max finite and so far
+// apart only as a float can hold (else every sample's height would be
+// infinite or NaN). A sample block cut short fails the load rather than
+// leaving part of the track at some made-up height.
 #include "terrain/terrain.h"
 
 #include "game/game.h"
@@ -24,7 +26,7 @@ namespace {
 int header_ok(int32_t level, float spacing, float min, float max)
 {
     if (level < TERRAIN_MIN_LEVEL || level > TERRAIN_MAX_LEVEL || !(spacing > 0) || !std::isfinite(min) ||
-        !std::isfinite(max))
+        !std::isfinite(max) || !std::isfinite(max - min))
         return 0;
     // The terrain's side, (n - 1) * spacing, must be a finite number too.
     return std::isfinite(float(int32_t(1) << (level + 1)) * spacing);

@@ -17,6 +17,11 @@ const std::string &bench_temp_dir()
             abort();
         g_bench_dir = tmpl;
         atexit(remove_bench_dir);
+        // The file layer's search folders come from these: a benchmark
+        // never reads or writes a real user's folders.
+        setenv("HOME", tmpl, 1);
+        setenv("XDG_DATA_HOME", tmpl, 1);
+        setenv("RV_HOME", tmpl, 1);
     }
     return g_bench_dir;
 }

@@ -4,4 +4,5 @@
 
 // /tmp/rvbench.XXXXXX, made on the first call (the program aborts when it
 // cannot be) and removed with everything in it at exit. No trailing '/'.
+// The first call also points HOME, XDG_DATA_HOME and RV_HOME at it.
 const std::string &bench_temp_dir();

@@ -122,11 +122,13 @@ TEST_F(InputSdl, MouseButtonsAndCloseRequests)
 
 TEST_F(InputSdl, EventTimesAreOnTheLoamClock)
 {
+    // before is taken ahead of the stamp, so a pause of the test anywhere in
+    // between only widens the window and never fails the bounds.
+    int64_t before = loam_time_usec();
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.keysym.scancode = SDL_SCANCODE_Z;
     e.key.timestamp = SDL_GetTicks() - 40;   // 40 ms old when read
-    int64_t before = loam_time_usec();
     loam_window_translate(w, &e);
     int64_t after = loam_time_usec();
     int32_t code, pressed, us;

@@ -152,6 +152,8 @@ TEST(TerrainLoad, DamagedFoldersAreRefused)
         {"negative spacing", [](TrackFiles &f) { f.hf = "7 -4 0 10\n:"; }, "Bad height field parameters"},
         {"spacing past any side", [](TrackFiles &f) { f.hf = "7 1e38 0 10\n:"; }, "Bad height field parameters"},
         {"overflowing max", [](TrackFiles &f) { f.hf = "7 4 0 1e39\n:"; }, "Bad height field parameters"},
+        {"range past a float", [](TrackFiles &f) { f.hf = "7 4 -3e38 3e38\n:" + f.hf.substr(f.hf.find(':') + 1); },
+         "Bad height field parameters"},
         {"short samples", [&](TrackFiles &f) { f.hf = "7 4 0 10\n:" + std::string(1000, 'x'); },
          "Error reading heights"},
         {"no terrain.hf", [](TrackFiles &f) { f.hf.clear(); }, "Can't open '@bad/terrain.hf'"},

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 
 namespace {
@@ -126,11 +125,11 @@ TEST(TerrainDeform, EdgesLockAndBadInputs)
     EXPECT_EQ(heights_of(t), before);
     EXPECT_EQ(t->change_serial, serial + 1);
 
-    // A huge radius or a point far away costs at most one pass over the grid.
-    const auto start = std::chrono::steady_clock::now();
+    // A huge radius or a point far away costs at most one pass over the grid;
+    // a walk over the whole brush square would not end within the test's
+    // time limit, so no clock is needed here.
     terrain_deform(t, 1e12f, -1e12f, 1e9f, 1.0f);
     terrain_deform(t, 200.0f, 200.0f, 3e38f, 1.0f);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_NEAR(height(t, 128, 128), 1.0f, 1e-4f);  // w is 1 all over the grid
 }
 
