@@ -51,9 +51,11 @@ bool may_touch(const Moving &a, const Moving &b)
 
 bool remote(int slot) { return g_rider_slot_kind[slot] == SLOT_REMOTE; }
 
+}  // namespace
+
 // The collision pass: each present rider against the ground in slot order,
 // then every pair of the riders simulated here, fastest first.
-void collision_pass()
+void race_harness_collision_pass()
 {
     static Moving list[MAX_RIDERS];
     int32_t n = 0;
@@ -75,29 +77,39 @@ void collision_pass()
                 collide_riders(list[i].rider, list[j].rider, 0);
 }
 
-void dynamics_pass()
+void race_harness_world_step(RaceTickTimes *times)
 {
-    for (int i = 0; i < MAX_RIDERS; i++)
-        if (g_riders[i])
-            rider_dynamics_tick(g_riders[i], !remote(i));
+    int64_t t0 = times ? now_ns() : 0;
+    dWorldStep(g_physics_world, TICK_DT);
+    if (times)
+        times->step_ns += now_ns() - t0;
+    dJointGroupEmpty(g_contact_group);
 }
 
-}  // namespace
+void race_harness_dynamics_pass(RiderTickFn before, RiderTickFn after)
+{
+    for (int i = 0; i < MAX_RIDERS; i++) {
+        Rider *r = g_riders[i];
+        if (!r)
+            continue;
+        if (before)
+            before(r, i);
+        rider_dynamics_tick(r, !remote(i));
+        if (after)
+            after(r, i);
+    }
+}
 
 void race_harness_tick(RaceTickTimes *times)
 {
     int64_t t0 = times ? now_ns() : 0;
-    collision_pass();
-    int64_t t1 = times ? now_ns() : 0;
-    dWorldStep(g_physics_world, TICK_DT);
-    int64_t t2 = times ? now_ns() : 0;
-    dJointGroupEmpty(g_contact_group);
-    dynamics_pass();
+    int64_t step0 = times ? times->step_ns : 0;
+    race_harness_collision_pass();
+    race_harness_world_step(times);
+    race_harness_dynamics_pass(nullptr, nullptr);
     g_tick++;
     if (times) {
-        int64_t t3 = now_ns();
-        times->step_ns += t2 - t1;
-        times->rider_ns += (t1 - t0) + (t3 - t2);
+        times->rider_ns += (now_ns() - t0) - (times->step_ns - step0);
         times->ticks++;
     }
 }

@@ -1,0 +1,52 @@
+// What the race reads of the loaded track: the terrain, and the timing
+// gates and start slots of the track folder.
+#include "game/race_local.h"
+
+#include "game/race.h"
+#include "terrain/terrain.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+char *g_loaded_folder;  // owned copy of the folder loaded, null = none
+}
+
+// CALL POINT (track folder): the gate lists and start slots come with the
+// track loader; until then a track has no gates and no start slots, and
+// riders line up across the middle of the ground.
+int32_t race_first_lap_gates() { return 0; }
+int32_t race_normal_lap_gates() { return 0; }
+int32_t race_start_slot_count() { return 0; }
+void race_start_slot(int32_t j, float *x, float *z, float *heading) { *x = *z = *heading = 0; }
+int race_gate_piece(int32_t j, float **orientation, float *angle, float *x, float *z, int32_t *hit_tick)
+{
+    return 0;
+}
+
+int race_load_track(const char *folder)
+{
+    race_free_track();
+    char name[512];
+    snprintf(name, sizeof name, "@%s", folder);
+    if (!terrain_load(g_terrain, name, TERRAIN_TEXTURE_CPU))
+        return 0;
+    g_loaded_folder = strdup(folder);
+    g_track_dir = g_loaded_folder;
+    g_track_name = g_loaded_folder;
+    for (int32_t i = 0; i < g_track_count; i++)
+        if (strcmp(g_track_dirs[i], folder) == 0)
+            g_track_name = g_track_names[i];
+    return 1;
+}
+
+void race_free_track()
+{
+    terrain_free(g_terrain);
+    free(g_loaded_folder);
+    g_loaded_folder = nullptr;
+    g_track_dir = nullptr;
+    g_track_name = nullptr;
+}
+
+int race_track_loaded() { return g_loaded_folder != nullptr; }
