@@ -177,6 +177,16 @@ struct GraphicsSettings {
 constexpr GraphicsSettings GRAPHICS_COMPATIBILITY = {70, 1, 9, 50, 9, 0, 1000, 1};
 void startup_derive_settings(const GraphicsSettings *settings);
 
+// ================================================================ main loop clock
+
+// The game time (seconds) a pass of the main loop advances by, from the
+// time measured since the last pass: "--lock-fps" (lock_fps > 0) and
+// "--warp" fix it offline; otherwise it is clamped to 0.125 s, and online
+// stretched to follow the server's tick (faster behind it, down to half
+// speed ahead of it).
+double game_pass_elapsed(double elapsed, int online, float lock_fps, int warp, int64_t server_tick, int32_t tick,
+                         int32_t start_tick);
+
 // ================================================================ command line
 
 // What the start-up options set that is not a global of its own.

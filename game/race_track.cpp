@@ -15,8 +15,9 @@ char *g_loaded_folder;  // owned copy of the folder loaded, null = none
 // CALL POINT (track folder): the gate lists and start slots come with the
 // track loader; until then a track has no gates and no start slots, and
 // riders line up across the middle of the ground.
-int32_t race_first_lap_gates() { return 0; }
-int32_t race_normal_lap_gates() { return 0; }
+int32_t g_first_lap_gate_count, g_normal_lap_gate_count;
+int32_t race_first_lap_gates() { return g_first_lap_gate_count; }
+int32_t race_normal_lap_gates() { return g_normal_lap_gate_count; }
 int32_t race_start_slot_count() { return 0; }
 void race_start_slot(int32_t j, float *x, float *z, float *heading) { *x = *z = *heading = 0; }
 int race_gate_piece(int32_t j, float **orientation, float *angle, float *x, float *z, int32_t *hit_tick)

@@ -44,11 +44,6 @@ constexpr int32_t LOAM_CLOSE_CODE = 0xDEAD;    // the window's close request
 
 // The frame and tick loop, until g_quit or the window is gone.
 void main_loop();
-// The time a pass advances the game by (seconds), from the measured elapsed
-// time: "--lock-fps" and "--warp" fix it offline; online it is stretched to
-// follow the server; otherwise it is clamped to 0.125 s.
-double main_pass_elapsed(double elapsed, int online, float lock_fps, int warp, int64_t server_tick,
-                         int32_t tick, int32_t start_tick);
 // Draws the view of this frame (the placeholder until the scene exists).
 void main_draw_view(int32_t width, int32_t height);
 // "--record-video": the frame as a binary PPM on standard output; 0 when

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr double MAX_PASS_SECONDS = 0.125;  // 16 ticks at most after a stall
-constexpr int32_t WARP_TICKS_PER_PASS = 100;
 
 double clock_seconds(int64_t usec) { return double(usec) * 1e-6; }
 
@@ -173,29 +171,6 @@ void warp_rotation()
 
 }  // namespace
 
-double main_pass_elapsed(double elapsed, int online, float lock_fps, int warp, int64_t server_tick, int32_t tick,
-                         int32_t start_tick)
-{
-    if (!online && lock_fps > 0)
-        elapsed = 1.0 / lock_fps;
-    else if (!online && warp)
-        elapsed = WARP_TICKS_PER_PASS * TICK_DT;
-    else if (elapsed > MAX_PASS_SECONDS)
-        elapsed = MAX_PASS_SECONDS;
-    if (!online)
-        return elapsed;
-    // Follow the server's clock: behind it run faster (up to 4 times before
-    // the start, 1.125 times after it), ahead of it down to half speed.
-    const float lag = float(TICK_DT * double(server_tick - int64_t(tick) - 1));
-    auto clampf01 = [](float v) { return v < 0 ? 0.0f : v > 1 ? 1.0f : v; };
-    float factor;
-    if (lag >= 0)
-        factor = tick < start_tick ? 1 + 3 * clampf01(lag) : 1 + 0.125f * clampf01(8 * lag);
-    else
-        factor = 0.5f + 0.5f * clampf01(lag + 1);
-    return elapsed * factor;
-}
-
 void main_loop()
 {
     MainState *m = &g_main;
@@ -232,7 +207,7 @@ void main_loop()
                 elapsed = clock_seconds(now - m->last_clock_usec);
             }
         }
-        elapsed = main_pass_elapsed(elapsed, g_net_online, m->options.lock_fps, m->options.warp, g_server_tick, g_tick,
+        elapsed = game_pass_elapsed(elapsed, g_net_online, m->options.lock_fps, m->options.warp, g_server_tick, g_tick,
                                     g_start_tick);
         m->target_time += elapsed;
         g_game_time += elapsed;
