@@ -38,7 +38,6 @@ extern int32_t g_false_start_hold;    // ticks the local rider is still held (on
 extern float g_start_position[3];     // the local rider's frame at its start slot
 extern float g_start_gate_lift[MAX_RIDERS];  // per start slot: 1 up .. 0 down
 extern int32_t g_time_trial_best_lap, g_time_trial_last_lap;  // ticks; 0 = none
-extern int32_t g_lines_file_index;    // robot lines file read for this track, -1 = none
 extern int32_t g_force_track_reload;  // the next reset reloads the track
 extern int32_t g_robot_skill;         // the "Robot Skill" choice, 0..2
 
@@ -57,9 +56,6 @@ struct RosterRow {
     const char *body_texture, *head_texture, *bike_texture, *wheel_texture;  // null = the bike's default
 };
 const RosterRow *race_roster_row(int32_t row);  // row 0..79
-
-constexpr int32_t LINES_FILE_COUNT = 3;
-extern const char *const LINES_FILES[LINES_FILE_COUNT];  // by robot skill
 
 // Starts an event: frees the riders of the last one, (re)loads the track
 // of g_track_choice when needed, builds every rider of the slot table

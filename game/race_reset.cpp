@@ -21,8 +21,6 @@
 
 void (*g_race_progress)(const char *text);
 
-const char *const LINES_FILES[LINES_FILE_COUNT] = {"lines_novice", "lines_amateur", "lines_expert"};
-
 namespace {
 
 constexpr int32_t START_TICK_BASE = 13;  // seconds after the reset, plus up to 2 more
@@ -179,8 +177,7 @@ void build_riders(const int32_t table[MAX_RIDERS], int32_t order[ROSTER_SIZE])
         else
             rider_enable_bodies(rider);
         if (info.kind == SLOT_ROBOT) {
-            // CALL POINT (robots): robot_set_personality(rider, g_practice ?
-            // "tester" : info.personality).
+            robot_set_personality(rider, g_practice ? "tester" : info.personality);
             r++;
         }
     }
@@ -191,8 +188,12 @@ int begin_event(int32_t order[ROSTER_SIZE], int32_t race_ticks, int32_t laps, bo
 {
     shuffle_roster(order);
     progress("Remembering lines...");
-    // CALL POINT (robots): lines_save of g_lines_file_index's file and the
-    // line library emptied; the playback demo closed.
+    if (race_track_loaded()) {
+        if (g_lines_file_index >= 0 && g_lines_file_index < 3)
+            lines_save(g_lines_file_names[g_lines_file_index]);
+        lines_empty_all();
+        // CALL POINT (demos): the playback stream closed.
+    }
     // CALL POINT (demos): demo_close_recording; no playback.
     progress("Cleaning up...");
     race_free_riders();
@@ -263,14 +264,16 @@ void race_reset(const int32_t *slots, int play_demo, int record, int32_t race_ti
         g_time_trial_last_lap = g_time_trial_best_lap = 0;
         g_tick = int32_t(300 / TICK_DT);
     }
-    g_lines_file_index = robot_skill < 0 ? 0 : robot_skill >= LINES_FILE_COUNT ? LINES_FILE_COUNT - 1 : robot_skill;
-    // CALL POINT (robots): read LINES_FILES[g_lines_file_index], thin out the
-    // first-lap sections' crossing lines, robot_plan_lines.
+    lines_load(robot_skill < 0 ? 0 : robot_skill > 2 ? 2 : robot_skill);
     progress("Analyzing lines...");
+    lines_prune_crowded();
+    robot_plan_lines();
     progress("Loading bikes...");
     build_riders(table, order);
     // CALL POINT (demos): demo_open_write when record is set.
     // CALL POINT (particles): the particle pool emptied with the track objects.
+    for (int32_t i = 0; i < g_line_sections * LINE_CANDIDATES; i++)
+        g_line_library[i].last_picked_tick = -1000000;
     msg_printf("%d MB texture memory used\n", int(g_tex_memory >> 20));
     tex_release_stale();
     model_release_stale();

@@ -11,7 +11,6 @@ int32_t g_false_start_hold;
 float g_start_position[3];
 float g_start_gate_lift[MAX_RIDERS];
 int32_t g_time_trial_best_lap, g_time_trial_last_lap;
-int32_t g_lines_file_index = -1;
 int32_t g_force_track_reload;
 int32_t g_robot_skill = 1;
 int32_t g_track_choice_index;

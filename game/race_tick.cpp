@@ -50,9 +50,8 @@ void false_start_rule(Rider *r)
 
 void before_dynamics(Rider *r, int32_t slot)
 {
-    if (g_rider_slot_kind[slot] == SLOT_ROBOT) {
-        // CALL POINT (robots): robot_autopilot_tick(r).
-    }
+    if (g_rider_slot_kind[slot] == SLOT_ROBOT)
+        robot_autopilot_tick(r);
     if (g_net_online && g_rider_slot_kind[slot] == SLOT_REMOTE)
         rider_disable_bodies(r);
     if (g_net_online && g_rider_slot_kind[slot] == SLOT_LOCAL)
@@ -61,9 +60,8 @@ void before_dynamics(Rider *r, int32_t slot)
 
 void after_dynamics(Rider *r, int32_t slot)
 {
-    if (!g_net_online || g_rider_slot_kind[slot] == SLOT_LOCAL) {
-        // CALL POINT (gate crossings and line learning): lines_record_tick(r).
-    }
+    if (!g_net_online || g_rider_slot_kind[slot] == SLOT_LOCAL)
+        lines_record_tick(r);
 }
 
 void starting_gate()

@@ -3,6 +3,7 @@
 #include "game/race_local.h"
 
 #include "game/race.h"
+#include "riders/riders.h"
 #include "terrain/terrain.h"
 
 #include <cstdlib>
@@ -15,7 +16,6 @@ char *g_loaded_folder;  // owned copy of the folder loaded, null = none
 // CALL POINT (track folder): the gate lists and start slots come with the
 // track loader; until then a track has no gates and no start slots, and
 // riders line up across the middle of the ground.
-int32_t g_first_lap_gate_count, g_normal_lap_gate_count;
 int32_t race_first_lap_gates() { return g_first_lap_gate_count; }
 int32_t race_normal_lap_gates() { return g_normal_lap_gate_count; }
 int32_t race_start_slot_count() { return 0; }
@@ -33,6 +33,7 @@ int race_load_track(const char *folder)
     if (!terrain_load(g_terrain, name, TERRAIN_TEXTURE_CPU))
         return 0;
     g_loaded_folder = strdup(folder);
+    lines_library_create();  // the sections follow the track's gates
     g_track_dir = g_loaded_folder;
     g_track_name = g_loaded_folder;
     for (int32_t i = 0; i < g_track_count; i++)
@@ -43,6 +44,7 @@ int race_load_track(const char *folder)
 
 void race_free_track()
 {
+    lines_library_free();
     terrain_free(g_terrain);
     free(g_loaded_folder);
     g_loaded_folder = nullptr;

@@ -185,7 +185,9 @@ void shutdown(MainState *m)
 {
     // CALL POINT (network client): the goodbye datagram and client_reset.
     // CALL POINT (points series): series_record_event.
-    // CALL POINT (robots): lines_save and the line library emptied.
+    if (race_track_loaded() && g_lines_file_index >= 0 && g_lines_file_index < 3)
+        lines_save(g_lines_file_names[g_lines_file_index]);  // writes only while learning
+    lines_empty_all();
     race_free_riders();
     // CALL POINT (demos): playback and recording closed.
     race_free_track();
