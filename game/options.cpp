@@ -2,7 +2,7 @@
 // next argument or after '='), "--" to end the options, and at most one
 // plain argument, the demo to play. Only the options the game acts on so
 // far are here.
-#include "game/race.h"
+#include "game/game.h"
 
 #include <cstdio>
 #include <cstring>

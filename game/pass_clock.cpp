@@ -1,5 +1,5 @@
 // How much game time one pass of the main loop advances.
-#include "game/race.h"
+#include "game/game.h"
 
 namespace {
 constexpr double MAX_PASS_SECONDS = 0.125;  // 16 ticks at most after a stall

@@ -5,7 +5,7 @@
 // with g_tick at the reset, so the same tick before two resets gives the
 // same robots on the same gates and the same start: demos and the network
 // rely on that.
-#include "game/race.h"
+#include "game/game.h"
 
 #include "files/files.h"
 #include "game/race_local.h"

@@ -6,7 +6,7 @@
 // world step with the full stepper, the contact group emptied, then each
 // rider's controller and dynamics in slot order. Around them the race adds
 // its rules: the false-start hold, the starting gate and the tick count.
-#include "game/race.h"
+#include "game/game.h"
 
 #include "files/files.h"
 #include "game/race_local.h"

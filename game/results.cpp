@@ -10,7 +10,7 @@
 // the field's average over a stretch where he skipped gates is penalised
 // by the difference plus a second, a whole best lap of penalty costing a
 // lap, and the final standings are sorted again and written.
-#include "game/race.h"
+#include "game/game.h"
 
 #include "files/files.h"
 #include "game/race_local.h"
@@ -226,6 +226,14 @@ void results_update()
         results_write_file("@results.txt");
     g_results_final = 1;
     // CALL POINT (points series): series_record_event records the event.
+}
+
+void game_hooks_install()
+{
+    g_game_hooks.results_update = results_update;
+    // CALL POINT (bike setup, scene, loading screen, editor): setup_apply,
+    // view_set_projection, view_draw_progress, editor_load and editor_free
+    // join the record as they are built.
 }
 
 int race_is_off_course(const Rider *r, int32_t c)

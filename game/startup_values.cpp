@@ -1,6 +1,6 @@
 // Start-up values that need no window: the digest of the stock bike-part
 // shapes, and the runtime values derived from the graphics settings.
-#include "game/race.h"
+#include "game/game.h"
 
 #include "files/files.h"
 #include "riders/riders.h"

@@ -1,7 +1,7 @@
 // Shared by the program's start-up, main loop and frame output: the state
 // that start-up prepares and the loop runs with.
 #pragma once
-#include "game/race.h"
+#include "game/game.h"
 
 #include <csignal>
 #include <cstdint>

@@ -125,6 +125,7 @@ int prepare(MainState *m, int argc, char **argv, int *code)
         loam_error_box("Problem starting Rutvane", "Can't find game data\n");
         return 0;
     }
+    game_hooks_install();
     client_check_fixed_files(g_fixed_files_digest);
     memset(g_knockout_ticks, 0, sizeof g_knockout_ticks);
     msg_clear();

@@ -2,7 +2,7 @@
 // test's own data folders, the physics world, and the track list naming
 // that track; every event's riders and the track freed afterwards.
 #pragma once
-#include "game/race.h"
+#include "game/game.h"
 
 #include "files/files.h"
 #include "riders/riders.h"
@@ -24,6 +24,7 @@ class RaceTest : public ::testing::Test {
         ASSERT_EQ(terrain_generate_track((rvtest_home_dir() + "starter_valley").c_str(), "starter_valley",
                                          "Starter Valley"),
                   1);
+        game_hooks_install();
         riders_init();
         physics_world_open();
         static const char *names[] = {"starter_valley/terrain.hf", nullptr};

@@ -1,6 +1,6 @@
 // The start-up pieces that need no window: the command line, the track
 // list, the main loop's clock and the derived settings.
-#include "game/race.h"
+#include "game/game.h"
 
 #include <gtest/gtest.h>
 
