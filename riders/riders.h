@@ -783,6 +783,9 @@ int32_t lines_find_weakest(const LineEntry *entries);
 // entry was whole; 0 when it was damaged (entry left as it was, or emptied
 // when its samples broke off) and the section should stop there.
 int lines_read_entry(Stream *s, LineEntry *entry);
+// A lines file from s into the (empty) library; 1 when its head matched
+// the library's sections.
+int lines_read(Stream *s);
 // The lines file of skill (0..2) of "@" g_track_dir into the library (it
 // should be empty); sets g_lines_file_index. 1 when a file matching the
 // gates was read.
