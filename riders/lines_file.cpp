@@ -102,21 +102,11 @@ int lines_read_entry(Stream *s, LineEntry *e)
     return 1;
 }
 
-int lines_load(int32_t skill)
+int lines_read(Stream *s)
 {
-    if (skill < 0 || skill > 2)
-        return 0;
-    g_lines_file_index = skill;
-    if (!g_line_library || !g_track_dir)
-        return 0;
-    Stream *s = stream_open(track_file_name(g_lines_file_names[skill]).c_str(), "rb");
-    if (!s)
-        return 0;
     int32_t sections = 0;
-    if (stream_scanf(s, "ct03 %d ", &sections) != 1 || sections != g_line_sections) {
-        stream_close(s);
+    if (!g_line_library || stream_scanf(s, "ct03 %d ", &sections) != 1 || sections != g_line_sections)
         return 0;
-    }
     for (int32_t sec = 0; sec < g_line_sections; sec++) {
         int32_t n = 0;
         if (stream_scanf(s, " %d ", &n) != 1 || n < 0)
@@ -128,8 +118,22 @@ int lines_load(int32_t skill)
             if (!lines_read_entry(s, k < LINE_CANDIDATES ? &e[k] : nullptr))
                 break;
     }
-    stream_close(s);
     return 1;
+}
+
+int lines_load(int32_t skill)
+{
+    if (skill < 0 || skill > 2)
+        return 0;
+    g_lines_file_index = skill;
+    if (!g_line_library || !g_track_dir)
+        return 0;
+    Stream *s = stream_open(track_file_name(g_lines_file_names[skill]).c_str(), "rb");
+    if (!s)
+        return 0;
+    int ok = lines_read(s);
+    stream_close(s);
+    return ok;
 }
 
 int lines_write(Stream *s)

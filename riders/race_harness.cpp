@@ -100,16 +100,45 @@ void race_harness_dynamics_pass(RiderTickFn before, RiderTickFn after)
     }
 }
 
+namespace {
+
+// The harness's riders: a robot's controller before its dynamics, the line
+// recorder (gate crossings and learning) after; their time is the robots'.
+int64_t g_harness_robot_ns;
+bool g_harness_timed;
+
+void harness_before(Rider *r, int32_t slot)
+{
+    int64_t t0 = g_harness_timed ? now_ns() : 0;
+    if (g_rider_slot_kind[slot] == SLOT_ROBOT)
+        robot_autopilot_tick(r);
+    if (g_harness_timed)
+        g_harness_robot_ns += now_ns() - t0;
+}
+
+void harness_after(Rider *r, int32_t slot)
+{
+    int64_t t0 = g_harness_timed ? now_ns() : 0;
+    lines_record_tick(r);
+    if (g_harness_timed)
+        g_harness_robot_ns += now_ns() - t0;
+}
+
+}  // namespace
+
 void race_harness_tick(RaceTickTimes *times)
 {
     int64_t t0 = times ? now_ns() : 0;
     int64_t step0 = times ? times->step_ns : 0;
+    g_harness_robot_ns = 0;
+    g_harness_timed = times != nullptr;
     race_harness_collision_pass();
     race_harness_world_step(times);
-    race_harness_dynamics_pass(nullptr, nullptr);
+    race_harness_dynamics_pass(harness_before, harness_after);
     g_tick++;
     if (times) {
-        times->rider_ns += (now_ns() - t0) - (times->step_ns - step0);
+        times->rider_ns += (now_ns() - t0) - (times->step_ns - step0) - g_harness_robot_ns;
+        times->robot_ns += g_harness_robot_ns;
         times->ticks++;
     }
 }

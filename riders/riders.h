@@ -567,12 +567,15 @@ void rider_dab(Rider *rider);
 // collision pass of every present rider against g_terrain (SLOT_REMOTE
 // riders get rider_tick_stub), then every pair fastest first; one world
 // step; the contact group emptied; each rider's dynamics in slot order
-// (active unless SLOT_REMOTE); g_tick + 1. Controls are what the caller set
-// before the call. times, when not null, gets the nanoseconds of the world
-// step and of the rest of the tick added to it.
+// (active unless SLOT_REMOTE), each SLOT_ROBOT rider's controller just
+// before its dynamics and every rider's line recorder just after; g_tick +
+// 1. Other riders' controls are what the caller set before the call.
+// times, when not null, gets the nanoseconds of the world step, of the
+// robots' own work and of the rest of the tick added to it.
 struct RaceTickTimes {
     int64_t step_ns;   // dWorldStep alone
     int64_t rider_ns;  // our part: contacts, collisions, dynamics, group emptying
+    int64_t robot_ns;  // robot controllers (planning, driving) and the line recorder (learning)
     int32_t ticks;
 };
 void race_harness_tick(RaceTickTimes *times);
@@ -809,6 +812,9 @@ int32_t lines_find_weakest(const LineEntry *entries);
 // entry was whole; 0 when it was damaged (entry left as it was, or emptied
 // when its samples broke off) and the section should stop there.
 int lines_read_entry(Stream *s, LineEntry *entry);
+// A lines file from s into the (empty) library; 1 when its head matched
+// the library's sections.
+int lines_read(Stream *s);
 // The lines file of skill (0..2) of "@" g_track_dir into the library (it
 // should be empty); sets g_lines_file_index. 1 when a file matching the
 // gates was read.
