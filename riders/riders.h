@@ -423,8 +423,12 @@ const char *rider_get_wheel_texture_name(const Rider *rider);
 char *bike_custom_file_name(const char *default_name, const char *custom_name, const char *extension);
 
 // Shared physics helpers.
-// The ground height as terrain_height_at gives it.
+// The ground height as terrain_height_at gives it; 0 while no track is
+// loaded (t null or without heights).
 float physics_terrain_height_at(const Terrain *t, float x, float z);
+// The tile-map index of the ground under (x, z) as terrain_tile_at gives
+// it; tile 0 while no track is loaded (t null or without a tile map).
+int32_t physics_terrain_tile_at(const Terrain *t, float x, float z);
 // Roll of a body in -pi/2..pi/2, positive when its up axis tilts to its
 // left; 0 when its forward axis points straight up or down.
 float physics_body_roll_angle(dxBody *body);
