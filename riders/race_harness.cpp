@@ -92,6 +92,7 @@ void race_harness_tick(RaceTickTimes *times)
     dWorldStep(g_physics_world, TICK_DT);
     int64_t t2 = times ? now_ns() : 0;
     dJointGroupEmpty(g_contact_group);
+    riders_ruts_pass();
     dynamics_pass();
     g_tick++;
     if (times) {

@@ -496,6 +496,12 @@ int rider_tick_stub(Rider *rider);
 // upper and fork lower only report.
 int32_t collide_shape_rider(Rider *rider, Shape *shape, dxBody *body, const float pos[3], const float rot[9],
                             int32_t mode, int front_detect_only);
+// The rider against a track object's shape (body 0 for a static object,
+// pose as for collide_shape_rider), pushed apart with contact joints: the
+// part bits touched. The rider figure striking it faster than 20 ft/s
+// (relative to the object's body) throws the rider off, unless a crash is
+// already running or the collision counter protects him.
+int32_t collide_rider_object(Rider *rider, Shape *shape, dxBody *body, const float pos[3], const float rot[9]);
 // Rider a's parts against rider b: the part bits of b that a touched (0
 // when none). A rider's first rider pair of a tick pushes with joints, its
 // later pairs with forces, so no island grows beyond two riders. Updates
@@ -508,6 +514,28 @@ int32_t collide_riders(Rider *a, Rider *b, int online);
 // testing a part or changing anything, so a collision pass may skip such
 // pairs itself (reaches taken once per tick, after the last body moved).
 float rider_collision_reach(const Rider *rider);
+
+// ================================================================ ruts and roost
+
+// What the tyres do to the ground. Ruts: each tick both wheels' ground
+// contacts go into the rider's rut ring with the horizontal force the tyre
+// put into the ground (scaled by a speed ramp, from the tile's erosion
+// values); once the bike is 10 ft past an entry, ground is dug at the
+// contact and piled up behind it along the push (terrain_deform). Roost:
+// each wheel on the ground throws dirt particles chosen by its tile.
+// Random draws come from the shared generator (mt_next), so a race is the
+// same for the same seed and settings.
+
+// Pushes the wheel's contact of this tick into the ring (nothing in the
+// air, into a full ring, or below the tile's force threshold).
+void rider_record_rut(Rider *rider, Wheel *wheel);
+// After the world step, when g_erode_level > 0: records both wheels, then
+// works off up to four of the oldest entries that the frame has left 10 ft
+// behind, each moving g_erode_level / 2048 times the tile's depth of ground.
+void rider_apply_ruts(Rider *rider);
+// The race tick's ruts, after the world step: rider_apply_ruts for every
+// present rider that is not SLOT_REMOTE, only while g_erode_level > 0.
+void riders_ruts_pass();
 
 // ================================================================ rider dynamics, steering and balance
 
@@ -553,10 +581,11 @@ void rider_dab(Rider *rider);
 // game's own race tick comes with the game loop). Over g_riders: the
 // collision pass of every present rider against g_terrain (SLOT_REMOTE
 // riders get rider_tick_stub), then every pair fastest first; one world
-// step; the contact group emptied; each rider's dynamics in slot order
-// (active unless SLOT_REMOTE); g_tick + 1. Controls are what the caller set
-// before the call. times, when not null, gets the nanoseconds of the world
-// step and of the rest of the tick added to it.
+// step; the contact group emptied; the ruts (riders_ruts_pass); each
+// rider's dynamics in slot order (active unless SLOT_REMOTE); g_tick + 1.
+// Controls are what the caller set before the call. times, when not null,
+// gets the nanoseconds of the world step and of the rest of the tick added
+// to it.
 struct RaceTickTimes {
     int64_t step_ns;   // dWorldStep alone
     int64_t rider_ns;  // our part: contacts, collisions, dynamics, group emptying
