@@ -505,6 +505,11 @@ int32_t collide_shape_rider(Rider *rider, Shape *shape, dxBody *body, const floa
 // (relative to the object's body) throws the rider off, unless a crash is
 // already running or the collision counter protects him.
 int32_t collide_rider_object(Rider *rider, Shape *shape, dxBody *body, const float pos[3], const float rot[9]);
+// One rider's collision pass with the track: collide_rider_terrain, then
+// each statue with a shape within 6 ft of the frame (the object grid's
+// candidates, ascending) through collide_rider_object, unturned when it
+// faces the camera; a statue touched gets last_contact_tick = g_tick.
+void trackobj_collide_rider(Rider *rider);
 // Rider a's parts against rider b: the part bits of b that a touched (0
 // when none). A rider's first rider pair of a tick pushes with joints, its
 // later pairs with forces, so no island grows beyond two riders. Updates
@@ -539,6 +544,19 @@ void rider_apply_ruts(Rider *rider);
 // The race tick's ruts, after the world step: rider_apply_ruts for every
 // present rider that is not SLOT_REMOTE, only while g_erode_level > 0.
 void riders_ruts_pass();
+
+// Before the world step: both wheels' roost, each wheel's budget per spray
+// kind g_roost_frequency / 100 particles, one more with the chance of the
+// remainder in 100. active 0 for a rider posed from states (its wheels are
+// probed against the ground first; it has no contacts of its own).
+void rider_emit_roost(Rider *rider, int active);
+// One wheel's spray into the particle pool: at most budget particles per
+// kind of its tile, a roost spread no wider than spread_limit radians.
+void rider_emit_wheel_roost(Wheel *wheel, int active, int32_t budget, float spread_limit);
+// The race tick's roost: rider_emit_roost for every present rider in slot
+// order, starting at the (g_tick mod count)-th and wrapping round (active
+// unless SLOT_REMOTE).
+void riders_roost_pass();
 
 // ================================================================ rider dynamics, steering and balance
 
@@ -582,10 +600,12 @@ void rider_dab(Rider *rider);
 
 // The rider half of the race tick, for tests, tools and benchmarks (the
 // game's own race tick comes with the game loop). Over g_riders: the
-// collision pass of every present rider against g_terrain (SLOT_REMOTE
-// riders get rider_tick_stub), then every pair fastest first; one world
-// step; the contact group emptied; the ruts (riders_ruts_pass); each
-// rider's dynamics in slot order (active unless SLOT_REMOTE); g_tick + 1.
+// collision pass of every present rider against g_terrain and the statues
+// (trackobj_collide_rider; SLOT_REMOTE riders get rider_tick_stub), then
+// every pair fastest first; the roost (riders_roost_pass); one world step;
+// the contact group emptied; the ruts (riders_ruts_pass); each rider's
+// dynamics in slot order (active unless SLOT_REMOTE); particles_step;
+// g_tick + 1.
 // Controls are what the caller set before the call. times, when not null,
 // gets the nanoseconds of the world step and of the rest of the tick added
 // to it.
