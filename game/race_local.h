@@ -3,7 +3,6 @@
 #pragma once
 #include <cstdint>
 
-extern int32_t g_first_lap_gate_count, g_normal_lap_gate_count;  // the track's lap gate lists
 int32_t race_first_lap_gates();   // checkpoints of the first lap
 int32_t race_normal_lap_gates();  // checkpoints of every later lap
 int32_t race_start_slot_count();

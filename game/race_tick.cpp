@@ -11,6 +11,7 @@
 #include "files/files.h"
 #include "game/race_local.h"
 #include "riders/riders.h"
+#include "terrain/terrain.h"
 
 #include <ode/ode.h>
 
@@ -83,9 +84,7 @@ void starting_gate()
             g_start_gate_lift[j] = std::fmax(0.0f, g_start_gate_lift[j] - GATE_FALL_PER_TICK);
         }
         float rest[9];
-        // CALL POINT (track objects): trackobj_orient(rest, angle, x, z).
-        for (int i = 0; i < 9; i++)
-            rest[i] = i % 4 == 0 ? 1.0f : 0.0f;
+        trackobj_orient(rest, x, z, angle);
         race_gate_orientation(orientation, rest, g_start_gate_lift[j]);
     }
 }
@@ -110,14 +109,13 @@ void race_tick_timed(RaceTickTimes *times)
     // their snapshots; online the collision pass takes only the local rider.
     // CALL POINT (demos): time trial laps remembered for the lap end.
     race_harness_collision_pass();
-    // CALL POINT (track objects): trackobj_collide_rider for each rider
-    // simulated here, with the ground contacts.
-    // CALL POINT (roost): rider_emit_roost for the occupied slots, starting
-    // at (g_tick + k) mod n.
+    riders_roost_pass();
+    // CALL POINT (network client): online the remote riders' velocities are
+    // kept around the step.
     race_harness_world_step(times);
-    // CALL POINT (ruts): rider_apply_ruts when the ground erodes.
+    riders_ruts_pass();
     race_harness_dynamics_pass(before_dynamics, after_dynamics);
-    // CALL POINT (particles): particles_step.
+    particles_step();
     starting_gate();
     g_tick++;
     if (g_net_online && (g_tick & 511) == 511)

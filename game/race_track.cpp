@@ -13,16 +13,32 @@ namespace {
 char *g_loaded_folder;  // owned copy of the folder loaded, null = none
 }
 
-// CALL POINT (track folder): the gate lists and start slots come with the
-// track loader; until then a track has no gates and no start slots, and
-// riders line up across the middle of the ground.
 int32_t race_first_lap_gates() { return g_first_lap_gate_count; }
 int32_t race_normal_lap_gates() { return g_normal_lap_gate_count; }
-int32_t race_start_slot_count() { return 0; }
-void race_start_slot(int32_t j, float *x, float *z, float *heading) { *x = *z = *heading = 0; }
+
+int32_t race_start_slot_count()
+{
+    return g_start_slot_count < 0 ? 0 : g_start_slot_count > MAX_START_SLOTS ? MAX_START_SLOTS : g_start_slot_count;
+}
+
+void race_start_slot(int32_t j, float *x, float *z, float *heading)
+{
+    *x = g_start_positions[j][0];
+    *z = g_start_positions[j][2];
+    *heading = g_start_angles[j];
+}
+
 int race_gate_piece(int32_t j, float **orientation, float *angle, float *x, float *z, int32_t *hit_tick)
 {
-    return 0;
+    Statue *s = static_cast<Statue *>(grow_array_at(&g_statues, g_start_statues[j]));
+    if (!s)
+        return 0;  // no piece, or an index outside the statue list
+    *orientation = s->orientation;
+    *angle = s->angle;
+    *x = s->x;
+    *z = s->z;
+    *hit_tick = s->last_contact_tick;
+    return 1;
 }
 
 int race_load_track(const char *folder)

@@ -2,12 +2,13 @@
 // what the tests, the tools and the benchmarks ride with.
 //
 // The order is the race tick's: every present rider's contacts with the
-// ground (track objects come with the track folder), then the rider pairs
-// with the fastest riders first, one world step with the full stepper, the
-// contact group emptied (the dynamics' springs and motors of the last tick
-// live in it too), then each rider's dynamics in slot order. What the
-// dynamics make acts in the next step, so a rider's controls set before a
-// call act in the step of the call after it.
+// ground and the statues near him, then the rider pairs with the fastest
+// riders first, the wheels' roost, one world step with the full stepper,
+// the contact group emptied (the dynamics' springs and motors of the last
+// tick live in it too), the ruts, then each rider's dynamics in slot order
+// and the particles' flight. What the dynamics make acts in the next step,
+// so a rider's controls set before a call act in the step of the call
+// after it.
 #include "riders/dynamics_local.h"
 
 #include "terrain/terrain.h"
@@ -67,7 +68,7 @@ void race_harness_collision_pass()
             rider_tick_stub(r);
             continue;
         }
-        collide_rider_terrain(r);
+        trackobj_collide_rider(r);
         list[n++] = {vlen2(body_vel(r->bodies[RIDER_BODY_FRAME])), rider_collision_reach(r), r};
     }
     sort_heap(list, n, sizeof(Moving), faster_first);
@@ -133,8 +134,11 @@ void race_harness_tick(RaceTickTimes *times)
     g_harness_robot_ns = 0;
     g_harness_timed = times != nullptr;
     race_harness_collision_pass();
+    riders_roost_pass();
     race_harness_world_step(times);
+    riders_ruts_pass();
     race_harness_dynamics_pass(harness_before, harness_after);
+    particles_step();
     g_tick++;
     if (times) {
         times->rider_ns += (now_ns() - t0) - (times->step_ns - step0) - g_harness_robot_ns;

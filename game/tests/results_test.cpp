@@ -5,6 +5,7 @@
 #include "files/files.h"
 #include "game/race_local.h"
 #include "riders/riders.h"
+#include "terrain/terrain.h"
 #include "testsupport/rvtest.h"
 
 #include <gtest/gtest.h>
