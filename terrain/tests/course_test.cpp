@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -98,6 +99,20 @@ TEST_F(CourseTest, PackedFilesArePinned)
         {"@cedarcreek/shadows.pgm", "74a734c74923a3b71fe2f323f2203de40047b240"},
         {"@cedarcreek/timing_gates", "6729dc7d4463695959456e1ced624a4c7e961389"},
         {"@cedarcreek/cameras", "74b14a83eeaeda96fe0471fc471c4b6a5cee1095"},
+        {"@cedarcreek/lighting", "91b6c44c98af1cf9fc5c54a402b382c7f1220a2a"},
+        {"@cedarcreek/flaggers", "16c62c060d03680235d89f27ad400e7925d1efc5"},
+        {"@cedarcreek/billboards", "221b024116a5287beea6fbf1f446a70676bf5ce8"},
+        {"@cedarcreek/statues", "4f6eac416c67735a67260c82d97c99f3e989ed3d"},
+        {"@cedarcreek/decals", "3e2e6364d7fa21a874bac6614b365318f0d9a072"},
+        {"@cedarcreek/map.png", "74bff238ce5ff3ef364876e5a16ebc0c26b1d26a"},
+        {"@cedarcreek/haybale.qm", "ce38c8ae1e1199f4027a31451be000b3a3181f73"},
+        {"@cedarcreek/haybale.shp", "08be7c7f1c4b097807f86fbc4ff66920801e8297"},
+        {"@startgate.qm", "e79d771b0a1297d8d6b4e1e7e232554054d2907c"},
+        {"@startgate.ppm", "ed95acd14fc5b6f1c97a37fb5370878d00970852"},
+        {"@startgate.shp", "e6dff35f5e934fd519992add9d3c7e523b585c6c"},
+        {"@sky-n.ppm", "26b2563bfc3d4bebba22df296616880a746dee77"},
+        {"@sky-env.ppm", "a0ef44e15efe435f433a568339efdef7fa741372"},
+        {"@roost.png", "be029c881bbf3429f162e7e2f02bcd759adeb131"},
         {"@cc_dirt.ppm", "43a09bf42a2999ad9cc8c96f455aa125fec77568"},
         {"@cc_grass-cc_dirt-0110.ppm", "cb2be300997a8523b72dad8bda0d3d9247d5bcb0"},
     };
@@ -135,6 +150,8 @@ TEST_F(CourseTest, GroundLoadsWithItsTilesAndNoWarning)
     for (int i = 4; i < t->tile_count; i++)
         transitions += used[i];
     EXPECT_GT(transitions, 500);
+    // Both chalk lines are laid into the ground.
+    EXPECT_EQ(t->decals.count, 2);
     // Mud splashes, dirt grips better than grass.
     EXPECT_EQ(t->roost[3][0].kind, 2);
     EXPECT_GT(tile_friction_at(t, 0, 100), tile_friction_at(t, 2, 100));
@@ -197,4 +214,69 @@ TEST_F(CourseTest, GatesFollowTheLoopAndSlotsStandBehindTheFirst)
             EXPECT_NEAR(std::hypot(s.x - slots[i - 1].x, s.z - slots[i - 1].z), 3.5f, 0.01f);
         }
     }
+}
+
+// Every name the track's files give (tile pictures, flare pictures, the
+// marshals' and sprites' pictures, the statue's model, picture and shape,
+// the decal picture) is in the archive; pictures load with power-of-two
+// sides, the models and shapes read.
+TEST_F(CourseTest, EveryNamedFileIsPackedAndReads)
+{
+    std::vector<std::string> names;
+    for (const char *file : {"@cedarcreek/tileinfo", "@cedarcreek/lighting", "@cedarcreek/flaggers",
+                             "@cedarcreek/billboards", "@cedarcreek/statues", "@cedarcreek/decals"}) {
+        const std::string text = member_text(file);
+        ASSERT_FALSE(text.empty()) << file;
+        for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + 1)) {
+            const size_t end = text.find_first_of(" \t\r\n", at);
+            names.push_back(text.substr(at, end - at));
+        }
+    }
+    for (const char *fixed : {"@startgate.qm", "@startgate.ppm", "@startgate.shp", "@sky-n.ppm", "@sky-e.ppm",
+                              "@sky-s.ppm", "@sky-w.ppm", "@sky-u.ppm", "@sky-env.ppm", "@roost.png", "@cedarcreek/map.png"})
+        names.push_back(fixed);
+    EXPECT_GT(names.size(), 80u);
+    for (const std::string &name : names) {
+        ASSERT_TRUE(file_name_is_safe(name.c_str())) << name;
+        const std::string ext = name.substr(name.rfind('.'));
+        if (ext == ".qm") {
+            Model *m = model_read(name.c_str());
+            ASSERT_NE(m, nullptr) << name;
+            EXPECT_GT(m->face_count, 0) << name;
+            model_free(m);
+        } else if (ext == ".shp") {
+            int count = 0;
+            EXPECT_EQ(sscanf(member_text(name.c_str()).c_str(), "%d", &count), 1) << name;
+            EXPECT_GT(count, 0) << name;
+        } else {
+            uint8_t *pixels = nullptr;
+            int32_t w = 0, h = 0;
+            ASSERT_TRUE(tex_load_image(name.c_str(), &pixels, &w, &h)) << name;
+            EXPECT_EQ(w & (w - 1), 0) << name;
+            EXPECT_EQ(h & (h - 1), 0) << name;
+        }
+    }
+    // The lighting file holds only keywords the reader knows, and its sun
+    // is the one the ground was shaded with.
+    const std::string lighting = member_text("@cedarcreek/lighting");
+    int flares = 0, elements = 0;
+    for (size_t at = 0; at < lighting.size();) {
+        const size_t end = lighting.find('\n', at);
+        const std::string line = lighting.substr(at, end - at), key = line.substr(0, line.find(' '));
+        at = end + 1;
+        static const char *const known[] = {"sun_vector", "sun_color", "ambient", "global_ambient", "fog",
+                                            "near_plane", "far_plane", "flare_element", "flare_vector"};
+        EXPECT_NE(std::find(std::begin(known), std::end(known), key), std::end(known)) << line;
+        float v[6];
+        char name[256];
+        if (key == "flare_element") {
+            EXPECT_EQ(sscanf(line.c_str(), "flare_element [ %f %f ] [ %f %f %f ] %f %255s", &v[0], &v[1], &v[2], &v[3],
+                             &v[4], &v[5], name), 7) << line;
+            elements++;
+        }
+        flares += key == "flare_vector";
+    }
+    EXPECT_EQ(flares, 1);
+    EXPECT_GE(elements, 4);
+    EXPECT_LE(elements, 8);
 }

@@ -281,7 +281,19 @@ void course_slot(const CourseLoop *l, int32_t slot, float *x, float *z, float *a
     *angle = atan2f(-f.fx, -f.fz);
 }
 
-int course_on_pad(const CourseLoop *l, float x, float z) { return pad_outside(l, x, z) <= 0; }
+float course_pad_distance(const CourseLoop *l, float x, float z) { return pad_outside(l, x, z); }
+
+int32_t course_feature_arcs(float *arcs, int32_t max)
+{
+    const Built *b = built();
+    int32_t n = 0;
+    for (const Profile &p : k_profiles)
+        if (n < max)
+            arcs[n++] = b->point_s[p.point] + p.offset;
+    return n;
+}
+
+float course_point_arc(int32_t k) { return built()->point_s[((k % POINT_COUNT) + POINT_COUNT) % POINT_COUNT]; }
 
 float course_ground_height(const CourseLoop *l, float x, float z)
 {
