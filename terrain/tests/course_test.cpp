@@ -280,3 +280,61 @@ TEST_F(CourseTest, EveryNamedFileIsPackedAndReads)
     EXPECT_GE(elements, 4);
     EXPECT_LE(elements, 8);
 }
+
+// The track digest a server compares: the ground and gate files in their
+// order, then the start gate's shape (every slot's piece) and the statue's.
+// Pinned here, so a change that would lock players out of races against
+// older copies of the track shows.
+TEST_F(CourseTest, TrackDigestIsPinned)
+{
+    std::string bytes;
+    for (const char *file : {"@cedarcreek/terrain.hf", "@cedarcreek/terrain.png", "@cedarcreek/texturelist",
+                             "@cedarcreek/tilemap", "@cedarcreek/tileinfo", "@cedarcreek/timing_gates",
+                             "@cedarcreek/statues", "@startgate.shp", "@cedarcreek/haybale.shp"})
+        bytes += member_text(file);
+    EXPECT_EQ(digest_hex(bytes), "a4031ff653a84494a824dfa901c28ef10267275d");
+}
+
+// Statues, sprites and marshals stand off the track and off the start pad;
+// the gate piece lies from its hinge toward the rider.
+TEST_F(CourseTest, ObjectsStandClearOfTheTrack)
+{
+    std::vector<Slot> slots;
+    std::vector<Gate> gates;
+    std::string laps;
+    ASSERT_NO_FATAL_FAILURE(parse_gates(member_text("@cedarcreek/timing_gates"), &slots, &gates, &laps));
+    TestTerrain t;
+    ASSERT_EQ(terrain_load(t, "@cedarcreek", TERRAIN_TEXTURE_CPU), 1);
+    auto clear_of_track = [&](float x, float z, const std::string &what) {
+        EXPECT_EQ(terrain_tile_at(t, x, z), 2) << what << " at " << x << " " << z;  // plain grass
+        for (const Gate &g : gates)
+            EXPECT_GT(std::hypot(x - g.x, z - g.z), 20.0f) << what;
+        EXPECT_TRUE(x > 0 && z > 0 && x < t->side && z < t->side) << what;
+    };
+    float x, y, z, a;
+    const std::string statues = member_text("@cedarcreek/statues");
+    ASSERT_EQ(sscanf(statues.c_str(), "[ %f %f %f ] %f", &x, &y, &z, &a), 4);
+    EXPECT_LE(a, -2 * M_PI);  // upright
+    clear_of_track(x, z, "statue");
+    const std::string billboards = member_text("@cedarcreek/billboards");
+    int sprites = 0, used = 0;
+    float size, size2;
+    for (const char *p = billboards.c_str(); sscanf(p, " [ %f %f %f ] %f %f %*s%n", &x, &y, &z, &size, &size2, &used) == 5;
+         p += used, sprites++) {
+        clear_of_track(x, z, "sprite " + std::to_string(sprites));
+        EXPECT_NEAR(y, size / 2, 0.6f);  // standing on the ground
+    }
+    EXPECT_GE(sprites, 10);
+    Model *piece = model_read("@startgate.qm");
+    ASSERT_NE(piece, nullptr);
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    for (int32_t v = 0; v < piece->vertex_count; v++)
+        for (int c = 0; c < 3; c++)
+            lo[c] = std::min(lo[c], piece->positions[3 * v + c]), hi[c] = std::max(hi[c], piece->positions[3 * v + c]);
+    model_free(piece);
+    EXPECT_NEAR(hi[0] - lo[0], 3.4f, 0.01f);  // narrower than the 3.5 ft between slots
+    EXPECT_GE(lo[1], 0.0f);
+    EXPECT_LT(hi[1], 0.25f);  // lying flat when dropped
+    EXPECT_GT(lo[2], -0.1f);  // from the hinge toward the rider
+    EXPECT_NEAR(hi[2], 2.6f, 0.01f);
+}
