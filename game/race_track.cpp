@@ -44,24 +44,21 @@ int race_gate_piece(int32_t j, float **orientation, float *angle, float *x, floa
 int race_load_track(const char *folder)
 {
     race_free_track();
-    char name[512];
-    snprintf(name, sizeof name, "@%s", folder);
-    if (!terrain_load(g_terrain, name, TERRAIN_TEXTURE_CPU))
-        return 0;
     g_loaded_folder = strdup(folder);
-    lines_library_create();  // the sections follow the track's gates
     g_track_dir = g_loaded_folder;
-    g_track_name = g_loaded_folder;
-    for (int32_t i = 0; i < g_track_count; i++)
-        if (strcmp(g_track_dirs[i], folder) == 0)
-            g_track_name = g_track_names[i];
+    if (!track_load()) {  // it reported why
+        free(g_loaded_folder);
+        g_loaded_folder = nullptr;
+        g_track_dir = nullptr;
+        return 0;
+    }
     return 1;
 }
 
 void race_free_track()
 {
-    lines_library_free();
-    terrain_free(g_terrain);
+    if (g_loaded_folder)
+        track_free();
     free(g_loaded_folder);
     g_loaded_folder = nullptr;
     g_track_dir = nullptr;
