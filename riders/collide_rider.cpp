@@ -27,6 +27,7 @@ constexpr float HEAD_ON_COUNTER = 192, RAM_COUNTER = 256, RAMMED_COUNTER = -640;
 constexpr float COUNTER_SPEED2 = 100;       // (ft/s)^2: the hitter's counter needs 10 ft/s
 constexpr float RAMMED_SPEED2 = 25;         // the rammed rider must be riding at 5 ft/s
 constexpr float REACH_MARGIN = 0.01f;       // ft
+constexpr float OBJECT_CRASH_SPEED2 = 400;  // (ft/s)^2: the rider figure striking an object faster than 20 ft/s
 
 float speed2(dBodyID b)
 {
@@ -195,6 +196,23 @@ int32_t collide_shape_rider(Rider *r, Shape *s, dxBody *body, const float pos[3]
         phys_body_pose(own_body, own_pos, own_rot);
         if (collide_shape_shape(o.shape, own_body, own_pos, own_rot, s, body, pos, rot, o.mode))
             bits |= o.bit;
+    }
+    return bits;
+}
+
+int32_t collide_rider_object(Rider *r, Shape *s, dxBody *body, const float pos[3], const float rot[9])
+{
+    const int32_t bits = collide_shape_rider(r, s, body, pos, rot, CONTACT_JOINT, 0);
+    if ((bits & RIDER_PART_RIDER) && r->crash_timer == 0) {
+        const dReal *v = dBodyGetLinearVel(r->bodies[RIDER_BODY_RIDER]);
+        double rel[3] = {v[0], v[1], v[2]};
+        if (body) {
+            const dReal *o = dBodyGetLinearVel(body);
+            rel[0] -= o[0], rel[1] -= o[1], rel[2] -= o[2];
+        }
+        const float v2 = float(rel[0] * rel[0] + rel[1] * rel[1] + rel[2] * rel[2]);
+        if (v2 > OBJECT_CRASH_SPEED2 && r->collision_counter >= 0)
+            rider_crash_start(r);
     }
     return bits;
 }

@@ -12,6 +12,9 @@
 // clampf(v, 0, 1): a NaN passes through (the collision geometry keeps its
 // own clamp, which turns a NaN into 0).
 inline float clamp01(float v) { return clampf(v, 0, 1); }
+// (v - lo) / (hi - lo) clamped to 0..1; where the span is empty or reversed
+// (tile values are a track maker's), a step: 1 from hi on, else 0.
+float ramp01(float v, float lo, float hi);
 
 // Body state as floats (world).
 inline Vec3f body_pos(dBodyID b) { return vec_of(dBodyGetPosition(b)); }

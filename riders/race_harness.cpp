@@ -2,12 +2,13 @@
 // what the tests, the tools and the benchmarks ride with.
 //
 // The order is the race tick's: every present rider's contacts with the
-// ground (track objects come with the track folder), then the rider pairs
-// with the fastest riders first, one world step with the full stepper, the
-// contact group emptied (the dynamics' springs and motors of the last tick
-// live in it too), then each rider's dynamics in slot order. What the
-// dynamics make acts in the next step, so a rider's controls set before a
-// call act in the step of the call after it.
+// ground and the statues near him, then the rider pairs with the fastest
+// riders first, the wheels' roost, one world step with the full stepper,
+// the contact group emptied (the dynamics' springs and motors of the last
+// tick live in it too), the ruts, then each rider's dynamics in slot order
+// and the particles' flight. What the dynamics make acts in the next step,
+// so a rider's controls set before a call act in the step of the call
+// after it.
 #include "riders/dynamics_local.h"
 
 #include "terrain/terrain.h"
@@ -65,7 +66,7 @@ void collision_pass()
             rider_tick_stub(r);
             continue;
         }
-        collide_rider_terrain(r);
+        trackobj_collide_rider(r);
         list[n++] = {vlen2(body_vel(r->bodies[RIDER_BODY_FRAME])), rider_collision_reach(r), r};
     }
     sort_heap(list, n, sizeof(Moving), faster_first);
@@ -102,12 +103,15 @@ void race_harness_tick(RaceTickTimes *times)
 {
     int64_t t0 = times ? now_ns() : 0;
     collision_pass();
+    riders_roost_pass();
     int64_t t1 = times ? now_ns() : 0;
     dWorldStep(g_physics_world, TICK_DT);
     int64_t t2 = times ? now_ns() : 0;
     dJointGroupEmpty(g_contact_group);
+    riders_ruts_pass();
     int64_t robot_ns = 0;
     dynamics_pass(times ? &robot_ns : nullptr);
+    particles_step();
     g_tick++;
     if (times) {
         int64_t t3 = now_ns();

@@ -57,6 +57,13 @@ float physics_terrain_height_at(const Terrain *t, float x, float z)
     return terrain_height_at(t, x, z);
 }
 
+int32_t physics_terrain_tile_at(const Terrain *t, float x, float z)
+{
+    if (!t || !t->tile_map || !(t->tile_size > 0))
+        return 0;
+    return terrain_tile_at(t, x, z);
+}
+
 float physics_body_roll_angle(dxBody *body)
 {
     const dReal *p = dBodyGetPosition(body);

@@ -426,8 +426,12 @@ const char *rider_get_wheel_texture_name(const Rider *rider);
 char *bike_custom_file_name(const char *default_name, const char *custom_name, const char *extension);
 
 // Shared physics helpers.
-// The ground height as terrain_height_at gives it.
+// The ground height as terrain_height_at gives it; 0 while no track is
+// loaded (t null or without heights).
 float physics_terrain_height_at(const Terrain *t, float x, float z);
+// The tile-map index of the ground under (x, z) as terrain_tile_at gives
+// it; tile 0 while no track is loaded (t null or without a tile map).
+int32_t physics_terrain_tile_at(const Terrain *t, float x, float z);
 // Roll of a body in -pi/2..pi/2, positive when its up axis tilts to its
 // left; 0 when its forward axis points straight up or down.
 float physics_body_roll_angle(dxBody *body);
@@ -495,6 +499,17 @@ int rider_tick_stub(Rider *rider);
 // upper and fork lower only report.
 int32_t collide_shape_rider(Rider *rider, Shape *shape, dxBody *body, const float pos[3], const float rot[9],
                             int32_t mode, int front_detect_only);
+// The rider against a track object's shape (body 0 for a static object,
+// pose as for collide_shape_rider), pushed apart with contact joints: the
+// part bits touched. The rider figure striking it faster than 20 ft/s
+// (relative to the object's body) throws the rider off, unless a crash is
+// already running or the collision counter protects him.
+int32_t collide_rider_object(Rider *rider, Shape *shape, dxBody *body, const float pos[3], const float rot[9]);
+// One rider's collision pass with the track: collide_rider_terrain, then
+// each statue with a shape within 6 ft of the frame (the object grid's
+// candidates, ascending) through collide_rider_object, unturned when it
+// faces the camera; a statue touched gets last_contact_tick = g_tick.
+void trackobj_collide_rider(Rider *rider);
 // Rider a's parts against rider b: the part bits of b that a touched (0
 // when none). A rider's first rider pair of a tick pushes with joints, its
 // later pairs with forces, so no island grows beyond two riders. Updates
@@ -507,6 +522,41 @@ int32_t collide_riders(Rider *a, Rider *b, int online);
 // testing a part or changing anything, so a collision pass may skip such
 // pairs itself (reaches taken once per tick, after the last body moved).
 float rider_collision_reach(const Rider *rider);
+
+// ================================================================ ruts and roost
+
+// What the tyres do to the ground. Ruts: each tick both wheels' ground
+// contacts go into the rider's rut ring with the horizontal force the tyre
+// put into the ground (scaled by a speed ramp, from the tile's erosion
+// values); once the bike is 10 ft past an entry, ground is dug at the
+// contact and piled up behind it along the push (terrain_deform). Roost:
+// each wheel on the ground throws dirt particles chosen by its tile.
+// Random draws come from the shared generator (mt_next), so a race is the
+// same for the same seed and settings.
+
+// Pushes the wheel's contact of this tick into the ring (nothing in the
+// air, into a full ring, or below the tile's force threshold).
+void rider_record_rut(Rider *rider, Wheel *wheel);
+// After the world step, when g_erode_level > 0: records both wheels, then
+// works off up to four of the oldest entries that the frame has left 10 ft
+// behind, each moving g_erode_level / 2048 times the tile's depth of ground.
+void rider_apply_ruts(Rider *rider);
+// The race tick's ruts, after the world step: rider_apply_ruts for every
+// present rider that is not SLOT_REMOTE, only while g_erode_level > 0.
+void riders_ruts_pass();
+
+// Before the world step: both wheels' roost, each wheel's budget per spray
+// kind g_roost_frequency / 100 particles, one more with the chance of the
+// remainder in 100. active 0 for a rider posed from states (its wheels are
+// probed against the ground first; it has no contacts of its own).
+void rider_emit_roost(Rider *rider, int active);
+// One wheel's spray into the particle pool: at most budget particles per
+// kind of its tile, a roost spread no wider than spread_limit radians.
+void rider_emit_wheel_roost(Wheel *wheel, int active, int32_t budget, float spread_limit);
+// The race tick's roost: rider_emit_roost for every present rider in slot
+// order, starting at the (g_tick mod count)-th and wrapping round (active
+// unless SLOT_REMOTE).
+void riders_roost_pass();
 
 // ================================================================ rider dynamics, steering and balance
 
@@ -550,14 +600,16 @@ void rider_dab(Rider *rider);
 
 // The rider half of the race tick, for tests, tools and benchmarks (the
 // game's own race tick comes with the game loop). Over g_riders: the
-// collision pass of every present rider against g_terrain (SLOT_REMOTE
-// riders get rider_tick_stub), then every pair fastest first; one world
-// step; the contact group emptied; each rider's dynamics in slot order
-// (active unless SLOT_REMOTE), each SLOT_ROBOT rider's controller just
-// before its dynamics and every rider's line recorder just after; g_tick +
-// 1. Other riders' controls are what the caller set before the call.
-// times, when not null, gets the nanoseconds of the world step, of the
-// robots' own work and of the rest of the tick added to it.
+// collision pass of every present rider against g_terrain and the statues
+// (trackobj_collide_rider; SLOT_REMOTE riders get rider_tick_stub), then
+// every pair fastest first; the roost (riders_roost_pass); one world step;
+// the contact group emptied; the ruts (riders_ruts_pass); each rider's
+// dynamics in slot order (active unless SLOT_REMOTE), each SLOT_ROBOT
+// rider's controller just before its dynamics and every rider's line
+// recorder just after; particles_step; g_tick + 1.
+// Other riders' controls are what the caller set before the call. times,
+// when not null, gets the nanoseconds of the world step, of the robots' own
+// work and of the rest of the tick added to it.
 struct RaceTickTimes {
     int64_t step_ns;   // dWorldStep alone
     int64_t rider_ns;  // our part: contacts, collisions, dynamics, group emptying

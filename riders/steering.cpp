@@ -40,9 +40,8 @@ float shrink(float v, float band) { return v > band ? v - band : (v < -band ? v 
 // that sets how far the lock may open.
 float front_ground_grip(const Rider *r)
 {
-    const Terrain *t = g_terrain;
     Vec3f p = body_pos(r->bodies[RIDER_BODY_FRONT_WHEEL]);
-    float g = t->friction_value[terrain_tile_at(t, p.x, p.z)][0];
+    float g = g_terrain->friction_value[physics_terrain_tile_at(g_terrain, p.x, p.z)][0];
     return g > 0.125f ? g : 0.125f;
 }
 

@@ -88,7 +88,7 @@ int tyre_contact_record(const Terrain *t, Wheel *w, float grip, dContact *out)
     }
     wc.depth = depth;
 
-    const int32_t tile = terrain_tile_at(t, point[0], point[2]);
+    const int32_t tile = physics_terrain_tile_at(t, point[0], point[2]);
     float mu = tile_friction_at(t, tile, dot3(wc.velocity, wc.velocity)) * grip;
     if (!(mu >= 0) || !std::isfinite(mu))  // a broken curve or grip holds nothing rather than poisoning the step
         mu = 0;
@@ -118,6 +118,6 @@ int rider_wheel_contact(const Terrain *t, Wheel *w, float grip)
     } else {  // refused by the guard: nothing writes the feedback this step
         memset(&wc.feedback, 0, sizeof wc.feedback);
     }
-    apply_rolling_resistance(t, w, terrain_tile_at(t, wc.point[0], wc.point[2]), tyre_squash(w));
+    apply_rolling_resistance(t, w, physics_terrain_tile_at(t, wc.point[0], wc.point[2]), tyre_squash(w));
     return 1;
 }

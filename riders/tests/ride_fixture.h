@@ -70,6 +70,18 @@ inline float heading_of(const Rider *r)
     Vec3f back = body_axis(r->bodies[RIDER_BODY_FRAME], 2);
     return std::atan2(back.x, back.z);
 }
+// Every body's position, orientation and velocities are finite.
+inline bool finite_state(const Rider *r)
+{
+    for (dBodyID b : r->bodies) {
+        const dReal *v[4] = {dBodyGetPosition(b), dBodyGetQuaternion(b), dBodyGetLinearVel(b), dBodyGetAngularVel(b)};
+        for (const dReal *p : v)
+            for (int k = 0; k < 3; k++)
+                if (!std::isfinite(p[k]))
+                    return false;
+    }
+    return true;
+}
 inline bool rider_on_bike(const Rider *r) { return dJointGetBody(r->joints[RIDER_JOINT_RIDER], 0) != nullptr; }
 
 // Every body of the rider at velocity v (ft/s, world), the wheels rolling

@@ -52,18 +52,6 @@ float rider_sag(const Rider *r)
     return vdot(q - body_pos(r->bodies[RIDER_BODY_RIDER]), body_axis(frame, 1));
 }
 
-bool finite_state(const Rider *r)
-{
-    for (dBodyID b : r->bodies) {
-        const dReal *v[4] = {dBodyGetPosition(b), dBodyGetQuaternion(b), dBodyGetLinearVel(b), dBodyGetAngularVel(b)};
-        for (const dReal *p : v)
-            for (int k = 0; k < 3; k++)
-                if (!std::isfinite(p[k]))
-                    return false;
-    }
-    return true;
-}
-
 // The engine's peak power (ft-lbf/s) from the full-throttle curve.
 float peak_power(const BikeModel &m)
 {

@@ -1,0 +1,36 @@
+// A rider against the track: the ground, then the statues near him. The
+// object grid narrows the statues to those listed in the cells of a 6 ft
+// square around the frame (each once, ascending); every one of them is
+// tested through its shape, so a statue that reaches the rider stops him
+// like a wall, and one struck hard enough by the rider figure throws him.
+// Statues are static: their contacts hold against the world.
+#include "riders/dynamics_local.h"
+
+#include "terrain/terrain.h"
+
+namespace {
+
+constexpr float OBJECT_SEARCH_RADIUS = 6;  // ft around the frame
+constexpr float IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+
+}  // namespace
+
+void trackobj_collide_rider(Rider *r)
+{
+    collide_rider_terrain(r);
+    const Vec3f p = body_pos(r->bodies[RIDER_BODY_FRAME]);
+    const GrowArray *list = trackobj_grid_candidates(p.x, p.z, OBJECT_SEARCH_RADIUS);
+    if (!list)
+        return;
+    const int32_t *index = static_cast<const int32_t *>(list->data);
+    Statue *statues = static_cast<Statue *>(g_statues.data);
+    for (int32_t k = 0; k < list->count; k++) {
+        const int32_t i = index[k];
+        if (i < 0 || i >= g_statues.count || !statues[i].shape)
+            continue;
+        Statue &s = statues[i];
+        const float pos[3] = {s.x, s.y, s.z};
+        if (collide_rider_object(r, s.shape, nullptr, pos, s.facing_distance != 0 ? IDENTITY : s.orientation))
+            s.last_contact_tick = g_tick;
+    }
+}
