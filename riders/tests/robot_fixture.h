@@ -27,8 +27,9 @@ class RobotTrackTest : public RideTest {
         g_tick = 0;
         RideTest::TearDown();
     }
-    // Teaches the oval: rides from the first `starts` start points through
-    // the first section, and full courses at a few offsets.
+    // Teaches the oval: rides from the first `starts` start points, each
+    // keeping its start's offset from the track's middle, the first four
+    // whole laps, the others through the first section.
     void teach(float top_speed, float lateral_g, int starts = 8)
     {
         Rider *t = rider_create(g_bike_models[0]->name, MAX_RIDERS - 1, "0", nullptr, nullptr, nullptr, nullptr);
@@ -38,9 +39,8 @@ class RobotTrackTest : public RideTest {
         for (int i = 0; i < starts; i++) {
             OvalStart s = oval_start(i);
             c.start_x = s.x, c.start_z = s.z, c.start_heading = s.heading;
-            c.offset = 0;
-            c.checkpoints = i < 3 ? teacher_full_checkpoints() : teacher_first_section_checkpoints();
-            c.offset = i < 3 ? float(i - 1) * 3 : 0;
+            c.offset = teacher_start_offset(s.x, s.z);
+            c.checkpoints = i < 4 ? teacher_full_checkpoints() : teacher_first_section_checkpoints();
             teacher_ride(t, c);
         }
         rider_free(t);

@@ -61,6 +61,15 @@ int32_t teacher_full_checkpoints()
 
 int32_t teacher_first_section_checkpoints() { return nth_switch(2) + 1; }
 
+float teacher_start_offset(float x, float z)
+{
+    const TimingGate &g = g_timing_gates[gate_of(0)];
+    float l = std::sqrt(g.dir_x * g.dir_x + g.dir_z * g.dir_z);
+    if (!(l > 0))
+        return 0;
+    return ((x - g.x) * -g.dir_z + (z - g.z) * g.dir_x) / l;
+}
+
 std::vector<TeacherPoint> teacher_course(const TeacherCourse &c)
 {
     // Waypoints: the start, then each gate (moved sideways by the offset,

@@ -39,3 +39,7 @@ int32_t teacher_ride(Rider *rider, const TeacherCourse &course);
 int32_t teacher_full_checkpoints();
 // The checkpoints up to the second switch point: the first section's line.
 int32_t teacher_first_section_checkpoints();
+// How far (ft) the point (x, z) lies to the right of the first gate's
+// centre, across the direction it is passed in: the offset that keeps a
+// course from a start point beside its neighbours'.
+float teacher_start_offset(float x, float z);
