@@ -4,7 +4,7 @@
 // files yet).
 #include "files/tests/files_fixture.h"
 #include "game/tests/race_fixture.h"
-#include "tools/common/line_teacher.h"
+#include "tools/common/race_teacher.h"
 
 #include <cmath>
 #include <vector>
@@ -32,38 +32,6 @@ void lineup_of_robots()
     memset(g_lineup, 0, sizeof g_lineup);
     for (int32_t k = 0; k < ROBOTS; k++)
         g_lineup[k] = LINEUP_ROBOT;
-}
-
-// Teaches the robots' line library for the event just reset: the line
-// teacher rides from the first start slots (three full courses side by
-// side, then the first section from each further slot), the crowded
-// sections are thinned and the plan made, as the reset does after reading
-// a lines file. The event's clock is left as the reset drew it.
-void teach_lines()
-{
-    const int32_t tick = g_tick;
-    Rider *t = rider_create(g_bike_models[0]->name, MAX_RIDERS - 1, "0", nullptr, nullptr, nullptr, nullptr);
-    g_riders[MAX_RIDERS - 1] = t;
-    g_rider_slot_kind[MAX_RIDERS - 1] = SLOT_LOCAL;
-    TeacherCourse c = {0, 0, 0, 0, 0, 40, 0.5f, 10, 15, 1.75f};
-    for (int32_t i = 0; i < ROBOTS; i++) {
-        c.start_x = g_start_positions[i][0];
-        c.start_z = g_start_positions[i][2];
-        c.start_heading = g_start_angles[i];
-        c.checkpoints = i < 3 ? teacher_full_checkpoints() : teacher_first_section_checkpoints();
-        c.offset = i < 3 ? float(i - 1) * 3 : 0;
-        teacher_ride(t, c);
-    }
-    rider_free(t);
-    g_riders[MAX_RIDERS - 1] = nullptr;
-    g_rider_slot_kind[MAX_RIDERS - 1] = SLOT_REMOTE;
-    for (int32_t i = 0; i < g_line_sections * LINE_CANDIDATES; i++)
-        g_line_library[i].last_picked_tick = -1000000;
-    lines_prune_crowded();
-    robot_plan_lines();
-    g_tick = tick;
-    g_results_final = 0;
-    results_update();
 }
 
 uint64_t state_hash()
@@ -115,7 +83,7 @@ class CedarRace : public ::testing::Test {
         lineup_of_robots();
         g_tick = tick;
         race_reset(g_lineup, 0, 0, 0, RACE_LAPS, 1);
-        teach_lines();
+        race_teach_lines(ROBOTS);
         for (int32_t i = 0; i < ticks && !g_results_final; i++) {
             race_tick();
             if (hashes)
