@@ -101,6 +101,10 @@ void race_gate_orientation(float out[9], const float rest[9], float lift);
 // The demo record size of a demo version: 26 for 4, 39 for 5, else 0.
 int32_t demo_state_size(int32_t version);
 
+// Copies the lap demo from over to (data names) in time trial, through a
+// temporary file renamed over to once whole: 1, or 0 with to unchanged.
+int race_copy_lap_demo(const char *from, const char *to);
+
 // ================================================================ standings and results
 
 constexpr int32_t REFERENCE_TIME_DEFAULT = 7680;  // 60 s in ticks

@@ -169,3 +169,20 @@ TEST_F(ResultsTest, ResultsFile)
         "\r\n6\r\n  10.000   20.000   30.000\r\n  40.000   50.000   65.500\r\n";
     EXPECT_EQ(text.substr(head.size()), expected);
 }
+
+// The time trial's lap copy: a whole copy replaces the fast lap; a last lap
+// that cannot be read leaves the old fast lap as it was.
+TEST(LapCopy, KeepsTheOldFastLapOnFailure)
+{
+    const std::string dir = rvtest_user_dir() + "laptrack/";
+    ASSERT_TRUE(rvtest_write_file(dir + "fastlap.rvdemo", "old fast lap"));
+    std::string last(5000, 'x');
+    ASSERT_TRUE(rvtest_write_file(dir + "lastlap.rvdemo", last));
+    EXPECT_EQ(race_copy_lap_demo("@laptrack/nosuch.rvdemo", "@laptrack/fastlap.rvdemo"), 0);
+    int ok = 0;
+    std::vector<uint8_t> kept = rvtest_read_file(dir + "fastlap.rvdemo", &ok);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "old fast lap");
+    EXPECT_EQ(race_copy_lap_demo("@laptrack/lastlap.rvdemo", "@laptrack/fastlap.rvdemo"), 1);
+    std::vector<uint8_t> copied = rvtest_read_file(dir + "fastlap.rvdemo", &ok);
+    EXPECT_EQ(std::string(copied.begin(), copied.end()), last);
+}

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -160,7 +161,7 @@ TEST(Startup, RecordedRaceEndsOnSigterm)
     ASSERT_NE(getenv("DISPLAY"), nullptr) << "run under Xvfb";
     const std::string rv_home = built_data(), xdg = rvtest_dir() + "race_xdg";
     mkdir(xdg.c_str(), 0700);
-    Child c = spawn_with_pipe({program(), "--track", "starter_valley", "--lock-fps", "32", "--record-video", "--nosound"},
+    Child c = spawn_with_pipe({program(), "--track", "cedarcreek", "--lock-fps", "32", "--record-video", "--nosound"},
                               xdg, rv_home);
     int w = 0, h = 0;
     std::vector<uint8_t> first, frame;
@@ -179,7 +180,7 @@ TEST(Startup, RecordedRaceEndsOnSigterm)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     std::string config = fixture_text_of(xdg + "/Rutvane/config");
-    EXPECT_NE(config.find("track=starter_valley"), std::string::npos) << config;
+    EXPECT_NE(config.find("track=cedarcreek"), std::string::npos) << config;
 }
 
 // A reader that goes away ends the recording, not the game.
@@ -201,4 +202,27 @@ TEST(Startup, ClosedVideoPipeKeepsTheGame)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(fixture_exists(xdg + "/Rutvane/config"));
+}
+
+// "--record-audio": the mixed sound of every tick, 690 stereo pairs of 8-bit
+// samples (1380 bytes), appended to the file.
+TEST(Startup, AudioRecording)
+{
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "run under Xvfb";
+    const std::string rv_home = built_data(), xdg = rvtest_dir() + "audio_xdg", raw = rvtest_dir() + "race.raw";
+    mkdir(xdg.c_str(), 0700);
+    Child c = spawn_with_pipe({program(), "--track", "starter_valley", "--lock-fps", "32", "--record-audio", raw}, xdg,
+                              rv_home);
+    struct stat st = {};
+    for (int i = 0; i < 1200 && (stat(raw.c_str(), &st) != 0 || st.st_size < 1380 * 64); i++)
+        usleep(50000);
+    kill(c.pid, SIGTERM);
+    close(c.out);
+    int status = 0;
+    ASSERT_EQ(waitpid(c.pid, &status, 0), c.pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(stat(raw.c_str(), &st), 0);
+    EXPECT_GE(st.st_size, 1380 * 64);
+    EXPECT_EQ(st.st_size % 1380, 0);
 }
