@@ -4,17 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 
 namespace {
 
 class CedarcreekTest : public RideTest {
   protected:
-    static int32_t skill()
-    {
-        const char *e = getenv("RV_SKILL");
-        return e ? atoi(e) : 0;
-    }
+    static int32_t skill() { return 0; }  // novice: the New Race default
     void SetUp() override
     {
         RideTest::SetUp();
@@ -56,33 +51,83 @@ class CedarcreekTest : public RideTest {
     }
 };
 
-TEST_F(CedarcreekTest, Explore)
+// The normal lap's length along its gates, ft.
+float lap_length()
 {
-    Rider *r = add_robot(20);
-    int recoveries = 0, last_rec = 0, crashes = 0, lastc = 0;
-    for (int t = 0; t < 60000 && !r->finished; t++) {
+    int32_t A = g_first_lap_gate_count, B = g_normal_lap_gate_count;
+    float len = 0;
+    for (int32_t k = 0; k < B; k++) {
+        const TimingGate &a = g_timing_gates[g_lap_gates[A + k] % AI_SWITCH_OFF];
+        const TimingGate &b = g_timing_gates[g_lap_gates[A + (k + 1) % B] % AI_SWITCH_OFF];
+        len += std::sqrt(sq(a.x - b.x) + sq(a.z - b.z));
+    }
+    return len;
+}
+
+struct RideLog {
+    int32_t recoveries = 0, was_recovering = 0, crashes = 0, was_down = 0;
+    bool finite = true;
+};
+
+// Rides the robots until all finished or the bound; checks every lap
+// against lap_bound ticks (the first from the launch), the values, and the
+// recoveries.
+void ride_and_check(const std::vector<Rider *> &robots, int32_t lap_bound, int32_t max_recoveries)
+{
+    const int32_t launch = g_start_tick + 320;  // reaction and launch
+    std::vector<RideLog> logs(robots.size());
+    int32_t bound = launch + 3 * lap_bound, done = 0;
+    while (g_tick < bound && done < int32_t(robots.size())) {
         race_harness_tick(nullptr);
-        if (r->recovery && !last_rec) {
-            recoveries++;
-            Vec3f p = body_pos(r->bodies[RIDER_BODY_FRAME]);
-            printf("recovery tick %d at %.1f %.1f passed %d crash %d\n", g_tick, p.x, p.z, r->checkpoints_passed,
-                   r->crash_timer);
-        }
-        last_rec = r->recovery;
-        if (r->crash_timer && !lastc) {
-            crashes++;
-            Vec3f p = body_pos(r->bodies[RIDER_BODY_FRAME]);
-            printf("crash tick %d at %.1f %.1f passed %d v %.1f\n", g_tick, p.x, p.z, r->checkpoints_passed,
-                   frame_speed(r));
-        }
-        lastc = r->crash_timer;
-        if (t % 1024 == 0) {
-            Vec3f p = body_pos(r->bodies[RIDER_BODY_FRAME]);
-            printf("t %d pos %.1f %.1f v %.1f passed %d fi %d/%d rec %d\n", g_tick, p.x, p.z, frame_speed(r),
-                   r->checkpoints_passed, r->follow_index, r->followed_line.count, r->recovery);
+        done = 0;
+        for (size_t i = 0; i < robots.size(); i++) {
+            Rider *r = robots[i];
+            RideLog &l = logs[i];
+            done += r->finished;
+            if (r->finished)
+                continue;
+            l.recoveries += r->recovery != 0 && !l.was_recovering;
+            l.was_recovering = r->recovery != 0;
+            l.crashes += r->crash_timer > 0 && !l.was_down;
+            l.was_down = r->crash_timer > 0;
+            l.finite = l.finite && rider_values_finite(r);
         }
     }
-    printf("finished %d at %d, recoveries %d crashes %d\n", r->finished, g_tick, recoveries, crashes);
+    int32_t A = g_first_lap_gate_count, B = g_normal_lap_gate_count;
+    for (size_t i = 0; i < robots.size(); i++) {
+        SCOPED_TRACE(i);
+        const Rider *r = robots[i];
+        EXPECT_TRUE(r->finished);
+        EXPECT_TRUE(logs[i].finite);
+        EXPECT_LE(logs[i].recoveries, max_recoveries);
+        int32_t start = launch;
+        for (int32_t lap = 0; lap < 3; lap++) {
+            int32_t end = checkpoint_tick(r, A + lap * B - 1);
+            ASSERT_GE(end, 0) << "lap " << lap;
+            EXPECT_LE(end - start, lap_bound) << "lap " << lap;
+            start = end;
+        }
+    }
+    EXPECT_EQ(g_phys_guard_hits, 0);
+}
+
+// Tick bound of a lap: its length at 15 ft/s, half the novice lines' top
+// speed (they ride about 28 ft/s on average, slower through the whoops,
+// rollers and hairpin), plus a tenth for the start section.
+int32_t lap_bound_ticks() { return int32_t(lap_length() * 1.1f / 15 / TICK_DT); }
+
+TEST_F(CedarcreekTest, OneRobotRidesThreeLaps)
+{
+    ride_and_check({add_robot(20)}, lap_bound_ticks(), 1);
+}
+
+TEST_F(CedarcreekTest, EightRobotsRideThreeLaps)
+{
+    const char *names[] = {"slate", "flint", "cobble", "tester"};
+    std::vector<Rider *> robots;
+    for (int i = 0; i < (RIDE_SANITIZED ? 4 : 8); i++)  // half the field under the sanitizers, for time
+        robots.push_back(add_robot(16 + i, names[i % 4]));
+    ride_and_check(robots, lap_bound_ticks(), 2);
 }
 
 }  // namespace
