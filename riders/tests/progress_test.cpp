@@ -1,0 +1,190 @@
+// Progress through the timing gates: checkpoint ticks, laps and lap times
+// on a sequence of 3 first-lap and 4 normal-lap gates, a track whose
+// normal lap is empty, the finish once the leader is home, and the dab's
+// auto align aiming at the next gate.
+#include "riders/tests/ride_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// Gates 0..6 in a row along x, 20 ft apart, each passed towards +x.
+class ProgressTest : public RideTest {
+  protected:
+    TimingGate gates[7] = {};
+    int32_t lap_gates[7] = {0, 1, 2, 3, 4, 5, 6};
+    void SetUp() override
+    {
+        RideTest::SetUp();
+        for (int i = 0; i < 7; i++)
+            gates[i] = {100 + 20 * float(i), 0, 300, 1, 0, 0, 15, 0};
+        g_timing_gates = gates;
+        g_timing_gate_count = 7;
+        g_lap_gates = lap_gates;
+        g_first_lap_gate_count = 3;
+        g_normal_lap_gate_count = 4;
+        g_laps_to_finish = 2;
+        g_standings_count = 0;
+    }
+    void TearDown() override
+    {
+        g_timing_gates = nullptr;
+        g_timing_gate_count = 0;
+        g_lap_gates = nullptr;
+        g_first_lap_gate_count = g_normal_lap_gate_count = 0;
+        g_standings_count = 0;
+        RideTest::TearDown();
+    }
+    // passed checkpoints, checkpoint i at tick 1000 + 100 i.
+    static void passed(Rider *r, int32_t n)
+    {
+        rider_rewind_to_checkpoint(r, 0);
+        for (int32_t i = 0; i < n; i++)
+            rider_set_checkpoint_tick(r, i, 1000 + 100 * i);
+        r->checkpoints_passed = n;
+    }
+};
+
+}  // namespace
+
+TEST_F(ProgressTest, CheckpointTicksGrowWithGapsAndRewind)
+{
+    Rider *r = add_rider(0, 0, 500, 500);
+    EXPECT_EQ(rider_get_checkpoint_tick(r, 0), -1);  // an empty array
+    rider_set_checkpoint_tick(r, 5, 77);
+    ASSERT_EQ(r->checkpoint_ticks.count, 6);
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(rider_get_checkpoint_tick(r, i), -1) << i;
+    EXPECT_EQ(rider_get_checkpoint_tick(r, 5), 77);
+    EXPECT_EQ(rider_get_checkpoint_tick(r, 6), -1);
+    EXPECT_EQ(rider_get_checkpoint_tick(r, -1), -1);
+    rider_set_checkpoint_tick(r, -3, 1);                     // ignored
+    rider_set_checkpoint_tick(r, RIDER_MAX_CHECKPOINTS, 1);  // ignored: no unbounded growth
+    EXPECT_EQ(r->checkpoint_ticks.count, 6);
+
+    r->checkpoints_passed = 6;
+    r->finished = 1;
+    r->mishap = 1;
+    rider_rewind_to_checkpoint(r, 2);
+    EXPECT_EQ(rider_get_checkpoints_passed(r), 2);
+    EXPECT_EQ(r->checkpoint_ticks.count, 2);
+    EXPECT_EQ(r->finished, 0);
+    EXPECT_EQ(r->mishap, 0);
+    rider_rewind_to_checkpoint(r, -4);
+    EXPECT_EQ(r->checkpoints_passed, 0);
+    EXPECT_EQ(r->checkpoint_ticks.count, 0);
+}
+
+// F = 3, N = 4: laps end at checkpoints 2, 6, 10; lap 1 runs from the
+// start tick (900), later laps from the previous lap line.
+TEST_F(ProgressTest, LapsAndLapTimes)
+{
+    Rider *r = add_rider(0, 0, 500, 500);
+    g_start_tick = 900;
+    static const struct {
+        int32_t passed, laps;
+        float last_lap;  // rider_lap_time(-1), seconds
+    } cases[] = {
+        {0, 0, 0}, {2, 0, 0}, {3, 1, (1200 - 900) * float(TICK_DT)}, {6, 1, (1200 - 900) * float(TICK_DT)},
+        {7, 2, 400 * float(TICK_DT)}, {11, 3, 400 * float(TICK_DT)},
+    };
+    for (const auto &c : cases) {
+        passed(r, c.passed);
+        EXPECT_EQ(rider_laps_completed(r), c.laps) << c.passed;
+        EXPECT_FLOAT_EQ(rider_lap_time(r, -1), c.last_lap) << c.passed;
+    }
+    passed(r, 11);
+    EXPECT_FLOAT_EQ(rider_lap_time(r, 1), 300 * float(TICK_DT));
+    EXPECT_FLOAT_EQ(rider_lap_time(r, 2), 400 * float(TICK_DT));
+    EXPECT_EQ(rider_lap_time(r, 4), 0.0f);  // not completed
+    EXPECT_EQ(rider_lap_time(r, 0), 0.0f);
+    rider_set_checkpoint_tick(r, 6, -1);    // a lost lap-line tick
+    EXPECT_EQ(rider_lap_time(r, 2), 0.0f);
+    EXPECT_EQ(rider_lap_time(r, 3), 0.0f);
+
+    // A track whose normal lap is empty has one lap and never divides by it.
+    g_normal_lap_gate_count = 0;
+    passed(r, 2);
+    EXPECT_EQ(rider_laps_completed(r), 0);
+    passed(r, 3);
+    EXPECT_EQ(rider_laps_completed(r), 1);
+    EXPECT_FLOAT_EQ(rider_lap_time(r, 1), 300 * float(TICK_DT));
+    passed(r, 9);
+    EXPECT_EQ(rider_laps_completed(r), 1);
+    EXPECT_EQ(rider_has_finished(r), 0);
+    // Without timing gates there are no laps.
+    g_timing_gate_count = 0;
+    EXPECT_EQ(rider_laps_completed(r), 0);
+    EXPECT_EQ(rider_lap_time(r, 1), 0.0f);
+}
+
+// Two laps to finish (final checkpoint 6). Once the leader has passed it,
+// another rider finishes at the next lap line he crosses after the
+// leader's finish tick, not before.
+TEST_F(ProgressTest, FinishFollowsTheLeader)
+{
+    Rider *leader = add_rider(0, 0, 500, 500);
+    Rider *r = add_rider(0, 1, 500, 520);
+    EXPECT_EQ(rider_has_finished(r), 0);  // no standings yet
+    passed(leader, 7);                    // checkpoint 6 at tick 1600
+    g_standings[0] = {0, 7, 1600};
+    g_standings_count = 1;
+    passed(r, 6);  // last lap line crossed: checkpoint 2, at tick 1200
+    EXPECT_EQ(rider_has_finished(r), 0);
+    EXPECT_EQ(r->finished, 0);
+    passed(r, 7);
+    rider_set_checkpoint_tick(r, 6, 1700);  // his lap line after the leader's
+    EXPECT_EQ(rider_has_finished(r), 1);
+    EXPECT_EQ(r->finished, 1);
+    EXPECT_EQ(rider_has_finished(leader), 1);
+    // The leader's slot empty (gone offline): nobody finishes by him.
+    r->finished = 0;
+    g_riders[0] = nullptr;
+    EXPECT_EQ(rider_has_finished(r), 0);
+    g_riders[0] = leader;
+}
+
+// A fallen rider dabbing at a standstill, leaning 0.5 rad, one gate
+// passed: auto align turns the bike towards the next gate (behind him:
+// the full turn with the wheels lifted). Without gates, only the righting
+// force acts.
+TEST_F(ProgressTest, DabAutoAlignsTowardsTheNextGate)
+{
+    Rider *r = add_rider(0, 0, 500, 500);  // facing -z
+    gates[1] = {500, 0, 540, 0, 0, 1, 15, 0};  // 40 ft behind
+    rider_reset(r);
+    rider_rotate(r, 0, 0, 1, 0.5f);  // leaning left
+    rider_translate(r, 500, 0, 500);
+    ASSERT_NEAR(roll_of(r), 0.5f, 1e-4f);
+    r->front_wheel.contact.depth = r->rear_wheel.contact.depth = 0.1f;
+    r->sit_dab = 1;
+    r->checkpoints_passed = 1;
+    ASSERT_TRUE(r->options & RIDER_OPT_AUTO_ALIGN);
+    float target[3];
+    ASSERT_EQ(rider_lookahead_point(r, target, 0), 1);
+    EXPECT_EQ(target[0], 500.0f);
+    EXPECT_EQ(target[2], 540.0f);
+    rider_clear_accumulators(r);
+    rider_dab(r);
+    int motors = 0;
+    for (int i = 0; i < dBodyGetNumJoints(r->bodies[RIDER_BODY_FRAME]); i++)
+        motors += dJointGetType(dBodyGetJoint(r->bodies[RIDER_BODY_FRAME], i)) == dJointTypeAMotor;
+    EXPECT_EQ(motors, 1);
+    EXPECT_NEAR(dBodyGetForce(r->bodies[RIDER_BODY_REAR_WHEEL])[1], 32 * r->total_mass, 1e-3);
+    dJointGroupEmpty(g_contact_group);
+
+    // Past the last gate of a lap the sequence folds into the normal lap:
+    // checkpoint 7 is gate 3 + (7 - 3) mod 4 = 3.
+    r->checkpoints_passed = 7;
+    ASSERT_EQ(rider_lookahead_point(r, target, 0), 1);
+    EXPECT_EQ(target[0], gates[3].x);
+
+    g_timing_gate_count = 0;
+    EXPECT_EQ(rider_lookahead_point(r, target, 0), 0);
+    rider_clear_accumulators(r);
+    rider_dab(r);
+    EXPECT_EQ(dBodyGetForce(r->bodies[RIDER_BODY_REAR_WHEEL])[1], 0);
+    EXPECT_GT(std::fabs(dBodyGetForce(r->bodies[RIDER_BODY_FRAME])[1]), 0) << "the righting force";
+}
