@@ -76,11 +76,25 @@ void collision_pass()
                 collide_riders(list[i].rider, list[j].rider, 0);
 }
 
-void dynamics_pass()
+// Each rider in slot order: a robot's controller, the dynamics, then the
+// line recorder (gate crossings and learning). robot_ns gets the time of
+// the robots' own work: their controllers and the recorder.
+void dynamics_pass(int64_t *robot_ns)
 {
-    for (int i = 0; i < MAX_RIDERS; i++)
-        if (g_riders[i])
-            rider_dynamics_tick(g_riders[i], !remote(i));
+    for (int i = 0; i < MAX_RIDERS; i++) {
+        Rider *r = g_riders[i];
+        if (!r)
+            continue;
+        int64_t t0 = robot_ns ? now_ns() : 0;
+        if (g_rider_slot_kind[i] == SLOT_ROBOT)
+            robot_autopilot_tick(r);
+        int64_t t1 = robot_ns ? now_ns() : 0;
+        rider_dynamics_tick(r, !remote(i));
+        int64_t t2 = robot_ns ? now_ns() : 0;
+        lines_record_tick(r);
+        if (robot_ns)
+            *robot_ns += (t1 - t0) + (now_ns() - t2);
+    }
 }
 
 }  // namespace
@@ -95,13 +109,15 @@ void race_harness_tick(RaceTickTimes *times)
     int64_t t2 = times ? now_ns() : 0;
     dJointGroupEmpty(g_contact_group);
     riders_ruts_pass();
-    dynamics_pass();
+    int64_t robot_ns = 0;
+    dynamics_pass(times ? &robot_ns : nullptr);
     particles_step();
     g_tick++;
     if (times) {
         int64_t t3 = now_ns();
         times->step_ns += t2 - t1;
-        times->rider_ns += (t1 - t0) + (t3 - t2);
+        times->rider_ns += (t1 - t0) + (t3 - t2) - robot_ns;
+        times->robot_ns += robot_ns;
         times->ticks++;
     }
 }

@@ -1,0 +1,70 @@
+// Arbitrary bytes as a lines file for a library of 2 + 3 sections. What the
+// reader leaves in the library must be safe for the planner and the robots
+// as it is: counts within range with samples to match, statistics
+// non-negative and capped, samples finite.
+#include "riders/lines_local.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+static const char *fuzz_path()
+{
+    static std::string path;
+    if (path.empty()) {
+        path = "/tmp/rv_fuzz_lines_" + std::to_string(getpid());
+        atexit([] { remove(path.c_str()); });
+    }
+    return path.c_str();
+}
+
+static void make_library()
+{
+    static int32_t laps[] = {0, 1 + AI_SWITCH_OFF, 2, 0, 1, 2};
+    g_lap_gates = laps;
+    g_first_lap_gate_count = g_normal_lap_gate_count = 3;
+    g_first_lap_switch_count = 2;
+    g_normal_lap_switch_count = 3;
+    lines_library_create();
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size > (1 << 20))
+        return 0;
+    if (!g_line_library)
+        make_library();
+    FILE *f = fopen(fuzz_path(), "wb");
+    if (!f)
+        return 0;
+    size_t written = size ? fwrite(data, 1, size, f) : 0;
+    if (fclose(f) != 0 || written != size)
+        return 0;
+    Stream *s = stream_open(fuzz_path(), "rb");
+    if (!s)
+        return 0;
+    lines_read(s);
+    stream_close(s);
+    for (int32_t i = 0; i < g_line_sections * LINE_CANDIDATES; i++) {
+        const LineEntry &e = g_line_library[i];
+        if (e.count < 0 || e.count > LINE_MAX_SAMPLES || (e.count > 0) != (e.samples != nullptr))
+            abort();
+        if (e.successes < 0 || e.successes > LINE_COUNT_CAP || e.failures < 0 || e.failures > LINE_COUNT_CAP ||
+            e.ticks_sum < 0 || e.ticks_sum > LINE_STAT_CAP || e.span_ticks_sum < 0 || e.span_ticks_sum > LINE_STAT_CAP ||
+            e.record_ticks < 0 || e.record_span_ticks < 0 || e.best_ticks < 0 || e.best_span_ticks < 0)
+            abort();
+        for (int32_t k = 0; k < e.count; k++) {
+            const LineSample &p = e.samples[k];
+            for (float v : {p.x, p.y, p.z, p.speed, p.roll})
+                if (!std::isfinite(v))
+                    abort();
+        }
+        (void)lines_entry_expected_time(&e);
+    }
+    // The planner must take whatever was read.
+    robot_plan_lines();
+    lines_empty_all();
+    return 0;
+}

@@ -1,0 +1,77 @@
+// Shared by the robot tests: the oval test track on flat ground, its lines
+// taught by the line teacher, and robots on its start points.
+#pragma once
+#include "riders/lines_local.h"
+#include "riders/tests/ride_fixture.h"
+#include "tools/common/line_teacher.h"
+#include "tools/common/oval_track.h"
+
+#include <cmath>
+
+class RobotTrackTest : public RideTest {
+  protected:
+    void SetUp() override
+    {
+        RideTest::SetUp();
+        oval_make(512, 512);
+        g_roost_frequency = 0;
+        g_settle_ticks = RACE_SETTLE_TICKS;
+        g_start_tick = RACE_SETTLE_TICKS + 128;
+        g_laps_to_finish = 3;
+        g_standings_count = 0;
+        mt_seed(1);
+    }
+    void TearDown() override
+    {
+        oval_free();
+        g_tick = 0;
+        RideTest::TearDown();
+    }
+    // Teaches the oval: rides from the first `starts` start points through
+    // the first section, and full courses at a few offsets.
+    void teach(float top_speed, float lateral_g, int starts = 8)
+    {
+        Rider *t = rider_create(g_bike_models[0]->name, MAX_RIDERS - 1, "0", nullptr, nullptr, nullptr, nullptr);
+        g_riders[MAX_RIDERS - 1] = t;
+        g_rider_slot_kind[MAX_RIDERS - 1] = SLOT_LOCAL;
+        TeacherCourse c = {0, 0, 0, 0, 0, top_speed, lateral_g, 10, 15, 1.75f};
+        for (int i = 0; i < starts; i++) {
+            OvalStart s = oval_start(i);
+            c.start_x = s.x, c.start_z = s.z, c.start_heading = s.heading;
+            c.offset = 0;
+            c.checkpoints = i < 3 ? teacher_full_checkpoints() : teacher_first_section_checkpoints();
+            c.offset = i < 3 ? float(i - 1) * 3 : 0;
+            teacher_ride(t, c);
+        }
+        rider_free(t);
+        g_riders[MAX_RIDERS - 1] = nullptr;
+        for (int32_t i = 0; i < g_line_sections * LINE_CANDIDATES; i++)
+            g_line_library[i].last_picked_tick = -1000000;
+        lines_prune_crowded();
+        robot_plan_lines();
+        g_tick = 0;
+    }
+    Rider *add_robot(int slot, const char *personality = "slate", int row = 0)
+    {
+        OvalStart s = oval_start(slot);
+        Rider *r = add_rider(row, slot, s.x, s.z, s.heading);
+        g_rider_slot_kind[slot] = SLOT_ROBOT;
+        robot_set_personality(r, personality);
+        return r;
+    }
+};
+
+inline bool rider_values_finite(const Rider *r)
+{
+    const float controls[] = {r->throttle, r->clutch, r->front_brake, r->rear_brake, r->steer, r->sit_dab,
+                              r->throttle_memory, r->launch_time};
+    for (float v : controls)
+        if (!std::isfinite(v))
+            return false;
+    for (dBodyID b : r->bodies)
+        for (const dReal *v : {dBodyGetPosition(b), dBodyGetLinearVel(b), dBodyGetAngularVel(b)})
+            for (int i = 0; i < 3; i++)
+                if (!std::isfinite(v[i]))
+                    return false;
+    return true;
+}
