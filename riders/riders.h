@@ -597,10 +597,12 @@ void rider_arcade_steering(Rider *rider);
 // With auto align, on a track with timing gates, a fallen bike is first
 // turned towards rider_lookahead_point.
 void rider_dab(Rider *rider);
-// The point auto align turns the bike to (world, ft): a robot's current
-// sample on the line it follows, else the next timing gate of the lap
-// sequence. depth: 0 from callers. 1, or 0 when the track has no gate to
-// aim at.
+// The point auto align turns the bike to (world, ft): for a rider who is
+// not a robot four samples ahead along the fastest learned line of his
+// section, for a robot its current sample on the line it follows, else the
+// next timing gate of the lap sequence. depth: 0 from callers (the search
+// goes one section further near a line's end). 1, or 0 when there is
+// nothing to aim at.
 int rider_lookahead_point(const Rider *rider, float out[3], int32_t depth);
 
 // ================================================================ headless race tick

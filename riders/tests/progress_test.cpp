@@ -188,3 +188,78 @@ TEST_F(ProgressTest, DabAutoAlignsTowardsTheNextGate)
     EXPECT_EQ(dBodyGetForce(r->bodies[RIDER_BODY_REAR_WHEEL])[1], 0);
     EXPECT_GT(std::fabs(dBodyGetForce(r->bodies[RIDER_BODY_FRAME])[1]), 0) << "the righting force";
 }
+
+// ---------------------------------------------------------------- crossings after each tick
+
+namespace {
+
+// The front wheel put 1 ft past gate g (or 1 ft before it), the next tick's
+// crossings credited.
+void ride_to(Rider *r, int32_t g, float past = 1)
+{
+    const TimingGate &gate = g_timing_gates[g];
+    phys_body_set_position(r->front_wheel.body, gate.x + past * gate.dir_x, 1, gate.z + past * gate.dir_z);
+    g_tick++;
+    lines_record_tick(r);
+}
+
+}  // namespace
+
+// Gate by gate round the lap sequence (3 first-lap gates, then laps of
+// gates 3..6): each crossing is credited at its tick, laps count at the
+// lap lines, and the rider finishes at the final checkpoint (6, the end of
+// lap 2), once: nothing after it is credited.
+TEST_F(ProgressTest, GateByGateCompletesLapsAndFinishesOnce)
+{
+    Rider *r = add_rider(0, 0, 500, 500);
+    g_tick = 100;
+    const int32_t order[] = {0, 1, 2, 3, 4, 5, 6};
+    int32_t c = 0;
+    for (int32_t g : order) {
+        ride_to(r, g, -1);  // before its line: not yet
+        EXPECT_EQ(r->checkpoints_passed, c) << "before gate " << g;
+        ride_to(r, g);
+        EXPECT_EQ(r->checkpoints_passed, c + 1) << "gate " << g;
+        EXPECT_EQ(rider_get_checkpoint_tick(r, c), g_tick);
+        EXPECT_EQ(rider_laps_completed(r), c < 2 ? 0 : (c < 6 ? 1 : 2));
+        EXPECT_EQ(r->finished, c == 6 ? 1 : 0) << "gate " << g;
+        c++;
+    }
+    EXPECT_EQ(rider_has_finished(r), 1);
+    for (int32_t g : {3, 4, 5})
+        ride_to(r, g);
+    EXPECT_EQ(r->checkpoints_passed, 7) << "nothing counts after the finish";
+    EXPECT_EQ(r->checkpoint_ticks.count, 7);
+}
+
+// A cut corner: gate 4 missed, gate 5 crossed. Checkpoint 5 is credited,
+// 4 stays unrecorded. Riding back to a gate whose tick was lost credits it
+// again and sets the progress back to just after it. The lap line is never
+// skipped: with it unpassed, nothing beyond it counts.
+TEST_F(ProgressTest, SkippedGatesAndLapLines)
+{
+    Rider *r = add_rider(0, 0, 500, 500);
+    g_tick = 100;
+    for (int32_t g : {0, 1, 2, 3})
+        ride_to(r, g);
+    ASSERT_EQ(r->checkpoints_passed, 4);
+    ride_to(r, 5);
+    EXPECT_EQ(r->checkpoints_passed, 6);
+    EXPECT_EQ(rider_get_checkpoint_tick(r, 4), -1) << "the skipped gate is not credited";
+    EXPECT_EQ(rider_get_checkpoint_tick(r, 5), g_tick);
+
+    rider_set_checkpoint_tick(r, 3, -1);  // lost (a rewind, a seek)
+    ride_to(r, 3);
+    EXPECT_EQ(r->checkpoints_passed, 4);
+    EXPECT_EQ(rider_get_checkpoint_tick(r, 3), g_tick);
+
+    // From checkpoint 1 (gate 0 passed), straight to gate 3: the lap line
+    // (gate 2) is not passed, so gate 3 is not credited; gate 2 then is.
+    passed(r, 1);
+    ride_to(r, 3);
+    EXPECT_EQ(r->checkpoints_passed, 1);
+    ride_to(r, 2);
+    EXPECT_EQ(r->checkpoints_passed, 3);
+    EXPECT_EQ(rider_get_checkpoint_tick(r, 1), -1);
+    EXPECT_EQ(rider_laps_completed(r), 1);
+}

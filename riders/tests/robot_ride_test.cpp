@@ -53,7 +53,7 @@ TEST_F(RobotTrackTest, Explore8)
     }
     for (int i = 0; i < 8; i++)
         printf("robot %d finished %d passed %d recoveries %d crashes %d finish tick %d\n", i, rs[i]->finished,
-               rs[i]->checkpoints_passed, recoveries[i], crashes[i], checkpoint_tick(rs[i], rs[i]->checkpoints_passed - 1));
+               rs[i]->checkpoints_passed, recoveries[i], crashes[i], rider_get_checkpoint_tick(rs[i], rs[i]->checkpoints_passed - 1));
     for (int s = 0; s < g_line_sections; s++)
         for (int i = 0; i < LINE_CANDIDATES; i++) {
             const LineEntry &e = lines_section(s)[i];
