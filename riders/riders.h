@@ -429,6 +429,9 @@ char *bike_custom_file_name(const char *default_name, const char *custom_name, c
 // The ground height as terrain_height_at gives it; 0 while no track is
 // loaded (t null or without heights).
 float physics_terrain_height_at(const Terrain *t, float x, float z);
+// The ground's upward normal as terrain_normal_at gives it (not unit);
+// straight up while no track is loaded.
+void physics_terrain_normal_at(const Terrain *t, float x, float z, float normal[3]);
 // The tile-map index of the ground under (x, z) as terrain_tile_at gives
 // it; tile 0 while no track is loaded (t null or without a tile map).
 int32_t physics_terrain_tile_at(const Terrain *t, float x, float z);
