@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -34,6 +35,7 @@ class ProgressTest : public RideTest {
         g_timing_gate_count = 0;
         g_lap_gates = nullptr;
         g_first_lap_gate_count = g_normal_lap_gate_count = 0;
+        g_first_lap_switch_count = g_normal_lap_switch_count = 0;
         g_standings_count = 0;
         RideTest::TearDown();
     }
@@ -187,6 +189,53 @@ TEST_F(ProgressTest, DabAutoAlignsTowardsTheNextGate)
     rider_dab(r);
     EXPECT_EQ(dBodyGetForce(r->bodies[RIDER_BODY_REAR_WHEEL])[1], 0);
     EXPECT_GT(std::fabs(dBodyGetForce(r->bodies[RIDER_BODY_FRAME])[1]), 0) << "the righting force";
+}
+
+// With learned lines, a rider who is not a robot aims four samples ahead
+// of the nearest sample of his section's fastest line, and into the next
+// section's fastest line near the end of his; a robot at the sample it
+// heads for on the line it follows.
+TEST_F(ProgressTest, LookaheadAlongLearnedLines)
+{
+    Rider *r = add_rider(0, 0, 500, 500);
+    g_first_lap_switch_count = 3, g_normal_lap_switch_count = 4;
+    lines_library_create();
+    ASSERT_NE(g_line_library, nullptr);
+    r->checkpoints_passed = 1;  // section 1
+    // Two lines in section 1 (z = 500 and z = 510, 10 samples 5 ft apart
+    // along x from 480): the second is faster. One in section 2.
+    auto put_line = [](int32_t section, int32_t slot, float z, int32_t ticks, float x0) {
+        LineEntry &e = lines_section(lines_fold_section(section))[slot];
+        e.samples = static_cast<LineSample *>(malloc(10 * sizeof(LineSample)));
+        for (int i = 0; i < 10; i++)
+            e.samples[i] = {x0 + 5 * float(i), 1, z, 20, 0};
+        e.count = 10, e.record_ticks = ticks, e.id = ++g_line_next_id;
+    };
+    put_line(1, 0, 500, 900, 480);
+    put_line(1, 7, 510, 800, 480);
+    put_line(2, 3, 520, 700, 530);
+    float out[3];
+    const Vec3f p = body_pos(r->bodies[RIDER_BODY_FRAME]);  // about (500, 1.5, 502)
+    ASSERT_EQ(rider_lookahead_point(r, out, 0), 1);
+    const int32_t nearest = int32_t(std::lround((p.x - 480) / 5));
+    EXPECT_EQ(out[2], 510.0f) << "the faster line";
+    EXPECT_EQ(out[0], 480 + 5.0f * float(nearest + 4));
+    // Near the line's end: into the next section's line.
+    rider_translate(r, 516 - p.x, 0, 0);  // nearest sample 7 (x 515); 7 + 4 is past the end
+    ASSERT_EQ(rider_lookahead_point(r, out, 0), 1);
+    EXPECT_EQ(out[2], 520.0f);
+    EXPECT_EQ(out[0], 530 + 5.0f * 1);  // sample 11 - 10 of the next line
+    // A robot: the sample it heads for.
+    r->personality = 1;
+    const LineSample s = {1, 2, 3, 20, 0};
+    grow_array_append(&r->followed_line, &s);
+    r->follow_index = 0;
+    ASSERT_EQ(rider_lookahead_point(r, out, 0), 1);
+    EXPECT_EQ(out[0], 1.0f);
+    EXPECT_EQ(out[2], 3.0f);
+    r->followed_line.count = 0;
+    r->personality = 0;
+    lines_library_free();
 }
 
 // ---------------------------------------------------------------- crossings after each tick
