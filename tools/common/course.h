@@ -10,6 +10,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct Terrain;
 
@@ -84,6 +85,8 @@ int course_write_track(const char *track, const char *root, const char *track_di
 
 // RGBA (channels 4) or RGB (3) PNG, rows top to bottom, no time stamp. 1 or 0.
 int course_write_png(const char *path, const uint8_t *pixels, int32_t width, int32_t height, int channels);
+// Appends printf-style text (at most 1023 characters) to *out.
+void course_appendf(std::string *out, const char *format, ...) __attribute__((format(printf, 2, 3)));
 // folder + "/" + name.
 void course_path(char *out, size_t size, const char *folder, const char *name);
 
