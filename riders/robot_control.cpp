@@ -46,7 +46,7 @@ int32_t lead_ticks(const Rider *r)
     if (second < 0 || second >= MAX_RIDERS || !g_riders[second])
         return 0;
     int32_t c = g_standings[1].passed - 1;
-    int32_t mine = checkpoint_tick(r, c), theirs = checkpoint_tick(g_riders[second], c);
+    int32_t mine = rider_get_checkpoint_tick(r, c), theirs = rider_get_checkpoint_tick(g_riders[second], c);
     return mine >= 1 && theirs >= 1 && theirs > mine ? theirs - mine : 0;
 }
 
