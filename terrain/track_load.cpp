@@ -26,7 +26,7 @@ static int32_t clamp_flagger_gate(int32_t v)
     return v < g_timing_gate_count - 1 ? v : g_timing_gate_count - 1;
 }
 
-static void read_flaggers(Stream *s)
+void track_read_flaggers(Stream *s)
 {
     char name[TRACK_NAME_SIZE];
     float v[9];
@@ -73,7 +73,7 @@ static void read_flaggers(Stream *s)
     }
 }
 
-static void read_billboards(Stream *s)
+void track_read_billboards(Stream *s)
 {
     char name[TRACK_NAME_SIZE];
     float v[5];
@@ -83,7 +83,7 @@ static void read_billboards(Stream *s)
     }
 }
 
-static void read_statues(Stream *s)
+void track_read_statues(Stream *s)
 {
     char model[TRACK_NAME_SIZE], texture[TRACK_NAME_SIZE], shape[TRACK_NAME_SIZE];
     float v[4];
@@ -136,7 +136,7 @@ static void log_texture_memory(const char *after)
         loam_log("%lu bytes texture memory used after %s\n", (unsigned long)g_tex_memory, after);
 }
 
-static void reset_flaggers()
+void track_reset_flaggers()
 {
     g_start_flagger = {-1, {}, {}, {}, 1};
     g_lap_flagger = {-1, {}};
@@ -170,16 +170,16 @@ int track_load()
     track_timing_gates_load(gates.c_str());
     for (Particle &p : g_particle_pool)
         p.billboard = trackobj_billboard_add(0, 0, 0, 1, 1, nullptr);
-    reset_flaggers();
-    read_optional("flaggers", read_flaggers);
+    track_reset_flaggers();
+    read_optional("flaggers", track_read_flaggers);
     log_texture_memory("flagger creation");
     g_file_statues_start = g_statues.count;
     g_file_billboards_start = g_billboards.count;
-    read_optional("billboards", read_billboards);
+    read_optional("billboards", track_read_billboards);
     log_texture_memory("billboard creation");
     const std::string statues = track_file(dir, "statues");
     track_digest_file(&digest, statues.c_str());
-    read_optional("statues", read_statues);
+    read_optional("statues", track_read_statues);
     log_texture_memory("statue creation");
     g_map_texture = tex_load(track_file(dir, "map.png").c_str());
     trackobj_grid_rebuild();
@@ -191,10 +191,8 @@ int track_load()
     return 1;
 }
 
-void track_free()
+void track_release_objects()
 {
-    loam_log("Deallocating track\n");
-    // The editor lets go of the track first when it is enabled.
     if (g_track_hooks.lines_free)
         g_track_hooks.lines_free();
     free(g_timing_gates);
@@ -220,7 +218,14 @@ void track_free()
     grow_array_free(&g_flaggers);
     g_file_billboards_start = g_file_statues_start = 0;
     g_particles = g_free_particles = nullptr;
-    reset_flaggers();
+    track_reset_flaggers();
+}
+
+void track_free()
+{
+    loam_log("Deallocating track\n");
+    // The editor lets go of the track first when it is enabled.
+    track_release_objects();
     terrain_free(g_terrain);
     loam_log("Finished deallocating track\n");
 }
