@@ -190,6 +190,12 @@ int stream_error(const Stream *s);
 // write, flush, sync or rename: the old file is kept, the temporary
 // removed, and "Error writing '%.512s'" is shown.
 int stream_commit_replace(Stream *s);
+// Flushes and syncs the temporary without renaming it: 1 when everything
+// written is on the disk, so the commit that follows only renames. A writer
+// of files that belong together finishes all of them, and commits any only
+// when every one finished (else abandons them all). 0 after a failed write,
+// flush or sync (no message: the commit or the caller reports it).
+int stream_finish_replace(Stream *s);
 void stream_abandon_replace(Stream *s); // closes and removes the temporary; the old file stays
 
 // ================================================================ stream scanner

@@ -34,6 +34,7 @@ struct Stream {
     int32_t write_error;    // 1 once a write call failed
     char *replace_target;   // stream_open_replace: the file the commit renames over (owned)
     char *replace_temp;     // stream_open_replace: the temporary being written (owned)
+    int32_t replace_synced; // stream_finish_replace: the temporary is flushed and synced
 };
 
 // A record for stream_attach, or null when the heap has no room; free() it

@@ -40,6 +40,7 @@ int stream_attach(Stream *s, FILE *f, int32_t base, int32_t size, int gzip, int 
     s->write_error = 0;
     s->replace_target = nullptr;
     s->replace_temp = nullptr;
+    s->replace_synced = 0;
 
     if (s->scrambled) {
         s->scram = scram_open(f, size == STREAM_SIZE_UNLIMITED ? SCRAM_WHOLE_FILE : size);
