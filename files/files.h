@@ -98,12 +98,14 @@ void aes_done(Aes256Context *ctx);     // wipes all of it
 // past the file's end means "up to the end"; a negative one means none). The
 // reader never reads the file beyond that window. Null for a file that is
 // not ours (no message), a payload length above INT32_MAX, or fewer than 64
-// header bytes (perror "fread error"). A body cut short ends the payload at
-// its last whole block.
+// header bytes (one log line naming the file: name, when given). A body cut
+// short ends the payload at its last whole block, and scram_cut_short then
+// says so.
 constexpr int64_t SCRAM_WHOLE_FILE = INT64_MAX;
 struct ScramReader;
-[[nodiscard]] ScramReader *scram_open(FILE *file, int64_t available);
+[[nodiscard]] ScramReader *scram_open(FILE *file, int64_t available, const char *name = nullptr);
 int32_t scram_read(ScramReader *r, void *buffer, int32_t n);  // bytes delivered; 0 at the end
+int scram_cut_short(const ScramReader *r);  // 1 once the body ended before the payload length
 void scram_close(ScramReader *r);  // wipes the cipher state; does not close the file; null is fine
 // Writes payload (at most INT32_MAX bytes) as a scrambled file at the file's
 // position (our data tool and tests); 1, or 0 when a write fails.
