@@ -106,15 +106,21 @@ int stream_commit_replace(Stream *s)
     if (!s->replace_temp)  // not a replace stream: an ordinary close
         return stream_close(s);
     int ok = stream_finish_replace(s);
-    if (fclose(s->file) != 0)
+    int error = ok ? 0 : errno;
+    if (fclose(s->file) != 0 && ok) {
         ok = 0;
-    if (ok && rename(s->replace_temp, s->replace_target) != 0)
+        error = errno;
+    }
+    if (ok && rename(s->replace_temp, s->replace_target) != 0) {
         ok = 0;
+        error = errno;
+    }
     if (ok) {
         replace_sync_folder(s->replace_target);
     } else {
         remove(s->replace_temp);
-        msg_printf("Error writing '%.512s'\n", s->replace_target);
+        msg_printf("Error writing '%.512s': %s\n", s->replace_target,
+                   error ? strerror(error) : "an earlier write failed");
     }
     replace_free(s);
     return ok;
