@@ -2,7 +2,7 @@
 // fixed order the parts depend on (lighting before the ground, the ground
 // before what stands on it, the gates before the flaggers that watch them,
 // every statue before the grid and the digest), and back.
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 #include "gfx/gfx.h"
 #include "loam/loam.h"
 #include "terrain/track_local.h"
@@ -148,7 +148,12 @@ int track_load()
     Rmd160Context digest;
     rmd160_init(&digest);
     track_arrays_init();
-    // The loading screen ("Loading track...") is the game's to draw before this.
+    if (g_window)
+        if (LoamFrame *frame = loam_frame_begin(g_window)) {
+            game_hook_view_set_projection(float(frame->width), float(frame->height), float(g_fov));
+            game_hook_view_draw_progress("Loading track...");
+            loam_frame_end(g_window);
+        }
     const char *dir = g_track_dir ? g_track_dir : "";
     for (const char *f : {"terrain.hf", "terrain.png", "texturelist", "tilemap", "tileinfo"})
         track_digest_file(&digest, track_file(dir, f).c_str());
@@ -183,7 +188,8 @@ int track_load()
     log_texture_memory("statue creation");
     g_map_texture = tex_load(track_file(dir, "map.png").c_str());
     trackobj_grid_rebuild();
-    // The editor takes the loaded track over here when it is enabled.
+    if (g_editor_enabled)
+        game_hook_editor_load(g_window, g_terrain);
     track_digest_statue_shapes(&digest);
     rmd160_final(&digest);
     track_cameras_load(track_file(dir, "cameras").c_str());
@@ -224,7 +230,8 @@ void track_release_objects()
 void track_free()
 {
     loam_log("Deallocating track\n");
-    // The editor lets go of the track first when it is enabled.
+    if (g_editor_enabled)
+        game_hook_editor_free();
     track_release_objects();
     terrain_free(g_terrain);
     loam_log("Finished deallocating track\n");
