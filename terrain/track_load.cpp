@@ -144,6 +144,13 @@ void track_reset_flaggers()
 
 int track_load()
 {
+    // The folder name comes from settings, demos and servers: it must stay
+    // inside the data folders.
+    if (!g_track_dir || !file_name_is_safe(g_track_dir)) {
+        g_track_dir = nullptr;
+        g_track_name = nullptr;
+        return 0;
+    }
     g_track_name = display_name_of_dir(g_track_dir);
     Rmd160Context digest;
     rmd160_init(&digest);
@@ -154,7 +161,7 @@ int track_load()
             game_hook_view_draw_progress("Loading track...");
             loam_frame_end(g_window);
         }
-    const char *dir = g_track_dir ? g_track_dir : "";
+    const char *dir = g_track_dir;
     for (const char *f : {"terrain.hf", "terrain.png", "texturelist", "tilemap", "tileinfo"})
         track_digest_file(&digest, track_file(dir, f).c_str());
     const std::string folder = std::string("@") + dir;
@@ -164,7 +171,7 @@ int track_load()
     static const int32_t modes[5] = {TERRAIN_TEXTURE_CPU, TERRAIN_TEXTURE_COPY, TERRAIN_TEXTURE_FBO,
                                      TERRAIN_TEXTURE_COPY, TERRAIN_TEXTURE_FBO};
     const int32_t mode = modes[g_render_texture >= 0 && g_render_texture < 5 ? g_render_texture : 0];
-    if (!g_track_dir || !file_name_is_safe(g_track_dir) || !terrain_load(g_terrain, folder.c_str(), mode)) {
+    if (!terrain_load(g_terrain, folder.c_str(), mode)) {
         g_track_dir = nullptr;
         g_track_name = nullptr;
         return 0;
@@ -175,6 +182,7 @@ int track_load()
     track_timing_gates_load(gates.c_str());
     for (Particle &p : g_particle_pool)
         p.billboard = trackobj_billboard_add(0, 0, 0, 1, 1, nullptr);
+    particles_reset();  // the race reset does it again; until then nothing flies on old sprites
     track_reset_flaggers();
     read_optional("flaggers", track_read_flaggers);
     log_texture_memory("flagger creation");
