@@ -12,7 +12,7 @@
 
 static const char *const DEFAULT_PIECE[3] = {"@startgate.qm", "@startgate.ppm", "@startgate.shp"};
 
-static void gates_clear()
+void track_gates_clear()
 {
     if (g_track_hooks.lines_free)
         g_track_hooks.lines_free();
@@ -130,7 +130,7 @@ static int read_gates(Stream *s, GateScratch *g, int32_t *gate_count, int32_t co
 
 void track_timing_gates_load(const char *name)
 {
-    gates_clear();
+    track_gates_clear();
     Stream *s = stream_open(name, "rb");
     if (!s)
         return;

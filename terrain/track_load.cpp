@@ -207,16 +207,7 @@ int track_load()
 
 void track_release_objects()
 {
-    if (g_track_hooks.lines_free)
-        g_track_hooks.lines_free();
-    free(g_timing_gates);
-    free(g_lap_gates);
-    g_timing_gates = nullptr;
-    g_lap_gates = nullptr;
-    // Counts that outlived their arrays would index freed memory.
-    g_timing_gate_count = g_first_lap_gate_count = g_normal_lap_gate_count = 0;
-    g_first_lap_switch_count = g_normal_lap_switch_count = 0;
-    g_start_slot_count = 0;
+    track_gates_clear();
     for (GrowArray &cell : g_object_grid)
         grow_array_free(&cell);
     for (int32_t i = 0; i < g_statues.count; i++) {

@@ -43,5 +43,8 @@ void track_read_flaggers(Stream *s);
 void track_read_billboards(Stream *s);
 void track_read_statues(Stream *s);
 void track_reset_flaggers();  // no start or lap flagger
+// No gates, lap sequences, robot line library or start slots (counts and
+// arrays both, so no count outlives its array).
+void track_gates_clear();
 // Everything track_free releases but the ground.
 void track_release_objects();
