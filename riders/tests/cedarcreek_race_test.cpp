@@ -102,7 +102,7 @@ void ride_and_check(const std::vector<Rider *> &robots, int32_t lap_bound, int32
         EXPECT_LE(logs[i].recoveries, max_recoveries);
         int32_t start = launch;
         for (int32_t lap = 0; lap < 3; lap++) {
-            int32_t end = checkpoint_tick(r, A + lap * B - 1);
+            int32_t end = rider_get_checkpoint_tick(r, A + lap * B - 1);
             ASSERT_GE(end, 0) << "lap " << lap;
             EXPECT_LE(end - start, lap_bound) << "lap " << lap;
             start = end;

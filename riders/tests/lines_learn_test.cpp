@@ -83,11 +83,11 @@ TEST_F(LearnTest, MissedGateIsSkippedAndCreditedLater)
     EXPECT_EQ(t->checkpoints_passed, 0);
     put_front_wheel(g_timing_gates[1], 1);   // gate 0 missed, gate 1 crossed
     EXPECT_EQ(t->checkpoints_passed, 2);
-    EXPECT_EQ(checkpoint_tick(t, 0), -1);
-    EXPECT_EQ(checkpoint_tick(t, 1), 1);
+    EXPECT_EQ(rider_get_checkpoint_tick(t, 0), -1);
+    EXPECT_EQ(rider_get_checkpoint_tick(t, 1), 1);
     put_front_wheel(g_timing_gates[0], 1);   // back to the lost gate: progress set back after it
     EXPECT_EQ(t->checkpoints_passed, 1);
-    EXPECT_EQ(checkpoint_tick(t, 0), 2);
+    EXPECT_EQ(rider_get_checkpoint_tick(t, 0), 2);
     // The lap line is never skipped: standing past gate 0 of the next lap
     // credits nothing while gate 7 (the lap's end) is not recorded.
     t->checkpoints_passed = 7;
