@@ -5,15 +5,13 @@
 // collisions, roost, the world step, ruts, robots, dynamics, the line
 // recorder, the starting gate), step_ms (the dWorldStep call inside it,
 // its contact joints included) and tick_over_step. Each run resets the
-// event, teaches the robots' lines from the first eight start slots (the
-// starter data has no lines files yet), rides until two seconds after the
-// gate drops and then times 1280 ticks (10 s) of racing. The game data is
+// event (the robots read the track's lines file), rides until two seconds
+// after the gate drops and then times 1280 ticks (10 s) of racing. The game data is
 // the built archive beside the program, copied into a private folder.
 #include "bench/common/bench_dir.h"
 #include "game/game.h"
 #include "riders/riders.h"
 #include "terrain/terrain.h"
-#include "tools/common/race_teacher.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,7 +85,6 @@ void BM_RaceTickRobots(benchmark::State &state)
         g_lineup[k] = LINEUP_ROBOT;
     g_tick = 0;
     race_reset(g_lineup, 0, 0, 0, 3, 1);
-    race_teach_lines(8);
     while (g_tick < g_start_tick + 256)
         race_tick();
     RaceTickTimes times = {};

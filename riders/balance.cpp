@@ -14,18 +14,9 @@
 
 namespace {
 
-// Auto align aims at the point the look-ahead gives: on the best learned
-// racing line a little ahead of the rider, else the next timing gate; a
-// rider who has finished (by the standings' finish test) is not aligned.
-// The gates, the learned lines and the standings come with the track
-// folder and the race rules, which this build does not have yet; a track
-// without gates leaves auto align off, as it should.
-int track_has_gates() { return 0; }
-int lookahead_point(const Rider *r, Vec3f *out)
-{
-    (void)r, (void)out;
-    return 0;
-}
+// Auto align runs only on a track with timing gates: it needs somewhere
+// to turn the bike to.
+int track_has_gates() { return g_timing_gate_count > 0 && g_lap_gates ? 1 : 0; }
 
 // Auto align (the dab's step before the righting force): 1 when it lifted
 // the wheels and so ends the dab.
@@ -36,10 +27,12 @@ int auto_align_step(Rider *r, float s2, float roll)
           r->finished == 0))
         return 0;
     float turn = r->collision_counter < 0 ? PI_F : PI_F / 2;
-    Vec3f target;
-    if (!(r->options & 0x80) || r->back_up > 0.125f || !lookahead_point(r, &target))
+    if (rider_has_finished(r))
+        return 0;  // finished: no more aligning, only the righting force
+    float target[3];
+    if (!(r->options & 0x80) || r->back_up > 0.125f || !rider_lookahead_point(r, target, 0))
         return 0;
-    return rider_auto_align(r, target, turn);
+    return rider_auto_align(r, vec_of(target), turn);
 }
 
 // The righting force along the frame's x axis (negative pushes left).

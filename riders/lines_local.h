@@ -16,10 +16,3 @@ inline const LineSample &followed_sample(const Rider *r, int32_t i)
 }
 inline LineSample *followed_samples(Rider *r) { return static_cast<LineSample *>(r->followed_line.data); }
 
-// The tick at which the rider passed checkpoint c; -1 when not recorded
-// (or c out of range).
-inline int32_t checkpoint_tick(const Rider *r, int32_t c)
-{
-    const int32_t *t = static_cast<const int32_t *>(grow_array_at(&r->checkpoint_ticks, c));
-    return t ? *t : -1;
-}

@@ -54,7 +54,7 @@ bool at_or_past_gate(const Rider *r, int32_t c)
     return dx * dx + dz * dz <= g.radius * g.radius && dx * g.dir_x + dz * g.dir_z >= 0;
 }
 
-bool recorded(const Rider *r, int32_t c) { return checkpoint_tick(r, c) != -1; }
+bool recorded(const Rider *r, int32_t c) { return rider_get_checkpoint_tick(r, c) != -1; }
 
 LineSample *samples_of(Rider *r, int32_t parity) { return static_cast<LineSample *>(r->line_samples[parity].data); }
 
@@ -78,7 +78,7 @@ void line_fails(Rider *r, int32_t s)
         return;
     int32_t &slot = r->followed_ids[s & 3];
     if (LineEntry *e = entry_with_id(s, slot))
-        e->failures = std::min(e->failures + 1, LINE_COUNT_CAP);
+        e->failures = std::min(e->failures + 1, LINE_COUNT_CAP), g_line_library_version++;
     slot = 0;
 }
 
@@ -109,7 +109,7 @@ bool all_recorded(const Rider *r, int32_t from, int32_t to)
     return true;
 }
 
-int32_t tick_or_zero(const Rider *r, int32_t c) { return c < 0 ? 0 : checkpoint_tick(r, c); }
+int32_t tick_or_zero(const Rider *r, int32_t c) { return c < 0 ? 0 : rider_get_checkpoint_tick(r, c); }
 
 bool same_line(const LineEntry &e, const LineSample *s, int32_t n)
 {
@@ -212,6 +212,7 @@ void robot_report(Rider *r, int32_t c)
             } else if (all_recorded(r, sw0, c)) {
                 int32_t t0 = tick_or_zero(r, sw0), t1 = tick_or_zero(r, sw1), t2 = tick_or_zero(r, c);
                 if (LineEntry *e = entry_with_id(s - 1, r->followed_ids[(s - 1) & 3])) {
+                    g_line_library_version++;
                     e->successes = std::min(e->successes + 1, LINE_COUNT_CAP);
                     e->best_ticks = std::min(e->best_ticks, t1 - t0);
                     e->best_span_ticks = std::min(e->best_span_ticks, t2 - t0);
@@ -235,20 +236,12 @@ void robot_slow_down(Rider *r)
         s[i].speed *= 0.25f + 0.75f * float(n - i) / float(n - q);
 }
 
-void set_checkpoint_tick(Rider *r, int32_t c)
-{
-    const int32_t none = -1;
-    while (r->checkpoint_ticks.count <= c)
-        grow_array_append(&r->checkpoint_ticks, &none);
-    static_cast<int32_t *>(r->checkpoint_ticks.data)[c] = g_tick;
-}
-
 void crossing(Rider *r, int32_t c, int32_t k)
 {
     if (r->mishap != 0)
         r->line_cancelled |= 1 << (lines_section_of_checkpoint(r->checkpoints_passed) & 1);
     r->checkpoints_passed = c;
-    set_checkpoint_tick(r, c);
+    rider_set_checkpoint_tick(r, c, g_tick);
     if (is_switch_point(c)) {
         if (r->personality != 0) {
             robot_report(r, c);
@@ -294,7 +287,7 @@ void lines_record_tick(Rider *r)
         r->mishap = 2;
         if (r->personality != 0) {
             line_fails(r, lines_section_of_checkpoint(passed));
-            int32_t last = checkpoint_tick(r, passed - 1);
+            int32_t last = rider_get_checkpoint_tick(r, passed - 1);
             if (last >= 0 && (g_tick - last) * TICK_DT < 1.0)
                 line_fails(r, lines_section_of_checkpoint(passed - 1));
             clear_followed(r);

@@ -57,6 +57,15 @@ float physics_terrain_height_at(const Terrain *t, float x, float z)
     return terrain_height_at(t, x, z);
 }
 
+void physics_terrain_normal_at(const Terrain *t, float x, float z, float normal[3])
+{
+    if (!t || !t->heights) {
+        normal[0] = 0, normal[1] = 1, normal[2] = 0;
+        return;
+    }
+    terrain_normal_at(t, x, z, normal);
+}
+
 int32_t physics_terrain_tile_at(const Terrain *t, float x, float z)
 {
     if (!t || !t->tile_map || !(t->tile_size > 0))

@@ -443,6 +443,9 @@ char *bike_custom_file_name(const char *default_name, const char *custom_name, c
 // The ground height as terrain_height_at gives it; 0 while no track is
 // loaded (t null or without heights).
 float physics_terrain_height_at(const Terrain *t, float x, float z);
+// The ground's upward normal as terrain_normal_at gives it (not unit);
+// straight up while no track is loaded.
+void physics_terrain_normal_at(const Terrain *t, float x, float z, float normal[3]);
 // The tile-map index of the ground under (x, z) as terrain_tile_at gives
 // it; tile 0 while no track is loaded (t null or without a tile map).
 int32_t physics_terrain_tile_at(const Terrain *t, float x, float z);
@@ -608,7 +611,16 @@ void rider_steering_control(Rider *rider);
 // travel.
 void rider_arcade_steering(Rider *rider);
 // The dab: a foot down at low speed rights the bike; raises fall_blend.
+// With auto align, on a track with timing gates, a fallen bike is first
+// turned towards rider_lookahead_point.
 void rider_dab(Rider *rider);
+// The point auto align turns the bike to (world, ft): for a rider who is
+// not a robot four samples ahead along the fastest learned line of his
+// section, for a robot its current sample on the line it follows, else the
+// next timing gate of the lap sequence. depth: 0 from callers (the search
+// goes one section further near a line's end). 1, or 0 when there is
+// nothing to aim at.
+int rider_lookahead_point(const Rider *rider, float out[3], int32_t depth);
 
 // ================================================================ headless race tick
 
@@ -794,6 +806,31 @@ int rider_apply_state(Rider *rider, const uint8_t *bytes, int32_t length, int32_
 // the ground of g_terrain. Orientations and velocities stay.
 void rider_extrapolate(Rider *rider, int32_t ticks);
 
+// Progress through the timing gates. Checkpoint c is the c-th gate crossing
+// from the start over all laps; with F = g_first_lap_gate_count and N =
+// g_normal_lap_gate_count, laps end at checkpoints F - 1, F + N - 1, ...;
+// a track without normal-lap gates has one lap, ending at F - 1.
+constexpr int32_t RIDER_MAX_CHECKPOINTS = 1 << 20;  // ticks kept per rider, at most
+int32_t rider_get_checkpoints_passed(const Rider *rider);
+// The tick stored for checkpoint i; -1 when none is (i outside the array).
+int32_t rider_get_checkpoint_tick(const Rider *rider, int32_t i);
+// Stores tick for checkpoint i, filling the array up to i with -1 (an i
+// outside 0..RIDER_MAX_CHECKPOINTS - 1 is ignored).
+void rider_set_checkpoint_tick(Rider *rider, int32_t i, int32_t tick);
+// Back to n checkpoints passed (replay seek, restarts; a negative n counts
+// as 0): later ticks dropped, finished cleared when it goes back, mishap 0.
+void rider_rewind_to_checkpoint(Rider *rider, int32_t n);
+// 0 without timing gates or before the first lap line.
+int32_t rider_laps_completed(const Rider *rider);
+// Seconds of lap (1 = the first, from g_start_tick; below 0 the last lap
+// completed); 0 for a lap not completed or a tick not recorded.
+float rider_lap_time(const Rider *rider, int32_t lap);
+// The finish: 1 when finished is set, or, once the standings' leader has
+// passed the final checkpoint (of g_laps_to_finish laps), when this rider
+// crossed a lap line at or after the leader's finish tick (then finished
+// is set). 0 while there is no leader or the leader's slot is empty.
+int rider_has_finished(Rider *rider);
+
 // The rotation matrix (rows first) of the unit quaternion (w, x, y, z).
 void physics_quat_to_matrix(float out[9], float w, float x, float y, float z);
 // The world angular velocity that turns orientation old_q into new_q
@@ -836,6 +873,9 @@ extern LineEntry *g_line_library;  // null without a track with switch points
 extern int32_t g_line_sections;    // F + N while the library exists
 extern int32_t *g_robot_plan;      // 3 rows of g_line_sections line ids (0 = none)
 extern int32_t g_line_next_id;     // incremented before each use
+// Advanced by every change to the library's lines or their statistics; the
+// robots keep their look-ahead costs per section and version.
+extern uint32_t g_line_library_version;
 extern int32_t g_lines_file_index; // 0 novice, 1 amateur, 2 expert, -1 none
 extern const char *const g_lines_file_names[3];  // "lines_novice", "lines_amateur", "lines_expert"
 

@@ -90,10 +90,10 @@ const Rider *obstacle_ahead(const Rider *r, const Frame &m, float v)
 float grip_limit(const Rider *r, Vec3f at, float lean, float roll)
 {
     float n[3];
-    terrain_normal_at(g_terrain, at.x, at.z, n);
+    physics_terrain_normal_at(g_terrain, at.x, at.z, n);
     Vec3f nb = body_from_world(r->bodies[RIDER_BODY_FRAME], vec_of(n));
     float sigma = std::atan2(nb.x, nb.y);
-    int32_t tile = terrain_tile_at(g_terrain, at.x, at.z);
+    int32_t tile = physics_terrain_tile_at(g_terrain, at.x, at.z);
     float mu = g_terrain->friction_value[tile][0];
     float mu_max = std::min(std::atan(mu), 1.1780972f);
     return clampf(lean, roll - sigma - mu_max, roll - sigma + mu_max);

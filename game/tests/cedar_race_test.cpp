@@ -1,10 +1,8 @@
 // Races of robots on the starter track cedarcreek, with no window: the
-// track and the program's data as the game finds them, the robots' lines
-// taught by the line teacher at each reset (the starter data has no lines
-// files yet).
+// track, its robot lines files and the program's data as the game finds
+// them.
 #include "files/tests/files_fixture.h"
 #include "game/tests/race_fixture.h"
-#include "tools/common/race_teacher.h"
 
 #include <cmath>
 #include <vector>
@@ -83,7 +81,6 @@ class CedarRace : public ::testing::Test {
         lineup_of_robots();
         g_tick = tick;
         race_reset(g_lineup, 0, 0, 0, RACE_LAPS, 1);
-        race_teach_lines(ROBOTS);
         for (int32_t i = 0; i < ticks && !g_results_final; i++) {
             race_tick();
             if (hashes)

@@ -1,11 +1,15 @@
 // A rider with no track loaded: the ground is absent, not garbage. Every
 // read of the ground that the dynamics, the steering, the dab, the feet,
-// the packed states and the collision pass make answers "no ground" (height
-// 0, tile 0, no contact), so a rider created before the first track load,
-// or after a failed one, falls freely and nothing reads a missing map.
+// the packed states, the collision pass with its statues, the roost, the
+// ruts and the robot driving make answers "no ground" (height 0, tile 0,
+// straight up, no contact), so a rider created before the first track
+// load, or after a failed one, falls freely and nothing reads a missing
+// map.
 #include "riders/tests/ride_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -45,6 +49,9 @@ TEST_F(NoTrackTest, GroundQueriesAnswerNoGround)
     EXPECT_EQ(r->rear_wheel.contact.depth, 0.0f);
     uint8_t packed[PACKED_STATE_SIZE];
     EXPECT_EQ(rider_pack_state(r, packed), 0);
+    float n[3];
+    physics_terrain_normal_at(g_terrain, 10, 10, n);
+    EXPECT_EQ(n[1], 1.0f);
 }
 
 // The dynamics tick alone and through the headless race tick, rolling and
@@ -52,8 +59,29 @@ TEST_F(NoTrackTest, GroundQueriesAnswerNoGround)
 // (free feet): the rider falls, every value stays finite.
 TEST_F(NoTrackTest, DynamicsAndRaceTickHoldWithoutATrack)
 {
+    g_erode_level = 100;
+    g_roost_frequency = 1000;
+    particles_reset();
     set_rolling(r, {0, 0, -20});
     r->front_wheel.contact.depth = 0.1f;  // as if it had touched: the steering reads the tile under it
+    r->rear_wheel.contact.depth = 0.1f;   // ... and the roost and the ruts too
+    memset(&r->rear_wheel.contact.velocity, 0, sizeof r->rear_wheel.contact.velocity);
+    r->rear_wheel.contact.velocity[2] = 30;
+    rider_emit_roost(r, 1);
+    rider_emit_roost(r, 0);  // posed: its wheels probe the missing ground
+    rider_record_rut(r, &r->rear_wheel);
+    rider_apply_ruts(r);
+    trackobj_collide_rider(r);
+    // A robot following a short line it has just picked up.
+    for (int i = 0; i < 8; i++) {
+        const LineSample sample = {0, 0, -5.0f * float(i), 20, 0};
+        grow_array_append(&r->followed_line, &sample);
+    }
+    r->follow_tick = g_tick;
+    robot_drive(r);
+    r->followed_line.count = 0;
+    lines_record_tick(r);
+    dJointGroupEmpty(g_contact_group);
     rider_set_throttle(r, 0.5f);
     rider_set_steer(r, 0.5f);
     rider_set_sit_dab(r, 1);
@@ -75,4 +103,6 @@ TEST_F(NoTrackTest, DynamicsAndRaceTickHoldWithoutATrack)
     rider_extrapolate(r, 4);  // from the last applied state, with no ground to lift it onto
     EXPECT_TRUE(finite_state(r));
     EXPECT_EQ(g_phys_guard_hits, 0);
+    g_erode_level = 0;
+    particles_reset();
 }

@@ -35,7 +35,7 @@ class RobotTrackTest : public RideTest {
         Rider *t = rider_create(g_bike_models[0]->name, MAX_RIDERS - 1, "0", nullptr, nullptr, nullptr, nullptr);
         g_riders[MAX_RIDERS - 1] = t;
         g_rider_slot_kind[MAX_RIDERS - 1] = SLOT_LOCAL;
-        TeacherCourse c = {0, 0, 0, 0, 0, top_speed, lateral_g, 10, 15, 1.75f};
+        TeacherCourse c = {0, 0, 0, 0, 0, top_speed, lateral_g, 10, 15, 1.0f, 1.75f};
         for (int i = 0; i < starts; i++) {
             OvalStart s = oval_start(i);
             c.start_x = s.x, c.start_z = s.z, c.start_heading = s.heading;

@@ -51,7 +51,7 @@ void race(RobotTrackTest *, std::vector<Rider *> robots)
         EXPECT_LE(logs[i].recoveries, MAX_RECOVERIES);
         int32_t lap_start = g_start_tick + LAUNCH_TICKS;
         for (int32_t lap = 0; lap < 3; lap++) {
-            int32_t end = checkpoint_tick(r, A + lap * B - 1);
+            int32_t end = rider_get_checkpoint_tick(r, A + lap * B - 1);
             ASSERT_GE(end, 0) << "lap " << lap;
             EXPECT_LE(end - lap_start, LAP_BOUND_TICKS) << "lap " << lap;
             lap_start = end;

@@ -4,6 +4,7 @@
 #include "terrain/terrain.h"
 
 #include "terrain/tests/terrain_fixture.h"
+#include "terrain/tests/track_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -92,12 +93,12 @@ void parse_gates(const std::string &text, std::vector<Slot> *slots, std::vector<
 TEST_F(CourseTest, PackedFilesArePinned)
 {
     static const struct { const char *file, *digest; } pinned[] = {
-        {"@cedarcreek/terrain.hf", "82ab17ad6027630a59775cd17c83eb5678034ce4"},
+        {"@cedarcreek/terrain.hf", "52f6fdb972e016e02e0720ace6b441d28fab69cd"},
         {"@cedarcreek/tilemap", "14c9ae77d4971e80c4132f00de1a0fc33938d2e3"},
         {"@cedarcreek/tileinfo", "08bc6a9c8842853be01da962f5b63dd7c3a00d7b"},
-        {"@cedarcreek/shadingx2.ppm", "98014c5057dc6fc007a2becce5ca8cfe3c4414fb"},
-        {"@cedarcreek/shadows.pgm", "74a734c74923a3b71fe2f323f2203de40047b240"},
-        {"@cedarcreek/timing_gates", "6729dc7d4463695959456e1ced624a4c7e961389"},
+        {"@cedarcreek/shadingx2.ppm", "31de897c191a63610c9a38b832a2443525d6f57e"},
+        {"@cedarcreek/shadows.pgm", "035891cc743bb615d721c36d16c2dddf7e8c6de8"},
+        {"@cedarcreek/timing_gates", "7f396f99115e65db69bc1ceb4a1d98bd11ebd6b5"},
         {"@cedarcreek/cameras", "74b14a83eeaeda96fe0471fc471c4b6a5cee1095"},
         {"@cedarcreek/lighting", "91b6c44c98af1cf9fc5c54a402b382c7f1220a2a"},
         {"@cedarcreek/flaggers", "16c62c060d03680235d89f27ad400e7925d1efc5"},
@@ -292,7 +293,7 @@ TEST_F(CourseTest, TrackDigestIsPinned)
                              "@cedarcreek/tilemap", "@cedarcreek/tileinfo", "@cedarcreek/timing_gates",
                              "@cedarcreek/statues", "@startgate.shp", "@cedarcreek/haybale.shp"})
         bytes += member_text(file);
-    EXPECT_EQ(digest_hex(bytes), "a4031ff653a84494a824dfa901c28ef10267275d");
+    EXPECT_EQ(digest_hex(bytes), "a505e921e346689ea9250a7aea3dff1d31f2bdf4");
 }
 
 // Statues, sprites and marshals stand off the track and off the start pad;
@@ -337,4 +338,87 @@ TEST_F(CourseTest, ObjectsStandClearOfTheTrack)
     EXPECT_LT(hi[1], 0.25f);  // lying flat when dropped
     EXPECT_GT(lo[2], -0.1f);  // from the hinge toward the rider
     EXPECT_NEAR(hi[2], 2.6f, 0.01f);
+}
+
+// The whole folder as the race reset loads it, from the packed archive: no
+// warning or error line, and every part of the track in place.
+class CourseLoadTest : public TrackTest {
+protected:
+    void SetUp() override
+    {
+        TrackTest::SetUp();
+        int ok = 0;
+        std::vector<uint8_t> archive = rvtest_read_file(rvtest_bin_dir() + "../bin/zzzz.saf", &ok);
+        ASSERT_TRUE(ok);
+        ASSERT_TRUE(rvtest_write_file(rvtest_home_dir() + "zzzz.saf", archive.data(), archive.size()));
+    }
+};
+
+TEST_F(CourseLoadTest, LoadsWholeWithNoWarning)
+{
+    std::vector<Slot> slots;
+    std::vector<Gate> gates;
+    std::string laps;
+    ASSERT_NO_FATAL_FAILURE(parse_gates(member_text("@cedarcreek/timing_gates"), &slots, &gates, &laps));
+    ASSERT_EQ(load_track("cedarcreek"), 1);
+    expect_no_warning_line();
+
+    const int32_t g = int32_t(gates.size());
+    EXPECT_EQ(g_timing_gate_count, g);
+    EXPECT_EQ(g_start_slot_count, 40);
+    EXPECT_EQ(g_first_lap_gate_count, g);
+    EXPECT_EQ(g_normal_lap_gate_count, g);
+    EXPECT_EQ(g_first_lap_switch_count + g_normal_lap_switch_count, 2 * g);
+    EXPECT_EQ(g_lines_created, 1);
+    EXPECT_EQ(g_cameras.count, 10);
+    for (int32_t i = 0; i < g; i++)
+        EXPECT_TRUE(g_gate_cameras[i] >= 0 && g_gate_cameras[i] < g_cameras.count) << "gate " << i;
+
+    // The 40 gate pieces, then the hay bale, each with model, picture and shape.
+    EXPECT_EQ(g_file_statues_start, 40);
+    ASSERT_EQ(g_statues.count, 41);
+    for (int32_t i = 0; i < g_statues.count; i++) {
+        const Statue *st = statue_at(i);
+        EXPECT_NE(st->model, nullptr) << i;
+        EXPECT_NE(st->texture, 0u) << i;
+        EXPECT_NE(st->shape, nullptr) << i;
+    }
+    for (int32_t i = 0; i < 40; i++) {
+        const Statue *piece = statue_at(g_start_statues[i]);
+        const float a = g_start_angles[i];
+        EXPECT_NEAR(piece->x, g_start_positions[i][0] - 3 * std::sin(a), 1e-3f);
+        EXPECT_NEAR(piece->z, g_start_positions[i][2] - 3 * std::cos(a), 1e-3f);
+    }
+    // Marshals, the starter and the lap board with all their pictures.
+    EXPECT_EQ(g_flaggers.count, 6);
+    EXPECT_GE(g_start_flagger.billboard, 0);
+    EXPECT_GE(g_lap_flagger.billboard, 0);
+    for (uint32_t image : g_start_flagger.images)
+        EXPECT_NE(image, 0u);
+    for (uint32_t image : g_lap_flagger.images)
+        EXPECT_NE(image, 0u);
+    for (int32_t i = 0; i < g_flaggers.count; i++) {
+        const Flagger *f = static_cast<const Flagger *>(grow_array_at(&g_flaggers, i));
+        EXPECT_NE(f->texture_a, 0u);
+        EXPECT_NE(f->texture_b, 0u);
+        EXPECT_GE(f->gates[0], 0);
+    }
+    EXPECT_EQ(g_billboards.count - g_file_billboards_start, 21);
+    for (int32_t i = g_file_billboards_start; i < g_billboards.count; i++)
+        EXPECT_NE(billboard_at(i)->texture, 0u) << i;
+    // Sky, the sun's flare and the map.
+    for (uint32_t sky : g_sky_textures)
+        EXPECT_NE(sky, 0u);
+    ASSERT_EQ(g_flares.count, 1);
+    const Flare *flare = static_cast<const Flare *>(grow_array_at(&g_flares, 0));
+    EXPECT_EQ(flare->directional, 1);
+    EXPECT_EQ(flare->element_count, 6);
+    for (int32_t i = 0; i < flare->element_count; i++)
+        EXPECT_NE(flare->element_texture[i], 0u);
+    EXPECT_NE(g_map_texture, 0u);
+    EXPECT_GT(g_fog_density, 0.0f);
+
+    char hex[41];
+    rmd160_hex(g_track_digest, hex);
+    EXPECT_STREQ(hex, "a505e921e346689ea9250a7aea3dff1d31f2bdf4");
 }

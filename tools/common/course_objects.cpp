@@ -10,23 +10,11 @@
 #include "tools/common/stock_shapes.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
-
-void appendf(std::string *out, const char *format, ...) __attribute__((format(printf, 2, 3)));
-void appendf(std::string *out, const char *format, ...)
-{
-    char line[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    *out += line;
-}
 
 // ---------------------------------------------------------------- models
 
@@ -54,11 +42,11 @@ void add_box(BoxPart *part, const float centre[3], const float size[3])
             p[f.n] = centre[f.n] + 0.5f * size[f.n] * f.sign;
             p[f.u] = centre[f.u] + 0.5f * size[f.u] * c[0];
             p[f.v] = centre[f.v] + 0.5f * size[f.v] * c[1];
-            appendf(&part->vertices, "%g %g %g %g %g %g %g %g\n", double(p[0]), double(p[1]), double(p[2]), double(n[0]),
+            course_appendf(&part->vertices, "%g %g %g %g %g %g %g %g\n", double(p[0]), double(p[1]), double(p[2]), double(n[0]),
                     double(n[1]), double(n[2]), double(0.5f + 0.5f * c[0]), double(0.5f + 0.5f * c[1]));
         }
         const int32_t b = part->vertex_count;
-        appendf(&part->faces, "%d %d %d\n%d %d %d\n", b, b + 1, b + 2, b, b + 2, b + 3);
+        course_appendf(&part->faces, "%d %d %d\n%d %d %d\n", b, b + 1, b + 2, b, b + 2, b + 3);
         part->vertex_count += 4;
         part->face_count += 2;
     }
@@ -67,7 +55,7 @@ void add_box(BoxPart *part, const float centre[3], const float size[3])
 std::string qm_text(const BoxPart &part, float shininess, float r, float g, float b)
 {
     std::string out = "QM1\n";
-    appendf(&out, "%g 1 %g %g %g %d %d\n", double(shininess), double(r), double(g), double(b), part.vertex_count,
+    course_appendf(&out, "%g 1 %g %g %g %d %d\n", double(shininess), double(r), double(g), double(b), part.vertex_count,
             part.face_count);
     return out + part.vertices + part.faces;
 }
@@ -172,17 +160,17 @@ std::string flaggers_text(const CourseLoop *l, const char *dir)
     float x0, z0, x1, z1, dx, dz;
     side_point(l, l->start_s + 14, -(0.5f * COURSE_SLOT_SPACING * COURSE_START_SLOTS + 8), &x0, &z0, &dx, &dz);
     side_point(l, l->start_s + 14, -(0.5f * COURSE_SLOT_SPACING * COURSE_START_SLOTS + 28), &x1, &z1, &dx, &dz);
-    appendf(&out, "[%f %f %f] [%f %f %f] %f %f %f\n", double(x0), 3.0, double(z0), double(x1), 3.0, double(z1), 6.0, 0.5,
+    course_appendf(&out, "[%f %f %f] [%f %f %f] %f %f %f\n", double(x0), 3.0, double(z0), double(x1), 3.0, double(z1), 6.0, 0.5,
             3.0);
     for (int i = 0; i < 5; i++)
-        appendf(&out, "@%s/starter%d.png%s", dir, i, i < 4 ? " " : "\n");
+        course_appendf(&out, "@%s/starter%d.png%s", dir, i, i < 4 ? " " : "\n");
     // The lap board beside the finish line.
     float arcs[256];
     const int32_t count = course_gate_arcs(l, arcs, 256);
     side_point(l, arcs[count - 1], -26, &x0, &z0, &dx, &dz);
-    appendf(&out, "[%f %f %f] %f %f\n", double(x0), 3.0, double(z0), 6.0, 0.5);
+    course_appendf(&out, "[%f %f %f] %f %f\n", double(x0), 3.0, double(z0), 6.0, 0.5);
     for (int i = 0; i < 4; i++)
-        appendf(&out, "@%s/lapboard%d.png%s", dir, i, i < 3 ? " " : "\n");
+        course_appendf(&out, "@%s/lapboard%d.png%s", dir, i, i < 3 ? " " : "\n");
     // A marshal beside every jump and the whoops, watching the gates there.
     float features[16];
     const int32_t n = course_feature_arcs(features, 16);
@@ -190,7 +178,7 @@ std::string flaggers_text(const CourseLoop *l, const char *dir)
         side_point(l, features[f] + 20, -30, &x0, &z0, &dx, &dz);
         int32_t g[4];
         gates_near(l, features[f] - 40, features[f] + 200, g);
-        appendf(&out, "[%f %f %f] %f %f %d %d %d %d @%s/marshal_calm.png @%s/marshal_warning.png\n", double(x0), 3.0,
+        course_appendf(&out, "[%f %f %f] %f %f %d %d %d %d @%s/marshal_calm.png @%s/marshal_warning.png\n", double(x0), 3.0,
                 double(z0), 6.0, 0.5, g[0], g[1], g[2], g[3], dir, dir);
     }
     return out;
@@ -209,17 +197,17 @@ std::string billboards_text(const CourseLoop *l, const char *dir)
             continue;
         if (trees < 14) {
             const float size = 26 + float((h >> 24) % 12);
-            appendf(&out, "[%f %f %f] %f %f @%s/tree.png\n", double(x), double(size * 0.5f - 0.5f), double(z),
+            course_appendf(&out, "[%f %f %f] %f %f @%s/tree.png\n", double(x), double(size * 0.5f - 0.5f), double(z),
                     double(size), 0.5, dir);
             trees++;
         } else {
-            appendf(&out, "[%f %f %f] %f %f @%s/bush.png\n", double(x), 2.5, double(z), 6.0, 1.0, dir);
+            course_appendf(&out, "[%f %f %f] %f %f @%s/bush.png\n", double(x), 2.5, double(z), 6.0, 1.0, dir);
             bushes++;
         }
     }
     float x, z, dx, dz;
     side_point(l, l->start_s + 60, 0.5f * COURSE_SLOT_SPACING * COURSE_START_SLOTS + 14, &x, &z, &dx, &dz);
-    appendf(&out, "[%f %f %f] %f %f @%s/banner.png\n", double(x), 3.0, double(z), 6.0, 4.0, dir);
+    course_appendf(&out, "[%f %f %f] %f %f @%s/banner.png\n", double(x), 3.0, double(z), 6.0, 4.0, dir);
     return out;
 }
 
@@ -235,7 +223,7 @@ std::string statues_text(const CourseLoop *l, const char *dir)
     side_point(l, s, 38 * outside, &x, &z, &dx, &dz);
     const float heading = atan2f(-dx, -dz) - 4.0f * float(M_PI) + float(M_PI) / 2;  // its long side along the track
     std::string out;
-    appendf(&out, "[%f %f %f] %f @%s/haybale.qm @%s/haybale.ppm @%s/haybale.shp\n", double(x), 0.0, double(z),
+    course_appendf(&out, "[%f %f %f] %f @%s/haybale.qm @%s/haybale.ppm @%s/haybale.shp\n", double(x), 0.0, double(z),
             double(heading), dir, dir, dir);
     return out;
 }
@@ -250,9 +238,9 @@ std::string decals_text(const CourseLoop *l, const char *dir)
     const int32_t count = course_gate_arcs(l, arcs, 256);
     float x, z, dx, dz;
     course_point(l, arcs[count - 1], &x, &z, &dx, &dz);
-    appendf(&out, "[%f %f] %f %f %f @%s/chalk.png\n", double(x), double(z), double(atan2f(dx, dz)), 2.0, 18.0, dir);
+    course_appendf(&out, "[%f %f] %f %f %f @%s/chalk.png\n", double(x), double(z), double(atan2f(dx, dz)), 2.0, 18.0, dir);
     course_point(l, l->start_s + 1.5f, &x, &z, &dx, &dz);
-    appendf(&out, "[%f %f] %f %f %f @%s/chalk.png\n", double(x), double(z), double(atan2f(dx, dz)), 1.5, 96.0, dir);
+    course_appendf(&out, "[%f %f] %f %f %f @%s/chalk.png\n", double(x), double(z), double(atan2f(dx, dz)), 1.5, 96.0, dir);
     return out;
 }
 

@@ -1,0 +1,133 @@
+// Robots riding three laps of the starter track cedarcreek from its
+// starter lines, as the built archive holds them.
+#include "riders/tests/robot_fixture.h"
+
+#include <gtest/gtest.h>
+
+
+namespace {
+
+class CedarcreekRaceTest : public RideTest {
+  protected:
+    static int32_t skill() { return 0; }  // novice: the New Race default
+    void SetUp() override
+    {
+        RideTest::SetUp();
+        int ok = 0;
+        std::vector<uint8_t> archive = rvtest_read_file(rvtest_bin_dir() + "../bin/zzzz.saf", &ok);
+        ASSERT_TRUE(ok);
+        ASSERT_TRUE(rvtest_write_file(rvtest_home_dir() + "zzzz.saf", archive.data(), archive.size()));
+        riders_install_track_hooks();
+        g_track_dir = "cedarcreek";
+        ASSERT_EQ(track_load(), 1);
+        ASSERT_NE(g_line_library, nullptr);
+        ASSERT_EQ(lines_load(skill()), 1);
+        lines_prune_crowded();
+        robot_plan_lines();
+        g_roost_frequency = 0;
+        g_settle_ticks = RACE_SETTLE_TICKS;
+        g_start_tick = RACE_SETTLE_TICKS + 128;
+        g_laps_to_finish = 3;
+        g_standings_count = 0;
+        g_tick = 0;
+        mt_seed(1);
+    }
+    void TearDown() override
+    {
+        for (Rider *&r : g_riders) {
+            rider_free(r);
+            r = nullptr;
+        }
+        track_free();
+        g_track_dir = nullptr;
+        RideTest::TearDown();
+    }
+    Rider *add_robot(int slot, const char *personality = "slate")
+    {
+        Rider *r = add_rider(0, slot, g_start_positions[slot][0], g_start_positions[slot][2], g_start_angles[slot]);
+        g_rider_slot_kind[slot] = SLOT_ROBOT;
+        robot_set_personality(r, personality);
+        return r;
+    }
+};
+
+// The normal lap's length along its gates, ft.
+float lap_length()
+{
+    int32_t A = g_first_lap_gate_count, B = g_normal_lap_gate_count;
+    float len = 0;
+    for (int32_t k = 0; k < B; k++) {
+        const TimingGate &a = g_timing_gates[g_lap_gates[A + k] % AI_SWITCH_OFF];
+        const TimingGate &b = g_timing_gates[g_lap_gates[A + (k + 1) % B] % AI_SWITCH_OFF];
+        len += std::sqrt(sq(a.x - b.x) + sq(a.z - b.z));
+    }
+    return len;
+}
+
+struct RideLog {
+    int32_t recoveries = 0, was_recovering = 0, crashes = 0, was_down = 0;
+    bool finite = true;
+};
+
+// Rides the robots until all finished or the bound; checks every lap
+// against lap_bound ticks (the first from the launch), the values, and the
+// recoveries.
+void ride_and_check(const std::vector<Rider *> &robots, int32_t lap_bound, int32_t max_recoveries)
+{
+    const int32_t launch = g_start_tick + 320;  // reaction and launch
+    std::vector<RideLog> logs(robots.size());
+    int32_t bound = launch + 3 * lap_bound, done = 0;
+    while (g_tick < bound && done < int32_t(robots.size())) {
+        race_harness_tick(nullptr);
+        done = 0;
+        for (size_t i = 0; i < robots.size(); i++) {
+            Rider *r = robots[i];
+            RideLog &l = logs[i];
+            done += r->finished;
+            if (r->finished)
+                continue;
+            l.recoveries += r->recovery != 0 && !l.was_recovering;
+            l.was_recovering = r->recovery != 0;
+            l.crashes += r->crash_timer > 0 && !l.was_down;
+            l.was_down = r->crash_timer > 0;
+            l.finite = l.finite && rider_values_finite(r);
+        }
+    }
+    int32_t A = g_first_lap_gate_count, B = g_normal_lap_gate_count;
+    for (size_t i = 0; i < robots.size(); i++) {
+        SCOPED_TRACE(i);
+        const Rider *r = robots[i];
+        EXPECT_TRUE(r->finished);
+        EXPECT_TRUE(logs[i].finite);
+        EXPECT_LE(logs[i].recoveries, max_recoveries);
+        int32_t start = launch;
+        for (int32_t lap = 0; lap < 3; lap++) {
+            int32_t end = rider_get_checkpoint_tick(r, A + lap * B - 1);
+            ASSERT_GE(end, 0) << "lap " << lap;
+            EXPECT_LE(end - start, lap_bound) << "lap " << lap;
+            start = end;
+        }
+    }
+    EXPECT_EQ(g_phys_guard_hits, 0);
+}
+
+// Tick bound of a lap: its length at 15 ft/s, half the novice lines' top
+// speed (they ride about 28 ft/s on average, slower through the whoops,
+// rollers and hairpin), plus a tenth for the start section.
+int32_t lap_bound_ticks() { return int32_t(lap_length() * 1.1f / 15 / TICK_DT); }
+
+TEST_F(CedarcreekRaceTest, OneRobotRidesThreeLaps)
+{
+    ride_and_check({add_robot(20)}, lap_bound_ticks(), 1);
+}
+
+TEST_F(CedarcreekRaceTest, EightRobotsRideThreeLaps)
+{
+    const char *names[] = {"slate", "flint", "cobble", "tester"};
+    std::vector<Rider *> robots;
+    for (int i = 0; i < (RIDE_SANITIZED ? 4 : 8); i++)  // half the field under the sanitizers, for time
+        robots.push_back(add_robot(16 + i, names[i % 4]));
+    ride_and_check(robots, lap_bound_ticks(), 2);
+}
+
+}  // namespace
