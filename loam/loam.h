@@ -19,12 +19,16 @@ void loam_log(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // does nothing (the log has made its one attempt to open a file).
 void loam_log_set_file(const char *name);
 void loam_log_close();                     // later lines are lost
+// Closes the log and forgets that it was opened: the next message opens a
+// file again as a first message would (a new start within one process).
+void loam_log_reset();
 void loam_log_error(const char *text);     // "Error: %s\n"
 
 // ---------------------------------------------------------------- options
 // LOAM_OPTIONS holds entries such as "[threaded:yes][sound-rate:44100]".
 int loam_option_bool(const char *name, int default_value);  // "yes"/"on" 1, "no"/"off" 0
 int loam_option_int(const char *name, int default_value);
+void loam_options_reset();  // the next lookup reads LOAM_OPTIONS again
 
 // ---------------------------------------------------------------- time
 // One monotonic clock for log stamps, input event times and frame timing.
