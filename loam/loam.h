@@ -229,4 +229,10 @@ const char *const *loam_window_axis_names(LoamWindow *w);
 // 1, or 0 when name already resolves to something (logged) or memory is short.
 int loam_alias_add(const char *name, const char *target);
 const char *loam_alias_resolve(const char *name);  // the target, else name itself
+// Forgets every alias and the system's key names (asked again at the next
+// use): input names as at start-up.
+void loam_input_names_reset();
+// The log, the options, the input names and the program's video reference
+// as at start-up; every window and audio device must be closed first.
+void loam_reset();
 // ---------------------------------------------------------------- end of input

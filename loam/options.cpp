@@ -12,6 +12,7 @@
 // Read once, on the first lookup (the main thread, when the window opens).
 static char *g_loam_options;
 static int g_loam_options_read;
+int g_loam_options_logged;
 
 static const char *options_text()
 {
@@ -28,6 +29,7 @@ void loam_options_reset()
     free(g_loam_options);
     g_loam_options = nullptr;
     g_loam_options_read = 0;
+    g_loam_options_logged = 0;
 }
 
 // The text right after "[name:" of the first entry of name, or null.

@@ -10,10 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ftw.h>
+#include <stdlib.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+extern char **environ;
 
 static std::string g_process_dir;  // the process's own folder
 static std::string g_test_dir;     // this test's folder inside it
@@ -56,6 +59,26 @@ static void make_test_folders(const std::string &dir)
 
 namespace {
 
+// The environment as main left it; a test may change it (no display, other
+// options), so it is put back before the next.
+std::vector<std::string> g_environment;
+
+void save_environment()
+{
+    for (char **e = environ; *e; e++)
+        g_environment.push_back(*e);
+}
+
+void restore_environment()
+{
+    clearenv();
+    for (const std::string &e : g_environment) {
+        const size_t eq = e.find('=');
+        if (eq != std::string::npos)
+            setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
+    }
+}
+
 struct FreshStart : testing::EmptyTestEventListener {
     int count = 0;
     char cwd[4096] = "";
@@ -65,6 +88,7 @@ struct FreshStart : testing::EmptyTestEventListener {
             cwd[0] = 0;
         if (count++ == 0)
             return;  // the first test has the folders main made
+        restore_environment();
         make_test_folders(g_process_dir + "t" + std::to_string(count) + "/");
         for (void (*reset)() : resets())
             reset();
@@ -90,6 +114,7 @@ int main(int argc, char **argv)
     // Under Xvfb a display exists: a message box on the fatal path would wait
     // for a click forever. Its text still goes to standard error.
     setenv("LOAM_NO_ERROR_BOX", "1", 1);
+    save_environment();
 
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new FreshStart);
