@@ -1,6 +1,6 @@
 // Graphics resources: OpenGL capabilities and entry points, image files and
-// mip chains, the device seam between loaders and the graphics card, and
-// (later) shaders, textures, models and text.
+// mip chains, the device seam between loaders and the graphics card, the
+// texture manager, the shader programs and models.
 #pragma once
 #include <cstddef>
 #include <cstdint>
