@@ -12,6 +12,10 @@
 // BM_BareStep steps the same riders' seven bodies and six joints with
 // nothing else. Real time is 128 ticks per second.
 //
+// BM_RaceTickGround is BM_RaceTick with the ground effects turned up: ruts
+// at erode level 100 and roost at frequency 1000 into the particle pool
+// (particles_in_flight: how full the pool ran on average).
+//
 // Each run rides 10 s (1280 ticks) from the same start. Riders, shapes and
 // the track live in a private temporary folder, removed at exit.
 #include "bench/common/bench_dir.h"
@@ -102,6 +106,7 @@ void free_riders()
 void place_riders(int count)
 {
     free_riders();
+    particles_reset();
     g_tick = 0;
     g_start_tick = 0;
     for (int k = 0; k < count; k++) {
@@ -163,6 +168,30 @@ void BM_RaceTick(benchmark::State &state)
     free_riders();
 }
 BENCHMARK(BM_RaceTick)->Arg(1)->Arg(10)->Arg(40)->Arg(160)->Iterations(RUN_TICKS)->Unit(benchmark::kMillisecond);
+
+void BM_RaceTickGround(benchmark::State &state)
+{
+    set_up_world();
+    place_riders(int(state.range(0)));
+    g_erode_level = 100;
+    g_roost_frequency = 1000;
+    RaceTickTimes times = {};
+    double flying = 0;
+    for (auto _ : state) {
+        script_controls();
+        race_harness_tick(&times);
+        for (Particle *p = g_particles; p; p = p->next)
+            flying++;
+    }
+    const double ticks = double(times.ticks), tick_s = double(times.step_ns + times.rider_ns) * 1e-9;
+    state.counters["ticks_per_s"] = tick_s > 0 ? ticks / tick_s : 0;
+    state.counters["us_per_rider"] =
+        double(times.step_ns + times.rider_ns) * 1e-3 / (ticks * double(state.range(0)));
+    state.counters["particles_in_flight"] = ticks > 0 ? flying / ticks : 0;
+    g_erode_level = 0;
+    free_riders();
+}
+BENCHMARK(BM_RaceTickGround)->Arg(20)->Iterations(RUN_TICKS)->Unit(benchmark::kMillisecond);
 
 void BM_BareStep(benchmark::State &state)
 {

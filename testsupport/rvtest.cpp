@@ -56,3 +56,10 @@ std::string rvtest_bin_dir()
     std::string s(buf);
     return s.substr(0, s.rfind('/') + 1);
 }
+
+int rvtest_install_built_archive()
+{
+    int ok = 0;
+    std::vector<uint8_t> archive = rvtest_read_file(rvtest_bin_dir() + "../bin/zzzz.saf", &ok);
+    return ok && rvtest_write_file(rvtest_home_dir() + "zzzz.saf", archive.data(), archive.size());
+}

@@ -27,3 +27,6 @@ int rvtest_write_file(const std::string &path, const std::string &text);
 std::vector<uint8_t> rvtest_read_file(const std::string &path, int *ok = nullptr);
 // The folder holding the running test program (ends in /), for finding built tools.
 std::string rvtest_bin_dir();
+// Copies the built data archive (bin/zzzz.saf) into RV_HOME, so data names
+// ("@cedarcreek/...") read its members; 1 or 0.
+int rvtest_install_built_archive();

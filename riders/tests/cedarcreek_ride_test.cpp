@@ -16,10 +16,7 @@ class CedarcreekTest : public PhysicsTest {
     void SetUp() override
     {
         PhysicsTest::SetUp();
-        int ok = 0;
-        std::vector<uint8_t> archive = rvtest_read_file(rvtest_bin_dir() + "../bin/zzzz.saf", &ok);
-        ASSERT_TRUE(ok);
-        ASSERT_TRUE(rvtest_write_file(rvtest_home_dir() + "zzzz.saf", archive.data(), archive.size()));
+        ASSERT_TRUE(rvtest_install_built_archive());
         riders_install_track_hooks();
         g_render_texture = 0;
         g_track_dir = "cedarcreek";
@@ -30,11 +27,7 @@ class CedarcreekTest : public PhysicsTest {
     }
     void TearDown() override
     {
-        for (Rider *&r : g_riders) {
-            rider_free(r);
-            r = nullptr;
-        }
-        dJointGroupEmpty(g_contact_group);
+        free_riders();
         g_erode_level = 0;
         track_free();
         PhysicsTest::TearDown();

@@ -24,6 +24,17 @@ constexpr int RIDE_SANITIZED = 0;
 constexpr int RIDE_SANITIZED = 0;
 #endif
 
+// Every rider in g_riders freed and its slot cleared, the contacts made
+// for them dropped.
+inline void free_riders()
+{
+    for (Rider *&r : g_riders) {
+        rider_free(r);
+        r = nullptr;
+    }
+    dJointGroupEmpty(g_contact_group);
+}
+
 class RideTest : public PhysicsTest {
   protected:
     void SetUp() override
@@ -37,11 +48,7 @@ class RideTest : public PhysicsTest {
     }
     void TearDown() override
     {
-        for (Rider *&r : g_riders) {
-            rider_free(r);
-            r = nullptr;
-        }
-        dJointGroupEmpty(g_contact_group);
+        free_riders();
         terrain_free(g_terrain);
         PhysicsTest::TearDown();
     }

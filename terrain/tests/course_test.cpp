@@ -20,10 +20,7 @@ class CourseTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        int ok = 0;
-        std::vector<uint8_t> archive = rvtest_read_file(rvtest_bin_dir() + "../bin/zzzz.saf", &ok);
-        ASSERT_TRUE(ok);
-        ASSERT_TRUE(rvtest_write_file(rvtest_home_dir() + "zzzz.saf", archive.data(), archive.size()));
+        ASSERT_TRUE(rvtest_install_built_archive());
     }
 };
 
@@ -347,10 +344,7 @@ protected:
     void SetUp() override
     {
         TrackTest::SetUp();
-        int ok = 0;
-        std::vector<uint8_t> archive = rvtest_read_file(rvtest_bin_dir() + "../bin/zzzz.saf", &ok);
-        ASSERT_TRUE(ok);
-        ASSERT_TRUE(rvtest_write_file(rvtest_home_dir() + "zzzz.saf", archive.data(), archive.size()));
+        ASSERT_TRUE(rvtest_install_built_archive());
     }
 };
 
