@@ -1,6 +1,6 @@
 // The "cameras" file: trackside cameras standing at a height above the
 // ground, their field of view, and which camera covers each timing gate.
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 #include "loam/loam.h"
 #include "terrain/track_local.h"
 

@@ -2,7 +2,7 @@
 // piece), the checkpoints, and the first-lap and normal-lap sequences that
 // lap counting and the robots follow. Every count and index is held to the
 // gates the file really has.
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 #include "loam/loam.h"
 #include "terrain/track_local.h"
 
@@ -12,7 +12,7 @@
 
 static const char *const DEFAULT_PIECE[3] = {"@startgate.qm", "@startgate.ppm", "@startgate.shp"};
 
-static void gates_clear()
+void track_gates_clear()
 {
     if (g_track_hooks.lines_free)
         g_track_hooks.lines_free();
@@ -130,7 +130,7 @@ static int read_gates(Stream *s, GateScratch *g, int32_t *gate_count, int32_t co
 
 void track_timing_gates_load(const char *name)
 {
-    gates_clear();
+    track_gates_clear();
     Stream *s = stream_open(name, "rb");
     if (!s)
         return;

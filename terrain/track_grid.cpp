@@ -41,8 +41,7 @@ void trackobj_grid_rebuild()
         trackobj_grid_register(i);
 }
 
-// out = the ascending union of a and b, each index once.
-static void merge(const GrowArray *a, const GrowArray *b, GrowArray *out)
+void terrain_merge_ascending(const GrowArray *a, const GrowArray *b, GrowArray *out)
 {
     const int32_t *pa = static_cast<const int32_t *>(a->data), *pb = static_cast<const int32_t *>(b->data);
     int32_t i = 0, j = 0;
@@ -70,7 +69,7 @@ const GrowArray *trackobj_grid_candidates(float x, float z, float radius)
     result->count = 0;
     for (int32_t cz = z0; cz <= z1; cz++)
         for (int32_t cx = x0; cx <= x1; cx++) {
-            merge(result, &cell_at(cx, cz), other);
+            terrain_merge_ascending(result, &cell_at(cx, cz), other);
             GrowArray *swap = result;
             result = other, other = swap;
         }

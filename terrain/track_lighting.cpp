@@ -172,11 +172,12 @@ void track_lighting_load(const char *name)
     read_lines(s);
     g_near_plane = clamp_or(g_near_plane, 1.0f / 1024, 0.875f, 0.25f);
     g_far_plane = clamp_or(g_far_plane, g_near_plane, 1048576, 5000);
-    // A sun of no length has no direction: keep the default one.
-    float sun[3] = {g_sun_vector[0], g_sun_vector[1], g_sun_vector[2]};
-    const float len = sqrtf(sun[0] * sun[0] + sun[1] * sun[1] + sun[2] * sun[2]);
+    // A sun of no length has no direction: keep the default one. Worked in
+    // double so that tiny or huge components still give a unit vector.
+    const double sx = g_sun_vector[0], sy = g_sun_vector[1], sz = g_sun_vector[2];
+    const double len = sqrt(sx * sx + sy * sy + sz * sz);
     if (len > 0 && std::isfinite(len))
-        set3(g_sun_vector, sun[0] / len, sun[1] / len, sun[2] / len);
+        set3(g_sun_vector, float(sx / len), float(sy / len), float(sz / len));
     else
         set3(g_sun_vector, 0.57735026f, 0.57735026f, 0.57735026f);
     stream_close(s);

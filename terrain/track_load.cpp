@@ -2,7 +2,7 @@
 // fixed order the parts depend on (lighting before the ground, the ground
 // before what stands on it, the gates before the flaggers that watch them,
 // every statue before the grid and the digest), and back.
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 #include "gfx/gfx.h"
 #include "loam/loam.h"
 #include "terrain/track_local.h"
@@ -26,7 +26,7 @@ static int32_t clamp_flagger_gate(int32_t v)
     return v < g_timing_gate_count - 1 ? v : g_timing_gate_count - 1;
 }
 
-static void read_flaggers(Stream *s)
+void track_read_flaggers(Stream *s)
 {
     char name[TRACK_NAME_SIZE];
     float v[9];
@@ -73,7 +73,7 @@ static void read_flaggers(Stream *s)
     }
 }
 
-static void read_billboards(Stream *s)
+void track_read_billboards(Stream *s)
 {
     char name[TRACK_NAME_SIZE];
     float v[5];
@@ -83,7 +83,7 @@ static void read_billboards(Stream *s)
     }
 }
 
-static void read_statues(Stream *s)
+void track_read_statues(Stream *s)
 {
     char model[TRACK_NAME_SIZE], texture[TRACK_NAME_SIZE], shape[TRACK_NAME_SIZE];
     float v[4];
@@ -136,7 +136,7 @@ static void log_texture_memory(const char *after)
         loam_log("%lu bytes texture memory used after %s\n", (unsigned long)g_tex_memory, after);
 }
 
-static void reset_flaggers()
+void track_reset_flaggers()
 {
     g_start_flagger = {-1, {}, {}, {}, 1};
     g_lap_flagger = {-1, {}};
@@ -144,12 +144,24 @@ static void reset_flaggers()
 
 int track_load()
 {
+    // The folder name comes from settings, demos and servers: it must stay
+    // inside the data folders.
+    if (!g_track_dir || !file_name_is_safe(g_track_dir)) {
+        g_track_dir = nullptr;
+        g_track_name = nullptr;
+        return 0;
+    }
     g_track_name = display_name_of_dir(g_track_dir);
     Rmd160Context digest;
     rmd160_init(&digest);
     track_arrays_init();
-    // The loading screen ("Loading track...") is the game's to draw before this.
-    const char *dir = g_track_dir ? g_track_dir : "";
+    if (g_window)
+        if (LoamFrame *frame = loam_frame_begin(g_window)) {
+            game_hook_view_set_projection(float(frame->width), float(frame->height), float(g_fov));
+            game_hook_view_draw_progress("Loading track...");
+            loam_frame_end(g_window);
+        }
+    const char *dir = g_track_dir;
     for (const char *f : {"terrain.hf", "terrain.png", "texturelist", "tilemap", "tileinfo"})
         track_digest_file(&digest, track_file(dir, f).c_str());
     const std::string folder = std::string("@") + dir;
@@ -159,7 +171,7 @@ int track_load()
     static const int32_t modes[5] = {TERRAIN_TEXTURE_CPU, TERRAIN_TEXTURE_COPY, TERRAIN_TEXTURE_FBO,
                                      TERRAIN_TEXTURE_COPY, TERRAIN_TEXTURE_FBO};
     const int32_t mode = modes[g_render_texture >= 0 && g_render_texture < 5 ? g_render_texture : 0];
-    if (!g_track_dir || !file_name_is_safe(g_track_dir) || !terrain_load(g_terrain, folder.c_str(), mode)) {
+    if (!terrain_load(g_terrain, folder.c_str(), mode)) {
         g_track_dir = nullptr;
         g_track_name = nullptr;
         return 0;
@@ -170,20 +182,22 @@ int track_load()
     track_timing_gates_load(gates.c_str());
     for (Particle &p : g_particle_pool)
         p.billboard = trackobj_billboard_add(0, 0, 0, 1, 1, nullptr);
-    reset_flaggers();
-    read_optional("flaggers", read_flaggers);
+    particles_reset();  // the race reset does it again; until then nothing flies on old sprites
+    track_reset_flaggers();
+    read_optional("flaggers", track_read_flaggers);
     log_texture_memory("flagger creation");
     g_file_statues_start = g_statues.count;
     g_file_billboards_start = g_billboards.count;
-    read_optional("billboards", read_billboards);
+    read_optional("billboards", track_read_billboards);
     log_texture_memory("billboard creation");
     const std::string statues = track_file(dir, "statues");
     track_digest_file(&digest, statues.c_str());
-    read_optional("statues", read_statues);
+    read_optional("statues", track_read_statues);
     log_texture_memory("statue creation");
     g_map_texture = tex_load(track_file(dir, "map.png").c_str());
     trackobj_grid_rebuild();
-    // The editor takes the loaded track over here when it is enabled.
+    if (g_editor_enabled)
+        game_hook_editor_load(g_window, g_terrain);
     track_digest_statue_shapes(&digest);
     rmd160_final(&digest);
     track_cameras_load(track_file(dir, "cameras").c_str());
@@ -191,20 +205,9 @@ int track_load()
     return 1;
 }
 
-void track_free()
+void track_release_objects()
 {
-    loam_log("Deallocating track\n");
-    // The editor lets go of the track first when it is enabled.
-    if (g_track_hooks.lines_free)
-        g_track_hooks.lines_free();
-    free(g_timing_gates);
-    free(g_lap_gates);
-    g_timing_gates = nullptr;
-    g_lap_gates = nullptr;
-    // Counts that outlived their arrays would index freed memory.
-    g_timing_gate_count = g_first_lap_gate_count = g_normal_lap_gate_count = 0;
-    g_first_lap_switch_count = g_normal_lap_switch_count = 0;
-    g_start_slot_count = 0;
+    track_gates_clear();
     for (GrowArray &cell : g_object_grid)
         grow_array_free(&cell);
     for (int32_t i = 0; i < g_statues.count; i++) {
@@ -220,7 +223,15 @@ void track_free()
     grow_array_free(&g_flaggers);
     g_file_billboards_start = g_file_statues_start = 0;
     g_particles = g_free_particles = nullptr;
-    reset_flaggers();
+    track_reset_flaggers();
+}
+
+void track_free()
+{
+    loam_log("Deallocating track\n");
+    if (g_editor_enabled)
+        game_hook_editor_free();
+    track_release_objects();
     terrain_free(g_terrain);
     loam_log("Finished deallocating track\n");
 }

@@ -36,3 +36,15 @@ inline float track_ground_at(float x, float z) { return g_terrain->heights ? ter
 void trackobj_grid_register(int32_t statue);
 // Lazily sets up the track's arrays (first use, or after track_free).
 void track_arrays_init();
+
+// The readers of "flaggers", "billboards" and "statues" (track_load runs
+// them in that order, after the gates).
+void track_read_flaggers(Stream *s);
+void track_read_billboards(Stream *s);
+void track_read_statues(Stream *s);
+void track_reset_flaggers();  // no start or lap flagger
+// No gates, lap sequences, robot line library or start slots (counts and
+// arrays both, so no count outlives its array).
+void track_gates_clear();
+// Everything track_free releases but the ground.
+void track_release_objects();

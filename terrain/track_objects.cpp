@@ -1,46 +1,50 @@
 // Sprites and statues standing on the ground: adding them (a sprite's
 // colour tag, a statue's model, textures and shape), re-seating a moved
 // statue and its orientation on the slope under it.
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 #include "gfx/gfx.h"
 #include "terrain/track_local.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-void track_arrays_init()
+static void ensure(GrowArray *a, size_t elem_size)
 {
-    if (!g_billboards.elem_size)
-        grow_array_init(&g_billboards, int32_t(sizeof(Billboard)));
-    if (!g_billboard_draw_list.elem_size)
-        grow_array_init(&g_billboard_draw_list, int32_t(sizeof(int32_t)));
-    if (!g_statues.elem_size)
-        grow_array_init(&g_statues, int32_t(sizeof(Statue)));
-    if (!g_flaggers.elem_size)
-        grow_array_init(&g_flaggers, int32_t(sizeof(Flagger)));
-    if (!g_flares.elem_size)
-        grow_array_init(&g_flares, int32_t(sizeof(Flare)));
-    if (!g_cameras.elem_size)
-        grow_array_init(&g_cameras, int32_t(sizeof(TrackCamera)));
-    for (GrowArray &cell : g_object_grid)
-        if (!cell.elem_size)
-            grow_array_init(&cell, int32_t(sizeof(int32_t)));
-    if (!g_object_query_a.elem_size)
-        grow_array_init(&g_object_query_a, int32_t(sizeof(int32_t)));
-    if (!g_object_query_b.elem_size)
-        grow_array_init(&g_object_query_b, int32_t(sizeof(int32_t)));
+    if (!a->elem_size)
+        grow_array_init(a, int32_t(elem_size));
 }
 
-static int hex_value(char c)
+void track_arrays_init()
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    ensure(&g_billboards, sizeof(Billboard));
+    ensure(&g_billboard_draw_list, sizeof(int32_t));
+    ensure(&g_statues, sizeof(Statue));
+    ensure(&g_flaggers, sizeof(Flagger));
+    ensure(&g_flares, sizeof(Flare));
+    ensure(&g_cameras, sizeof(TrackCamera));
+    for (GrowArray &cell : g_object_grid)
+        ensure(&cell, sizeof(int32_t));
+    ensure(&g_object_query_a, sizeof(int32_t));
+    ensure(&g_object_query_b, sizeof(int32_t));
+}
+
+// "#rrggbb#" at the start of a sprite's name: 1 with the colour.
+static int colour_tag(const char *name, Billboard *b)
+{
+    if (!name || strlen(name) < 8 || name[0] != '#' || name[7] != '#')
+        return 0;
+    char digits[7];
+    for (int i = 0; i < 6; i++) {
+        if (!isxdigit(static_cast<unsigned char>(name[1 + i])))
+            return 0;
+        digits[i] = name[1 + i];
+    }
+    digits[6] = 0;
+    const unsigned long v = strtoul(digits, nullptr, 16);
+    b->r = uint8_t(v >> 16), b->g = uint8_t(v >> 8), b->b = uint8_t(v);
+    return 1;
 }
 
 int32_t trackobj_billboard_add(float x, float y_offset, float z, float size, float size2, const char *name)
@@ -48,19 +52,8 @@ int32_t trackobj_billboard_add(float x, float y_offset, float z, float size, flo
     track_arrays_init();
     Billboard b = {};
     b.r = b.g = b.b = b.a = 255;
-    if (name && strlen(name) >= 8 && name[0] == '#' && name[7] == '#') {
-        uint32_t v = 0;
-        int ok = 1;
-        for (int i = 1; i < 7 && ok; i++) {
-            const int h = hex_value(name[i]);
-            ok = h >= 0;
-            v = v << 4 | uint32_t(h < 0 ? 0 : h);
-        }
-        if (ok) {
-            b.r = uint8_t(v >> 16), b.g = uint8_t(v >> 8), b.b = uint8_t(v);
-            name += 8;
-        }
-    }
+    if (colour_tag(name, &b))
+        name += 8;
     const char *ref = track_ref(name);
     b.texture = ref ? tex_load(ref) : 0;
     b.x = x, b.z = z, b.size = size, b.y_offset = y_offset, b.size2 = size2;

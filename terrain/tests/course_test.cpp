@@ -90,12 +90,12 @@ void parse_gates(const std::string &text, std::vector<Slot> *slots, std::vector<
 TEST_F(CourseTest, PackedFilesArePinned)
 {
     static const struct { const char *file, *digest; } pinned[] = {
-        {"@cedarcreek/terrain.hf", "82ab17ad6027630a59775cd17c83eb5678034ce4"},
+        {"@cedarcreek/terrain.hf", "52f6fdb972e016e02e0720ace6b441d28fab69cd"},
         {"@cedarcreek/tilemap", "14c9ae77d4971e80c4132f00de1a0fc33938d2e3"},
         {"@cedarcreek/tileinfo", "08bc6a9c8842853be01da962f5b63dd7c3a00d7b"},
-        {"@cedarcreek/shadingx2.ppm", "98014c5057dc6fc007a2becce5ca8cfe3c4414fb"},
-        {"@cedarcreek/shadows.pgm", "74a734c74923a3b71fe2f323f2203de40047b240"},
-        {"@cedarcreek/timing_gates", "6729dc7d4463695959456e1ced624a4c7e961389"},
+        {"@cedarcreek/shadingx2.ppm", "31de897c191a63610c9a38b832a2443525d6f57e"},
+        {"@cedarcreek/shadows.pgm", "035891cc743bb615d721c36d16c2dddf7e8c6de8"},
+        {"@cedarcreek/timing_gates", "7f396f99115e65db69bc1ceb4a1d98bd11ebd6b5"},
         {"@cedarcreek/cameras", "74b14a83eeaeda96fe0471fc471c4b6a5cee1095"},
         {"@cedarcreek/lighting", "91b6c44c98af1cf9fc5c54a402b382c7f1220a2a"},
         {"@cedarcreek/flaggers", "16c62c060d03680235d89f27ad400e7925d1efc5"},
@@ -290,7 +290,7 @@ TEST_F(CourseTest, TrackDigestIsPinned)
                              "@cedarcreek/tilemap", "@cedarcreek/tileinfo", "@cedarcreek/timing_gates",
                              "@cedarcreek/statues", "@startgate.shp", "@cedarcreek/haybale.shp"})
         bytes += member_text(file);
-    EXPECT_EQ(digest_hex(bytes), "a4031ff653a84494a824dfa901c28ef10267275d");
+    EXPECT_EQ(digest_hex(bytes), "a505e921e346689ea9250a7aea3dff1d31f2bdf4");
 }
 
 // Statues, sprites and marshals stand off the track and off the start pad;
@@ -414,5 +414,5 @@ TEST_F(CourseLoadTest, LoadsWholeWithNoWarning)
 
     char hex[41];
     rmd160_hex(g_track_digest, hex);
-    EXPECT_STREQ(hex, "a4031ff653a84494a824dfa901c28ef10267275d");
+    EXPECT_STREQ(hex, "a505e921e346689ea9250a7aea3dff1d31f2bdf4");
 }

@@ -5,7 +5,7 @@
 #include "terrain/terrain.h"
 #include "terrain/tests/terrain_fixture.h"
 
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 
 #include <cmath>
 #include <cstring>

@@ -75,13 +75,15 @@ int course_make_terrain(Terrain *t, uint16_t **samples);
 int32_t course_tile_count();
 int32_t course_plain_tile(CourseGround g);
 
-// Writers. track: the folder for the track files; root: the folder for
-// the files named at the archive's root (tile pictures, sky, start gate,
-// roost). track_dir: the track folder's data name without '@'.
-int course_write_ground(const char *track, const char *root, const char *track_dir);
-int course_write_sky(const char *track, const char *root, const char *track_dir);
-int course_write_objects(const char *track, const char *root, const char *track_dir);
-int course_write_track(const char *track, const char *root, const char *track_dir);
+// Writers, each 1 or 0 after reporting the file that failed. track: the
+// folder for the track's own files; root: the folder for the files named
+// from the archive's root (tile pictures, sky, start gate, roost);
+// track_dir: the track folder's data name without '@', which the files use
+// to name each other.
+int course_write_ground(const char *track, const char *root);  // ground, tiles, "tileinfo", "map.png"
+int course_write_sky(const char *track, const char *root, const char *track_dir);      // sky, flares, "lighting"
+int course_write_objects(const char *track, const char *root, const char *track_dir);  // gate, statue, sprites
+int course_write_track(const char *track);  // "timing_gates", "cameras", "desc"
 
 // RGBA (channels 4) or RGB (3) PNG, rows top to bottom, no time stamp. 1 or 0.
 int course_write_png(const char *path, const uint8_t *pixels, int32_t width, int32_t height, int channels);

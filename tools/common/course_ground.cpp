@@ -242,7 +242,7 @@ int course_make_terrain(Terrain *t, uint16_t **samples)
     return 1;
 }
 
-int course_write_ground(const char *track, const char *root, const char *track_dir)
+int course_write_ground(const char *track, const char *root)
 {
     Terrain *t = static_cast<Terrain *>(calloc(1, sizeof(Terrain)));
     if (!t)
@@ -265,6 +265,5 @@ int course_write_ground(const char *track, const char *root, const char *track_d
         ok = terrain_gen_write_pnm(root, name.c_str(), "P6", TILE_SIDE, TILE_SIDE, pixels, sizeof pixels);
         info += "texture @" + name + "\n" + k_looks[tile_physics(tile)].physics + "addtile\n";
     }
-    (void)track_dir;
     return ok && terrain_gen_write_text(track, "tileinfo", info.c_str());
 }

@@ -24,7 +24,8 @@ constexpr int SPLINE_STEPS = 256;  // parameter steps per spline segment before 
 
 // A profile along the loop: heights at offsets from the arc length of a
 // control point, eased between them. Periodic features (rollers, whoops)
-// repeat a bump instead.
+// repeat a bump instead. Every face can be rolled at walking pace: the
+// steepest, the double's landing, rises 4 ft over 12 ft.
 struct Profile {
     int point;        // control point the offsets start from
     float offset;     // ft after it
@@ -35,7 +36,7 @@ struct Profile {
 const Profile k_profiles[] = {
     {5, 30, 4, {0, 22, 70, 110}, {0, 5, 5, 0}, 0, 0, 0},           // step-up on the climb
     {6, 60, 4, {0, 20, 24, 60}, {0, 4.5f, 4.5f, 0}, 0, 0, 0},      // single
-    {10, 30, 6, {0, 26, 32, 72, 78, 112}, {0, 7, 0, 0, 6, 0}, 0, 0, 0},  // double: take-off, gap, landing
+    {10, 30, 6, {0, 24, 36, 52, 64, 98}, {0, 6, 1, 1, 5, 0}, 0, 0, 0},   // double: take-off, gap, landing
     {11, 60, 4, {0, 24, 70, 100}, {0, 6, 6, 0}, 0, 0, 0},          // tabletop
     {16, 40, 0, {}, {}, 26, 3, 156},                               // rhythm section: six rollers
     {22, 40, 0, {}, {}, 14, 2, 224},                               // whoops

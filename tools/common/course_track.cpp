@@ -59,8 +59,8 @@ std::string cameras_text(const CourseLoop *loop)
         // Stand on the outside of the bend (or to the right on a straight).
         const CourseNear n = course_nearest(loop, x, z);
         const float side = loop->curvature[n.i] > 0 ? -1.0f : 1.0f;  // -1: right of travel
-        const float off = 45.0f * (loop->curvature[n.i] == 0 ? 1.0f : 1.0f);
-        float cx = x + side * dz * off, cz = z - side * dx * off;
+        constexpr float OFF = 45.0f;  // ft from the centre line
+        float cx = x + side * dz * OFF, cz = z - side * dx * OFF;
         cx = cx < 20 ? 20 : (cx > 1004 ? 1004 : cx);
         cz = cz < 20 ? 20 : (cz > 1004 ? 1004 : cz);
         course_appendf(&out, "fov %d\nautofovsize 40\ngate", c % 2 ? 60 : 70);
@@ -73,11 +73,9 @@ std::string cameras_text(const CourseLoop *loop)
 
 }  // namespace
 
-int course_write_track(const char *track, const char *root, const char *track_dir)
+int course_write_track(const char *track)
 {
     const CourseLoop *loop = course_loop();
-    (void)root;
-    (void)track_dir;
     return terrain_gen_write_text(track, "timing_gates", timing_gates_text(loop).c_str()) &&
            terrain_gen_write_text(track, "cameras", cameras_text(loop).c_str()) &&
            terrain_gen_write_text(track, "desc", "Cedar Creek\n");
