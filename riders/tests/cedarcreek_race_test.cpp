@@ -9,7 +9,7 @@ namespace {
 
 class CedarcreekRaceTest : public RideTest {
   protected:
-    static int32_t skill() { return 0; }  // novice: the New Race default
+    virtual int32_t skill() const { return 0; }  // novice: the New Race default
     void SetUp() override
     {
         RideTest::SetUp();
@@ -120,6 +120,18 @@ TEST_F(CedarcreekRaceTest, OneRobotRidesThreeLaps)
 {
     ride_and_check({add_robot(20)}, lap_bound_ticks(), 1);
 }
+
+// The amateur and expert lines, one robot each.
+class CedarcreekSkillTest : public CedarcreekRaceTest, public testing::WithParamInterface<int32_t> {
+  protected:
+    int32_t skill() const override { return GetParam(); }
+};
+
+TEST_P(CedarcreekSkillTest, OneRobotRidesThreeLaps)
+{
+    ride_and_check({add_robot(20)}, lap_bound_ticks(), 1);
+}
+INSTANTIATE_TEST_SUITE_P(Skills, CedarcreekSkillTest, testing::Values(1, 2));
 
 TEST_F(CedarcreekRaceTest, EightRobotsRideThreeLaps)
 {
