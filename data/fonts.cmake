@@ -24,8 +24,11 @@ add_custom_command(
 list(APPEND RV_STARTER_COMMANDS COMMAND ${CMAKE_COMMAND} -E copy ${RV_FONT_FILES} ${RV_STARTER_DIR})
 list(APPEND RV_STARTER_DEPENDS ${RV_FONT_FILES})
 
-# The graphics tests cut the built sheets and run rvfont again to compare.
-if(TARGET rv_gfx_tests)
-  target_compile_definitions(rv_gfx_tests PRIVATE RV_BUILT_FONTS_DIR="${RV_FONTS_DIR}")
-  add_dependencies(rv_gfx_tests rv_game_data rvfont)
-endif()
+# The graphics tests cut the built sheets and run rvfont again to compare;
+# they and the widget kit's tests draw with them.
+foreach(t rv_gfx_tests rv_ui_tests)
+  if(TARGET ${t})
+    target_compile_definitions(${t} PRIVATE RV_BUILT_FONTS_DIR="${RV_FONTS_DIR}")
+    add_dependencies(${t} rv_game_data rvfont)
+  endif()
+endforeach()

@@ -3,10 +3,13 @@
 #pragma once
 #include "gfx/gfx.h"
 
+#include "testsupport/rvtest.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 inline const uint8_t FONT_SEP[4] = {255, 0, 255, 255};
@@ -54,3 +57,20 @@ inline PixelBox font_fixture_box(const FontSheet *f, unsigned char c)
     auto r = [](float v, int32_t n) { return int32_t(v * float(n) + 0.5f); };
     return {r(g.left, f->width), r(g.top, f->height), r(g.right, f->width), r(g.bottom, f->height)};
 }
+
+#ifdef RV_BUILT_FONTS_DIR
+// Copies the starter font sheets rvfont made into this test's data folder
+// and loads them as start-up does (the main sheet goes to the device); 1
+// when all three loaded.
+inline int font_fixture_load_starter_sheets()
+{
+    for (const char *name : {"font.png", "numbers.png", "numbers-condensed.png"}) {
+        int ok = 0;
+        const std::vector<uint8_t> bytes = rvtest_read_file(std::string(RV_BUILT_FONTS_DIR) + "/" + name, &ok);
+        if (!ok || !rvtest_write_file(rvtest_home_dir() + name, bytes.data(), bytes.size()))
+            return 0;
+    }
+    font_load_all();
+    return g_font_main.texture && g_font_numbers.pixels && g_font_numbers_condensed.pixels;
+}
+#endif
