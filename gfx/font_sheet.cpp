@@ -98,7 +98,7 @@ void font_cut_sheet(FontSheet *f, uint8_t *pixels, int32_t width, int32_t height
         left = right;
         right = next_in_row(&w, top, left + 1);
     }
-    f->advances[' '] = f->advances['-'];
+    f->advances[int(' ')] = f->advances[int('-')];
 
     clear_separators(&w, pixels);
     img_build_mips_rgba(pixels, width, height);

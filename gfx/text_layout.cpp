@@ -165,7 +165,7 @@ void text_layout(const FontSheet *f, float r, float g, float b, float a, const c
     l.batch.count = 0;
     l.fn = fn;
     l.context = context;
-    const float space = f->advances[' '];
+    const float space = f->advances[int(' ')];
     double x = 0, y = 0;
     while (*p) {
         const unsigned c = *p;
@@ -199,7 +199,7 @@ double text_width_with(const FontSheet *f, const char *text)
     if (!text)
         return 0;
     const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
-    const float space = f->advances[' '];
+    const float space = f->advances[int(' ')];
     double x = 0;
     int32_t flags = 0;
     while (*p) {

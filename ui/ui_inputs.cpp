@@ -28,3 +28,5 @@ int32_t ui_key_delete()
 {
     return LOAM_KEY_BASE + 0x153;  // set-1 scan code of Delete (extended)
 }
+
+static_assert(UI_KEY_DRAG == MENU_KEY_DRAG, "the kit's drag code is the one the main loop sends");
