@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 
@@ -152,5 +154,42 @@ TEST(FontSheet, RvfontIsDeterministic)
         ASSERT_TRUE(ok1 && ok2) << name;
         EXPECT_TRUE(a == b) << name;
     }
+}
+#endif
+
+#ifdef RV_BUILT_FONTS_DIR
+// Plates from the starter digits: two digits in the normal sheet, three in
+// the condensed one, all inside the plate; saved side by side as
+// number_plates.png beside the test program for a person to look at.
+TEST(FontSheet, StarterNumberPlates)
+{
+    ASSERT_EQ(font_load(&g_font_numbers, built("numbers.png").c_str(), "0123456789"), 1);
+    ASSERT_EQ(font_load(&g_font_numbers_condensed, built("numbers-condensed.png").c_str(), "0123456789"), 1);
+    const uint8_t bg[3] = {250, 250, 240}, fg[3] = {200, 20, 20};
+    const char *numbers[] = {"7", "42", "999", "1234"};
+    std::vector<uint8_t> strip(size_t(4 * 128) * 128 * 4);
+    for (int i = 0; i < 4; i++) {
+        uint8_t *px = tex_number_plate_pixels(numbers[i], 128, 128, bg, fg);
+        ASSERT_NE(px, nullptr);
+        int32_t left = 128, right = -1, top = 128, bottom = -1;
+        for (int32_t y = 0; y < 128; y++) {
+            memcpy(&strip[(size_t(y) * 512 + size_t(i) * 128) * 4], px + size_t(y) * 128 * 4, 128 * 4);
+            for (int32_t x = 0; x < 128; x++)
+                if (px[(size_t(y) * 128 + size_t(x)) * 4 + 3] > 128)  // ink
+                    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                    bottom = std::max(bottom, y);
+        }
+        free(px);
+        ASSERT_GE(right, 0) << numbers[i];
+        if (i < 3) {  // fits: not clipped, roughly centred
+            EXPECT_GT(left, 1) << numbers[i];
+            EXPECT_LT(right, 126) << numbers[i];
+            EXPECT_NEAR(left, 127 - right, 8) << numbers[i];
+        }
+        EXPECT_NEAR(top, 127 - bottom, 8) << numbers[i];
+    }
+    EXPECT_EQ(img_write_png_rgba((rvtest_bin_dir() + "number_plates.png").c_str(), strip.data(), 512, 128), 1);
+    font_free(&g_font_numbers);
+    font_free(&g_font_numbers_condensed);
 }
 #endif
