@@ -161,7 +161,7 @@ void text_layout(const FontSheet *f, float r, float g, float b, float a, const c
         p++;
     if (!*p)
         return;
-    static thread_local Layout l;  // 12 KiB: too large for every caller's stack
+    static thread_local Layout l;  // 32 KiB: too large for every caller's stack
     l.batch.count = 0;
     l.fn = fn;
     l.context = context;
