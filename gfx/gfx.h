@@ -99,6 +99,10 @@ size_t img_chain_level_offset(int32_t width, int32_t height, int level);
 // handed over is then two thirds of the file's).
 [[nodiscard]] int img_read_png(const char *name, uint8_t **pixels, int32_t *width, int32_t *height, int32_t *channels,
                                char **info);
+// The same for a name read from a data file: the picture and its side file
+// open only through stream_open_data_ref.
+[[nodiscard]] int img_read_png_data_ref(const char *name, uint8_t **pixels, int32_t *width, int32_t *height,
+                                        int32_t *channels, char **info);
 // Any PNG as one unsigned 16-bit grey sample per pixel in machine byte order,
 // no chain; 8-bit samples v become v x 257. Used for "terrain.png".
 [[nodiscard]] int img_read_png_gray16(const char *name, uint16_t **samples, int32_t *width, int32_t *height);

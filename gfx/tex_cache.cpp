@@ -118,7 +118,7 @@ int tex_trim_name(const char *text, char *out, size_t size)
 
 Stream *tex_open_token(const char *name, char token[16])
 {
-    Stream *s = stream_open(name, "rb");
+    Stream *s = stream_open_data_ref(name);
     if (!s) {
         if (g_debug_level)
             msg_printf("Can't open texture \"%.900s\"\n", name);

@@ -187,6 +187,9 @@ Shape *shape_load(const char *name);
 void shape_free(Shape *copy);  // null is fine
 const char *shape_name(const Shape *s);
 float shape_radius(const Shape *s);
+// Start-up: lets the track loader make and free statue shapes
+// (g_track_hooks in terrain/terrain.h).
+void riders_install_track_hooks();
 
 // The seven stock bike-part shapes, in the order their digest runs; the
 // same for every bike. Start-up compares the RIPEMD-160 of their contents

@@ -1,6 +1,14 @@
 // Terrain and track: the height field of the loaded track and its files,
 // the tile information (friction, rolling resistance, roost, erosion),
-// normals, shading and deformation, and the decal index.
+// normals, shading and deformation, the decal index, and the track folder
+// around the ground: lighting and sky, cameras, timing gates and start
+// slots, flag marshals, sprites and statues, the object grid and the dirt
+// particles.
+//
+// Sections: limits and constants; records; height field and its files; tile
+// information; normals, shading, deformation; decal index; procedural track;
+// track folder (lighting, cameras, timing gates, flaggers, sprites, statues,
+// object grid, particles, loading, saving).
 //
 // Coordinates are feet, y up. Vertex (i, j) of a level-L terrain stands at
 // (i * spacing, heights[n * j + i], j * spacing) with n = 2^(L+1) + 1; the
@@ -165,15 +173,6 @@ static_assert(std::is_trivially_copyable_v<Terrain>);
 
 extern Terrain *g_terrain;  // the one record, never null
 
-// ================================================================ track lighting
-
-// The loaded track's lighting (the track loader resets and reads these
-// before the terrain; the shading reads them).
-extern float g_sun_vector[3];   // unit, towards the sun; (1, 1, 1) normalised
-extern float g_sun_color[3];    // (1, 1, 1)
-extern float g_ambient[3];      // (0.5, 0.5, 0.5)
-extern int32_t g_dynamic_lighting;  // 0
-
 // ================================================================ height field and its files
 
 // Every float-to-integer conversion of a position goes through this: v
@@ -299,6 +298,254 @@ void ground_invalidate_decal(Terrain *t, int32_t i);
 // each other. Deterministic: the same bytes every time. 1, or 0 after
 // reporting the file that could not be written.
 [[nodiscard]] int terrain_generate_track(const char *folder, const char *track_dir, const char *display_name);
+
+// ================================================================ track folder
+
+// A track is a folder of files reached as "@" + g_track_dir + "/" + name:
+// the ground files above, and "lighting", "cameras", "timing_gates",
+// "flaggers", "billboards", "statues", "map.png" and "desc". track_load
+// turns the folder into the running track; track_free releases it.
+
+struct Model;   // gfx/gfx.h
+struct Shape;   // riders/riders.h: a statue's collision shape, a private copy
+struct Rmd160Context;
+
+// What the track code needs of the modules above it. The rider code fills
+// the shape slots (riders_install_track_hooks); the robot line code fills
+// the line slots. A null slot means: no shapes (a statue without a shape
+// never collides) and no robot line library.
+struct TrackHooks {
+    Shape *(*shape_create)(const char *name);     // private copy, or null when it does not load
+    void (*shape_free)(Shape *shape);
+    const char *(*shape_name)(const Shape *shape);
+    float (*shape_radius)(const Shape *shape);    // feet, from the shape's origin
+    // The robot line library and plan for the lap sequences just loaded
+    // (g_first_lap_switch_count + g_normal_lap_switch_count sections), and
+    // their release.
+    void (*lines_create)();
+    void (*lines_free)();
+};
+extern TrackHooks g_track_hooks;
+
+// ---------------------------------------------------------------- lighting
+
+constexpr int32_t FLARE_MAX_ELEMENTS = 8;
+constexpr int32_t SKY_N = 0, SKY_E = 1, SKY_S = 2, SKY_W = 3, SKY_U = 4, SKY_ENV = 5, SKY_SLOTS = 6;
+
+// One square of a lens flare.
+struct FlareElement {
+    float offset[2];  // along the flare's screen vector turned a right angle, and along it (0, 0)
+    float colour[3];  // (1, 1, 1)
+    float scale;      // half the side of the square (1)
+    uint32_t texture; // 0 when none
+};
+
+// A lens flare; the drawing tests its visibility and draws its elements.
+// The elements are kept field by field.
+struct Flare {
+    float position[3];   // a world position, or a direction when directional
+    float screen_x, screen_y;  // work values of the drawing; 0 when loaded
+    float element_offset[FLARE_MAX_ELEMENTS][2];
+    float element_colour[FLARE_MAX_ELEMENTS][3];
+    float element_scale[FLARE_MAX_ELEMENTS];
+    uint32_t element_texture[FLARE_MAX_ELEMENTS];
+    int32_t element_count;  // 0..8
+    int32_t directional;    // 1 from "flare_vector", 0 from "flare_point"
+    float visibility;       // work value of the drawing; 0 when loaded
+};
+
+// The loaded track's lighting. Each track load starts from the defaults
+// (the fog colour excepted, which only a "fog" line changes).
+extern float g_sun_vector[3];       // unit, towards the sun; (1, 1, 1) normalised
+extern float g_sun_color[3];        // (1, 1, 1)
+extern float g_ambient[3];          // (0.5, 0.5, 0.5)
+extern float g_global_ambient[3];   // (0.2, 0.2, 0.2)
+extern float g_near_plane;          // feet, 1/1024..0.875 (0.25)
+extern float g_far_plane;           // feet, near..1048576 (5000)
+extern int32_t g_dynamic_lighting;  // 0
+extern float g_fog_color[4];        // r, g, b, a (1, 1, 1, 1)
+extern float g_fog_density;         // exponential fog, 0 = none
+extern uint32_t g_sky_textures[SKY_SLOTS];  // sky_n, sky_e, sky_s, sky_w, sky_u, sky_env; 0 when none
+extern GrowArray g_flares;          // of Flare
+
+// ---------------------------------------------------------------- cameras
+
+// A trackside camera.
+struct TrackCamera {
+    float x, y, z;        // feet; y is the ground height plus the file's height
+    float view_state[4];  // the trackside view aims with these; 0 when loaded
+    float fov;            // degrees (90)
+    float autofovsize;    // 0
+};
+extern GrowArray g_cameras;  // of TrackCamera
+extern int32_t g_gate_cameras[256];  // per timing gate the camera covering it, -1 for none
+
+// ---------------------------------------------------------------- timing gates and start slots
+
+constexpr int32_t MAX_TIMING_GATES = 256;
+constexpr int32_t MAX_LAP_GATES = 256;      // entries of each lap sequence, at most
+constexpr int32_t MAX_START_SLOTS = 160;
+constexpr int32_t AI_SWITCH_OFF = 100000;   // added to a lap entry that is not a robot switch point
+
+// A checkpoint across the track. A rider at (px, pz) is at or past it when
+// (px - x)^2 + (pz - z)^2 <= radius^2 and (px - x) dir_x + (pz - z) dir_z >= 0.
+struct TimingGate {
+    float x, y, z;
+    float dir_x, dir_y, dir_z;  // the direction riders pass it in
+    float radius;               // feet
+    int32_t flag;               // set by the flagger update: a downed rider's next gate
+};
+
+extern TimingGate *g_timing_gates;   // g_timing_gate_count gates in file order; null when none
+extern int32_t g_timing_gate_count;  // 0..MAX_TIMING_GATES
+// The first-lap sequence followed by the normal-lap sequence: gate indices
+// (each below g_timing_gate_count), + AI_SWITCH_OFF where the gate is not a
+// robot switch point. Null when the track has no gates.
+extern int32_t *g_lap_gates;
+extern int32_t g_first_lap_gate_count, g_normal_lap_gate_count;    // 0..MAX_LAP_GATES each
+extern int32_t g_first_lap_switch_count, g_normal_lap_switch_count;  // entries <= 99999 of each
+extern float g_start_positions[MAX_START_SLOTS][3];  // x, y, z as written in the file
+extern float g_start_angles[MAX_START_SLOTS];        // headings, radians in [-pi, pi]
+extern int32_t g_start_statues[MAX_START_SLOTS];     // g_statues index of each slot's gate piece
+extern int32_t g_start_slot_count;                   // 0..MAX_START_SLOTS
+
+// ---------------------------------------------------------------- flag marshals
+
+struct StartFlagger {
+    int32_t billboard;    // g_billboards index, -1 when the track has none
+    uint32_t images[5];   // texture names
+    float from[3];        // x, y offset above the ground, z
+    float to[3];
+    float duration;       // seconds (1)
+};
+struct LapFlagger {
+    int32_t billboard;    // -1 when none
+    uint32_t images[4];
+};
+struct Flagger {
+    int32_t billboard;
+    uint32_t texture_a, texture_b;  // its two flag images
+    int32_t gates[4];               // timing gates it watches, -1 for none
+};
+extern StartFlagger g_start_flagger;
+extern LapFlagger g_lap_flagger;
+extern GrowArray g_flaggers;  // of Flagger
+
+// ---------------------------------------------------------------- sprites and statues
+
+// A camera-facing picture: trackside sprites, flag marshals, dirt particles.
+// Its index in g_billboards is its handle.
+struct Billboard {
+    float x, y, z;     // y = ground height + y_offset when added
+    float size;        // feet
+    float y_offset;
+    float size2;       // drawn size * size2 wide
+    uint32_t texture;  // 0: not drawn
+    uint8_t r, g, b, a;
+};
+
+// A placed 3D object with a model, textures and a collision shape.
+struct Statue {
+    Model *model;          // null when none; the model cache owns it
+    Shape *shape;          // private copy, freed by track_free; null when none
+    uint32_t texture, normal_texture, specular_texture;  // 0 when none
+    float x, y, z;         // y = ground height + y_offset
+    float y_offset;
+    float angle;           // radians; >= 3.25 faces the camera, <= -2 pi stands upright
+    float orientation[9];  // rows first; its columns are the statue's own axes
+    float facing_distance; // 2^angle when it faces the camera, else 0
+    int32_t last_contact_tick;  // g_tick of the last rider contact; 0 when added
+};
+
+// g_billboards: the MAX_PARTICLES particle sprites, the flag marshals'
+// sprites, then the "billboards" file's from g_file_billboards_start.
+// g_statues: the starting-gate pieces, then the "statues" file's from
+// g_file_statues_start. The writers save only the file parts.
+extern GrowArray g_billboards;           // of Billboard
+extern GrowArray g_billboard_draw_list;  // of int32: two slots per sprite, the drawing's
+extern GrowArray g_statues;              // of Statue
+extern int32_t g_file_billboards_start, g_file_statues_start;
+extern uint32_t g_map_texture;     // "map.png", 0 when missing
+extern uint8_t g_track_digest[20]; // RIPEMD-160 that names the track to servers
+
+// Appends a sprite at ground height + y_offset; name may carry a colour tag
+// "#rrggbb#" before the texture name; null for none. Its index.
+int32_t trackobj_billboard_add(float x, float y_offset, float z, float size, float size2, const char *name);
+// Appends a statue (names null for none); a shape that does not load shows
+// "Warning: missing shape file ...". Its index.
+int32_t trackobj_statue_add(float x, float y_offset, float z, float angle, const char *model_name,
+                            const char *texture_name, const char *shape_name);
+// Recomputes y and orientation after x, z, y_offset or angle changed.
+void trackobj_statue_reseat(Statue *statue);
+// The orientation of an object at (x, z) turned by angle (rows first).
+void trackobj_orient(float orientation[9], float x, float z, float angle);
+// tex_load of name with its ending tail replaced by replacement; 0 when tail
+// does not end name or the texture does not load.
+uint32_t trackobj_load_texture_variant(const char *name, const char *tail, const char *replacement);
+
+// ---------------------------------------------------------------- object grid
+
+// 8 x 8 cells over the middle three quarters of the terrain, each listing
+// (ascending) the statues whose shape reaches into it; cells outside the
+// band take everything beyond it. Cell (cx, cz) is number cz * 8 + cx.
+constexpr int32_t OBJECT_GRID_SIDE = 8;
+extern GrowArray g_object_grid[OBJECT_GRID_SIDE * OBJECT_GRID_SIDE];  // of int32
+extern GrowArray g_object_query_a, g_object_query_b;  // scratch of trackobj_grid_candidates
+
+// The grid column (from x) or row (from z) of a coordinate, 0..7 (NaN gives 0).
+int32_t trackobj_grid_cell(float p);
+void trackobj_grid_insert(int32_t statue);  // a statue without a shape is not registered
+void trackobj_grid_rebuild();               // empties every cell and registers every statue
+// The statues listed in the cells of the square radius feet around (x, z):
+// ascending, each once. Read-only; valid until the next call or grid change.
+const GrowArray *trackobj_grid_candidates(float x, float z, float radius);
+
+// ---------------------------------------------------------------- dirt particles
+
+constexpr int32_t MAX_PARTICLES = 2000;
+
+struct Particle {
+    float x, y, z;
+    float vx, vy, vz;          // ft/s
+    int32_t billboard;         // its own sprite, given at every track load
+    const RoostParams *type;   // what threw it
+    Particle *next;            // next on its list
+};
+// Every particle is on exactly one of the two lists.
+extern Particle g_particle_pool[MAX_PARTICLES];
+extern Particle *g_free_particles;
+extern Particle *g_particles;  // flying, newest first
+
+// Throws a particle; 1, or 0 when the pool is empty.
+int particles_spawn(const float position[3], const float velocity[3], const RoostParams *type);
+// One tick for every flying particle; one that falls below the ground, or
+// whose position or speed is no longer finite, goes back to the pool.
+void particles_step();
+// The race reset: every particle free, its sprite hidden.
+void particles_reset();
+
+// ---------------------------------------------------------------- loading and saving
+
+// Loads the track of g_track_dir into g_terrain and the globals above; 1, or
+// 0 when the terrain does not load (g_track_dir and g_track_name then null).
+int track_load();
+// Releases what track_load built (textures and models stay in their caches).
+void track_free();
+// The readers track_load runs, each on a data name such as "@valley/lighting".
+void track_lighting_load(const char *name);
+void track_cameras_load(const char *name);
+void track_timing_gates_load(const char *name);
+// Adds each distinct statue shape file's bytes to ctx, in statue order.
+void track_digest_statue_shapes(Rmd160Context *ctx);
+// The editor's saves of "timing_gates", "billboards" and "statues" into
+// "@" + g_track_dir; each keeps the old file when the write fails. 1, or 0
+// after a message naming the file.
+int track_timing_gates_save();
+int trackobj_billboards_save();
+int trackobj_statues_save();
+// The display name of a track folder (folder name, as in g_track_dirs): the
+// first line of its "desc", else the folder name. Pooled.
+const char *track_display_name(const char *folder);
 
 // ================================================================ level of detail and ground textures
 
