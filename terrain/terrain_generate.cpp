@@ -39,28 +39,7 @@ float smoothstep(float e0, float e1, float x)
     return u * u * (3 - 2 * u);
 }
 
-uint32_t hash(int32_t x, int32_t z, uint32_t seed)
-{
-    uint32_t h = seed ^ (uint32_t(x) * 0x9e3779b1u) ^ (uint32_t(z) * 0x85ebca77u);
-    h ^= h >> 15;
-    h *= 0x2c1b3c6du;
-    h ^= h >> 12;
-    h *= 0x297a2d39u;
-    h ^= h >> 15;
-    return h;
-}
-
-// Smooth value noise in 0..1 with cells of `cell` feet.
-float value_noise(float x, float z, float cell, uint32_t seed)
-{
-    const float fx = x / cell, fz = z / cell;
-    const int32_t ix = int32_t(floorf(fx)), iz = int32_t(floorf(fz));
-    const float u = smoothstep(0, 1, fx - float(ix)), v = smoothstep(0, 1, fz - float(iz));
-    auto at = [&](int32_t a, int32_t b) { return float(hash(a, b, seed) >> 8) / 16777216.0f; };
-    const float top = at(ix, iz) + (at(ix + 1, iz) - at(ix, iz)) * u;
-    const float bottom = at(ix, iz + 1) + (at(ix + 1, iz + 1) - at(ix, iz + 1)) * u;
-    return top + (bottom - top) * v;
-}
+float value_noise(float x, float z, float cell, uint32_t seed) { return terrain_gen_noise(x, z, cell, seed); }
 
 // Mounds standing off the track: centre x, z, height and width in feet.
 const float k_mounds[][4] = {
@@ -193,80 +172,14 @@ float ground_height(const Loop *loop, float x, float z)
     return terrain_clampf(h, 0.0f, GEN_MAX_HEIGHT);
 }
 
-// Shadows cast along the sun: a vertex is shadowed when the ground rises
-// above the ray from it towards the sun; the edges are then softened.
-void cast_shadows(Terrain *t, const float sun[3])
-{
-    const int32_t n = t->n;
-    const float flat = hypotf(sun[0], sun[2]);
-    uint8_t *hard = static_cast<uint8_t *>(terrain_alloc_zero(terrain_vertex_count(t), 1));
-    for (int32_t z = 0; z < n; z++)
-        for (int32_t x = 0; x < n; x++) {
-            float px = float(x) * t->spacing, pz = float(z) * t->spacing;
-            float ray = t->heights[size_t(z) * n + x];
-            const float step = t->spacing * 0.5f;
-            for (int k = 0; k < 400 && ray < t->max_height; k++) {
-                px += sun[0] / flat * step;
-                pz += sun[2] / flat * step;
-                ray += sun[1] / flat * step;
-                if (px < 0 || pz < 0 || px > t->side || pz > t->side)
-                    break;
-                if (terrain_height_at(t, px, pz) > ray + 0.05f) {
-                    hard[size_t(z) * n + x] = 255;
-                    break;
-                }
-            }
-        }
-    for (int32_t z = 0; z < n; z++)
-        for (int32_t x = 0; x < n; x++) {
-            int sum = 0, count = 0;
-            for (int dz = -1; dz <= 1; dz++)
-                for (int dx = -1; dx <= 1; dx++) {
-                    const int32_t a = x + dx, b = z + dz;
-                    if (a >= 0 && b >= 0 && a < n && b < n)
-                        sum += hard[size_t(b) * n + a], count++;
-                }
-            t->shadow[size_t(z) * n + x] = uint8_t(sum * 3 / (count * 4));  // shadow keeps a quarter of the light
-        }
-    free(hard);
-}
-
-// The lighting shading is computed with; the track's "lighting" file says the same.
-void shade(Terrain *t)
-{
-    float saved_sun[3], saved_colour[3], saved_ambient[3];
-    memcpy(saved_sun, g_sun_vector, sizeof saved_sun);
-    memcpy(saved_colour, g_sun_color, sizeof saved_colour);
-    memcpy(saved_ambient, g_ambient, sizeof saved_ambient);
-    const float len = sqrtf(GEN_SUN[0] * GEN_SUN[0] + GEN_SUN[1] * GEN_SUN[1] + GEN_SUN[2] * GEN_SUN[2]);
-    for (int c = 0; c < 3; c++) {
-        g_sun_vector[c] = GEN_SUN[c] / len;
-        g_sun_color[c] = GEN_SUN_COLOR[c];
-        g_ambient[c] = GEN_AMBIENT[c];
-    }
-    cast_shadows(t, g_sun_vector);
-    terrain_update_shading(t, 0, 0, t->n - 1, t->n - 1);
-    memcpy(g_sun_vector, saved_sun, sizeof saved_sun);
-    memcpy(g_sun_color, saved_colour, sizeof saved_colour);
-    memcpy(g_ambient, saved_ambient, sizeof saved_ambient);
-}
-
 // Heights quantised as "terrain.hf" stores them; the record gets the
 // heights the loader will read back, so the shading matches them.
 uint16_t *make_heights(Terrain *t, const Loop *loop)
 {
-    const size_t nn = terrain_vertex_count(t);
-    uint16_t *samples = static_cast<uint16_t *>(terrain_alloc_zero(nn, sizeof(uint16_t)));
     for (int32_t z = 0; z < t->n; z++)
-        for (int32_t x = 0; x < t->n; x++) {
-            const float h = ground_height(loop, float(x) * t->spacing, float(z) * t->spacing);
-            const size_t v = size_t(z) * t->n + x;
-            samples[v] = uint16_t(terrain_float_to_index(h / GEN_MAX_HEIGHT * 65535 + 0.5f, 0, 65535));
-            t->heights[v] = 0.0f + float(samples[v]) * GEN_MAX_HEIGHT / 65535.0f;
-        }
-    t->min_height = 0;
-    t->max_height = GEN_MAX_HEIGHT;
-    return samples;
+        for (int32_t x = 0; x < t->n; x++)
+            t->heights[size_t(z) * t->n + x] = ground_height(loop, float(x) * t->spacing, float(z) * t->spacing);
+    return terrain_gen_quantise(t, GEN_MAX_HEIGHT);
 }
 
 // Tiles: 0 dirt on the track, 2 mud in one stretch of it, 1 grass elsewhere.
@@ -285,87 +198,24 @@ void make_tile_map(Terrain *t, const Loop *loop)
 
 // ---------------------------------------------------------------- files
 
-struct Writer {
-    const char *folder;
-    int ok;
-};
-
-Stream *open_out(Writer *w, const char *name)
-{
-    if (!w->ok)
-        return nullptr;
-    char *full = terrain_file_name(w->folder, name);
-    Stream *s = stream_open(full, "wb");
-    if (!s) {
-        msg_printf("Can't open '%.950s'\n", full);
-        w->ok = 0;
-    }
-    free(full);
-    return s;
-}
-
-void close_out(Writer *w, Stream *s, const char *name)
-{
-    if (s && !stream_close(s)) {
-        msg_printf("Error writing '%.512s'\n", name);
-        w->ok = 0;
-    }
-}
-
-void write_text(Writer *w, const char *name, const char *text)
-{
-    Stream *s = open_out(w, name);
-    if (s)
-        stream_puts(s, text);
-    close_out(w, s, name);
-}
-
-void write_height_field(Writer *w, const Terrain *t, const uint16_t *samples)
-{
-    Stream *s = open_out(w, "terrain.hf");
-    if (!s)
-        return;
-    stream_printf(s, "%d %f %f %f\n:", t->level, double(t->spacing), double(t->min_height), double(t->max_height));
-    const size_t nn = terrain_vertex_count(t);
-    uint8_t *bytes = static_cast<uint8_t *>(mem_alloc_or_die(nn * 2));
-    for (size_t i = 0; i < nn; i++) {
-        bytes[2 * i] = uint8_t(samples[i] & 0xff);
-        bytes[2 * i + 1] = uint8_t(samples[i] >> 8);
-    }
-    stream_write(s, bytes, nn * 2);
-    free(bytes);
-    close_out(w, s, "terrain.hf");
-}
-
-void write_picture(Writer *w, const char *name, const char *magic, int32_t width, int32_t height,
-                   const uint8_t *bytes, size_t n)
-{
-    Stream *s = open_out(w, name);
-    if (!s)
-        return;
-    stream_printf(s, "%s\n%d %d\n255\n", magic, width, height);
-    stream_write(s, bytes, n);
-    close_out(w, s, name);
-}
-
 // A 64 x 64 tile picture: a base colour with fixed-seed grain.
-void write_tile_picture(Writer *w, const char *name, const uint8_t base[3], int grain, uint32_t seed)
+int write_tile_picture(const char *folder, const char *name, const uint8_t base[3], int grain, uint32_t seed)
 {
     constexpr int32_t SIDE = 64;
     uint8_t pixels[SIDE * SIDE * 3];
     for (int32_t y = 0; y < SIDE; y++)
         for (int32_t x = 0; x < SIDE; x++) {
             const float coarse = value_noise(float(x), float(y), 8.0f, seed) - 0.5f;
-            const int fine = int(hash(x, y, seed) % uint32_t(2 * grain + 1)) - grain;
+            const int fine = int(terrain_gen_hash(x, y, seed) % uint32_t(2 * grain + 1)) - grain;
             for (int c = 0; c < 3; c++) {
                 const int v = int(base[c]) + fine + int(coarse * float(grain) * 2.0f);
                 pixels[(y * SIDE + x) * 3 + c] = uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
             }
         }
-    write_picture(w, name, "P6", SIDE, SIDE, pixels, sizeof pixels);
+    return terrain_gen_write_pnm(folder, name, "P6", SIDE, SIDE, pixels, sizeof pixels);
 }
 
-void write_tileinfo(Writer *w, const char *track_dir)
+int write_tileinfo(const char *folder, const char *track_dir)
 {
     char text[2048];
     snprintf(text, sizeof text,
@@ -391,36 +241,27 @@ void write_tileinfo(Writer *w, const char *track_dir)
              "erode_depth 2\n"
              "addtile\n",
              track_dir, track_dir, track_dir);
-    write_text(w, "tileinfo", text);
+    return terrain_gen_write_text(folder, "tileinfo", text);
 }
 
-void write_files(Writer *w, const Terrain *t, const uint16_t *samples, const char *track_dir, const char *title)
+int write_files(const char *folder, Terrain *t, const uint16_t *samples, const char *track_dir, const char *title)
 {
-    const size_t nn = terrain_vertex_count(t);
-    write_height_field(w, t, samples);
-    write_picture(w, "shadingx2.ppm", "P6", t->n, t->n, t->shading, nn * 3);
-    uint8_t *lit = static_cast<uint8_t *>(mem_alloc_or_die(nn));
-    for (size_t i = 0; i < nn; i++)
-        lit[i] = uint8_t(255 - t->shadow[i]);
-    write_picture(w, "shadows.pgm", "P5", t->n, t->n, lit, nn);
-    free(lit);
-    Stream *s = open_out(w, "tilemap");
-    if (s)
-        stream_write(s, t->tile_map, size_t(terrain_map_side(t)) * size_t(terrain_map_side(t)));
-    close_out(w, s, "tilemap");
-    write_tileinfo(w, track_dir);
+    if (!terrain_gen_write_ground(folder, t, samples) || !write_tileinfo(folder, track_dir))
+        return 0;
     static const uint8_t dirt[3] = {128, 98, 70}, grass[3] = {74, 112, 52}, mud[3] = {84, 66, 50};
-    write_tile_picture(w, "dirt.ppm", dirt, 14, GEN_SEED + 10);
-    write_tile_picture(w, "grass.ppm", grass, 18, GEN_SEED + 11);
-    write_tile_picture(w, "mud.ppm", mud, 8, GEN_SEED + 12);
+    if (!write_tile_picture(folder, "dirt.ppm", dirt, 14, GEN_SEED + 10) ||
+        !write_tile_picture(folder, "grass.ppm", grass, 18, GEN_SEED + 11) ||
+        !write_tile_picture(folder, "mud.ppm", mud, 8, GEN_SEED + 12))
+        return 0;
     char text[512];
     snprintf(text, sizeof text, "sun_vector [ %g %g %g ]\nsun_color [ %g %g %g ]\nambient [ %g %g %g ]\n",
              double(GEN_SUN[0]), double(GEN_SUN[1]), double(GEN_SUN[2]), double(GEN_SUN_COLOR[0]),
              double(GEN_SUN_COLOR[1]), double(GEN_SUN_COLOR[2]), double(GEN_AMBIENT[0]), double(GEN_AMBIENT[1]),
              double(GEN_AMBIENT[2]));
-    write_text(w, "lighting", text);
+    if (!terrain_gen_write_text(folder, "lighting", text))
+        return 0;
     snprintf(text, sizeof text, "%.500s\n", title);
-    write_text(w, "desc", text);
+    return terrain_gen_write_text(folder, "desc", text);
 }
 
 }  // namespace
@@ -433,16 +274,15 @@ int terrain_generate_track(const char *folder, const char *track_dir, const char
     Loop *loop = static_cast<Loop *>(mem_alloc_or_die(sizeof(Loop)));
     build_loop(loop);
     int ok = terrain_make_grid(t, GEN_LEVEL, GEN_SPACING);
-    Writer w = {folder, ok};
     if (ok) {
         uint16_t *samples = make_heights(t, loop);
         make_tile_map(t, loop);
-        shade(t);
-        write_files(&w, t, samples, track_dir, display_name);
+        terrain_gen_light(t, GEN_SUN, GEN_SUN_COLOR, GEN_AMBIENT);
+        ok = write_files(folder, t, samples, track_dir, display_name);
         free(samples);
     }
     terrain_free(t);
     free(t);
     free(loop);
-    return w.ok;
+    return ok;
 }

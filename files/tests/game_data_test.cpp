@@ -28,7 +28,15 @@ TEST(GameData, BuiltArchivePassesAndOneChangedByteFails)
     int ok = 0;
     std::vector<uint8_t> archive = rvtest_read_file(built_archive(), &ok);
     ASSERT_TRUE(ok) << built_archive();
-    ASSERT_LT(archive.size(), 1048576u);  // so every byte is under the digest
+    // The table and the manifest (the first member) lie under the digest,
+    // so it binds every member through the sizes and digests listed there.
+    const std::string head(archive.begin(), archive.begin() + std::min<size_t>(archive.size(), 1048576));
+    const size_t table_end = head.find("\n-\n");
+    ASSERT_NE(table_end, std::string::npos);
+    ASSERT_EQ(head.find(" manifest.txt\n"), head.find(' '));  // the manifest is listed first
+    const size_t manifest_end = table_end + 3 + std::stoul(head);
+    ASSERT_LT(manifest_end, 1048576u);
+    EXPECT_NE(head.find("data set: ", table_end), std::string::npos);
 
     EXPECT_EQ(file_find_game_data(), 0);  // nothing installed yet
     ASSERT_TRUE(rvtest_write_file(data_dir() + "zzzz.saf", archive.data(), archive.size()));
@@ -38,7 +46,7 @@ TEST(GameData, BuiltArchivePassesAndOneChangedByteFails)
     ASSERT_EQ(stat(user_dir().c_str(), &st), 0);  // the per-user folder is made, private
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-    for (size_t at : {(size_t)0, archive.size() / 2, archive.size() - 1}) {
+    for (size_t at : {(size_t)0, table_end + 3 + (manifest_end - table_end) / 2, head.size() - 1}) {
         std::vector<uint8_t> changed = archive;
         changed[at] ^= 0x01;
         ASSERT_TRUE(rvtest_write_file(data_dir() + "zzzz.saf", changed.data(), changed.size()));

@@ -1,0 +1,242 @@
+// The ground of "cedarcreek": heights along the centre line, the tile map
+// with transition tiles where two ground types meet, the tile pictures and
+// "tileinfo", and the light baked by the terrain code.
+//
+// Tiles: the four plain ground types first (the editor's Tile control picks
+// among the leading plain tiles), then for each pair of types that meet the
+// fourteen transition tiles "a-b-NNNN", whose corner digits (lower x lower z,
+// higher x lower z, lower x higher z, higher x higher z) say which corners
+// show b. The pictures sit at the archive's root so the names carry no folder.
+#include "tools/common/course.h"
+
+#include "files/files.h"
+#include "terrain/terrain.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+const float COURSE_SUN[3] = {-0.55f, 0.42f, 0.62f};  // low, from the south-west: long shadows
+const float COURSE_SUN_COLOR[3] = {1.0f, 0.94f, 0.82f};
+const float COURSE_AMBIENT[3] = {0.44f, 0.46f, 0.52f};
+
+namespace {
+
+struct GroundLook {
+    const char *name;      // tile base name
+    uint8_t base[3];
+    int grain;
+    const char *physics;   // tileinfo lines before "addtile"
+};
+const GroundLook k_looks[COURSE_GROUND_COUNT] = {
+    {"cc_grass", {74, 112, 52}, 18,
+     "friction 0.8 4\nfriction 0.6 40\nroll_resist 8 25 1\nroost count=6 r=70 g=110 b=40 size=0.2 fade_a=-256\n"
+     "erode_depth 0.5\n"},
+    {"cc_loam", {98, 74, 54}, 12,
+     "friction 1.05 4\nfriction 0.9 40\nroll_resist 6 18 1\nroost count=14 r=95 g=72 b=52 fade_a=-256\n"
+     "erode_depth 1.4\n"},
+    {"cc_dirt", {134, 102, 72}, 14,
+     "friction 1.0 4\nfriction 0.85 40\nroll_resist 5 15 1\nroost count=12 r=120 g=90 b=60 fade_a=-256\n"
+     "erode_depth 1\n"},
+    {"cc_mud", {72, 56, 44}, 8,
+     "friction 0.6 4\nfriction 0.45 30\nroll_resist 12 40 1\nroost splash=1 count=20 r=80 g=60 b=40 drag=1 "
+     "fade_a=-256\nerode_depth 2\n"},
+};
+// Plain tiles in tile order.
+const CourseGround k_plain_order[COURSE_GROUND_COUNT] = {COURSE_DIRT, COURSE_LOAM, COURSE_GRASS, COURSE_MUD};
+// Pairs that meet: (a, b) with b of higher priority.
+const CourseGround k_pairs[][2] = {
+    {COURSE_GRASS, COURSE_LOAM}, {COURSE_GRASS, COURSE_DIRT}, {COURSE_LOAM, COURSE_DIRT}, {COURSE_DIRT, COURSE_MUD}};
+constexpr int PAIR_COUNT = int(sizeof k_pairs / sizeof k_pairs[0]);
+constexpr int32_t TILE_SIDE = 64;
+
+int pair_index(CourseGround a, CourseGround b)
+{
+    for (int p = 0; p < PAIR_COUNT; p++)
+        if (k_pairs[p][0] == a && k_pairs[p][1] == b)
+            return p;
+    return -1;
+}
+
+int32_t transition_tile(int pair, int corners) { return COURSE_GROUND_COUNT + pair * 14 + (corners - 1); }
+
+// Value noise that repeats every TILE_SIDE pixels, so tiles join.
+float tile_noise(int32_t x, int32_t y, int32_t cells, uint32_t seed)
+{
+    const float cell = float(TILE_SIDE) / float(cells);
+    const float fx = float(x) / cell, fy = float(y) / cell;
+    const int32_t ix = int32_t(floorf(fx)), iy = int32_t(floorf(fy));
+    const float u = fx - float(ix), v = fy - float(iy);
+    const float su = u * u * (3 - 2 * u), sv = v * v * (3 - 2 * v);
+    auto at = [&](int32_t a, int32_t b) {
+        return float(terrain_gen_hash(a % cells, b % cells, seed) >> 8) / 16777216.0f;
+    };
+    const float top = at(ix, iy) + (at(ix + 1, iy) - at(ix, iy)) * su;
+    const float bottom = at(ix, iy + 1) + (at(ix + 1, iy + 1) - at(ix, iy + 1)) * su;
+    return top + (bottom - top) * sv;
+}
+
+void ground_texel(CourseGround g, int32_t x, int32_t y, uint8_t out[3])
+{
+    const GroundLook &look = k_looks[g];
+    const uint32_t seed = COURSE_SEED + 100 + uint32_t(g);
+    const float coarse = tile_noise(x, y, 8, seed) - 0.5f;
+    const int fine = int(terrain_gen_hash(x, y, seed) % uint32_t(2 * look.grain + 1)) - look.grain;
+    // Grass carries darker blades, dirt a few light stones.
+    int extra = 0;
+    const uint32_t speck = terrain_gen_hash(x, y, seed + 7) % 97;
+    if (g == COURSE_GRASS && speck < 9)
+        extra = -22;
+    if ((g == COURSE_DIRT || g == COURSE_LOAM) && speck < 2)
+        extra = 38;
+    for (int c = 0; c < 3; c++) {
+        const int v = int(look.base[c]) + fine + int(coarse * float(look.grain) * 2.4f) + extra;
+        out[c] = uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+    }
+}
+
+// A picture of a (corners clear) blending into b (corners set) with a
+// ragged edge; corners 0 is plain a.
+void tile_picture(CourseGround a, CourseGround b, int corners, uint8_t *pixels)
+{
+    const float f8 = (corners >> 3) & 1, f4 = (corners >> 2) & 1, f2 = (corners >> 1) & 1, f1 = corners & 1;
+    for (int32_t y = 0; y < TILE_SIDE; y++)
+        for (int32_t x = 0; x < TILE_SIDE; x++) {
+            uint8_t ca[3], cb[3];
+            ground_texel(a, x, y, ca);
+            ground_texel(b, x, y, cb);
+            // The ground shows the middle 7/8 of a tile: corners sit there.
+            float u = ((float(x) + 0.5f) / TILE_SIDE - 0.0625f) / 0.875f;
+            float v = ((float(y) + 0.5f) / TILE_SIDE - 0.0625f) / 0.875f;
+            u = u < 0 ? 0 : (u > 1 ? 1 : u);
+            v = v < 0 ? 0 : (v > 1 ? 1 : v);
+            const float w = f8 * (1 - u) * (1 - v) + f4 * u * (1 - v) + f2 * (1 - u) * v + f1 * u * v;
+            // Ragged inside the tile, exact at its edges so neighbours meet.
+            const float edge = 16 * u * (1 - u) * v * (1 - v);
+            const float n = (tile_noise(x, y, 16, COURSE_SEED + 200) - 0.5f) * 0.7f * (edge > 1 ? 1 : edge);
+            float m = (w + n - 0.35f) / 0.3f;
+            m = corners == 0 ? 0 : (m < 0 ? 0 : (m > 1 ? 1 : m));
+            for (int c = 0; c < 3; c++)
+                pixels[(y * TILE_SIDE + x) * 3 + c] = uint8_t(float(ca[c]) + (float(cb[c]) - float(ca[c])) * m + 0.5f);
+        }
+}
+
+std::string tile_name(int32_t tile)
+{
+    if (tile < COURSE_GROUND_COUNT)
+        return std::string(k_looks[k_plain_order[tile]].name) + ".ppm";
+    const int pair = (tile - COURSE_GROUND_COUNT) / 14, corners = (tile - COURSE_GROUND_COUNT) % 14 + 1;
+    char digits[8];
+    snprintf(digits, sizeof digits, "%d%d%d%d", (corners >> 3) & 1, (corners >> 2) & 1, (corners >> 1) & 1,
+             corners & 1);
+    return std::string(k_looks[k_pairs[pair][0]].name) + "-" + k_looks[k_pairs[pair][1]].name + "-" + digits + ".ppm";
+}
+
+// The ground a transition tile rides like: the type holding most corners.
+CourseGround tile_physics(int32_t tile)
+{
+    if (tile < COURSE_GROUND_COUNT)
+        return k_plain_order[tile];
+    const int pair = (tile - COURSE_GROUND_COUNT) / 14, corners = (tile - COURSE_GROUND_COUNT) % 14 + 1;
+    const int set = ((corners >> 3) & 1) + ((corners >> 2) & 1) + ((corners >> 1) & 1) + (corners & 1);
+    return k_pairs[pair][set > 2 ? 1 : 0];
+}
+
+void make_tile_map(Terrain *t, const CourseLoop *loop)
+{
+    const int32_t m = int32_t(1) << t->level;
+    CourseGround *types = static_cast<CourseGround *>(mem_alloc_or_die(sizeof(CourseGround) * size_t(m) * size_t(m)));
+    const float cell = 2 * t->spacing;
+    for (int32_t tz = 0; tz < m; tz++)
+        for (int32_t tx = 0; tx < m; tx++)
+            types[tz * m + tx] = course_ground_at(loop, (float(tx) + 0.5f) * cell, (float(tz) + 0.5f) * cell);
+    auto type_at = [&](int32_t x, int32_t z) {
+        x = x < 0 ? 0 : (x >= m ? m - 1 : x);
+        z = z < 0 ? 0 : (z >= m ? m - 1 : z);
+        return types[z * m + x];
+    };
+    // Neighbours sharing each corner, in corner-bit order 8, 4, 2, 1.
+    static const int k_corner_cells[4][3][2] = {{{-1, -1}, {0, -1}, {-1, 0}},
+                                                {{1, -1}, {0, -1}, {1, 0}},
+                                                {{-1, 1}, {0, 1}, {-1, 0}},
+                                                {{1, 1}, {0, 1}, {1, 0}}};
+    for (int32_t tz = 0; tz < m; tz++)
+        for (int32_t tx = 0; tx < m; tx++) {
+            const CourseGround own = types[tz * m + tx];
+            CourseGround over = own;
+            for (int dz = -1; dz <= 1; dz++)
+                for (int dx = -1; dx <= 1; dx++)
+                    if (type_at(tx + dx, tz + dz) > over)
+                        over = type_at(tx + dx, tz + dz);
+            int32_t tile = course_plain_tile(own);
+            const int pair = over == own ? -1 : pair_index(own, over);
+            if (pair >= 0) {
+                int corners = 0;
+                for (int c = 0; c < 4; c++)
+                    for (const auto &o : k_corner_cells[c])
+                        if (type_at(tx + o[0], tz + o[1]) == over) {
+                            corners |= 8 >> c;
+                            break;
+                        }
+                tile = corners == 15 ? course_plain_tile(over) : transition_tile(pair, corners);
+            }
+            t->tile_map[tz * m + tx] = uint8_t(tile);
+        }
+    free(types);
+}
+
+}  // namespace
+
+int32_t course_tile_count() { return COURSE_GROUND_COUNT + PAIR_COUNT * 14; }
+
+int32_t course_plain_tile(CourseGround g)
+{
+    for (int32_t i = 0; i < COURSE_GROUND_COUNT; i++)
+        if (k_plain_order[i] == g)
+            return i;
+    return 0;
+}
+
+int course_make_terrain(Terrain *t, uint16_t **samples)
+{
+    const CourseLoop *loop = course_loop();
+    if (!terrain_make_grid(t, COURSE_LEVEL, COURSE_SPACING))
+        return 0;
+    for (int32_t z = 0; z < t->n; z++)
+        for (int32_t x = 0; x < t->n; x++)
+            t->heights[size_t(z) * size_t(t->n) + size_t(x)] =
+                course_ground_height(loop, float(x) * t->spacing, float(z) * t->spacing);
+    *samples = terrain_gen_quantise(t, COURSE_MAX_HEIGHT);
+    make_tile_map(t, loop);
+    terrain_gen_light(t, COURSE_SUN, COURSE_SUN_COLOR, COURSE_AMBIENT);
+    return 1;
+}
+
+int course_write_ground(const char *track, const char *root, const char *track_dir)
+{
+    Terrain *t = static_cast<Terrain *>(calloc(1, sizeof(Terrain)));
+    if (!t)
+        mem_fatal_out_of_memory();
+    uint16_t *samples = nullptr;
+    int ok = course_make_terrain(t, &samples) && terrain_gen_write_ground(track, t, samples);
+    free(samples);
+    terrain_free(t);
+    free(t);
+    std::string info;
+    static uint8_t pixels[TILE_SIDE * TILE_SIDE * 3];
+    for (int32_t tile = 0; ok && tile < course_tile_count(); tile++) {
+        if (tile < COURSE_GROUND_COUNT) {
+            tile_picture(k_plain_order[tile], k_plain_order[tile], 0, pixels);
+        } else {
+            const int pair = (tile - COURSE_GROUND_COUNT) / 14, corners = (tile - COURSE_GROUND_COUNT) % 14 + 1;
+            tile_picture(k_pairs[pair][0], k_pairs[pair][1], corners, pixels);
+        }
+        const std::string name = tile_name(tile);
+        ok = terrain_gen_write_pnm(root, name.c_str(), "P6", TILE_SIDE, TILE_SIDE, pixels, sizeof pixels);
+        info += "texture @" + name + "\n" + k_looks[tile_physics(tile)].physics + "addtile\n";
+    }
+    (void)track_dir;
+    return ok && terrain_gen_write_text(track, "tileinfo", info.c_str());
+}

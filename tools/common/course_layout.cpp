@@ -1,0 +1,332 @@
+// The centre line of "cedarcreek" and the ground it shapes: a closed spline
+// through fixed points (a start straight, a bermed first turn, a long climb
+// with a step-up and a single, a top straight with a double and a tabletop,
+// a rhythm section, a muddy hairpin, a whoop section and the run back to the
+// start), resampled evenly along its length.
+#include "tools/common/course.h"
+
+#include "terrain/terrain.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Control points in riding order (ft), the start straight first.
+const float k_points[][2] = {
+    {300, 900}, {520, 900}, {720, 900}, {840, 885}, {915, 820}, {935, 720}, {935, 520}, {935, 300},
+    {920, 190}, {860, 110}, {760, 90},  {560, 90},  {330, 90},  {210, 105}, {140, 175}, {150, 265},
+    {230, 315}, {400, 320}, {600, 320}, {740, 335}, {800, 400}, {770, 480}, {680, 520}, {500, 520},
+    {300, 520}, {200, 550}, {145, 630}, {140, 740}, {160, 835}, {215, 890},
+};
+constexpr int POINT_COUNT = int(sizeof k_points / sizeof k_points[0]);
+constexpr int SPLINE_STEPS = 256;  // parameter steps per spline segment before resampling
+
+// A profile along the loop: heights at offsets from the arc length of a
+// control point, eased between them. Periodic features (rollers, whoops)
+// repeat a bump instead.
+struct Profile {
+    int point;        // control point the offsets start from
+    float offset;     // ft after it
+    int count;        // points of the profile, 0 for a periodic bump
+    float at[6], h[6];
+    float period, height, length;  // periodic: bump length, its height, the run
+};
+const Profile k_profiles[] = {
+    {5, 30, 4, {0, 22, 70, 110}, {0, 5, 5, 0}, 0, 0, 0},           // step-up on the climb
+    {6, 60, 4, {0, 20, 24, 60}, {0, 4.5f, 4.5f, 0}, 0, 0, 0},      // single
+    {10, 30, 6, {0, 26, 32, 72, 78, 112}, {0, 7, 0, 0, 6, 0}, 0, 0, 0},  // double: take-off, gap, landing
+    {11, 60, 4, {0, 24, 70, 100}, {0, 6, 6, 0}, 0, 0, 0},          // tabletop
+    {16, 40, 0, {}, {}, 26, 3, 156},                               // rhythm section: six rollers
+    {22, 40, 0, {}, {}, 14, 2, 224},                               // whoops
+};
+
+float ease(float e0, float e1, float x)
+{
+    float u = (x - e0) / (e1 - e0);
+    u = u < 0 ? 0 : (u > 1 ? 1 : u);
+    return u * u * (3 - 2 * u);
+}
+
+// Mounds standing off the track: centre x, z, height and width in feet.
+const float k_mounds[][4] = {
+    {520, 200, 10, 50}, {560, 700, 14, 70}, {80, 80, 12, 40}, {990, 980, 10, 40}, {60, 980, 9, 40}, {1000, 40, 12, 40},
+};
+
+float hills(float x, float z)
+{
+    float h = 14.0f + 3.5f * sinf(x / 113.0f) * cosf(z / 149.0f) + 2.5f * sinf((x + z) / 71.0f + 0.7f) +
+              6.0f * terrain_gen_noise(x, z, 110.0f, COURSE_SEED) + 1.5f * terrain_gen_noise(x, z, 27.0f, COURSE_SEED + 1);
+    for (const float *m : k_mounds) {
+        const float dx = (x - m[0]) / m[3], dz = (z - m[1]) / m[3];
+        h += m[2] * expf(-(dx * dx + dz * dz));
+    }
+    return h;
+}
+
+struct Built {
+    CourseLoop loop;
+    float point_s[POINT_COUNT];
+    float pad_height;
+    int ready;
+};
+Built g_built;
+
+float wrap_s(const CourseLoop *l, float s)
+{
+    s = fmodf(s, l->length);
+    return s < 0 ? s + l->length : s;
+}
+
+float profile_height(const Built *b, float s)
+{
+    const CourseLoop *l = &b->loop;
+    float total = 0;
+    for (const Profile &p : k_profiles) {
+        const float o = wrap_s(l, s - b->point_s[p.point] - p.offset);
+        if (p.count == 0) {
+            if (o < p.length) {
+                const float w = sinf(float(M_PI) * o / p.period);
+                total += p.height * w * w;
+            }
+            continue;
+        }
+        if (o >= p.at[p.count - 1])
+            continue;
+        for (int i = 0; i + 1 < p.count; i++)
+            if (o >= p.at[i] && o < p.at[i + 1])
+                total += p.h[i] + (p.h[i + 1] - p.h[i]) * ease(p.at[i], p.at[i + 1], o);
+    }
+    return total;
+}
+
+// The start frame: origin at the slots' row on the centre line, f forward, l to the left.
+struct StartFrame {
+    float ox, oz, fx, fz, lx, lz;
+};
+StartFrame start_frame(const CourseLoop *l)
+{
+    StartFrame f;
+    course_point(l, l->start_s, &f.ox, &f.oz, &f.fx, &f.fz);
+    f.lx = f.fz;  // left of travel: with x right and z towards the viewer, (dz, -dx)
+    f.lz = -f.fx;
+    return f;
+}
+
+// The pad's half width a ft after the slots' row: wide enough for the 40
+// slots, then a funnel down to the track.
+constexpr float PAD_BACK = 20.0f, PAD_FULL = 25.0f, PAD_END = 160.0f, PAD_BLEND = 14.0f;
+float pad_half_width(float a)
+{
+    const float full = 0.5f * COURSE_SLOT_SPACING * COURSE_START_SLOTS + 4.0f;
+    if (a <= PAD_FULL)
+        return full;
+    return full + (COURSE_HALF_WIDTH + 1.0f - full) * (a - PAD_FULL) / (PAD_END - PAD_FULL);
+}
+// Distance outside the pad (0 inside).
+float pad_outside(const CourseLoop *l, float x, float z)
+{
+    const StartFrame f = start_frame(l);
+    const float a = (x - f.ox) * f.fx + (z - f.oz) * f.fz, b = (x - f.ox) * f.lx + (z - f.oz) * f.lz;
+    const float along = a < -PAD_BACK ? -PAD_BACK - a : (a > PAD_END ? a - PAD_END : 0);
+    const float w = pad_half_width(a < -PAD_BACK ? -PAD_BACK : (a > PAD_END ? PAD_END : a));
+    const float across = fabsf(b) > w ? fabsf(b) - w : 0;
+    return hypotf(along, across);
+}
+
+void build(Built *b)
+{
+    CourseLoop *l = &b->loop;
+    // Dense Catmull-Rom samples, with the arc length of each control point.
+    constexpr int DENSE = POINT_COUNT * SPLINE_STEPS;
+    static float px[DENSE + 1], pz[DENSE + 1], arc[DENSE + 1];
+    for (int k = 0; k < POINT_COUNT; k++) {
+        const float *p0 = k_points[(k + POINT_COUNT - 1) % POINT_COUNT], *p1 = k_points[k];
+        const float *p2 = k_points[(k + 1) % POINT_COUNT], *p3 = k_points[(k + 2) % POINT_COUNT];
+        for (int j = 0; j < SPLINE_STEPS; j++) {
+            const float t = float(j) / SPLINE_STEPS, t2 = t * t, t3 = t2 * t;
+            auto cr = [&](int c) {
+                return 0.5f * (2 * p1[c] + (p2[c] - p0[c]) * t + (2 * p0[c] - 5 * p1[c] + 4 * p2[c] - p3[c]) * t2 +
+                               (3 * p1[c] - p0[c] - 3 * p2[c] + p3[c]) * t3);
+            };
+            px[k * SPLINE_STEPS + j] = cr(0);
+            pz[k * SPLINE_STEPS + j] = cr(1);
+        }
+    }
+    px[DENSE] = px[0];
+    pz[DENSE] = pz[0];
+    arc[0] = 0;
+    for (int i = 0; i < DENSE; i++)
+        arc[i + 1] = arc[i] + hypotf(px[i + 1] - px[i], pz[i + 1] - pz[i]);
+    l->length = arc[DENSE];
+    l->step = l->length / COURSE_SAMPLES;
+    for (int k = 0; k < POINT_COUNT; k++)
+        b->point_s[k] = arc[k * SPLINE_STEPS];
+    // Even samples along the length.
+    int j = 0;
+    for (int i = 0; i < COURSE_SAMPLES; i++) {
+        const float s = float(i) * l->step;
+        while (j + 1 < DENSE && arc[j + 1] < s)
+            j++;
+        const float u = (s - arc[j]) / (arc[j + 1] - arc[j]);
+        l->x[i] = px[j] + (px[j + 1] - px[j]) * u;
+        l->z[i] = pz[j] + (pz[j + 1] - pz[j]) * u;
+    }
+    for (int i = 0; i < COURSE_SAMPLES; i++) {
+        const int a = (i + COURSE_SAMPLES - 1) % COURSE_SAMPLES, c = (i + 1) % COURSE_SAMPLES;
+        const float ddx = l->x[c] - l->x[a], ddz = l->z[c] - l->z[a], len = hypotf(ddx, ddz);
+        l->dx[i] = ddx / len;
+        l->dz[i] = ddz / len;
+    }
+    // Curvature from the turn of the heading over a few samples, smoothed;
+    // + when the loop turns to the rider's left.
+    static float raw[COURSE_SAMPLES];
+    for (int i = 0; i < COURSE_SAMPLES; i++) {
+        const int a = (i + COURSE_SAMPLES - 6) % COURSE_SAMPLES, c = (i + 6) % COURSE_SAMPLES;
+        const float cross = l->dx[a] * l->dz[c] - l->dz[a] * l->dx[c];
+        raw[i] = -asinf(cross < -1 ? -1 : (cross > 1 ? 1 : cross)) / (12 * l->step);
+    }
+    for (int i = 0; i < COURSE_SAMPLES; i++) {
+        float sum = 0;
+        for (int k = -24; k <= 24; k++)
+            sum += raw[(i + k + COURSE_SAMPLES) % COURSE_SAMPLES];
+        l->curvature[i] = sum / 49.0f;
+    }
+    l->start_s = 0;
+    // The bed follows the hills, averaged along the loop so it rolls
+    // gently; the start straight is held level with the pad.
+    static float base[COURSE_SAMPLES];
+    for (int i = 0; i < COURSE_SAMPLES; i++)
+        base[i] = hills(l->x[i], l->z[i]);
+    const int window = int(90.0f / l->step);
+    for (int i = 0; i < COURSE_SAMPLES; i++) {
+        float sum = 0;
+        for (int k = -window; k <= window; k++)
+            sum += base[(i + k + COURSE_SAMPLES) % COURSE_SAMPLES];
+        l->bed[i] = sum / float(2 * window + 1) - 1.5f;
+    }
+    b->pad_height = l->bed[0];
+    for (int i = 0; i < COURSE_SAMPLES; i++) {
+        float s = float(i) * l->step;
+        if (s > l->length / 2)
+            s -= l->length;  // -length/2 .. length/2 around the start
+        const float flat = ease(-140, -60, s) * (1 - ease(PAD_END + 40, PAD_END + 140, s));
+        l->bed[i] = l->bed[i] + (b->pad_height - l->bed[i]) * flat + profile_height(b, float(i) * l->step);
+    }
+    b->ready = 1;
+}
+
+const Built *built()
+{
+    if (!g_built.ready)
+        build(&g_built);
+    return &g_built;
+}
+
+}  // namespace
+
+const CourseLoop *course_loop() { return &built()->loop; }
+
+void course_point(const CourseLoop *l, float s, float *x, float *z, float *dx, float *dz)
+{
+    s = wrap_s(l, s);
+    const float f = s / l->step;
+    const int i = int(f) % COURSE_SAMPLES, j = (i + 1) % COURSE_SAMPLES;
+    const float u = f - floorf(f);
+    *x = l->x[i] + (l->x[j] - l->x[i]) * u;
+    *z = l->z[i] + (l->z[j] - l->z[i]) * u;
+    const float ddx = l->dx[i] + (l->dx[j] - l->dx[i]) * u, ddz = l->dz[i] + (l->dz[j] - l->dz[i]) * u;
+    const float len = hypotf(ddx, ddz);
+    *dx = ddx / len;
+    *dz = ddz / len;
+}
+
+CourseNear course_nearest(const CourseLoop *l, float x, float z)
+{
+    // Coarse pass over every 16th sample, then the segments around the best.
+    int best = 0;
+    float best_d2 = 1e30f;
+    for (int i = 0; i < COURSE_SAMPLES; i += 16) {
+        const float ddx = x - l->x[i], ddz = z - l->z[i];
+        if (ddx * ddx + ddz * ddz < best_d2)
+            best_d2 = ddx * ddx + ddz * ddz, best = i;
+    }
+    CourseNear n = {0, 0, 1e30f, 0};
+    for (int k = -24; k <= 24; k++) {
+        const int i = (best + k + COURSE_SAMPLES) % COURSE_SAMPLES, j = (i + 1) % COURSE_SAMPLES;
+        const float sx = l->x[j] - l->x[i], sz = l->z[j] - l->z[i];
+        const float len2 = sx * sx + sz * sz;
+        float u = ((x - l->x[i]) * sx + (z - l->z[i]) * sz) / len2;
+        u = u < 0 ? 0 : (u > 1 ? 1 : u);
+        const float qx = l->x[i] + u * sx, qz = l->z[i] + u * sz;
+        const float d = hypotf(x - qx, z - qz);
+        if (d < n.d) {
+            n.i = i;
+            n.d = d;
+            n.s = (float(i) + u) * l->step;
+            // Left of travel is (dz, -dx) for a heading (dx, dz).
+            n.lateral = (x - qx) * l->dz[i] - (z - qz) * l->dx[i];
+        }
+    }
+    return n;
+}
+
+void course_slot(const CourseLoop *l, int32_t slot, float *x, float *z, float *angle)
+{
+    const StartFrame f = start_frame(l);
+    const float b = (float(slot) - 0.5f * float(COURSE_START_SLOTS - 1)) * COURSE_SLOT_SPACING;
+    *x = f.ox + f.lx * b;
+    *z = f.oz + f.lz * b;
+    // A bike with heading a faces (-sin a, -cos a).
+    *angle = atan2f(-f.fx, -f.fz);
+}
+
+int course_on_pad(const CourseLoop *l, float x, float z) { return pad_outside(l, x, z) <= 0; }
+
+float course_ground_height(const CourseLoop *l, float x, float z)
+{
+    const Built *b = built();
+    const CourseNear n = course_nearest(l, x, z);
+    const float bed = l->bed[n.i] + (l->bed[(n.i + 1) % COURSE_SAMPLES] - l->bed[n.i]) * (n.s / l->step - float(n.i));
+    // Berms: the outside of a turn rises with its curvature.
+    const float k = l->curvature[n.i];
+    const float berm = 5.0f * ease(0.006f, 0.022f, fabsf(k));
+    const float outside = k > 0 ? -n.lateral : n.lateral;
+    const float track = bed + berm * ease(-COURSE_HALF_WIDTH, COURSE_HALF_WIDTH + COURSE_SHOULDER, outside);
+    const float ground = hills(x, z);
+    const float w = 1.0f - ease(COURSE_HALF_WIDTH, COURSE_HALF_WIDTH + COURSE_SHOULDER, n.d);
+    float h = ground + (track - ground) * w;
+    const float pad = 1.0f - ease(0, PAD_BLEND, pad_outside(l, x, z));
+    h += (b->pad_height - h) * pad;
+    return h < 0 ? 0 : (h > COURSE_MAX_HEIGHT ? COURSE_MAX_HEIGHT : h);
+}
+
+CourseGround course_ground_at(const CourseLoop *l, float x, float z)
+{
+    const Built *b = built();
+    if (pad_outside(l, x, z) <= 2.0f)
+        return COURSE_DIRT;
+    const CourseNear n = course_nearest(l, x, z);
+    if (n.d > COURSE_DIRT_HALF_WIDTH)
+        return COURSE_GRASS;
+    auto within = [&](int p0, float o0, int p1, float o1) {
+        return n.s >= b->point_s[p0] + o0 && n.s < b->point_s[p1] + o1;
+    };
+    if (within(20, 0, 22, 10) && fabsf(n.lateral) < 12.0f)
+        return COURSE_MUD;  // the hairpin before the whoops holds water
+    if (within(16, 20, 19, 0))
+        return COURSE_LOAM;  // the rhythm section is cut in loam
+    return COURSE_DIRT;
+}
+
+int32_t course_gate_arcs(const CourseLoop *l, float *arcs, int32_t max)
+{
+    // The first gate where the funnel has closed, then one every ~80 ft;
+    // the finish line just before the pad.
+    const float first = l->start_s + PAD_END + 10.0f, finish = l->length - 45.0f;
+    const int32_t count = int32_t((finish - first) / 80.0f) + 1;
+    int32_t n = 0;
+    for (int32_t i = 0; i < count && n < max; i++)
+        arcs[n++] = first + (finish - first) * float(i) / float(count - 1);
+    return n;
+}

@@ -1,0 +1,96 @@
+// The text files of "cedarcreek" that place things along the loop: the
+// start slots, timing gates and lap lists, the trackside cameras, and the
+// display name.
+#include "tools/common/course.h"
+
+#include "terrain/terrain.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr int32_t MAX_GATES = 256;
+constexpr float GATE_RADIUS = COURSE_HALF_WIDTH + COURSE_SHOULDER;  // the whole ribbon and its shoulders
+
+void appendf(std::string *out, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void appendf(std::string *out, const char *format, ...)
+{
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    *out += line;
+}
+
+std::string timing_gates_text(const CourseLoop *loop)
+{
+    std::string out = "startinggate:\n";
+    for (int32_t i = 0; i < COURSE_START_SLOTS; i++) {
+        float x, z, a;
+        course_slot(loop, i, &x, &z, &a);
+        // y is the gate piece's height above the ground.
+        appendf(&out, "[%f %f %f] %f\n", double(x), 0.0, double(z), double(a));
+    }
+    out += "checkpoints:\n";
+    float arcs[MAX_GATES];
+    const int32_t count = course_gate_arcs(loop, arcs, MAX_GATES);
+    for (int32_t i = 0; i < count; i++) {
+        float x, z, dx, dz;
+        course_point(loop, arcs[i], &x, &z, &dx, &dz);
+        appendf(&out, "%f [%f %f %f] [%f %f %f]\n", double(GATE_RADIUS), double(x),
+                double(course_ground_height(loop, x, z)), double(z), double(dx), 0.0, double(dz));
+    }
+    // A lap from the start runs through every gate to the finish line, and
+    // so does every later lap; every gate is a switch point for the robots.
+    for (const char *list : {"firstlap:\n", "normallap:\n"}) {
+        out += list;
+        for (int32_t i = 0; i < count; i++)
+            appendf(&out, "%d ", i);
+        out += "\n";
+    }
+    return out;
+}
+
+// Cameras stand outside the loop, each covering a run of gates; its "gate"
+// line comes before its "addcamera" line, so it names the camera that follows.
+std::string cameras_text(const CourseLoop *loop)
+{
+    constexpr int32_t CAMERAS = 10;
+    float arcs[MAX_GATES];
+    const int32_t count = course_gate_arcs(loop, arcs, MAX_GATES);
+    std::string out;
+    for (int32_t c = 0; c < CAMERAS; c++) {
+        const int32_t first = c * count / CAMERAS, last = (c + 1) * count / CAMERAS;  // gates first..last-1
+        const float s = 0.5f * (arcs[first] + arcs[last - 1]);
+        float x, z, dx, dz;
+        course_point(loop, s, &x, &z, &dx, &dz);
+        // Stand on the outside of the bend (or to the right on a straight).
+        const CourseNear n = course_nearest(loop, x, z);
+        const float side = loop->curvature[n.i] > 0 ? -1.0f : 1.0f;  // -1: right of travel
+        const float off = 45.0f * (loop->curvature[n.i] == 0 ? 1.0f : 1.0f);
+        float cx = x + side * dz * off, cz = z - side * dx * off;
+        cx = cx < 20 ? 20 : (cx > 1004 ? 1004 : cx);
+        cz = cz < 20 ? 20 : (cz > 1004 ? 1004 : cz);
+        appendf(&out, "fov %d\nautofovsize 40\ngate", c % 2 ? 60 : 70);
+        for (int32_t g = first; g < last; g++)
+            appendf(&out, " %d", g);
+        appendf(&out, "\naddcamera %f %f %f\n", double(cx), 12.0, double(cz));
+    }
+    return out;
+}
+
+}  // namespace
+
+int course_write_track(const char *track, const char *root, const char *track_dir)
+{
+    const CourseLoop *loop = course_loop();
+    (void)root;
+    (void)track_dir;
+    return terrain_gen_write_text(track, "timing_gates", timing_gates_text(loop).c_str()) &&
+           terrain_gen_write_text(track, "cameras", cameras_text(loop).c_str()) &&
+           terrain_gen_write_text(track, "desc", "Cedar Creek\n");
+}
