@@ -157,3 +157,12 @@ inline const GfxDevice g_recording_device = {
     .framebuffer_create = rec_fbo_create,
     .framebuffer_delete = rec_fbo_delete,
 };
+
+// The game data archive the build packed, put in this test's data folder so
+// that "@cedarcreek" and the pictures it names are found; 1 or 0.
+inline int install_game_data()
+{
+    int ok = 0;
+    std::vector<uint8_t> archive = rvtest_read_file(rvtest_bin_dir() + "../bin/zzzz.saf", &ok);
+    return ok && rvtest_write_file(rvtest_home_dir() + "zzzz.saf", archive.data(), archive.size());
+}

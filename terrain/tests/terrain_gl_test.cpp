@@ -1,8 +1,9 @@
 // The terrain on a real driver (Mesa under a virtual display; these tests
-// fail without one): in every render mode the ground textures and the frame
-// from a fixed camera agree with the CPU composition ("Software") within a
-// small tolerance. Each mode's frame is saved beside the test program as
-// terrain_<mode>.png for a person to look at.
+// fail without one): on the starter track cedarcreek, in every render mode
+// the ground textures and the frame from a fixed camera agree with the CPU
+// composition ("Software") within a small tolerance. Each mode's frame is
+// saved beside the test program as cedarcreek_<mode>.png for a person to
+// look at.
 #include "terrain/terrain.h"
 
 #include "game/game.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-const SceneCamera k_camera = {512, 70, 1000, 0.35f, 0.42f};
+const SceneCamera k_camera = {300, 90, 980, 0.45f, 0.30f};
 
 // Mean absolute difference per channel byte.
 double mean_difference(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b)
@@ -37,15 +38,11 @@ double mean(const std::vector<uint8_t> &a)
 
 void make_track()
 {
-    static int made;
-    if (!made) {
-        ASSERT_EQ(terrain_generate_track((rvtest_home_dir() + "starter_gl").c_str(), "starter_gl", "Starter Valley"), 1);
-    }
-    made = 1;
-    // The track's "lighting" (the track loader reads it before the terrain):
+    ASSERT_TRUE(install_game_data());
+    // The track's lighting (the track loader reads it before the terrain):
     // the per-pixel ground is lit with what the baked shading was made from.
-    const float sun[3] = {0.75f, 0.32f, 0.45f}, len = sqrtf(0.75f * 0.75f + 0.32f * 0.32f + 0.45f * 0.45f);
-    const float colour[3] = {1, 0.95f, 0.85f}, ambient[3] = {0.45f, 0.45f, 0.5f};
+    const float sun[3] = {-0.55f, 0.42f, 0.62f}, len = sqrtf(0.55f * 0.55f + 0.42f * 0.42f + 0.62f * 0.62f);
+    const float colour[3] = {1.0f, 0.94f, 0.82f}, ambient[3] = {0.44f, 0.46f, 0.52f};
     for (int c = 0; c < 3; c++)
         g_sun_vector[c] = sun[c] / len, g_sun_color[c] = colour[c], g_ambient[c] = ambient[c];
 }
@@ -59,13 +56,13 @@ ModeResult render_mode(const RenderMode &mode)
 {
     ModeResult r;
     TestTerrain t;
-    EXPECT_EQ(scene_load(t, "@starter_gl", mode), 1) << mode.label;
+    EXPECT_EQ(scene_load(t, "@cedarcreek", mode), 1) << mode.label;
     r.texture_mode = t->texture_mode;
     r.normal_layer = t->normal_layer;
     scene_frame(t, k_camera, 120);  // every block and LOD tile drawn
     r.frame = scene_read();
     r.block = scene_texture(t->block_colour[0], t->block_resolution);
-    const std::string path = rvtest_bin_dir() + "terrain_" + mode.file + ".png";
+    const std::string path = rvtest_bin_dir() + "cedarcreek_" + mode.file + ".png";
     EXPECT_EQ(img_write_png_rgb(path.c_str(), r.frame.data(), SCENE_WIDTH, SCENE_HEIGHT), 1) << path;
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << mode.label;
     return r;
@@ -115,7 +112,7 @@ TEST(TerrainGl, PlaceholderFilters)
     for (const auto &c : k_cases) {
         g_ground_mipmaps = c.mipmaps;
         TestTerrain t;
-        ASSERT_EQ(scene_load(t, "@starter_gl", k_render_modes[c.mode]), 1);
+        ASSERT_EQ(scene_load(t, "@cedarcreek", k_render_modes[c.mode]), 1);
         GLint filter = 0, generate = -1;
         glBindTexture(GL_TEXTURE_2D, t->block_colour[0]);
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);

@@ -31,11 +31,10 @@ void random_heights(Terrain *t, uint32_t seed)
     t->min_height = -20, t->max_height = 20;
 }
 
-void load_starter(Terrain *t)
+void load_cedarcreek(Terrain *t)
 {
-    const std::string dir = rvtest_home_dir() + "starter_lod";
-    ASSERT_EQ(terrain_generate_track(dir.c_str(), "starter_lod", "Starter Valley"), 1);
-    ASSERT_EQ(terrain_load(t, "@starter_lod", TERRAIN_TEXTURE_CPU), 1);
+    ASSERT_TRUE(install_game_data());
+    ASSERT_EQ(terrain_load(t, "@cedarcreek", TERRAIN_TEXTURE_CPU), 1);
 }
 
 // Largest |height - triangle plane| over node (x, z) of level l, with the
@@ -278,11 +277,11 @@ TEST(TerrainLod, MeshIsWatertightAndWithinItsBoundOnARandomTerrain)
     expect_mesh_sound(t, "random");
 }
 
-TEST(TerrainLod, MeshIsWatertightAndWithinItsBoundOnTheStarterTrack)
+TEST(TerrainLod, MeshIsWatertightAndWithinItsBoundOnCedarcreek)
 {
     TestTerrain t;
-    load_starter(t);
-    expect_mesh_sound(t, "starter");
+    load_cedarcreek(t);
+    expect_mesh_sound(t, "cedarcreek");
 }
 
 // Far away, nothing coarser than a ground block and the clamped camera
