@@ -112,3 +112,11 @@ extern const TerrainGl g_terrain_gl_null;
 extern const TerrainGl g_terrain_gl_real;
 extern const TerrainGl *g_terrain_gl_override;
 const TerrainGl *terrain_gl();
+
+// The MMX-arithmetic spans one lane at a time, as ground_mmx_span_bilinear
+// and ground_mmx_shade_span (SSE2 forms where the compiler targets it) must
+// give byte for byte.
+void ground_mmx_span_bilinear_scalar(uint8_t *dst, int32_t count, const uint8_t *texels, int32_t w, int32_t h,
+                                     int32_t u, int32_t v, int32_t du, int32_t dv);
+void ground_mmx_shade_span_scalar(uint8_t *dst, int32_t count, const uint8_t *shading, int32_t n, int32_t x,
+                                  int32_t z, int32_t dx);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -263,4 +264,34 @@ TEST(GroundCompose, DetectsMmx)
     EXPECT_EQ(g_have_mmx, 1);
 #endif
     g_have_mmx = saved;
+}
+
+// The SSE2 forms of the MMX-arithmetic spans give the scalar forms' bytes,
+// over random pictures, positions (edges and past them included), steps
+// and saturating colours.
+TEST(GroundCompose, SimdSpansMatchTheScalarOnes)
+{
+    std::mt19937 rng(11);
+    auto byte = [&]() { return uint8_t(rng() % 4 == 0 ? 255 : rng() % 256); };
+    for (int round = 0; round < 300; round++) {
+        const int32_t w = 1 + int32_t(rng() % 9), h = 1 + int32_t(rng() % 9), count = 1 + int32_t(rng() % 40);
+        std::vector<uint8_t> texels(size_t(w) * size_t(h) * 4), shading(size_t(10) * 10 * 3), a(size_t(count) * 3);
+        for (uint8_t &b : texels)
+            b = byte();
+        for (uint8_t &b : shading)
+            b = byte();
+        for (uint8_t &b : a)
+            b = byte();
+        std::vector<uint8_t> b = a;
+        const int32_t u = int32_t(rng() % uint32_t((w + 2) << 16)) - 65536, v = int32_t(rng() % uint32_t((h + 2) << 16)) - 65536;
+        const int32_t du = int32_t(rng() % 40000) - 20000, dv = int32_t(rng() % 40000) - 20000;
+        ground_mmx_span_bilinear(a.data(), count, texels.data(), w, h, u, v, du, dv);
+        ground_mmx_span_bilinear_scalar(b.data(), count, texels.data(), w, h, u, v, du, dv);
+        ASSERT_EQ(a, b) << "bilinear round " << round;
+        // Shading positions stay inside the 10 x 10 grid, as the caller keeps them.
+        const int32_t x = int32_t(rng() % (4u << 16)), z = int32_t(rng() % (8u << 16)), dx = int32_t(rng() % 8192);
+        ground_mmx_shade_span(a.data(), count, shading.data(), 10, x, z, dx);
+        ground_mmx_shade_span_scalar(b.data(), count, shading.data(), 10, x, z, dx);
+        ASSERT_EQ(a, b) << "shade round " << round;
+    }
 }
