@@ -39,6 +39,18 @@ double mean(const std::vector<uint8_t> &a)
 void make_track()
 {
     ASSERT_TRUE(install_game_data());
+    // Two decals over the ground in view (the track's other files come
+    // from the archive): a turned striped one and a small square one.
+    std::string picture = "P6\n32 32\n255\n";
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32; x++) {
+            const int stripe = (x / 4 + y / 8) & 1;
+            picture += char(stripe ? 240 : 30), picture += char(stripe ? 220 : 40), picture += char(y * 7);
+        }
+    ASSERT_TRUE(rvtest_write_file(rvtest_home_dir() + "decal_pictures/stripes.ppm", picture));
+    ASSERT_TRUE(rvtest_write_file(rvtest_home_dir() + "cedarcreek/decals",
+                                  "[ 200 760 ] 0.3 40 2 @decal_pictures/stripes.ppm\n"
+                                  "[ 260 800 ] 0 12 1 @decal_pictures/stripes.ppm\n"));
     // The track's lighting (the track loader reads it before the terrain):
     // the per-pixel ground is lit with what the baked shading was made from.
     const float sun[3] = {-0.55f, 0.42f, 0.62f}, len = sqrtf(0.55f * 0.55f + 0.42f * 0.42f + 0.62f * 0.62f);
@@ -58,6 +70,7 @@ ModeResult render_mode(const RenderMode &mode)
     TestTerrain t;
     EXPECT_EQ(scene_load(t, "@cedarcreek", mode), 1) << mode.label;
     r.texture_mode = t->texture_mode;
+    EXPECT_EQ(t->decals.count, 2) << mode.label;
     r.normal_layer = t->normal_layer;
     scene_frame(t, k_camera, 120);  // every block and LOD tile drawn
     r.frame = scene_read();
@@ -122,4 +135,19 @@ TEST(TerrainGl, PlaceholderFilters)
         EXPECT_EQ(generate, c.mode == 1 && c.mipmaps ? 1 : 0) << k_render_modes[c.mode].label;
     }
     g_ground_mipmaps = saved;
+}
+
+// "--novertexarrays": the same fans sent in immediate mode draw the same frame.
+TEST(TerrainGl, ImmediateModeDrawsTheSameFrame)
+{
+    ASSERT_TRUE(scene_open()) << "no GL window: these tests need a display (xvfb-run)";
+    make_track();
+    TestTerrain t;
+    ASSERT_EQ(scene_load(t, "@cedarcreek", k_render_modes[0]), 1);
+    scene_frame(t, k_camera, 120);
+    const std::vector<uint8_t> arrays = scene_read();
+    g_no_vertex_arrays = 1;
+    scene_frame(t, k_camera);
+    g_no_vertex_arrays = 0;
+    EXPECT_EQ(mean_difference(scene_read(), arrays), 0.0);
 }
