@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -61,26 +62,17 @@ Terrain *ground()
     return t;
 }
 
-void BM_ComposeBlock(benchmark::State &state)
+// range(0): 1 for the MMX-arithmetic routines; range(1): cells a side
+// (64 a ground block, 1 a level-0 LOD tile).
+void BM_Compose(benchmark::State &state)
 {
     Terrain *t = ground();
     t->block_resolution = 128;
     g_have_mmx = int32_t(state.range(0));
     for (auto _ : state)
-        ground_compose_block_cpu(t, 1, 0, 0, 64);
-    state.SetLabel(g_have_mmx ? "mmx" : "plain");
+        ground_compose_block_cpu(t, 1, 0, 0, int32_t(state.range(1)));
+    state.SetLabel(std::string(state.range(1) == 64 ? "block " : "LOD tile ") + (g_have_mmx ? "mmx" : "plain"));
 }
-BENCHMARK(BM_ComposeBlock)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-
-void BM_ComposeLodTile(benchmark::State &state)
-{
-    Terrain *t = ground();
-    t->block_resolution = 128;
-    g_have_mmx = int32_t(state.range(0));
-    for (auto _ : state)
-        ground_compose_block_cpu(t, 1, 0, 0, 1);
-    state.SetLabel(g_have_mmx ? "mmx" : "plain");
-}
-BENCHMARK(BM_ComposeLodTile)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Compose)->ArgsProduct({{0, 1}, {64, 1}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

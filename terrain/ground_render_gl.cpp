@@ -51,6 +51,19 @@ void bind_shading_chunk(const Terrain *t, int32_t x, int32_t z, int32_t size)
     glScalef((s1 - s0) / 2, (t1 - t0) / 2, 1);
 }
 
+// The shading chunk under the area of size x size cells at (cx, cz) over
+// the whole target (blended as the caller set it up).
+void shading_quad(const Terrain *t, int32_t cx, int32_t cz, int32_t size)
+{
+    glMatrixMode(GL_TEXTURE);
+    bind_shading_chunk(t, 2 * cx, 2 * cz, 2 * size);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glColor3f(1, 1, 1);
+    full_quad(-1, 1);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+}
+
 // One decal quad (or n x n pieces of it) in target coordinates.
 void decal_quad(const Decal *d, float mx, float my, float k, int subdivide)
 {
@@ -151,26 +164,14 @@ void colour_layer(Terrain *t, int32_t cx, int32_t cz, int32_t size)
         return;  // the "terrain" program lights the ground per pixel
     glEnable(GL_BLEND);
     glBlendFunc(GL_DST_COLOR, GL_SRC_COLOR);  // 2 x source x destination: shading 128 is 1.0
-    glMatrixMode(GL_TEXTURE);
-    bind_shading_chunk(t, 2 * cx, 2 * cz, 2 * size);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glColor3f(1, 1, 1);
-    full_quad(-1, 1);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
+    shading_quad(t, cx, cz, size);
 }
 
 void normal_layer(Terrain *t, int32_t cx, int32_t cz, int32_t size)
 {
     glDisable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
-    glMatrixMode(GL_TEXTURE);
-    bind_shading_chunk(t, 2 * cx, 2 * cz, 2 * size);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glColor3f(1, 1, 1);
-    full_quad(-1, 1);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
+    shading_quad(t, cx, cz, size);  // a straight copy of the vertex normals
     shader_use(SHADER_TERRAIN_NORMALS);
     select_unit(GL_TEXTURE1_ARB);
     glEnable(GL_TEXTURE_2D);

@@ -17,31 +17,16 @@
 
 namespace {
 
-// What the device was sent: level -> pixels.
-std::vector<std::vector<uint8_t>> g_sent;
-void sent_update(uint32_t, int32_t level, int32_t, int32_t, int32_t w, int32_t h, int32_t ch, const uint8_t *p)
-{
-    if (int32_t(g_sent.size()) <= level)
-        g_sent.resize(size_t(level) + 1);
-    g_sent[size_t(level)].assign(p, p + size_t(w) * size_t(h) * size_t(ch));
-}
-const GfxDevice k_capture = {
-    .name = "capture",
-    .texture_create = rec_create,
-    .texture_update = sent_update,
-    .texture_delete = rec_delete,
-    .framebuffer_create = rec_fbo_create,
-    .framebuffer_delete = rec_fbo_delete,
-};
-
+// The device keeps the pixels of every level it is sent.
 struct DeviceScope {
     DeviceScope()
     {
-        g_sent.clear();
-        gfx_device_install(&k_capture);
+        g_device_log = DeviceLog{};
+        gfx_device_install(&g_recording_device);
     }
     ~DeviceScope() { gfx_device_install(nullptr); }
 };
+std::vector<std::vector<uint8_t>> &g_sent = g_device_log.levels;
 
 const uint8_t *texel_at(const uint8_t *chain, int32_t w0, int32_t h0, int level, int32_t x, int32_t y)
 {
