@@ -71,7 +71,7 @@ void decal_quad(const Decal *d, float mx, float my, float k, int subdivide)
     const float bx = k * d->size / 2 * d->sin_angle, by = k * d->size / 2 * d->cos_angle;
     int32_t n = 1;
     if (subdivide && d->size >= 256)
-        for (n = 2; d->size / float(n) >= 256; n *= 2) {
+        for (n = 2; d->size / float(n) >= 256 && n < 64; n *= 2) {  // a huge decal must not hang the frame
         }
     // Corner (u, v) in 0..1: M + (2u - 1) A + (2v - 1) B.
     auto corner = [&](float u, float v) {

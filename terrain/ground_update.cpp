@@ -129,8 +129,8 @@ void ground_update(Terrain *t)
             t->block_serials[i] = 0;
         }
     t->stat_decals = 0;
-    t->lod_centre_x = terrain_float_to_index(floorf(t->camera_pos[0] / t->spacing), -(1 << 30), 1 << 30);
-    t->lod_centre_z = terrain_float_to_index(floorf(t->camera_pos[2] / t->spacing), -(1 << 30), 1 << 30);
+    t->lod_centre_x = terrain_lod_centre(t, t->camera_pos[0]);
+    t->lod_centre_z = terrain_lod_centre(t, t->camera_pos[2]);
     for (int32_t l = TERRAIN_LOD_TILE_LEVELS - 1; l >= 0; l--)
         remap_level(t, l, terrain_lod_window_start(t, t->lod_centre_x, l) - old_x[l],
                     terrain_lod_window_start(t, t->lod_centre_z, l) - old_z[l]);

@@ -246,8 +246,8 @@ void terrain_draw(Terrain *t)
         return;
     DrawState ds = {terrain_gl(), 0, -1};
     const int32_t L = t->level;
-    t->lod_centre_x = terrain_float_to_index(floorf(t->camera_pos[0] / t->spacing), -(1 << 30), 1 << 30);
-    t->lod_centre_z = terrain_float_to_index(floorf(t->camera_pos[2] / t->spacing), -(1 << 30), 1 << 30);
+    t->lod_centre_x = terrain_lod_centre(t, t->camera_pos[0]);
+    t->lod_centre_z = terrain_lod_centre(t, t->camera_pos[2]);
     t->stat_ground_polygons = 0;
     t->view_octant = (t->view_dir[0] >= 0 ? 1 : 0) | (t->view_dir[1] >= 0 ? 2 : 0) | (t->view_dir[2] >= 0 ? 4 : 0);
     memset(t->lod_active_bits, 0, (terrain_node_count(L) + 7) / 8);

@@ -5,6 +5,8 @@
 
 #include "gfx/gfx.h"
 
+#include <cmath>
+
 // Sizes of a level-L grid, worked out once the level is known to be in range.
 inline int32_t terrain_map_side(const Terrain *t) { return int32_t(1) << t->level; }         // m
 inline int32_t terrain_block_count(const Terrain *t) { return int32_t(1) << (t->level - 6); }  // b per side
@@ -77,6 +79,14 @@ inline int terrain_lod_active(const Terrain *t, int32_t l, int32_t i, int32_t j)
     if (i < 0 || j < 0 || i >= side || j >= side)
         return 1;
     return terrain_lod_bit(t, terrain_lod_first(l) + size_t(j) * size_t(side) + size_t(i));
+}
+
+// The camera cell along one axis: floor(v / spacing), kept above the "no
+// window yet" value (a camera thrown to NaN or far away stays an ordinary,
+// clamped place).
+inline int32_t terrain_lod_centre(const Terrain *t, float v)
+{
+    return terrain_float_to_index(floorf(v / t->spacing), TERRAIN_LOD_CENTRE_NONE + 1, 1 << 30);
 }
 
 // What the terrain draw and the ground update hand to the graphics card,

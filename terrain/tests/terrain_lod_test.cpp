@@ -322,6 +322,11 @@ TEST(TerrainLod, ActiveSetCullingAndStamp)
     t->frame_stamp = 0x7fffffff;
     draw_at(t, 0, 0, 0);
     EXPECT_EQ(t->frame_stamp, 1);
+
+    // A camera thrown to NaN still draws a whole mesh from a clamped place.
+    draw_at(t, NAN, NAN, NAN, NAN, NAN, NAN);
+    EXPECT_GT(t->lod_centre_x, TERRAIN_LOD_CENTRE_NONE);
+    expect_watertight(t, "NaN camera");
 }
 
 // Fans use the finest drawn LOD tile that holds them, never one finer than
