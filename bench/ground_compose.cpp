@@ -7,6 +7,7 @@
 #include "game/game.h"
 #include "gfx/gfx.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_local.h"
 
 #include <benchmark/benchmark.h>
 
@@ -74,5 +75,37 @@ void BM_Compose(benchmark::State &state)
     state.SetLabel(std::string(state.range(1) == 64 ? "block " : "LOD tile ") + (g_have_mmx ? "mmx" : "plain"));
 }
 BENCHMARK(BM_Compose)->ArgsProduct({{0, 1}, {64, 1}})->Unit(benchmark::kMicrosecond);
+
+// The MMX-arithmetic spans one lane at a time against their SSE2 forms,
+// over one 128-pixel row (range(0): 1 for SSE2): what the SSE2 forms buy.
+void BM_ShadeSpan(benchmark::State &state)
+{
+    Terrain *t = ground();
+    std::vector<uint8_t> row(128 * 3, 200);
+    for (auto _ : state) {
+        if (state.range(0))
+            ground_mmx_shade_span(row.data(), 128, t->shading, t->n, 3 << 16, 5 << 16, 32768 + 77);
+        else
+            ground_mmx_shade_span_scalar(row.data(), 128, t->shading, t->n, 3 << 16, 5 << 16, 32768 + 77);
+        benchmark::DoNotOptimize(row.data());
+    }
+    state.SetLabel(state.range(0) ? "sse2" : "scalar");
+}
+BENCHMARK(BM_ShadeSpan)->Arg(0)->Arg(1);
+
+void BM_BilinearSpan(benchmark::State &state)
+{
+    static const std::vector<uint8_t> texels = picture(64, 64, 5);
+    std::vector<uint8_t> row(128 * 3, 90);
+    for (auto _ : state) {
+        if (state.range(0))
+            ground_mmx_span_bilinear(row.data(), 128, texels.data(), 64, 64, 100000, 300000, 20000, 7000);
+        else
+            ground_mmx_span_bilinear_scalar(row.data(), 128, texels.data(), 64, 64, 100000, 300000, 20000, 7000);
+        benchmark::DoNotOptimize(row.data());
+    }
+    state.SetLabel(state.range(0) ? "sse2" : "scalar");
+}
+BENCHMARK(BM_BilinearSpan)->Arg(0)->Arg(1);
 
 }  // namespace

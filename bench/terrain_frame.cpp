@@ -50,4 +50,28 @@ void BM_TerrainFrame(benchmark::State &state)
 }
 BENCHMARK(BM_TerrainFrame)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The camera riding along at about 60 ft/s (half a foot a frame): LOD
+// tiles move with it, so most frames redraw one ground texture.
+void BM_TerrainFrameMoving(benchmark::State &state)
+{
+    const RenderMode &mode = k_render_modes[state.range(0)];
+    state.SetLabel(mode.label);
+    static int ready = install_archive() && scene_open();
+    TestTerrain t;
+    if (!ready || !scene_load(t, "@cedarcreek", mode)) {
+        state.SkipWithError("no display, no game data or no track");
+        return;
+    }
+    SceneCamera camera = {300, 90, 980, 0.45f, 0.30f};
+    scene_frame(t, camera, 120);
+    for (auto _ : state) {
+        camera.z -= 0.5f;
+        if (camera.z < 100)
+            camera.z = 980;
+        scene_frame(t, camera);
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TerrainFrameMoving)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
