@@ -75,6 +75,23 @@ ModeResult render_mode(const RenderMode &mode)
     scene_frame(t, k_camera, 120);  // every block and LOD tile drawn
     r.frame = scene_read();
     r.block = scene_texture(t->block_colour[0], t->block_resolution);
+    if (t->normal_layer) {
+        // Block 0 has no decal: specular (0, 255, 255) everywhere, and the
+        // normal layer the copy of the vertex normals (green: 255 - shadow).
+        const std::vector<uint8_t> spec = scene_texture(t->block_specular[0], t->block_resolution);
+        const std::vector<uint8_t> normal = scene_texture(t->block_normal[0], t->block_resolution);
+        int off = 0;
+        for (size_t i = 0; i < spec.size(); i += 3)
+            off += spec[i] != 0 || spec[i + 1] != 255 || spec[i + 2] != 255;
+        EXPECT_EQ(off, 0) << mode.label;
+        double green = 0, expected = 0;
+        for (size_t i = 1; i < normal.size(); i += 3)
+            green += normal[i];
+        for (int32_t z = 0; z <= 128; z++)
+            for (int32_t x = 0; x <= 128; x++)
+                expected += 255 - t->shadow[size_t(z) * size_t(t->n) + size_t(x)];
+        EXPECT_NEAR(green / double(normal.size() / 3), expected / (129.0 * 129.0), 3.0) << mode.label;
+    }
     const std::string path = rvtest_bin_dir() + "cedarcreek_" + mode.file + ".png";
     EXPECT_EQ(img_write_png_rgb(path.c_str(), r.frame.data(), SCENE_WIDTH, SCENE_HEIGHT), 1) << path;
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << mode.label;
