@@ -74,7 +74,18 @@ void change_cells(Terrain *t, int32_t i, void (*change)(GrowArray *list, int32_t
 }  // namespace
 
 void ground_decal_index_add(Terrain *t, int32_t i) { change_cells(t, i, list_insert); }
-void ground_decal_index_remove(Terrain *t, int32_t i) { change_cells(t, i, list_remove); }
+
+// Taken out of every cell, not only those under its box: the same when the
+// caller removes a decal before changing it, and no stale entry (which a
+// later shift could turn into an index past the list) when it did not.
+void ground_decal_index_remove(Terrain *t, int32_t i)
+{
+    if (!decal_at(t, i))
+        return;
+    ground_invalidate_decal(t, i);
+    for (GrowArray &list : t->decal_grid)
+        list_remove(&list, i);
+}
 
 void ground_decal_index_shift(Terrain *t, int32_t first, int32_t delta)
 {

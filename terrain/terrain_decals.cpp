@@ -2,6 +2,7 @@
 #include "terrain/terrain.h"
 
 #include "gfx/gfx.h"
+#include "loam/loam.h"
 #include "terrain/terrain_local.h"
 
 #include <cmath>
@@ -54,6 +55,13 @@ void terrain_load_decals(Terrain *t, Stream *s)
         Decal d = {};
         if (stream_scanf(s, "[ %f %f ] %f %f %f %1023s ", &d.x, &d.z, &d.angle, &d.size, &d.size2, name) != 6)
             break;
+        // No extent, or a number that is not one, has no rectangle to draw
+        // (and would divide by zero in the composition): dropped.
+        if (!(d.size > 0) || !(d.size2 > 0) || !std::isfinite(d.x + d.z + d.angle + d.size * d.size2)) {
+            loam_log("Bad decal [%f %f] %f %f %f dropped\n", double(d.x), double(d.z), double(d.angle), double(d.size),
+                     double(d.size2));
+            continue;
+        }
         if (!load_decal_textures(t, &d, name))
             continue;  // a decal whose picture does not load is dropped
         d.sin_angle = sinf(d.angle);

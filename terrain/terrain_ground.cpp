@@ -41,9 +41,13 @@ int placeholder_fill(Terrain *t, int32_t check, int32_t shade)
     return 1;
 }
 
+// Nearest filtering unless the ground has mip levels that stay right
+// after the texture is redrawn (the texture mode decides how).
 uint32_t placeholder_texture(Terrain *t)
 {
-    return tex_upload(t->scratch, t->block_resolution, t->block_resolution, 3);
+    const uint32_t texture = tex_upload(t->scratch, t->block_resolution, t->block_resolution, 3);
+    terrain_gl()->placeholder_filter(t, texture);
+    return texture;
 }
 
 void make_shading_chunks(Terrain *t)

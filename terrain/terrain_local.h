@@ -5,6 +5,8 @@
 
 #include "gfx/gfx.h"
 
+#include <cmath>
+
 // Sizes of a level-L grid, worked out once the level is known to be in range.
 inline int32_t terrain_map_side(const Terrain *t) { return int32_t(1) << t->level; }         // m
 inline int32_t terrain_block_count(const Terrain *t) { return int32_t(1) << (t->level - 6); }  // b per side
@@ -67,3 +69,69 @@ inline void ground_tex_delete(uint32_t texture)
     if (texture)
         g_gfx_device->texture_delete(texture);
 }
+
+// ================================================================ level of detail and ground textures
+
+// Index of the first node of quadtree level l (0..15): (4^l - 1) / 3.
+inline size_t terrain_lod_first(int32_t l) { return ((size_t(1) << (2 * l)) - 1) / 3; }
+// 2^-l for quadtree level l (0..15).
+inline float terrain_lod_scale(int32_t l) { return 1.0f / float(int32_t(1) << l); }
+inline int terrain_lod_bit(const Terrain *t, size_t node) { return (t->lod_active_bits[node >> 3] >> (node & 7)) & 1; }
+// Whether node (i, j) of level l is active; a node outside the level counts as active.
+inline int terrain_lod_active(const Terrain *t, int32_t l, int32_t i, int32_t j)
+{
+    const int32_t side = int32_t(1) << l;
+    if (i < 0 || j < 0 || i >= side || j >= side)
+        return 1;
+    return terrain_lod_bit(t, terrain_lod_first(l) + size_t(j) * size_t(side) + size_t(i));
+}
+
+// The camera cell along one axis: floor(v / spacing), kept above the "no
+// window yet" value (a camera thrown to NaN or far away stays an ordinary,
+// clamped place).
+inline int32_t terrain_lod_centre(const Terrain *t, float v)
+{
+    return terrain_float_to_index(floorf(v / t->spacing), TERRAIN_LOD_CENTRE_NONE + 1, 1 << 30);
+}
+
+// What the terrain draw and the ground update hand to the graphics card,
+// as one table: the GL one while g_gfx_device is the GL device, else one
+// that draws nothing, so the level of detail, the update's choices and the
+// CPU composition all run headless. Tests may put their own table in
+// g_terrain_gl_override (null: follow the device).
+struct TerrainGl {
+    // A ground placeholder texture's filters for the texture mode and the
+    // mipmap setting (the texture has its mip chain from the CPU).
+    void (*placeholder_filter)(const Terrain *t, uint32_t texture);
+    // GL state around the fans of one terrain draw.
+    void (*draw_begin)(const Terrain *t);
+    void (*draw_end)(const Terrain *t);
+    // The ground texture of the next fans: colour on unit 0, with the
+    // normal layer normal and specular on units 1 and 2.
+    void (*bind)(const Terrain *t, uint32_t colour, uint32_t normal, uint32_t specular);
+    // One triangle fan of count vertices (centre first, at most 10):
+    // xyz 3 floats (feet) and uv 2 floats per vertex. Node (l, i, j) drew it.
+    void (*fan)(const Terrain *t, int32_t l, int32_t i, int32_t j, const float *xyz, const float *uv, int32_t count);
+    // Texture modes 2 and 3: the layers of the area of size x size tile-map
+    // cells at cell (cx, cz) drawn into the given textures.
+    void (*render_area)(Terrain *t, uint32_t colour, uint32_t normal, uint32_t specular, int32_t cx, int32_t cz,
+                        int32_t size);
+};
+// The card's side of render_area (ground_render_gl.cpp).
+void ground_gl_render_area(Terrain *t, uint32_t colour, uint32_t normal, uint32_t specular, int32_t cx, int32_t cz,
+                           int32_t size);
+// 1 when the renderer needs large decals drawn in pieces; -1 until the
+// first ground update has looked.
+extern int32_t g_ground_subdivide_decals;
+extern const TerrainGl g_terrain_gl_null;
+extern const TerrainGl g_terrain_gl_real;
+extern const TerrainGl *g_terrain_gl_override;
+const TerrainGl *terrain_gl();
+
+// The MMX-arithmetic spans one lane at a time, as ground_mmx_span_bilinear
+// and ground_mmx_shade_span (SSE2 forms where the compiler targets it) must
+// give byte for byte.
+void ground_mmx_span_bilinear_scalar(uint8_t *dst, int32_t count, const uint8_t *texels, int32_t w, int32_t h,
+                                     int32_t u, int32_t v, int32_t du, int32_t dv);
+void ground_mmx_shade_span_scalar(uint8_t *dst, int32_t count, const uint8_t *shading, int32_t n, int32_t x,
+                                  int32_t z, int32_t dx);

@@ -113,6 +113,7 @@ struct DeviceLog {
     int created = 0;
     int updates = 0;
     std::vector<uint32_t> updated;  // textures in update order
+    std::vector<std::vector<uint8_t>> levels;  // the last pixels sent for each level
     int framebuffers = 0;           // live
     int fbo_supported = 0;
     uint32_t next = 0;
@@ -127,10 +128,14 @@ inline uint32_t rec_create(const uint8_t *, int32_t, int32_t, int32_t, int32_t, 
     g_device_log.created++;
     return ++g_device_log.next;
 }
-inline void rec_update(uint32_t texture, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, const uint8_t *)
+inline void rec_update(uint32_t texture, int32_t level, int32_t, int32_t, int32_t w, int32_t h, int32_t channels,
+                       const uint8_t *pixels)
 {
     g_device_log.updates++;
     g_device_log.updated.push_back(texture);
+    if (int32_t(g_device_log.levels.size()) <= level)
+        g_device_log.levels.resize(size_t(level) + 1);
+    g_device_log.levels[size_t(level)].assign(pixels, pixels + size_t(w) * size_t(h) * size_t(channels));
 }
 inline void rec_delete(uint32_t texture)
 {
@@ -157,3 +162,12 @@ inline const GfxDevice g_recording_device = {
     .framebuffer_create = rec_fbo_create,
     .framebuffer_delete = rec_fbo_delete,
 };
+
+// The game data archive the build packed, put in this test's data folder so
+// that "@cedarcreek" and the pictures it names are found; 1 or 0.
+inline int install_game_data()
+{
+    int ok = 0;
+    std::vector<uint8_t> archive = rvtest_read_file(rvtest_bin_dir() + "../bin/zzzz.saf", &ok);
+    return ok && rvtest_write_file(rvtest_home_dir() + "zzzz.saf", archive.data(), archive.size());
+}
