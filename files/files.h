@@ -139,6 +139,12 @@ void mem_tune_working_set();
 // 1 when a data name from outside the program is safe to look up: no ".."
 // component, not absolute, no backslash. Logs a line when it refuses.
 int file_name_is_safe(const char *name);
+// The one judge of a name read from a data file (a texture a tileinfo or a
+// decals line names, a LINK target, a ".seq" frame, any name in a track
+// file): 1 when it is an '@' data name that passes file_name_is_safe. Logs a
+// line when it refuses. A caller with a prefix of its own (the texture
+// manager's '!') takes it off first and asks about the rest.
+int file_data_ref_is_safe(const char *name);
 // The expected digest of the first MiB of "zzzz.saf", as 40 hex digits.
 extern const char g_game_data_digest[41];
 
@@ -148,6 +154,13 @@ extern const char g_game_data_digest[41];
 // Reads never pass the entry's end. Gzip and scrambled streams are read-only.
 struct Stream;
 [[nodiscard]] Stream *stream_open(const char *name, const char *mode);  // "rb" or "wb"; '@' for data names
+// Opens a name read from a data file for reading: only when
+// file_data_ref_is_safe, only through the search folders and the archives
+// (with the ".gz", ".scram" and ".gz.scram" variants), only a regular file
+// (a FIFO never blocks the game), and only a file that lies below a search
+// folder with its links resolved. Never a path relative to the working
+// folder. Null when refused (with a log line) or not found (no message).
+[[nodiscard]] Stream *stream_open_data_ref(const char *name);
 int stream_close(Stream *s);     // 0 when a write or the close failed
 int stream_getc(Stream *s);      // 0..255, or -1 at the end
 // Like fgets: null when the end came before any byte; a size below 2 stores "".

@@ -19,7 +19,13 @@
 
 namespace {
 
+// How the picture and its side file are opened: stream_open for the
+// program's own names and paths, stream_open_data_ref for names read from
+// data files.
+typedef Stream *(*PngOpener)(const char *name);
+
 struct PngReadJob {
+    PngOpener open;
     Stream *s;
     png_structp png;
     png_infop info;
@@ -48,10 +54,11 @@ void *png_bounded_malloc(png_structp, png_alloc_size_t size)
 void png_bounded_free(png_structp, png_voidp p) { free(p); }
 
 // Opens name, checks the signature and creates the reader; 0 when any fails.
-int png_job_open(const char *name, PngReadJob *job)
+int png_job_open(const char *name, PngReadJob *job, PngOpener open)
 {
     *job = PngReadJob{};
-    job->s = stream_open(name, "rb");
+    job->open = open;
+    job->s = open(name);
     if (!job->s)
         return 0;
     png_byte sig[8];
@@ -211,7 +218,7 @@ int read_gray16_body(PngReadJob *job)
 void job_append_side_file(PngReadJob *job, const char *name)
 {
     std::string side = std::string(name) + ".info";
-    Stream *s = stream_open(side.c_str(), "rb");
+    Stream *s = job->open(side.c_str());
     if (!s)
         return;
     char buf[4096];
@@ -270,12 +277,16 @@ void job_finish_chain(PngReadJob *job, const char *name)
     img_build_mips(job->pixels, job->width, job->height, job->channels, option);
 }
 
-}  // namespace
+Stream *open_program_name(const char *name)
+{
+    return stream_open(name, "rb");
+}
 
-int img_read_png(const char *name, uint8_t **pixels, int32_t *width, int32_t *height, int32_t *channels, char **info)
+int read_png(const char *name, PngOpener open, uint8_t **pixels, int32_t *width, int32_t *height, int32_t *channels,
+             char **info)
 {
     PngReadJob job;
-    if (!png_job_open(name, &job))
+    if (!png_job_open(name, &job, open))
         return 0;
     if (!read_rgb_body(&job)) {
         png_job_close(&job);
@@ -294,10 +305,23 @@ int img_read_png(const char *name, uint8_t **pixels, int32_t *width, int32_t *he
     return 1;
 }
 
+}  // namespace
+
+int img_read_png(const char *name, uint8_t **pixels, int32_t *width, int32_t *height, int32_t *channels, char **info)
+{
+    return read_png(name, open_program_name, pixels, width, height, channels, info);
+}
+
+int img_read_png_data_ref(const char *name, uint8_t **pixels, int32_t *width, int32_t *height, int32_t *channels,
+                          char **info)
+{
+    return read_png(name, stream_open_data_ref, pixels, width, height, channels, info);
+}
+
 int img_read_png_gray16(const char *name, uint16_t **samples, int32_t *width, int32_t *height)
 {
     PngReadJob job;
-    if (!png_job_open(name, &job))
+    if (!png_job_open(name, &job, open_program_name))
         return 0;
     if (!read_gray16_body(&job)) {
         png_job_close(&job);

@@ -3,7 +3,7 @@
 #include "present/sound_local.h"
 
 #include "files/files.h"
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 #include "loam/loam.h"
 #include "riders/riders.h"
 
@@ -60,7 +60,7 @@ Stream *open_own_braap(const char *name)
     Stream *s = nullptr;
     for (;;) {
         memcpy(try_name + stem, ".braap", sizeof ".braap");
-        if (sound_name_usable(try_name) && (s = stream_open(try_name, "rb")))
+        if ((s = stream_open_data_ref(try_name)))
             break;
         try_name[stem] = 0;
         char *dash = strrchr(try_name + file_start, '-');

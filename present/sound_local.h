@@ -1,11 +1,10 @@
 // Shared inside the engine sound files.
 #pragma once
 #include "present/present.h"
+#include "present/globals/present_globals.h"
 
 // The built-in waves, tables and profiles, made on first use.
 void sound_builtin_init();
-// 1 when a name read from a data file may be opened as one.
-int sound_name_usable(const char *name);
 
 // The voice settings for a bike at pos moving at vel (ft, ft/s), heard
 // from the camera of the frame: Doppler rate, distance volume and pan.

@@ -39,9 +39,7 @@ const SoundWave *load_wave(const char *name)
     const char *interned = str_pool_intern(name);
     if (const SoundWave *w = find_wave(interned))
         return w;
-    if (!sound_name_usable(name))
-        return nullptr;
-    Stream *s = stream_open(name, "rb");
+    Stream *s = stream_open_data_ref(name);
     if (!s)
         return nullptr;
     int32_t cap = 4096, count = 0;
@@ -186,11 +184,9 @@ const SoundTable *sound_table_load(const char *name)
         if (!strcmp(t->name, name))
             return t;
     SoundTable *t = nullptr;
-    if (sound_name_usable(name)) {
-        if (Stream *s = stream_open(name, "rb")) {
-            t = read_table(s, name);
-            stream_close(s);
-        }
+    if (Stream *s = stream_open_data_ref(name)) {
+        t = read_table(s, name);
+        stream_close(s);
     }
     if (!t) {
         msg_printf("Error reading '%.512s'\n", name);
@@ -207,13 +203,4 @@ void sound_tables_free()
         g_sound_tables = t->next;
         free_table(t);
     }
-}
-
-int sound_name_usable(const char *name)
-{
-    if (name[0] != '@') {
-        msg_printf("Refused file name '%.900s' (not a data name)\n", name);
-        return 0;
-    }
-    return file_name_is_safe(name);
 }

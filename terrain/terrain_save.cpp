@@ -8,7 +8,7 @@
 // reports 0 naming that file.
 #include "terrain/terrain.h"
 
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 #include "gfx/gfx.h"
 #include "terrain/terrain_local.h"
 

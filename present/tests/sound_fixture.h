@@ -5,7 +5,7 @@
 #include "present/sound_local.h"
 
 #include "files/files.h"
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 #include "loam/loam.h"
 #include "riders/riders.h"
 #include "testsupport/rvtest.h"
