@@ -18,6 +18,16 @@ const char *rider_get_model_name(const Rider *r) { return r->model.name; }
 const char *rider_get_bike_class(const Rider *r) { return r->model.bike_class; }
 const char *rider_get_number(const Rider *r) { return r->number; }
 
+void rider_get_frame_motion(const Rider *r, float pos[3], float vel[3])
+{
+    const dReal *p = dBodyGetPosition(r->bodies[RIDER_BODY_FRAME]);
+    const dReal *v = dBodyGetLinearVel(r->bodies[RIDER_BODY_FRAME]);
+    for (int i = 0; i < 3; i++) {
+        pos[i] = (float)p[i];
+        vel[i] = (float)v[i];
+    }
+}
+
 // The texture manager names its textures; a rider without one (texture 0)
 // has no name to give.
 static const char *texture_name(uint32_t texture)

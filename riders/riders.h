@@ -426,6 +426,8 @@ float rider_get_throttle(const Rider *rider);
 const char *rider_get_model_name(const Rider *rider);
 const char *rider_get_bike_class(const Rider *rider);
 const char *rider_get_number(const Rider *rider);
+// The frame body's position (ft) and velocity (ft/s), for listeners and cameras.
+void rider_get_frame_motion(const Rider *rider, float pos[3], float vel[3]);
 // The name of the texture in use; null when none.
 const char *rider_get_body_texture_name(const Rider *rider);
 const char *rider_get_head_texture_name(const Rider *rider);

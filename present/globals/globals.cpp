@@ -6,3 +6,5 @@ float g_view_extent_x, g_view_extent_y;
 float g_camera_position[3];
 int32_t g_stat_model_faces;
 int32_t g_stat_model_vertices;
+float g_camera_matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+float g_camera_velocity[3];

@@ -18,6 +18,10 @@ extern float g_view_extent_x, g_view_extent_y;
 // renderer at the start of each scene; model level of detail is measured
 // from it.
 extern float g_camera_position[3];
+// The same camera's orientation, row by row (column 0 is its right axis),
+// and its velocity in ft/s: the engine sound hears the bikes from there.
+extern float g_camera_matrix[9];
+extern float g_camera_velocity[3];
 
 // ================================================================ frame statistics
 

@@ -1,0 +1,66 @@
+// Engine sound files from arbitrary bytes: the first byte picks the reader,
+// a ".braap" definition applied to a profile or a sound table (its cells
+// may name the one wave file the fuzzer keeps in the data folder). Every
+// table read is freed again, so each input is read afresh.
+#include "present/sound_local.h"
+
+#include "files/files.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string g_path, g_table;
+
+void remove_files()
+{
+    remove(g_path.c_str());
+    remove(g_table.c_str());
+}
+
+int write_file(const std::string &path, const uint8_t *data, size_t size)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f)
+        return 0;
+    fwrite(data, 1, size, f);
+    return fclose(f) == 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (g_path.empty()) {
+        const char *home = getenv("RV_HOME");
+        std::string dir = home && *home ? std::string(home) + "/" : std::string("/tmp/");
+        g_path = "/tmp/rv_fuzz_braap_" + std::to_string(getpid());
+        g_table = dir + "fz.table";
+        static const uint8_t wave[] = {0, 16, 0, 32, 0, 240, 0, 224};
+        write_file(dir + "fz.raw", wave, sizeof wave);
+        write_file(g_table, wave, 1);
+        atexit(remove_files);
+        sound_builtin_init();
+    }
+    if (size < 1 || size > (1 << 16))
+        return 0;
+    if (data[0] & 1) {
+        if (!write_file(g_table, data + 1, size - 1))
+            return 0;
+        sound_table_load("@fz.table");
+    } else {
+        if (!write_file(g_path, data + 1, size - 1))
+            return 0;
+        Stream *s = stream_open(g_path.c_str(), "rb");
+        if (!s)
+            return 0;
+        SoundProfile p = g_profile_two_stroke;
+        sound_read_braap(s, &p);
+        stream_close(s);
+    }
+    sound_tables_free();
+    return 0;
+}
