@@ -98,12 +98,14 @@ void aes_done(Aes256Context *ctx);     // wipes all of it
 // past the file's end means "up to the end"; a negative one means none). The
 // reader never reads the file beyond that window. Null for a file that is
 // not ours (no message), a payload length above INT32_MAX, or fewer than 64
-// header bytes (perror "fread error"). A body cut short ends the payload at
-// its last whole block.
+// header bytes (one log line naming the file: name, when given). A body cut
+// short ends the payload at its last whole block, and scram_cut_short then
+// says so.
 constexpr int64_t SCRAM_WHOLE_FILE = INT64_MAX;
 struct ScramReader;
-[[nodiscard]] ScramReader *scram_open(FILE *file, int64_t available);
+[[nodiscard]] ScramReader *scram_open(FILE *file, int64_t available, const char *name = nullptr);
 int32_t scram_read(ScramReader *r, void *buffer, int32_t n);  // bytes delivered; 0 at the end
+int scram_cut_short(const ScramReader *r);  // 1 once the body ended before the payload length
 void scram_close(ScramReader *r);  // wipes the cipher state; does not close the file; null is fine
 // Writes payload (at most INT32_MAX bytes) as a scrambled file at the file's
 // position (our data tool and tests); 1, or 0 when a write fails.
@@ -190,6 +192,12 @@ int stream_error(const Stream *s);
 // write, flush, sync or rename: the old file is kept, the temporary
 // removed, and "Error writing '%.512s'" is shown.
 int stream_commit_replace(Stream *s);
+// Flushes and syncs the temporary without renaming it: 1 when everything
+// written is on the disk, so the commit that follows only renames. A writer
+// of files that belong together finishes all of them, and commits any only
+// when every one finished (else abandons them all). 0 after a failed write,
+// flush or sync (no message: the commit or the caller reports it).
+int stream_finish_replace(Stream *s);
 void stream_abandon_replace(Stream *s); // closes and removes the temporary; the old file stays
 
 // ================================================================ stream scanner

@@ -103,6 +103,8 @@ static FILE *open_candidate(const char *path, const char *mode, int rule)
     return f;
 }
 
+// 1 opened; 0 no candidate exists; -1 a candidate exists but is damaged (a
+// bad gzip or scrambled header, already reported where it was found).
 static int open_path(Stream *s, const char *path, const char *mode, int rule)
 {
     if (stream_mode_is_write(mode)) {
@@ -120,14 +122,14 @@ static int open_path(Stream *s, const char *path, const char *mode, int rule)
         }
         FILE *f = open_candidate(candidate, mode, rule);
         if (f)
-            return stream_attach(s, f, 0, STREAM_SIZE_UNLIMITED, v.gzip, v.scrambled);
+            return stream_attach(s, f, 0, STREAM_SIZE_UNLIMITED, v.gzip, v.scrambled, candidate) ? 1 : -1;
     }
     return 0;
 }
 
 int stream_open_file(Stream *s, const char *path, const char *mode)
 {
-    return open_path(s, path, mode, OPEN_ANY);
+    return open_path(s, path, mode, OPEN_ANY) == 1;
 }
 
 // The lowest-source index entry for name or one of its variants; between
@@ -162,23 +164,28 @@ static int open_from_index(Stream *s, const char *name, int rule)
     // would cut short a file rewritten since.
     int loose = best->source < file_search_folder_count();
     int32_t size = loose ? STREAM_SIZE_UNLIMITED : best->size;
-    return stream_attach(s, f, best->offset, size, best_variant->gzip, best_variant->scrambled);
+    return stream_attach(s, f, best->offset, size, best_variant->gzip, best_variant->scrambled, best->name);
 }
 
 // An '@' name that has passed the name check, through the folders, then the index.
 static int open_data_name(Stream *s, const char *name, const char *mode, int rule)
 {
     const char *rest = name + 1;
+    int damaged = 0;
     for (int i = 0; const char *folder = file_search_folder(i); i++) {
         char path[FILE_NAME_PATH_MAX];
         if (!fits(folder, rest, path, sizeof path)) {
             msg_printf("File name too long: '%.900s'\n", name);
             return 0;
         }
-        if (open_path(s, path, mode, rule))
+        const int opened = open_path(s, path, mode, rule);
+        if (opened > 0)
             return 1;
+        damaged |= opened < 0;
     }
-    if (stream_mode_is_write(mode))
+    // A damaged loose file is the index's lowest source too: it would only be
+    // tried (and reported) again.
+    if (stream_mode_is_write(mode) || damaged)
         return 0;
     return open_from_index(s, rest, rule);
 }

@@ -11,6 +11,7 @@
 #include "gfx/image_local.h"
 #include "loam/loam.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +41,7 @@ static_assert(std::is_trivially_destructible_v<PngReadJob>);
 
 constexpr png_alloc_size_t PNG_CHUNK_MAX_BYTES = 8000000;
 constexpr png_uint_32 PNG_CHUNK_CACHE_MAX = 1000;  // ancillary chunks kept per file
+constexpr size_t PNG_SIDE_FILE_MAX = 65536;        // bytes of a ".info" side file read
 constexpr bool LITTLE_ENDIAN_HOST = std::endian::native == std::endian::little;
 
 // libpng's own allocations (row buffers, inflate state, ancillary chunks)
@@ -214,7 +216,9 @@ int read_gray16_body(PngReadJob *job)
     return 1;
 }
 
-// Appends the whole side file name + ".info" to the info text when it opens.
+// Appends the side file name + ".info" (any variant) to the info text when
+// it opens, up to PNG_SIDE_FILE_MAX bytes: the text only carries a few
+// keys, and a small gzip variant could otherwise inflate to gigabytes.
 void job_append_side_file(PngReadJob *job, const char *name)
 {
     std::string side = std::string(name) + ".info";
@@ -222,8 +226,16 @@ void job_append_side_file(PngReadJob *job, const char *name)
     if (!s)
         return;
     char buf[4096];
+    size_t total = 0;
     int32_t got;
-    while ((got = stream_read(s, buf, sizeof buf)) > 0) job_append_text(job, buf, size_t(got));
+    while (total < PNG_SIDE_FILE_MAX && (got = stream_read(s, buf, int32_t(sizeof buf))) > 0) {
+        const size_t take = std::min(size_t(got), PNG_SIDE_FILE_MAX - total);
+        job_append_text(job, buf, take);
+        total += take;
+    }
+    if (total == PNG_SIDE_FILE_MAX && stream_getc(s) >= 0)
+        msg_printf("Warning: '%.900s' is longer than %d bytes; the rest is ignored\n", side.c_str(),
+                   int(PNG_SIDE_FILE_MAX));
     stream_close(s);
 }
 

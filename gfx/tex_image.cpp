@@ -2,7 +2,7 @@
 // memory for the ground composed on the processor.
 #include "gfx/tex_local.h"
 
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 #include "gfx/image_local.h"
 
 #include <cstdlib>

@@ -2,11 +2,25 @@
 // bike, per-tick bike and rider dynamics, the tyre and collision model,
 // crashes, ruts and roost, packed rider states, and the robot riders.
 #pragma once
-#include "files/files.h"  // GrowArray, held by value in Rider
-#include "game/game.h"    // MAX_RIDERS
+#include "files/files.h"                // GrowArray, held by value in Rider
+#include "game/globals/game_globals.h"  // the race state the riders read
+
 
 #include <cstdint>
 #include <type_traits>
+
+// ================================================================ rider slots
+
+constexpr int32_t MAX_RIDERS = 160;          // rider slots 0..159
+constexpr int32_t SLOT_NONE = MAX_RIDERS;    // a slot number meaning "no slot"
+
+// What drives the rider of a slot.
+enum SlotKind : int32_t {
+    SLOT_LOCAL = 0,   // this player
+    SLOT_REMOTE = 1,  // the network or a demo
+    SLOT_ROBOT = 2,
+};
+extern int32_t g_rider_slot_kind[MAX_RIDERS];  // a SlotKind per slot, set by the race reset
 
 // ================================================================ collision geometry
 
@@ -205,7 +219,7 @@ extern const char g_fixed_files_digest[41];
 // riders_init, before any world exists, and closed by riders_shutdown,
 // which also empties the shape cache. main and the tests call both.
 // physics_world_open makes g_physics_world (gravity (0, -32, 0)) and
-// g_contact_group (game/game.h); physics_world_close destroys them.
+// g_contact_group (game/globals/game_globals.h); physics_world_close destroys them.
 void riders_init();
 void riders_shutdown();
 void physics_world_open();

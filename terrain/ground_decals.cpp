@@ -35,24 +35,6 @@ const Decal *decal_at(const Terrain *t, int32_t i)
     return t->decals.data ? static_cast<const Decal *>(grow_array_at(&t->decals, i)) : nullptr;
 }
 
-// Merges two ascending lists into out (emptied first), equal heads once.
-void merge(const GrowArray *a, const GrowArray *b, GrowArray *out)
-{
-    out->count = 0;
-    const int32_t *pa = entries(a), *pb = entries(b);
-    int32_t ia = 0, ib = 0;
-    while (ia < a->count || ib < b->count) {
-        int32_t v;
-        if (ib >= b->count || (ia < a->count && pa[ia] < pb[ib]))
-            v = pa[ia++];
-        else if (ia >= a->count || pb[ib] < pa[ia])
-            v = pb[ib++];
-        else
-            v = pa[ia++], ib++;
-        grow_array_append(out, &v);
-    }
-}
-
 // Puts i into an ascending list, after any entries equal to it.
 void list_insert(GrowArray *list, int32_t i)
 {
@@ -126,7 +108,7 @@ const GrowArray *ground_decal_query(Terrain *t, float x0, float z0, float x1, fl
     result->count = other->count = 0;
     for (int32_t cz = cz0; cz <= cz1; cz++)
         for (int32_t cx = cx0; cx <= cx1; cx++) {
-            merge(result, cell(t, cx, cz), other);
+            terrain_merge_ascending(result, cell(t, cx, cz), other);
             GrowArray *swap = result;
             result = other;
             other = swap;

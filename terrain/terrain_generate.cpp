@@ -15,6 +15,7 @@
 
 #include "terrain/terrain_local.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>

@@ -52,6 +52,11 @@ void ground_stamp_rect(Terrain *t, int32_t x0, int32_t z0, int32_t x1, int32_t z
 // normal_bytes of one vertex from its normal and shadow.
 void terrain_store_normal_bytes(Terrain *t, size_t vertex, const float normal[3]);
 
+// out (emptied first) = the ascending union of two ascending int32 lists,
+// an index in both once. The decal index and the object grid gather their
+// cells with it.
+void terrain_merge_ascending(const GrowArray *a, const GrowArray *b, GrowArray *out);
+
 // A number as the track files write them: optional sign, digits, a decimal
 // point, an exponent, read in the C locale. Skips leading spaces and tabs.
 // 1 with *value (finite) and *end after it; 0 when no finite number starts there.

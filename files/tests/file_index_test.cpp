@@ -293,6 +293,23 @@ TEST(FileIndex, ScanSkipsFifosAndLinkLoops)
     alarm(0);
 }
 
+// A link in the data folder to a big folder elsewhere is not walked (one to
+// /usr made the first open take seconds; one to / would walk the system).
+// A link to a folder inside is walked as before.
+TEST(FileIndex, ScanStaysInsideTheSearchFolder)
+{
+    std::string d = data_dir();
+    ASSERT_TRUE(rvtest_write_file(d + "tracks/a/terrain.hf", std::string("7")));
+    ASSERT_EQ(symlink("/usr", (d + "usr").c_str()), 0);
+    ASSERT_EQ(symlink("/", (d + "tracks/root").c_str()), 0);
+    ASSERT_EQ(symlink("tracks/a", (d + "alias").c_str()), 0);
+    ASSERT_EQ(file_index_build(), 1);
+    std::set<std::string> names;
+    for (int32_t i = 0; i < g_file_index.count; i++)
+        names.insert(((const FileIndexEntry *)grow_array_at(&g_file_index, i))->name);
+    EXPECT_EQ(names, (std::set<std::string>{"tracks/a/terrain.hf", "alias/terrain.hf"}));
+}
+
 TEST(FileIndex, EntryTextIsCutAndTerminated)
 {
     char buf[1024];

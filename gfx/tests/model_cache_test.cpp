@@ -3,8 +3,8 @@
 #include "gfx/model_local.h"
 #include "gfx/tests/model_fixtures.h"
 
-#include "game/game.h"
-#include "present/present.h"
+#include "game/globals/game_globals.h"
+#include "present/globals/present_globals.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -3,7 +3,7 @@
 // device that records what it is handed.
 #include "gfx/tex_local.h"
 
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 #include "gfx/tests/image_fixtures.h"
 #include "gfx/tests/tex_fixtures.h"
 

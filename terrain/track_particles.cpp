@@ -1,0 +1,88 @@
+// The dirt particles the wheels throw: a fixed pool of records on two
+// singly linked lists (free, flying), each particle with its own sprite.
+#include "game/globals/game_globals.h"
+#include "terrain/track_local.h"
+
+#include <cmath>
+
+static Billboard *sprite_of(const Particle *p)
+{
+    return static_cast<Billboard *>(grow_array_at(&g_billboards, p->billboard));
+}
+
+void particles_reset()
+{
+    g_particles = nullptr;
+    g_free_particles = nullptr;
+    for (int32_t i = MAX_PARTICLES - 1; i >= 0; i--) {
+        Particle *p = &g_particle_pool[i];
+        if (Billboard *b = sprite_of(p))
+            b->texture = 0;
+        p->next = g_free_particles;
+        g_free_particles = p;
+    }
+}
+
+int particles_spawn(const float position[3], const float velocity[3], const RoostParams *type)
+{
+    Particle *p = g_free_particles;
+    if (!p || !type)
+        return 0;
+    g_free_particles = p->next;
+    p->type = type;
+    p->x = position[0], p->y = position[1], p->z = position[2];
+    p->vx = velocity[0], p->vy = velocity[1], p->vz = velocity[2];
+    if (Billboard *b = sprite_of(p)) {
+        b->size = type->size;
+        b->texture = type->texture;
+        b->x = p->x, b->y = p->y, b->z = p->z;
+        b->r = type->r, b->g = type->g, b->b = type->b, b->a = type->a;
+    }
+    p->next = g_particles;
+    g_particles = p;
+    return 1;
+}
+
+static uint8_t fade(uint8_t v, int8_t by)
+{
+    const int32_t w = int32_t(v) + by;
+    return uint8_t(w < 0 ? 0 : (w > 255 ? 255 : w));
+}
+
+static int finite_particle(const Particle *p)
+{
+    return std::isfinite(p->x) && std::isfinite(p->y) && std::isfinite(p->z) && std::isfinite(p->vx) &&
+           std::isfinite(p->vy) && std::isfinite(p->vz);
+}
+
+void particles_step()
+{
+    const float dt = float(TICK_DT);
+    Particle **link = &g_particles;
+    while (Particle *p = *link) {
+        const RoostParams *type = p->type;
+        p->x += p->vx * dt, p->y += p->vy * dt, p->z += p->vz * dt;
+        const float damp = dt * type->drag;
+        p->vx -= p->vx * damp, p->vy -= p->vy * damp, p->vz -= p->vz * damp;
+        p->vy -= 32 * dt;
+        Billboard *b = sprite_of(p);
+        if (b) {
+            b->x = p->x, b->y = p->y, b->z = p->z;
+            b->size += dt * type->grow;
+            b->r = fade(b->r, type->fade_r), b->g = fade(b->g, type->fade_g);
+            b->b = fade(b->b, type->fade_b), b->a = fade(b->a, type->fade_a);
+        }
+        // A particle whose numbers ran away (a huge drag) would never land:
+        // it goes back to the pool instead of holding its slot for good.
+        const int landed = p->vy < 0 && p->y < track_ground_at(p->x, p->z);
+        if (landed || !finite_particle(p)) {
+            if (b)
+                b->texture = 0;
+            *link = p->next;
+            p->next = g_free_particles;
+            g_free_particles = p;
+        } else {
+            link = &p->next;
+        }
+    }
+}
