@@ -302,8 +302,21 @@ void ground_invalidate_decal(Terrain *t, int32_t i);
 // Pieces of the procedural tracks, shared with the data tools.
 // A fixed-seed hash of a grid point.
 uint32_t terrain_gen_hash(int32_t x, int32_t z, uint32_t seed);
+// 0 below e0, 1 above e1, an eased step between.
+float terrain_gen_smoothstep(float e0, float e1, float x);
 // Smooth value noise in 0..1 with cells of `cell` units.
 float terrain_gen_noise(float x, float z, float cell, uint32_t seed);
+// Rolling ground: base + wave sin(x / wave_x) cos(z / wave_z) + ridge
+// sin((x + z) / ridge_period + ridge_phase) + two octaves of value noise
+// (seed and seed + 1) + Gaussian mounds {x, z, height, width}.
+struct TerrainGenHills {
+    float base, wave, wave_x, wave_z, ridge, ridge_period, ridge_phase;
+    float noise, noise_cell, grain, grain_cell;
+    uint32_t seed;
+    const float (*mounds)[4];
+    int32_t mound_count;
+};
+float terrain_gen_hills(const TerrainGenHills *h, float x, float z);
 // Shadows cast along the sun (ray marched over the heights, edges softened),
 // then the shading of every vertex under that light, as the loader would
 // compute it. The lighting globals are left as they were.

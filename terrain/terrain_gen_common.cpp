@@ -22,17 +22,35 @@ uint32_t terrain_gen_hash(int32_t x, int32_t z, uint32_t seed)
     return h;
 }
 
-static float ease(float u) { return u * u * (3 - 2 * u); }
+float terrain_gen_smoothstep(float e0, float e1, float x)
+{
+    const float u = terrain_clampf((x - e0) / (e1 - e0), 0.0f, 1.0f);
+    return u * u * (3 - 2 * u);
+}
 
 float terrain_gen_noise(float x, float z, float cell, uint32_t seed)
 {
     const float fx = x / cell, fz = z / cell;
     const int32_t ix = int32_t(floorf(fx)), iz = int32_t(floorf(fz));
-    const float u = ease(terrain_clampf(fx - float(ix), 0, 1)), v = ease(terrain_clampf(fz - float(iz), 0, 1));
+    const float u = terrain_gen_smoothstep(0, 1, fx - float(ix)), v = terrain_gen_smoothstep(0, 1, fz - float(iz));
     auto at = [&](int32_t a, int32_t b) { return float(terrain_gen_hash(a, b, seed) >> 8) / 16777216.0f; };
     const float top = at(ix, iz) + (at(ix + 1, iz) - at(ix, iz)) * u;
     const float bottom = at(ix, iz + 1) + (at(ix + 1, iz + 1) - at(ix, iz + 1)) * u;
     return top + (bottom - top) * v;
+}
+
+float terrain_gen_hills(const TerrainGenHills *g, float x, float z)
+{
+    float h = g->base + g->wave * sinf(x / g->wave_x) * cosf(z / g->wave_z) +
+              g->ridge * sinf((x + z) / g->ridge_period + g->ridge_phase) +
+              g->noise * terrain_gen_noise(x, z, g->noise_cell, g->seed) +
+              g->grain * terrain_gen_noise(x, z, g->grain_cell, g->seed + 1);
+    for (int32_t i = 0; i < g->mound_count; i++) {
+        const float *m = g->mounds[i];
+        const float dx = (x - m[0]) / m[3], dz = (z - m[1]) / m[3];
+        h += m[2] * expf(-(dx * dx + dz * dz));
+    }
+    return h;
 }
 
 // A vertex is shadowed when the ground rises above the ray from it towards

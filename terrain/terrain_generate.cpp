@@ -15,7 +15,6 @@
 
 #include "terrain/terrain_local.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -34,29 +33,13 @@ constexpr float GEN_SUN[3] = {0.75f, 0.32f, 0.45f};  // low, from the south-east
 constexpr float GEN_SUN_COLOR[3] = {1.0f, 0.95f, 0.85f};
 constexpr float GEN_AMBIENT[3] = {0.45f, 0.45f, 0.5f};
 
-float smoothstep(float e0, float e1, float x)
-{
-    const float u = terrain_clampf((x - e0) / (e1 - e0), 0.0f, 1.0f);
-    return u * u * (3 - 2 * u);
-}
-
-float value_noise(float x, float z, float cell, uint32_t seed) { return terrain_gen_noise(x, z, cell, seed); }
-
 // Mounds standing off the track: centre x, z, height and width in feet.
 const float k_mounds[][4] = {
     {150, 150, 14, 24}, {880, 170, 16, 26}, {512, 512, 12, 40}, {130, 860, 15, 22}, {890, 880, 13, 28}, {620, 420, 9, 18},
 };
+const TerrainGenHills k_hills = {10, 4, 97, 131, 3, 61, 1.3f, 6, 96, 1.5f, 24, GEN_SEED, k_mounds, 6};
 
-float hills(float x, float z)
-{
-    float h = 10.0f + 4.0f * sinf(x / 97.0f) * cosf(z / 131.0f) + 3.0f * sinf((x + z) / 61.0f + 1.3f) +
-              6.0f * value_noise(x, z, 96.0f, GEN_SEED) + 1.5f * value_noise(x, z, 24.0f, GEN_SEED + 1);
-    for (const float *m : k_mounds) {
-        const float dx = (x - m[0]) / m[3], dz = (z - m[1]) / m[3];
-        h += m[2] * expf(-(dx * dx + dz * dz));
-    }
-    return h;
-}
+float hills(float x, float z) { return terrain_gen_hills(&k_hills, x, z); }
 
 // A piecewise profile along the loop: height h[i] at arc length s[i], eased
 // between the points, 0 outside them.
@@ -79,7 +62,7 @@ float feature_height(float s)
             continue;
         for (int i = 0; i + 1 < f.count; i++)
             if (s >= f.s[i] && s < f.s[i + 1])
-                total += f.h[i] + (f.h[i + 1] - f.h[i]) * smoothstep(f.s[i], f.s[i + 1], s);
+                total += f.h[i] + (f.h[i + 1] - f.h[i]) * terrain_gen_smoothstep(f.s[i], f.s[i + 1], s);
     }
     return total;
 }
@@ -121,7 +104,7 @@ void build_loop(Loop *loop)
         const float h0 = atan2f(loop->z[i] - loop->z[prev], loop->x[i] - loop->x[prev]);
         const float h1 = atan2f(loop->z[next] - loop->z[i], loop->x[next] - loop->x[i]);
         const float turn = fabsf(remainderf(h1 - h0, 2.0f * float(M_PI)));
-        loop->berm[i] = 5.0f * smoothstep(0.035f, 0.07f, turn);
+        loop->berm[i] = 5.0f * terrain_gen_smoothstep(0.035f, 0.07f, turn);
     }
 }
 
@@ -167,8 +150,8 @@ float ground_height(const Loop *loop, float x, float z)
 {
     const Nearest n = nearest_on_loop(loop, x, z);
     const float q = n.outside ? n.d : -n.d;  // lateral offset, + outward
-    const float track = n.bed + n.berm * smoothstep(-TRACK_HALF_WIDTH, TRACK_HALF_WIDTH + TRACK_SHOULDER, q);
-    const float w = 1.0f - smoothstep(TRACK_HALF_WIDTH, TRACK_HALF_WIDTH + TRACK_SHOULDER, n.d);
+    const float track = n.bed + n.berm * terrain_gen_smoothstep(-TRACK_HALF_WIDTH, TRACK_HALF_WIDTH + TRACK_SHOULDER, q);
+    const float w = 1.0f - terrain_gen_smoothstep(TRACK_HALF_WIDTH, TRACK_HALF_WIDTH + TRACK_SHOULDER, n.d);
     const float h = hills(x, z) + (track - hills(x, z)) * w;
     return terrain_clampf(h, 0.0f, GEN_MAX_HEIGHT);
 }
@@ -206,7 +189,7 @@ int write_tile_picture(const char *folder, const char *name, const uint8_t base[
     uint8_t pixels[SIDE * SIDE * 3];
     for (int32_t y = 0; y < SIDE; y++)
         for (int32_t x = 0; x < SIDE; x++) {
-            const float coarse = value_noise(float(x), float(y), 8.0f, seed) - 0.5f;
+            const float coarse = terrain_gen_noise(float(x), float(y), 8.0f, seed) - 0.5f;
             const int fine = int(terrain_gen_hash(x, y, seed) % uint32_t(2 * grain + 1)) - grain;
             for (int c = 0; c < 3; c++) {
                 const int v = int(base[c]) + fine + int(coarse * float(grain) * 2.0f);

@@ -21,8 +21,8 @@ int main(int argc, char **argv)
         track.pop_back();
     const size_t slash = track.rfind('/');
     const std::string dir = slash == std::string::npos ? track : track.substr(slash + 1);
-    if (!course_write_ground(track.c_str(), argv[2], dir.c_str()) ||
-        !course_write_track(track.c_str(), argv[2], dir.c_str())) {
+    if (!course_write_ground(track.c_str(), argv[2]) || !course_write_sky(track.c_str(), argv[2], dir.c_str()) ||
+        !course_write_objects(track.c_str(), argv[2], dir.c_str()) || !course_write_track(track.c_str())) {
         fprintf(stderr, "rvcourse: could not write the track into '%s'\n", track.c_str());
         return 1;
     }

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct Terrain;
 
@@ -53,8 +54,12 @@ CourseNear course_nearest(const CourseLoop *loop, float x, float z);
 void course_point(const CourseLoop *loop, float s, float *x, float *z, float *dx, float *dz);
 // The start slots: position (on the ground is the caller's) and heading.
 void course_slot(const CourseLoop *loop, int32_t slot, float *x, float *z, float *angle);
-// 1 when (x, z) lies on the flat start pad.
-int course_on_pad(const CourseLoop *loop, float x, float z);
+// Distance from (x, z) to the flat start pad, 0 on it.
+float course_pad_distance(const CourseLoop *loop, float x, float z);
+// Arc lengths where the jumps, rhythm section and whoops begin. Returns the count.
+int32_t course_feature_arcs(float *arcs, int32_t max);
+// Arc length of control point k of the centre line.
+float course_point_arc(int32_t k);
 // Height of the ground at (x, z) before quantising.
 float course_ground_height(const CourseLoop *loop, float x, float z);
 // Ground type under (x, z).
@@ -70,16 +75,20 @@ int course_make_terrain(Terrain *t, uint16_t **samples);
 int32_t course_tile_count();
 int32_t course_plain_tile(CourseGround g);
 
-// Writers. track: the folder for the track files; root: the folder for
-// the files named at the archive's root (tile pictures, sky, start gate,
-// roost). track_dir: the track folder's data name without '@'.
-int course_write_ground(const char *track, const char *root, const char *track_dir);
-int course_write_sky(const char *track, const char *root, const char *track_dir);
-int course_write_objects(const char *track, const char *root, const char *track_dir);
-int course_write_track(const char *track, const char *root, const char *track_dir);
+// Writers, each 1 or 0 after reporting the file that failed. track: the
+// folder for the track's own files; root: the folder for the files named
+// from the archive's root (tile pictures, sky, start gate, roost);
+// track_dir: the track folder's data name without '@', which the files use
+// to name each other.
+int course_write_ground(const char *track, const char *root);  // ground, tiles, "tileinfo", "map.png"
+int course_write_sky(const char *track, const char *root, const char *track_dir);      // sky, flares, "lighting"
+int course_write_objects(const char *track, const char *root, const char *track_dir);  // gate, statue, sprites
+int course_write_track(const char *track);  // "timing_gates", "cameras", "desc"
 
 // RGBA (channels 4) or RGB (3) PNG, rows top to bottom, no time stamp. 1 or 0.
 int course_write_png(const char *path, const uint8_t *pixels, int32_t width, int32_t height, int channels);
+// Appends printf-style text (at most 1023 characters) to *out.
+void course_appendf(std::string *out, const char *format, ...) __attribute__((format(printf, 2, 3)));
 // folder + "/" + name.
 void course_path(char *out, size_t size, const char *folder, const char *name);
 

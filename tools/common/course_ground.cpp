@@ -187,6 +187,34 @@ void make_tile_map(Terrain *t, const CourseLoop *loop)
     free(types);
 }
 
+// "map.png": one pixel per tile-map cell (world (0, 0) at the top-left, x
+// to the right, z down), the track ribbon in a light colour with a dark
+// outline, everything else transparent.
+int write_map(const char *track, const Terrain *t)
+{
+    const int32_t m = int32_t(1) << t->level;
+    auto ribbon = [&](int32_t x, int32_t z) {
+        return x >= 0 && z >= 0 && x < m && z < m && tile_physics(t->tile_map[z * m + x]) != COURSE_GRASS;
+    };
+    std::string pixels(size_t(m) * size_t(m) * 4, '\0');
+    for (int32_t z = 0; z < m; z++)
+        for (int32_t x = 0; x < m; x++) {
+            uint8_t *p = reinterpret_cast<uint8_t *>(&pixels[(size_t(z) * size_t(m) + size_t(x)) * 4]);
+            int near = 0;
+            for (int dz = -1; dz <= 1; dz++)
+                for (int dx = -1; dx <= 1; dx++)
+                    near |= ribbon(x + dx, z + dz);
+            if (ribbon(x, z)) {
+                p[0] = 236, p[1] = 226, p[2] = 204, p[3] = 235;
+            } else if (near) {
+                p[0] = 24, p[1] = 20, p[2] = 18, p[3] = 255;
+            }
+        }
+    char path[1024];
+    course_path(path, sizeof path, track, "map.png");
+    return course_write_png(path, reinterpret_cast<const uint8_t *>(pixels.data()), m, m, 4);
+}
+
 }  // namespace
 
 int32_t course_tile_count() { return COURSE_GROUND_COUNT + PAIR_COUNT * 14; }
@@ -214,13 +242,13 @@ int course_make_terrain(Terrain *t, uint16_t **samples)
     return 1;
 }
 
-int course_write_ground(const char *track, const char *root, const char *track_dir)
+int course_write_ground(const char *track, const char *root)
 {
     Terrain *t = static_cast<Terrain *>(calloc(1, sizeof(Terrain)));
     if (!t)
         mem_fatal_out_of_memory();
     uint16_t *samples = nullptr;
-    int ok = course_make_terrain(t, &samples) && terrain_gen_write_ground(track, t, samples);
+    int ok = course_make_terrain(t, &samples) && terrain_gen_write_ground(track, t, samples) && write_map(track, t);
     free(samples);
     terrain_free(t);
     free(t);
@@ -237,6 +265,5 @@ int course_write_ground(const char *track, const char *root, const char *track_d
         ok = terrain_gen_write_pnm(root, name.c_str(), "P6", TILE_SIDE, TILE_SIDE, pixels, sizeof pixels);
         info += "texture @" + name + "\n" + k_looks[tile_physics(tile)].physics + "addtile\n";
     }
-    (void)track_dir;
     return ok && terrain_gen_write_text(track, "tileinfo", info.c_str());
 }

@@ -24,7 +24,8 @@ constexpr int SPLINE_STEPS = 256;  // parameter steps per spline segment before 
 
 // A profile along the loop: heights at offsets from the arc length of a
 // control point, eased between them. Periodic features (rollers, whoops)
-// repeat a bump instead.
+// repeat a bump instead. Every face can be rolled at walking pace: the
+// steepest, the double's landing, rises 4 ft over 12 ft.
 struct Profile {
     int point;        // control point the offsets start from
     float offset;     // ft after it
@@ -35,34 +36,20 @@ struct Profile {
 const Profile k_profiles[] = {
     {5, 30, 4, {0, 22, 70, 110}, {0, 5, 5, 0}, 0, 0, 0},           // step-up on the climb
     {6, 60, 4, {0, 20, 24, 60}, {0, 4.5f, 4.5f, 0}, 0, 0, 0},      // single
-    {10, 30, 6, {0, 26, 32, 72, 78, 112}, {0, 7, 0, 0, 6, 0}, 0, 0, 0},  // double: take-off, gap, landing
+    {10, 30, 6, {0, 24, 36, 52, 64, 98}, {0, 6, 1, 1, 5, 0}, 0, 0, 0},   // double: take-off, gap, landing
     {11, 60, 4, {0, 24, 70, 100}, {0, 6, 6, 0}, 0, 0, 0},          // tabletop
     {16, 40, 0, {}, {}, 26, 3, 156},                               // rhythm section: six rollers
     {22, 40, 0, {}, {}, 14, 2, 224},                               // whoops
 };
-
-float ease(float e0, float e1, float x)
-{
-    float u = (x - e0) / (e1 - e0);
-    u = u < 0 ? 0 : (u > 1 ? 1 : u);
-    return u * u * (3 - 2 * u);
-}
 
 // Mounds standing off the track: centre x, z, height and width in feet.
 const float k_mounds[][4] = {
     {520, 200, 10, 50}, {560, 700, 14, 70}, {80, 80, 12, 40}, {990, 980, 10, 40}, {60, 980, 9, 40}, {1000, 40, 12, 40},
 };
 
-float hills(float x, float z)
-{
-    float h = 14.0f + 3.5f * sinf(x / 113.0f) * cosf(z / 149.0f) + 2.5f * sinf((x + z) / 71.0f + 0.7f) +
-              6.0f * terrain_gen_noise(x, z, 110.0f, COURSE_SEED) + 1.5f * terrain_gen_noise(x, z, 27.0f, COURSE_SEED + 1);
-    for (const float *m : k_mounds) {
-        const float dx = (x - m[0]) / m[3], dz = (z - m[1]) / m[3];
-        h += m[2] * expf(-(dx * dx + dz * dz));
-    }
-    return h;
-}
+const TerrainGenHills k_hills = {14, 3.5f, 113, 149, 2.5f, 71, 0.7f, 6, 110, 1.5f, 27, COURSE_SEED, k_mounds, 6};
+
+float hills(float x, float z) { return terrain_gen_hills(&k_hills, x, z); }
 
 struct Built {
     CourseLoop loop;
@@ -95,7 +82,7 @@ float profile_height(const Built *b, float s)
             continue;
         for (int i = 0; i + 1 < p.count; i++)
             if (o >= p.at[i] && o < p.at[i + 1])
-                total += p.h[i] + (p.h[i + 1] - p.h[i]) * ease(p.at[i], p.at[i + 1], o);
+                total += p.h[i] + (p.h[i + 1] - p.h[i]) * terrain_gen_smoothstep(p.at[i], p.at[i + 1], o);
     }
     return total;
 }
@@ -210,7 +197,7 @@ void build(Built *b)
         float s = float(i) * l->step;
         if (s > l->length / 2)
             s -= l->length;  // -length/2 .. length/2 around the start
-        const float flat = ease(-140, -60, s) * (1 - ease(PAD_END + 40, PAD_END + 140, s));
+        const float flat = terrain_gen_smoothstep(-140, -60, s) * (1 - terrain_gen_smoothstep(PAD_END + 40, PAD_END + 140, s));
         l->bed[i] = l->bed[i] + (b->pad_height - l->bed[i]) * flat + profile_height(b, float(i) * l->step);
     }
     b->ready = 1;
@@ -281,7 +268,19 @@ void course_slot(const CourseLoop *l, int32_t slot, float *x, float *z, float *a
     *angle = atan2f(-f.fx, -f.fz);
 }
 
-int course_on_pad(const CourseLoop *l, float x, float z) { return pad_outside(l, x, z) <= 0; }
+float course_pad_distance(const CourseLoop *l, float x, float z) { return pad_outside(l, x, z); }
+
+int32_t course_feature_arcs(float *arcs, int32_t max)
+{
+    const Built *b = built();
+    int32_t n = 0;
+    for (const Profile &p : k_profiles)
+        if (n < max)
+            arcs[n++] = b->point_s[p.point] + p.offset;
+    return n;
+}
+
+float course_point_arc(int32_t k) { return built()->point_s[((k % POINT_COUNT) + POINT_COUNT) % POINT_COUNT]; }
 
 float course_ground_height(const CourseLoop *l, float x, float z)
 {
@@ -290,13 +289,13 @@ float course_ground_height(const CourseLoop *l, float x, float z)
     const float bed = l->bed[n.i] + (l->bed[(n.i + 1) % COURSE_SAMPLES] - l->bed[n.i]) * (n.s / l->step - float(n.i));
     // Berms: the outside of a turn rises with its curvature.
     const float k = l->curvature[n.i];
-    const float berm = 5.0f * ease(0.006f, 0.022f, fabsf(k));
+    const float berm = 5.0f * terrain_gen_smoothstep(0.006f, 0.022f, fabsf(k));
     const float outside = k > 0 ? -n.lateral : n.lateral;
-    const float track = bed + berm * ease(-COURSE_HALF_WIDTH, COURSE_HALF_WIDTH + COURSE_SHOULDER, outside);
+    const float track = bed + berm * terrain_gen_smoothstep(-COURSE_HALF_WIDTH, COURSE_HALF_WIDTH + COURSE_SHOULDER, outside);
     const float ground = hills(x, z);
-    const float w = 1.0f - ease(COURSE_HALF_WIDTH, COURSE_HALF_WIDTH + COURSE_SHOULDER, n.d);
+    const float w = 1.0f - terrain_gen_smoothstep(COURSE_HALF_WIDTH, COURSE_HALF_WIDTH + COURSE_SHOULDER, n.d);
     float h = ground + (track - ground) * w;
-    const float pad = 1.0f - ease(0, PAD_BLEND, pad_outside(l, x, z));
+    const float pad = 1.0f - terrain_gen_smoothstep(0, PAD_BLEND, pad_outside(l, x, z));
     h += (b->pad_height - h) * pad;
     return h < 0 ? 0 : (h > COURSE_MAX_HEIGHT ? COURSE_MAX_HEIGHT : h);
 }

@@ -1,10 +1,12 @@
-// PNG files of the data tools: RGB or RGBA, rows top to bottom, no time
-// stamp or other chunk that would change between builds.
+// Output helpers of the track tool: PNG files (RGB or RGBA, rows top to
+// bottom, no time stamp or other chunk that would change between builds),
+// paths and text.
 #include "tools/common/course.h"
 
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdarg>
 #include <cstdio>
 #include <vector>
 
@@ -27,6 +29,16 @@ int write_rows(FILE *f, png_structp png, png_infop info, png_bytep *rows, int32_
 }
 
 }  // namespace
+
+void course_appendf(std::string *out, const char *format, ...)
+{
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    *out += line;
+}
 
 void course_path(char *out, size_t size, const char *folder, const char *name)
 {

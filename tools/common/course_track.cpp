@@ -6,7 +6,6 @@
 #include "terrain/terrain.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -15,17 +14,6 @@ namespace {
 constexpr int32_t MAX_GATES = 256;
 constexpr float GATE_RADIUS = COURSE_HALF_WIDTH + COURSE_SHOULDER;  // the whole ribbon and its shoulders
 
-void appendf(std::string *out, const char *format, ...) __attribute__((format(printf, 2, 3)));
-void appendf(std::string *out, const char *format, ...)
-{
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    *out += line;
-}
-
 std::string timing_gates_text(const CourseLoop *loop)
 {
     std::string out = "startinggate:\n";
@@ -33,7 +21,7 @@ std::string timing_gates_text(const CourseLoop *loop)
         float x, z, a;
         course_slot(loop, i, &x, &z, &a);
         // y is the gate piece's height above the ground.
-        appendf(&out, "[%f %f %f] %f\n", double(x), 0.0, double(z), double(a));
+        course_appendf(&out, "[%f %f %f] %f\n", double(x), 0.0, double(z), double(a));
     }
     out += "checkpoints:\n";
     float arcs[MAX_GATES];
@@ -41,7 +29,7 @@ std::string timing_gates_text(const CourseLoop *loop)
     for (int32_t i = 0; i < count; i++) {
         float x, z, dx, dz;
         course_point(loop, arcs[i], &x, &z, &dx, &dz);
-        appendf(&out, "%f [%f %f %f] [%f %f %f]\n", double(GATE_RADIUS), double(x),
+        course_appendf(&out, "%f [%f %f %f] [%f %f %f]\n", double(GATE_RADIUS), double(x),
                 double(course_ground_height(loop, x, z)), double(z), double(dx), 0.0, double(dz));
     }
     // A lap from the start runs through every gate to the finish line, and
@@ -49,7 +37,7 @@ std::string timing_gates_text(const CourseLoop *loop)
     for (const char *list : {"firstlap:\n", "normallap:\n"}) {
         out += list;
         for (int32_t i = 0; i < count; i++)
-            appendf(&out, "%d ", i);
+            course_appendf(&out, "%d ", i);
         out += "\n";
     }
     return out;
@@ -71,25 +59,23 @@ std::string cameras_text(const CourseLoop *loop)
         // Stand on the outside of the bend (or to the right on a straight).
         const CourseNear n = course_nearest(loop, x, z);
         const float side = loop->curvature[n.i] > 0 ? -1.0f : 1.0f;  // -1: right of travel
-        const float off = 45.0f * (loop->curvature[n.i] == 0 ? 1.0f : 1.0f);
-        float cx = x + side * dz * off, cz = z - side * dx * off;
+        constexpr float OFF = 45.0f;  // ft from the centre line
+        float cx = x + side * dz * OFF, cz = z - side * dx * OFF;
         cx = cx < 20 ? 20 : (cx > 1004 ? 1004 : cx);
         cz = cz < 20 ? 20 : (cz > 1004 ? 1004 : cz);
-        appendf(&out, "fov %d\nautofovsize 40\ngate", c % 2 ? 60 : 70);
+        course_appendf(&out, "fov %d\nautofovsize 40\ngate", c % 2 ? 60 : 70);
         for (int32_t g = first; g < last; g++)
-            appendf(&out, " %d", g);
-        appendf(&out, "\naddcamera %f %f %f\n", double(cx), 12.0, double(cz));
+            course_appendf(&out, " %d", g);
+        course_appendf(&out, "\naddcamera %f %f %f\n", double(cx), 12.0, double(cz));
     }
     return out;
 }
 
 }  // namespace
 
-int course_write_track(const char *track, const char *root, const char *track_dir)
+int course_write_track(const char *track)
 {
     const CourseLoop *loop = course_loop();
-    (void)root;
-    (void)track_dir;
     return terrain_gen_write_text(track, "timing_gates", timing_gates_text(loop).c_str()) &&
            terrain_gen_write_text(track, "cameras", cameras_text(loop).c_str()) &&
            terrain_gen_write_text(track, "desc", "Cedar Creek\n");

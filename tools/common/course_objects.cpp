@@ -1,0 +1,303 @@
+// What stands on "cedarcreek": the start gate pieces (model, steel picture
+// and shape, named from the data root as every start slot's default), a hay
+// bale statue, trees, bushes and a banner, the flag marshals with the
+// starter and the lap board, the chalk-line decals and the roost clod.
+#include "tools/common/course.h"
+
+#include "riders/riders.h"
+#include "terrain/terrain.h"
+#include "tools/common/course_pictures.h"
+#include "tools/common/stock_shapes.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---------------------------------------------------------------- models
+
+// One QM part built from boxes: 24 vertices and 12 triangles each, wound
+// counter-clockwise seen from outside, every face mapped onto the whole picture.
+struct BoxPart {
+    std::string vertices, faces;
+    int32_t vertex_count = 0, face_count = 0;
+};
+
+void add_box(BoxPart *part, const float centre[3], const float size[3])
+{
+    // Per face: the normal axis and sign, then the two axes across it (u, v)
+    // chosen so that u x v points along the normal.
+    static const struct { int n, u, v; float sign; } k_sides[6] = {
+        {0, 2, 1, 1}, {0, 1, 2, -1}, {1, 0, 2, 1}, {1, 2, 0, -1}, {2, 1, 0, 1}, {2, 0, 1, -1},
+    };
+    for (const auto &f : k_sides) {
+        // u x v = +n for the first of each pair; the second swaps them.
+        float n[3] = {0, 0, 0};
+        n[f.n] = f.sign;
+        static const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (const auto &c : corners) {
+            float p[3];
+            p[f.n] = centre[f.n] + 0.5f * size[f.n] * f.sign;
+            p[f.u] = centre[f.u] + 0.5f * size[f.u] * c[0];
+            p[f.v] = centre[f.v] + 0.5f * size[f.v] * c[1];
+            course_appendf(&part->vertices, "%g %g %g %g %g %g %g %g\n", double(p[0]), double(p[1]), double(p[2]), double(n[0]),
+                    double(n[1]), double(n[2]), double(0.5f + 0.5f * c[0]), double(0.5f + 0.5f * c[1]));
+        }
+        const int32_t b = part->vertex_count;
+        course_appendf(&part->faces, "%d %d %d\n%d %d %d\n", b, b + 1, b + 2, b, b + 2, b + 3);
+        part->vertex_count += 4;
+        part->face_count += 2;
+    }
+}
+
+std::string qm_text(const BoxPart &part, float shininess, float r, float g, float b)
+{
+    std::string out = "QM1\n";
+    course_appendf(&out, "%g 1 %g %g %g %d %d\n", double(shininess), double(r), double(g), double(b), part.vertex_count,
+            part.face_count);
+    return out + part.vertices + part.faces;
+}
+
+int write_shape(const char *folder, const char *name, const std::vector<ShapePoint> &points)
+{
+    char path[1024];
+    course_path(path, sizeof path, folder, name);
+    FILE *f = fopen(path, "wb");
+    if (!f) {
+        fprintf(stderr, "can't write '%s'\n", path);
+        return 0;
+    }
+    const int ok = shape_text_write(f, points.data(), int32_t(points.size()));
+    return (fclose(f) == 0) & ok;
+}
+
+int write_picture(const char *folder, const char *name, const Picture &p)
+{
+    char path[1024];
+    course_path(path, sizeof path, folder, name);
+    return course_write_png(path, p.pixels.data(), p.width, p.height, p.channels);
+}
+
+// The start gate piece: a steel grate hinged at its origin, lying in the
+// dropped pose from the hinge toward the rider (+z); raised it tilts up so
+// its far edge holds the front wheel.
+int write_start_gate(const char *root)
+{
+    BoxPart part;
+    const float plate_c[3] = {0, 0.05f, 1.3f}, plate_s[3] = {3.2f, 0.1f, 2.6f};
+    const float bar_c[3] = {0, 0.12f, 2.5f}, bar_s[3] = {3.2f, 0.16f, 0.2f};
+    const float hinge_c[3] = {0, 0.08f, 0}, hinge_s[3] = {3.4f, 0.16f, 0.16f};
+    add_box(&part, plate_c, plate_s);
+    add_box(&part, bar_c, bar_s);
+    add_box(&part, hinge_c, hinge_s);
+    if (!terrain_gen_write_text(root, "startgate.qm", qm_text(part, 48, 0.9f, 0.9f, 0.92f).c_str()))
+        return 0;
+    Picture steel;
+    pic_steel(&steel);
+    if (!terrain_gen_write_pnm(root, "startgate.ppm", "P6", steel.width, steel.height, steel.pixels.data(),
+                               steel.pixels.size()))
+        return 0;
+    // Steel: stiff, a little slippery. A row along the far edge and one
+    // across the middle.
+    std::vector<ShapePoint> points;
+    for (float z : {2.45f, 1.3f})
+        for (int i = 0; i < 9; i++)
+            points.push_back({-1.5f + 0.375f * float(i), 0.1f, z, 0.15f, 0.5f, 20000, 1500});
+    return write_shape(root, "startgate.shp", points);
+}
+
+// A hay bale, 8 ft long, 3 ft high and 4 ft deep, standing on its origin.
+int write_hay_bale(const char *track)
+{
+    BoxPart part;
+    const float c[3] = {0, 1.5f, 0}, s[3] = {8, 3, 4};
+    add_box(&part, c, s);
+    if (!terrain_gen_write_text(track, "haybale.qm", qm_text(part, 4, 1, 1, 1).c_str()))
+        return 0;
+    Picture straw;
+    pic_straw(&straw);
+    if (!terrain_gen_write_pnm(track, "haybale.ppm", "P6", straw.width, straw.height, straw.pixels.data(),
+                               straw.pixels.size()))
+        return 0;
+    // Straw: soft and grippy, spheres filling the bale.
+    std::vector<ShapePoint> points;
+    for (int i = 0; i < 4; i++)
+        for (float z : {-0.8f, 0.8f})
+            points.push_back({-3.0f + 2.0f * float(i), 1.3f, z, 1.3f, 0.8f, 3000, 600});
+    return write_shape(track, "haybale.shp", points);
+}
+
+// ---------------------------------------------------------------- placement
+
+void side_point(const CourseLoop *l, float s, float lateral, float *x, float *z, float *dx, float *dz)
+{
+    course_point(l, s, x, z, dx, dz);
+    // Left of travel is (dz, -dx).
+    *x += *dz * lateral;
+    *z -= *dx * lateral;
+}
+
+// Gates within a stretch of the loop, up to four (-1 for the rest).
+void gates_near(const CourseLoop *l, float s0, float s1, int32_t out[4])
+{
+    float arcs[256];
+    const int32_t count = course_gate_arcs(l, arcs, 256);
+    int32_t n = 0;
+    for (int32_t i = 0; i < 4; i++)
+        out[i] = -1;
+    for (int32_t g = 0; g < count && n < 4; g++)
+        if (arcs[g] >= s0 && arcs[g] <= s1)
+            out[n++] = g;
+}
+
+std::string flaggers_text(const CourseLoop *l, const char *dir)
+{
+    std::string out;
+    // The starter stands ahead of the gate row beside the slots with his
+    // board, then walks off the pad.
+    float x0, z0, x1, z1, dx, dz;
+    side_point(l, l->start_s + 14, -(0.5f * COURSE_SLOT_SPACING * COURSE_START_SLOTS + 8), &x0, &z0, &dx, &dz);
+    side_point(l, l->start_s + 14, -(0.5f * COURSE_SLOT_SPACING * COURSE_START_SLOTS + 28), &x1, &z1, &dx, &dz);
+    course_appendf(&out, "[%f %f %f] [%f %f %f] %f %f %f\n", double(x0), 3.0, double(z0), double(x1), 3.0, double(z1), 6.0, 0.5,
+            3.0);
+    for (int i = 0; i < 5; i++)
+        course_appendf(&out, "@%s/starter%d.png%s", dir, i, i < 4 ? " " : "\n");
+    // The lap board beside the finish line.
+    float arcs[256];
+    const int32_t count = course_gate_arcs(l, arcs, 256);
+    side_point(l, arcs[count - 1], -26, &x0, &z0, &dx, &dz);
+    course_appendf(&out, "[%f %f %f] %f %f\n", double(x0), 3.0, double(z0), 6.0, 0.5);
+    for (int i = 0; i < 4; i++)
+        course_appendf(&out, "@%s/lapboard%d.png%s", dir, i, i < 3 ? " " : "\n");
+    // A marshal beside every jump and the whoops, watching the gates there.
+    float features[16];
+    const int32_t n = course_feature_arcs(features, 16);
+    for (int32_t f = 0; f < n; f++) {
+        side_point(l, features[f] + 20, -30, &x0, &z0, &dx, &dz);
+        int32_t g[4];
+        gates_near(l, features[f] - 40, features[f] + 200, g);
+        course_appendf(&out, "[%f %f %f] %f %f %d %d %d %d @%s/marshal_calm.png @%s/marshal_warning.png\n", double(x0), 3.0,
+                double(z0), 6.0, 0.5, g[0], g[1], g[2], g[3], dir, dir);
+    }
+    return out;
+}
+
+std::string billboards_text(const CourseLoop *l, const char *dir)
+{
+    std::string out;
+    // Trees and bushes scattered by the fixed-seed hash, clear of the track
+    // and the pad; a banner beside the start straight.
+    int trees = 0, bushes = 0;
+    for (int32_t i = 0; i < 400 && (trees < 14 || bushes < 6); i++) {
+        const uint32_t h = terrain_gen_hash(i, 7, COURSE_SEED);
+        const float x = 40 + float(h % 944), z = 40 + float((h >> 12) % 944);
+        if (course_nearest(l, x, z).d < 50 || course_pad_distance(l, x, z) < 40)
+            continue;
+        if (trees < 14) {
+            const float size = 26 + float((h >> 24) % 12);
+            course_appendf(&out, "[%f %f %f] %f %f @%s/tree.png\n", double(x), double(size * 0.5f - 0.5f), double(z),
+                    double(size), 0.5, dir);
+            trees++;
+        } else {
+            course_appendf(&out, "[%f %f %f] %f %f @%s/bush.png\n", double(x), 2.5, double(z), 6.0, 1.0, dir);
+            bushes++;
+        }
+    }
+    float x, z, dx, dz;
+    side_point(l, l->start_s + 60, 0.5f * COURSE_SLOT_SPACING * COURSE_START_SLOTS + 14, &x, &z, &dx, &dz);
+    course_appendf(&out, "[%f %f %f] %f %f @%s/banner.png\n", double(x), 3.0, double(z), 6.0, 4.0, dir);
+    return out;
+}
+
+std::string statues_text(const CourseLoop *l, const char *dir)
+{
+    // A hay bale on the outside of the first turn, standing upright along it
+    // (an angle at or below -2 pi keeps it upright, turned by that angle).
+    const float s = course_point_arc(3) + 30;
+    float x, z, dx, dz;
+    course_point(l, s, &x, &z, &dx, &dz);
+    const CourseNear n = course_nearest(l, x, z);
+    const float outside = l->curvature[n.i] > 0 ? -1.0f : 1.0f;
+    side_point(l, s, 38 * outside, &x, &z, &dx, &dz);
+    const float heading = atan2f(-dx, -dz) - 4.0f * float(M_PI) + float(M_PI) / 2;  // its long side along the track
+    std::string out;
+    course_appendf(&out, "[%f %f %f] %f @%s/haybale.qm @%s/haybale.ppm @%s/haybale.shp\n", double(x), 0.0, double(z),
+            double(heading), dir, dir, dir);
+    return out;
+}
+
+// Chalk lines across the track at the finish line and across the pad at
+// the start slots' row. A decal's v axis, size long, runs along
+// (sin a, cos a); its u axis, size x size2 long, across.
+std::string decals_text(const CourseLoop *l, const char *dir)
+{
+    std::string out;
+    float arcs[256];
+    const int32_t count = course_gate_arcs(l, arcs, 256);
+    float x, z, dx, dz;
+    course_point(l, arcs[count - 1], &x, &z, &dx, &dz);
+    course_appendf(&out, "[%f %f] %f %f %f @%s/chalk.png\n", double(x), double(z), double(atan2f(dx, dz)), 2.0, 18.0, dir);
+    course_point(l, l->start_s + 1.5f, &x, &z, &dx, &dz);
+    course_appendf(&out, "[%f %f] %f %f %f @%s/chalk.png\n", double(x), double(z), double(atan2f(dx, dz)), 1.5, 96.0, dir);
+    return out;
+}
+
+int write_sprites(const char *track)
+{
+    Picture p;
+    pic_tree(&p, COURSE_PICTURE_SEED + 1);
+    int ok = write_picture(track, "tree.png", p);
+    pic_bush(&p, COURSE_PICTURE_SEED + 2);
+    ok = ok && write_picture(track, "bush.png", p);
+    pic_banner(&p);
+    ok = ok && write_picture(track, "banner.png", p);
+    pic_chalk(&p, COURSE_PICTURE_SEED + 3);
+    ok = ok && write_picture(track, "chalk.png", p);
+    // Marshals in orange: calm with the flag furled, waving yellow.
+    pic_person(&p, 0.95f, 0.5f, 0.1f);
+    pic_held(&p, 3, 0.95f, 0.85f, 0.1f, 0);
+    ok = ok && write_picture(track, "marshal_calm.png", p);
+    pic_person(&p, 0.95f, 0.5f, 0.1f);
+    pic_held(&p, 0, 0.98f, 0.88f, 0.08f, 1);
+    ok = ok && write_picture(track, "marshal_warning.png", p);
+    // The starter in blue: the 30-second board up, the board turned, then
+    // three steps of walking off.
+    static const struct { int kind, up; } starter[5] = {{0, 1}, {3, 1}, {3, 0}, {3, 0}, {3, 0}};
+    for (int i = 0; i < 5; i++) {
+        pic_person(&p, 0.15f, 0.3f, 0.75f);
+        pic_held(&p, starter[i].kind, 0.95f, 0.95f, 0.9f, starter[i].up);
+        if (i >= 3)  // walking: one leg forward
+            pic_rect(&p, 33, 100, 45, 124, 0.20f, 0.22f, 0.35f, 1);
+        char name[32];
+        snprintf(name, sizeof name, "starter%d.png", i);
+        ok = ok && write_picture(track, name, p);
+    }
+    // The lap board: blank, halfway (green), last lap (white flag), finish (chequered).
+    static const struct { int kind; float r, g, b; int up; } lap[4] = {
+        {3, 0.9f, 0.9f, 0.9f, 0}, {0, 0.1f, 0.7f, 0.2f, 1}, {0, 0.97f, 0.97f, 0.97f, 1}, {1, 0, 0, 0, 1}};
+    for (int i = 0; i < 4; i++) {
+        pic_person(&p, 0.2f, 0.2f, 0.2f);
+        pic_held(&p, lap[i].kind, lap[i].r, lap[i].g, lap[i].b, lap[i].up);
+        char name[32];
+        snprintf(name, sizeof name, "lapboard%d.png", i);
+        ok = ok && write_picture(track, name, p);
+    }
+    return ok;
+}
+
+}  // namespace
+
+int course_write_objects(const char *track, const char *root, const char *track_dir)
+{
+    const CourseLoop *l = course_loop();
+    Picture roost;
+    pic_roost(&roost, COURSE_PICTURE_SEED + 4);
+    return write_start_gate(root) && write_hay_bale(track) && write_sprites(track) &&
+           write_picture(root, "roost.png", roost) &&
+           terrain_gen_write_text(track, "flaggers", flaggers_text(l, track_dir).c_str()) &&
+           terrain_gen_write_text(track, "billboards", billboards_text(l, track_dir).c_str()) &&
+           terrain_gen_write_text(track, "statues", statues_text(l, track_dir).c_str()) &&
+           terrain_gen_write_text(track, "decals", decals_text(l, track_dir).c_str());
+}
