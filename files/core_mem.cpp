@@ -2,7 +2,7 @@
 // program, so callers never test for null.
 #include "files/files.h"
 
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 #include "loam/loam.h"
 
 #include <cstdlib>

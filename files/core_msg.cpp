@@ -5,7 +5,7 @@
 // g_game_time passes g_msg_hide_time.
 #include "files/files.h"
 
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 #include "loam/loam.h"
 
 #include <cstdarg>

@@ -10,11 +10,14 @@
 // Only archives found loose are opened: members are added after the walk
 // over the loose entries begins, so an archive inside an archive stays a
 // plain member. Folder scans index regular files only (a FIFO or a device
-// would block the reader) and enter each folder once, so a symbolic link back
-// up the tree ends instead of recursing forever.
+// would block the reader) and never enter a folder they are already inside,
+// so a symbolic link back up the tree ends instead of recursing forever; a
+// link to a folder outside the search folder is not entered at all, and one
+// to a folder inside is walked under both names.
 #include "files/files.h"
 #include "files/files_local.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -78,7 +81,24 @@ int32_t file_index_find(const GrowArray *index, const char *key)
 
 using FolderSet = std::set<std::pair<dev_t, ino_t>>;
 
-static void scan_folder(const std::string &folder, int prefix_length, int source, FolderSet *seen)
+// One folder scan: the folders being walked (the current one and those
+// above it) and the search folder's own path with its links resolved.
+struct FolderScan {
+    FolderSet walking;
+    std::string root;  // ends in '/'; empty when it cannot be resolved
+};
+
+// 1 when path (a link to a folder) leads to a folder below the search folder.
+static int link_stays_inside(const std::string &path, const FolderScan *scan)
+{
+    char real[PATH_MAX];
+    if (scan->root.empty() || !realpath(path.c_str(), real))
+        return 0;
+    std::string r = std::string(real) + "/";
+    return r.compare(0, scan->root.size(), scan->root) == 0;
+}
+
+static void scan_folder(const std::string &folder, int prefix_length, int source, FolderScan *scan)
 {
     DIR *dir = opendir(folder.c_str());
     if (!dir)
@@ -94,8 +114,14 @@ static void scan_folder(const std::string &folder, int prefix_length, int source
         if (stat(path.c_str(), &st) != 0)
             continue;  // unreadable, or a link to nothing
         if (S_ISDIR(st.st_mode)) {
-            if (seen->insert({st.st_dev, st.st_ino}).second)
-                scan_folder(path, prefix_length, source, seen);
+            // A link to a folder elsewhere (/usr, /) would index the world.
+            struct stat lst;
+            if (lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) && !link_stays_inside(path, scan))
+                continue;
+            if (scan->walking.insert({st.st_dev, st.st_ino}).second) {
+                scan_folder(path, prefix_length, source, scan);
+                scan->walking.erase({st.st_dev, st.st_ino});
+            }
         } else if (S_ISREG(st.st_mode) && st.st_size <= INT32_MAX && (int)path.size() > prefix_length) {
             FileIndexEntry e = {mem_strdup_or_die(path.c_str()), mem_strdup_or_die(path.c_str() + prefix_length),
                                 0, (int32_t)st.st_size, source};
@@ -107,11 +133,14 @@ static void scan_folder(const std::string &folder, int prefix_length, int source
 
 void file_index_scan_folder(const char *folder, int prefix_length, int source)
 {
-    FolderSet seen;
+    FolderScan scan;
     struct stat st;
     if (stat(folder, &st) == 0)
-        seen.insert({st.st_dev, st.st_ino});
-    scan_folder(folder, prefix_length, source, &seen);
+        scan.walking.insert({st.st_dev, st.st_ino});
+    char real[PATH_MAX];
+    if (realpath(folder, real))
+        scan.root = std::string(real) + (real[1] ? "/" : "");
+    scan_folder(folder, prefix_length, source, &scan);
 }
 
 static int is_archive_name(const char *name)
@@ -184,4 +213,20 @@ int file_index_entry_text(int32_t i, char *buffer, size_t size)
     if (size > 0)
         snprintf(buffer, size, "%s -> %s", e->name, e->path);
     return 1;
+}
+
+void file_index_reset()
+{
+    const int folders = g_search_folder_count;
+    for (int32_t i = 0; i < g_file_index.count; i++) {
+        FileIndexEntry *e = (FileIndexEntry *)grow_array_at(&g_file_index, i);
+        if (e->source < folders)
+            free(e->path);  // a member's path is its archive's, owned by the archive's own entry
+        free(e->name);
+    }
+    grow_array_free(&g_file_index);
+    free(g_file_names);
+    g_file_names = nullptr;
+    g_file_index_built = 0;
+    file_search_folders_reset();
 }

@@ -98,12 +98,14 @@ void aes_done(Aes256Context *ctx);     // wipes all of it
 // past the file's end means "up to the end"; a negative one means none). The
 // reader never reads the file beyond that window. Null for a file that is
 // not ours (no message), a payload length above INT32_MAX, or fewer than 64
-// header bytes (perror "fread error"). A body cut short ends the payload at
-// its last whole block.
+// header bytes (one log line naming the file: name, when given). A body cut
+// short ends the payload at its last whole block, and scram_cut_short then
+// says so.
 constexpr int64_t SCRAM_WHOLE_FILE = INT64_MAX;
 struct ScramReader;
-[[nodiscard]] ScramReader *scram_open(FILE *file, int64_t available);
+[[nodiscard]] ScramReader *scram_open(FILE *file, int64_t available, const char *name = nullptr);
 int32_t scram_read(ScramReader *r, void *buffer, int32_t n);  // bytes delivered; 0 at the end
+int scram_cut_short(const ScramReader *r);  // 1 once the body ended before the payload length
 void scram_close(ScramReader *r);  // wipes the cipher state; does not close the file; null is fine
 // Writes payload (at most INT32_MAX bytes) as a scrambled file at the file's
 // position (our data tool and tests); 1, or 0 when a write fails.
@@ -127,6 +129,10 @@ const char *file_search_folder(int i);               // ends in '/'; null when i
 char *file_path_join(const char *a, const char *b);  // caller frees; null when either is null
 int file_make_folders(const char *path);             // every folder before each '/'
 int file_index_build();
+// Forgets the index and the search folders (their texts are freed); the next
+// open forms the folders from the environment again and rebuilds the index.
+// Names from file_list_names and index entries die with it.
+void file_index_reset();
 int file_index_compare(const void *a, const void *b);
 int32_t file_index_find(const GrowArray *index, const char *key);  // first equal name, or -1
 void file_index_scan_folder(const char *folder, int prefix_length, int source);
@@ -139,6 +145,12 @@ void mem_tune_working_set();
 // 1 when a data name from outside the program is safe to look up: no ".."
 // component, not absolute, no backslash. Logs a line when it refuses.
 int file_name_is_safe(const char *name);
+// The one judge of a name read from a data file (a texture a tileinfo or a
+// decals line names, a LINK target, a ".seq" frame, any name in a track
+// file): 1 when it is an '@' data name that passes file_name_is_safe. Logs a
+// line when it refuses. A caller with a prefix of its own (the texture
+// manager's '!') takes it off first and asks about the rest.
+int file_data_ref_is_safe(const char *name);
 // The expected digest of the first MiB of "zzzz.saf", as 40 hex digits.
 extern const char g_game_data_digest[41];
 
@@ -148,6 +160,13 @@ extern const char g_game_data_digest[41];
 // Reads never pass the entry's end. Gzip and scrambled streams are read-only.
 struct Stream;
 [[nodiscard]] Stream *stream_open(const char *name, const char *mode);  // "rb" or "wb"; '@' for data names
+// Opens a name read from a data file for reading: only when
+// file_data_ref_is_safe, only through the search folders and the archives
+// (with the ".gz", ".scram" and ".gz.scram" variants), only a regular file
+// (a FIFO never blocks the game), and only a file that lies below a search
+// folder with its links resolved. Never a path relative to the working
+// folder. Null when refused (with a log line) or not found (no message).
+[[nodiscard]] Stream *stream_open_data_ref(const char *name);
 int stream_close(Stream *s);     // 0 when a write or the close failed
 int stream_getc(Stream *s);      // 0..255, or -1 at the end
 // Like fgets: null when the end came before any byte; a size below 2 stores "".
@@ -177,6 +196,12 @@ int stream_error(const Stream *s);
 // write, flush, sync or rename: the old file is kept, the temporary
 // removed, and "Error writing '%.512s'" is shown.
 int stream_commit_replace(Stream *s);
+// Flushes and syncs the temporary without renaming it: 1 when everything
+// written is on the disk, so the commit that follows only renames. A writer
+// of files that belong together finishes all of them, and commits any only
+// when every one finished (else abandons them all). 0 after a failed write,
+// flush or sync (no message: the commit or the caller reports it).
+int stream_finish_replace(Stream *s);
 void stream_abandon_replace(Stream *s); // closes and removes the temporary; the old file stays
 
 // ================================================================ stream scanner

@@ -34,6 +34,7 @@ struct Stream {
     int32_t write_error;    // 1 once a write call failed
     char *replace_target;   // stream_open_replace: the file the commit renames over (owned)
     char *replace_temp;     // stream_open_replace: the temporary being written (owned)
+    int32_t replace_synced; // stream_finish_replace: the temporary is flushed and synced
 };
 
 // A record for stream_attach, or null when the heap has no room; free() it
@@ -45,7 +46,9 @@ Stream *stream_alloc();
 // entry starts its reader with scram_open(f, size); a gzip entry reads its
 // header with stream_gz_begin. On failure closes whatever was started, the
 // FILE included, and returns 0; s is then left for the caller to free.
-int stream_attach(Stream *s, FILE *f, int32_t base, int32_t size, int gzip, int scrambled);
+// name (for messages only) is the file or member being opened.
+int stream_attach(Stream *s, FILE *f, int32_t base, int32_t size, int gzip, int scrambled,
+                  const char *name = nullptr);
 
 // The gzip path. stream_gz_begin: 1 when the header is whole and valid and
 // inflate has started, else 0 (nothing is left to release but the file).
@@ -89,6 +92,7 @@ constexpr int SAF_LINE_MAX = 1024;          // a table line with its line feed, 
 extern const char *g_search_folders[FILE_MAX_SEARCH_FOLDERS + 1];
 extern int32_t g_search_folder_count;
 int file_search_folder_count();
+void file_search_folders_reset();  // frees the list; the next use forms it again
 // Forms the folders from the environment as they are now (new texts, caller
 // frees); returns how many. The list above is this, taken once.
 int file_form_search_folders(char *out[FILE_MAX_SEARCH_FOLDERS]);

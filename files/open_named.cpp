@@ -10,9 +10,18 @@
 //
 // Below the search folders only regular files are opened for reading: a FIFO
 // or a device there would block the game, and a folder would read as empty.
+//
+// Names read from data files (a texture a tileinfo names, a decal, a LINK
+// target, a ".seq" frame, anything a track file names) go through
+// stream_open_data_ref alone: only '@' names, never a path relative to the
+// working folder, and the file that opens must lie below a search folder
+// once every symbolic link is resolved, so a link planted in a track folder
+// cannot lead a read elsewhere.
 #include "files/files.h"
 #include "files/files_local.h"
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -54,7 +63,49 @@ static int fits(const char *a, const char *b, char *out, size_t size)
     return n >= 0 && (size_t)n < size;
 }
 
-static int open_path(Stream *s, const char *path, const char *mode, int regular_only)
+// 1 when the open file f lies below one of the search folders, links resolved.
+static int file_lies_under_search_folder(FILE *f)
+{
+    char proc[64], real[FILE_PATH_MAX];
+    snprintf(proc, sizeof proc, "/proc/self/fd/%d", fileno(f));
+    ssize_t n = readlink(proc, real, sizeof real - 1);
+    if (n <= 0)
+        return 0;
+    real[n] = 0;
+    for (int i = 0; const char *folder = file_search_folder(i); i++) {
+        char root[PATH_MAX];
+        if (!realpath(folder, root))
+            continue;
+        size_t len = strlen(root);
+        if (strncmp(real, root, len) == 0 && (real[len] == '/' || (len == 1 && root[0] == '/')))
+            return 1;
+    }
+    return 0;
+}
+
+// How a read opens a candidate file.
+enum OpenRule : int {
+    OPEN_ANY = 0,          // fopen: the program's own paths
+    OPEN_REGULAR = 1,      // regular files only
+    OPEN_INSIDE = 2,       // regular files that lie below a search folder
+};
+
+static FILE *open_candidate(const char *path, const char *mode, int rule)
+{
+    if (rule == OPEN_ANY)
+        return fopen(path, mode);
+    FILE *f = file_open_regular(path, mode);
+    if (f && rule == OPEN_INSIDE && !file_lies_under_search_folder(f)) {
+        msg_printf("Refused file '%.900s' (outside the data folders)\n", path);
+        fclose(f);
+        return nullptr;
+    }
+    return f;
+}
+
+// 1 opened; 0 no candidate exists; -1 a candidate exists but is damaged (a
+// bad gzip or scrambled header, already reported where it was found).
+static int open_path(Stream *s, const char *path, const char *mode, int rule)
 {
     if (stream_mode_is_write(mode)) {
         file_make_folders(path);
@@ -69,21 +120,21 @@ static int open_path(Stream *s, const char *path, const char *mode, int regular_
                 continue;
             candidate = variant;
         }
-        FILE *f = regular_only ? file_open_regular(candidate, mode) : fopen(candidate, mode);
+        FILE *f = open_candidate(candidate, mode, rule);
         if (f)
-            return stream_attach(s, f, 0, STREAM_SIZE_UNLIMITED, v.gzip, v.scrambled);
+            return stream_attach(s, f, 0, STREAM_SIZE_UNLIMITED, v.gzip, v.scrambled, candidate) ? 1 : -1;
     }
     return 0;
 }
 
 int stream_open_file(Stream *s, const char *path, const char *mode)
 {
-    return open_path(s, path, mode, 0);
+    return open_path(s, path, mode, OPEN_ANY) == 1;
 }
 
 // The lowest-source index entry for name or one of its variants; between
 // variants of one source the earlier in k_variants wins.
-static int open_from_index(Stream *s, const char *name)
+static int open_from_index(Stream *s, const char *name, int rule)
 {
     const FileIndexEntry *best = nullptr;
     const NameVariant *best_variant = nullptr;
@@ -102,7 +153,7 @@ static int open_from_index(Stream *s, const char *name)
     }
     if (!best)
         return 0;
-    FILE *f = file_open_regular(best->path, "rb");
+    FILE *f = open_candidate(best->path, "rb", rule);
     if (!f)
         return 0;
     if (fseeko(f, best->offset, SEEK_SET) != 0) {
@@ -113,7 +164,30 @@ static int open_from_index(Stream *s, const char *name)
     // would cut short a file rewritten since.
     int loose = best->source < file_search_folder_count();
     int32_t size = loose ? STREAM_SIZE_UNLIMITED : best->size;
-    return stream_attach(s, f, best->offset, size, best_variant->gzip, best_variant->scrambled);
+    return stream_attach(s, f, best->offset, size, best_variant->gzip, best_variant->scrambled, best->name);
+}
+
+// An '@' name that has passed the name check, through the folders, then the index.
+static int open_data_name(Stream *s, const char *name, const char *mode, int rule)
+{
+    const char *rest = name + 1;
+    int damaged = 0;
+    for (int i = 0; const char *folder = file_search_folder(i); i++) {
+        char path[FILE_NAME_PATH_MAX];
+        if (!fits(folder, rest, path, sizeof path)) {
+            msg_printf("File name too long: '%.900s'\n", name);
+            return 0;
+        }
+        const int opened = open_path(s, path, mode, rule);
+        if (opened > 0)
+            return 1;
+        damaged |= opened < 0;
+    }
+    // A damaged loose file is the index's lowest source too: it would only be
+    // tried (and reported) again.
+    if (stream_mode_is_write(mode) || damaged)
+        return 0;
+    return open_from_index(s, rest, rule);
 }
 
 int stream_open_named(Stream *s, const char *name, const char *mode)
@@ -123,19 +197,31 @@ int stream_open_named(Stream *s, const char *name, const char *mode)
         return stream_open_file(s, name, mode);
     if (!file_name_is_safe(name))
         return 0;
-    const char *rest = name + 1;
-    for (int i = 0; const char *folder = file_search_folder(i); i++) {
-        char path[FILE_NAME_PATH_MAX];
-        if (!fits(folder, rest, path, sizeof path)) {
-            msg_printf("File name too long: '%.900s'\n", name);
-            return 0;
-        }
-        if (open_path(s, path, mode, 1))
-            return 1;
-    }
-    if (stream_mode_is_write(mode))
+    return open_data_name(s, name, mode, OPEN_REGULAR);
+}
+
+int file_data_ref_is_safe(const char *name)
+{
+    if (name[0] != '@' || !name[1]) {
+        msg_printf("Refused file name '%.900s' (not a data name)\n", name);
         return 0;
-    return open_from_index(s, rest);
+    }
+    return file_name_is_safe(name);
+}
+
+Stream *stream_open_data_ref(const char *name)
+{
+    file_index_build();
+    if (!file_data_ref_is_safe(name))
+        return nullptr;
+    Stream *s = stream_alloc();
+    if (!s)
+        return nullptr;
+    if (!open_data_name(s, name, "rb", OPEN_INSIDE)) {
+        free(s);
+        return nullptr;
+    }
+    return s;
 }
 
 // 1 when the folder that path's file goes into exists and takes new files.

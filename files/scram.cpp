@@ -30,7 +30,8 @@
 //
 // The reader never reads the file past the `available` bytes it is given
 // (an archive member's end): a body cut short there, or by the end of the
-// file, ends the payload at the last whole block.
+// file, ends the payload at the last whole block, and the stream reading it
+// reports a read error, as for a gzip member cut short.
 #include "files/files.h"
 #include "files/scram_local.h"
 
@@ -154,16 +155,19 @@ struct ScramReader {
     int32_t position;         // plain bytes delivered; the payload offset of the next one
     uint32_t payload_length;  // at most INT32_MAX
     int64_t file_left;        // bytes of the file this reader may still read
+    int32_t cut_short;        // 1 once the body ended before the payload length
 };
 
-ScramReader *scram_open(FILE *file, int64_t available)
+ScramReader *scram_open(FILE *file, int64_t available, const char *name)
 {
     if (available < 0)
         available = 0;
     uint8_t stored[SCRAM_HEADER_BYTES], plain[SCRAM_HEADER_BYTES];
-    errno = 0;  // so perror names this read's failure, not an older one
-    if (available < SCRAM_HEADER_BYTES || fread(stored, 1, SCRAM_HEADER_BYTES, file) != SCRAM_HEADER_BYTES) {
-        perror("fread error");
+    // The window is checked first: the reader never reads past it.
+    const size_t got = available < SCRAM_HEADER_BYTES ? size_t(available) : fread(stored, 1, SCRAM_HEADER_BYTES, file);
+    if (available < SCRAM_HEADER_BYTES || got != SCRAM_HEADER_BYTES) {
+        msg_printf("Scrambled file '%.900s' is shorter than its header: %d of %d bytes\n", name ? name : "?",
+                   int(got), SCRAM_HEADER_BYTES);
         return nullptr;
     }
     if (!scram_header_unseal(stored, plain))
@@ -195,10 +199,13 @@ ScramReader *scram_open(FILE *file, int64_t available)
 // out; 0 when the file or the reader's window ends first.
 static int read_block(ScramReader *r, uint8_t out[16])
 {
-    if (r->file_left < SCRAM_BLOCK_BYTES)
+    if (r->file_left < SCRAM_BLOCK_BYTES) {
+        r->cut_short = 1;
         return 0;
+    }
     if (fread(out, 1, SCRAM_BLOCK_BYTES, r->file) != SCRAM_BLOCK_BYTES) {
         r->file_left = 0;
+        r->cut_short = 1;
         return 0;
     }
     r->file_left -= SCRAM_BLOCK_BYTES;
@@ -236,6 +243,11 @@ int32_t scram_read(ScramReader *r, void *buffer, int32_t n)
         out[done++] = r->block[r->position++ % SCRAM_BLOCK_BYTES];
     }
     return done;
+}
+
+int scram_cut_short(const ScramReader *r)
+{
+    return r->cut_short;
 }
 
 void scram_close(ScramReader *r)

@@ -20,7 +20,7 @@ Stream *stream_alloc()
     return static_cast<Stream *>(malloc(sizeof(Stream)));
 }
 
-int stream_attach(Stream *s, FILE *f, int32_t base, int32_t size, int gzip, int scrambled)
+int stream_attach(Stream *s, FILE *f, int32_t base, int32_t size, int gzip, int scrambled, const char *name)
 {
     s->file = f;
     s->base = base;
@@ -40,9 +40,10 @@ int stream_attach(Stream *s, FILE *f, int32_t base, int32_t size, int gzip, int 
     s->write_error = 0;
     s->replace_target = nullptr;
     s->replace_temp = nullptr;
+    s->replace_synced = 0;
 
     if (s->scrambled) {
-        s->scram = scram_open(f, size == STREAM_SIZE_UNLIMITED ? SCRAM_WHOLE_FILE : size);
+        s->scram = scram_open(f, size == STREAM_SIZE_UNLIMITED ? SCRAM_WHOLE_FILE : size, name);
         if (!s->scram) {
             fclose(f);
             return 0;
@@ -114,8 +115,11 @@ static int stream_read_byte(Stream *s)
         }
     } else if (s->scrambled) {
         uint8_t b;
-        if (scram_read(s->scram, &b, 1) != 1)
+        if (scram_read(s->scram, &b, 1) != 1) {
+            if (scram_cut_short(s->scram))
+                s->read_error = 1;
             return -1;
+        }
         c = b;
     } else {
         c = getc_unlocked(s->file);  // a stream is never shared between threads
@@ -174,8 +178,11 @@ int32_t stream_read(Stream *s, void *buffer, int32_t n)
     int32_t k;
     if (s->gzip)
         k = stream_inflate_read(s, dst + got, want);
-    else if (s->scrambled)
+    else if (s->scrambled) {
         k = scram_read(s->scram, dst + got, want);
+        if (k < want && scram_cut_short(s->scram))
+            s->read_error = 1;
+    }
     else
         k = static_cast<int32_t>(fread(dst + got, 1, static_cast<size_t>(want), s->file));
     if (k < 0)

@@ -30,9 +30,11 @@ static int32_t gz_fetch(Stream *s, uint8_t *dst, int32_t max)
     if (max <= 0)
         return 0;
     int32_t k;
-    if (s->scrambled)
+    if (s->scrambled) {
         k = scram_read(s->scram, dst, max);
-    else
+        if (k < max && scram_cut_short(s->scram))
+            s->read_error = 1;
+    } else
         k = static_cast<int32_t>(fread(dst, 1, static_cast<size_t>(max), s->file));
     if (k < 0)
         k = 0;

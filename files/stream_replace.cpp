@@ -1,11 +1,14 @@
 // Rewriting a file safely. The new contents go to a temporary beside the
 // target ("name.tmp" + the process id, so two running games never share one);
 // the commit flushes it, syncs it to the disk, closes it and renames it over
-// the target. rename() within one folder is atomic, so at every moment the
+// the target. A writer of several files that belong together finishes
+// (flushes and syncs) every one of them before it commits any, so a disk that
+// fills while saving leaves all the old files in place. rename() within one folder is atomic, so at every moment the
 // target holds either the whole old file or the whole new one. On any
 // failure the temporary is removed and the old file stays as it was.
 #include "files/files_local.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -16,12 +19,18 @@
 constexpr size_t REPLACE_PATH_MAX = 1024;
 
 // The temporary is created with the target's permissions when it exists, so
-// the rename keeps them.
+// the rename keeps them. It is created exclusively and never through a
+// symbolic link: whatever sits at its name (a temporary left by a crash of
+// a process with the same id, or a link planted there) is removed first,
+// and the link itself goes, never the file it points to.
 static FILE *replace_create_temp(const char *target, const char *temp)
 {
     struct stat st;
     mode_t mode = stat(target, &st) == 0 ? (st.st_mode & 07777) : 0666;
-    int fd = open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = open(temp, flags, mode);
+    if (fd < 0 && errno == EEXIST && unlink(temp) == 0)
+        fd = open(temp, flags, mode);
     if (fd < 0)
         return nullptr;
     FILE *f = fdopen(fd, "wb");
@@ -76,23 +85,42 @@ static void replace_free(Stream *s)
     free(s);
 }
 
+int stream_finish_replace(Stream *s)
+{
+    if (!s || !s->replace_temp)
+        return 0;
+    if (s->replace_synced)
+        return 1;
+    if (s->write_error || fflush(s->file) != 0 || fsync(fileno(s->file)) != 0 || ferror(s->file)) {
+        s->write_error = 1;
+        return 0;
+    }
+    s->replace_synced = 1;
+    return 1;
+}
+
 int stream_commit_replace(Stream *s)
 {
     if (!s)
         return 0;
     if (!s->replace_temp)  // not a replace stream: an ordinary close
         return stream_close(s);
-    int ok = !s->write_error && fflush(s->file) == 0 && fsync(fileno(s->file)) == 0 &&
-             !ferror(s->file);
-    if (fclose(s->file) != 0)
+    int ok = stream_finish_replace(s);
+    int error = ok ? 0 : errno;
+    if (fclose(s->file) != 0 && ok) {
         ok = 0;
-    if (ok && rename(s->replace_temp, s->replace_target) != 0)
+        error = errno;
+    }
+    if (ok && rename(s->replace_temp, s->replace_target) != 0) {
         ok = 0;
+        error = errno;
+    }
     if (ok) {
         replace_sync_folder(s->replace_target);
     } else {
         remove(s->replace_temp);
-        msg_printf("Error writing '%.512s'\n", s->replace_target);
+        msg_printf("Error writing '%.512s': %s\n", s->replace_target,
+                   error ? strerror(error) : "an earlier write failed");
     }
     replace_free(s);
     return ok;

@@ -102,6 +102,10 @@ size_t img_chain_level_offset(int32_t width, int32_t height, int level);
 // handed over is then two thirds of the file's).
 [[nodiscard]] int img_read_png(const char *name, uint8_t **pixels, int32_t *width, int32_t *height, int32_t *channels,
                                char **info);
+// The same for a name read from a data file: the picture and its side file
+// open only through stream_open_data_ref.
+[[nodiscard]] int img_read_png_data_ref(const char *name, uint8_t **pixels, int32_t *width, int32_t *height,
+                                        int32_t *channels, char **info);
 // Any PNG as one unsigned 16-bit grey sample per pixel in machine byte order,
 // no chain; 8-bit samples v become v x 257. Used for "terrain.png".
 [[nodiscard]] int img_read_png_gray16(const char *name, uint16_t **samples, int32_t *width, int32_t *height);
@@ -243,6 +247,10 @@ void tex_anim_stop(uint32_t texture);
 // Frees every texture, picture and animation of an earlier, non-zero
 // generation (after a track load).
 void tex_release_stale();
+// Frees every texture, picture, animation and link, permanent ones too, and
+// sets the generation and memory count back to 0: the manager as at start-up
+// (a new start within one process).
+void tex_reset();
 
 // The GL device: real textures (mip levels, compression, edge clamping,
 // border colour, unpack alignment 1) and framebuffer objects on the current
@@ -300,7 +308,7 @@ void shader_set_bones(int32_t count, const float *centres, const float *translat
 // QM model files: plain-text meshes made of parts, each part with its own
 // material, optionally skinned to up to four bones per vertex out of at most
 // MAX_BONE bones per file. Models are cached by name with load generations
-// (g_model_generation, game/game.h) and may have coarser level-of-detail
+// (g_model_generation, game/globals/game_globals.h) and may have coarser level-of-detail
 // variants stored as files beside them ("<base>_lod<n>.<ext>", used from
 // 2^n feet).
 //
@@ -368,6 +376,7 @@ Model *model_get(const char *name);
 // Frees every cached model whose generation is neither 0 nor
 // g_model_generation ("deleting model %.900s" with g_debug_level set).
 void model_release_stale();
+void model_cache_reset();              // frees every cached model, permanent ones too
 void model_free(Model *m);             // with its level-of-detail chain; null is ignored
 void model_free_parts(ModelPart *p);   // a chain of parts; null is ignored
 

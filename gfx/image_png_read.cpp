@@ -11,6 +11,7 @@
 #include "gfx/image_local.h"
 #include "loam/loam.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +20,13 @@
 
 namespace {
 
+// How the picture and its side file are opened: stream_open for the
+// program's own names and paths, stream_open_data_ref for names read from
+// data files.
+typedef Stream *(*PngOpener)(const char *name);
+
 struct PngReadJob {
+    PngOpener open;
     Stream *s;
     png_structp png;
     png_infop info;
@@ -34,6 +41,7 @@ static_assert(std::is_trivially_destructible_v<PngReadJob>);
 
 constexpr png_alloc_size_t PNG_CHUNK_MAX_BYTES = 8000000;
 constexpr png_uint_32 PNG_CHUNK_CACHE_MAX = 1000;  // ancillary chunks kept per file
+constexpr size_t PNG_SIDE_FILE_MAX = 65536;        // bytes of a ".info" side file read
 constexpr bool LITTLE_ENDIAN_HOST = std::endian::native == std::endian::little;
 
 // libpng's own allocations (row buffers, inflate state, ancillary chunks)
@@ -48,10 +56,11 @@ void *png_bounded_malloc(png_structp, png_alloc_size_t size)
 void png_bounded_free(png_structp, png_voidp p) { free(p); }
 
 // Opens name, checks the signature and creates the reader; 0 when any fails.
-int png_job_open(const char *name, PngReadJob *job)
+int png_job_open(const char *name, PngReadJob *job, PngOpener open)
 {
     *job = PngReadJob{};
-    job->s = stream_open(name, "rb");
+    job->open = open;
+    job->s = open(name);
     if (!job->s)
         return 0;
     png_byte sig[8];
@@ -207,16 +216,26 @@ int read_gray16_body(PngReadJob *job)
     return 1;
 }
 
-// Appends the whole side file name + ".info" to the info text when it opens.
+// Appends the side file name + ".info" (any variant) to the info text when
+// it opens, up to PNG_SIDE_FILE_MAX bytes: the text only carries a few
+// keys, and a small gzip variant could otherwise inflate to gigabytes.
 void job_append_side_file(PngReadJob *job, const char *name)
 {
     std::string side = std::string(name) + ".info";
-    Stream *s = stream_open(side.c_str(), "rb");
+    Stream *s = job->open(side.c_str());
     if (!s)
         return;
     char buf[4096];
+    size_t total = 0;
     int32_t got;
-    while ((got = stream_read(s, buf, sizeof buf)) > 0) job_append_text(job, buf, size_t(got));
+    while (total < PNG_SIDE_FILE_MAX && (got = stream_read(s, buf, int32_t(sizeof buf))) > 0) {
+        const size_t take = std::min(size_t(got), PNG_SIDE_FILE_MAX - total);
+        job_append_text(job, buf, take);
+        total += take;
+    }
+    if (total == PNG_SIDE_FILE_MAX && stream_getc(s) >= 0)
+        msg_printf("Warning: '%.900s' is longer than %d bytes; the rest is ignored\n", side.c_str(),
+                   int(PNG_SIDE_FILE_MAX));
     stream_close(s);
 }
 
@@ -270,12 +289,16 @@ void job_finish_chain(PngReadJob *job, const char *name)
     img_build_mips(job->pixels, job->width, job->height, job->channels, option);
 }
 
-}  // namespace
+Stream *open_program_name(const char *name)
+{
+    return stream_open(name, "rb");
+}
 
-int img_read_png(const char *name, uint8_t **pixels, int32_t *width, int32_t *height, int32_t *channels, char **info)
+int read_png(const char *name, PngOpener open, uint8_t **pixels, int32_t *width, int32_t *height, int32_t *channels,
+             char **info)
 {
     PngReadJob job;
-    if (!png_job_open(name, &job))
+    if (!png_job_open(name, &job, open))
         return 0;
     if (!read_rgb_body(&job)) {
         png_job_close(&job);
@@ -294,10 +317,23 @@ int img_read_png(const char *name, uint8_t **pixels, int32_t *width, int32_t *he
     return 1;
 }
 
+}  // namespace
+
+int img_read_png(const char *name, uint8_t **pixels, int32_t *width, int32_t *height, int32_t *channels, char **info)
+{
+    return read_png(name, open_program_name, pixels, width, height, channels, info);
+}
+
+int img_read_png_data_ref(const char *name, uint8_t **pixels, int32_t *width, int32_t *height, int32_t *channels,
+                          char **info)
+{
+    return read_png(name, stream_open_data_ref, pixels, width, height, channels, info);
+}
+
 int img_read_png_gray16(const char *name, uint16_t **samples, int32_t *width, int32_t *height)
 {
     PngReadJob job;
-    if (!png_job_open(name, &job))
+    if (!png_job_open(name, &job, open_program_name))
         return 0;
     if (!read_gray16_body(&job)) {
         png_job_close(&job);

@@ -3,7 +3,7 @@
 #include "gfx/model_local.h"
 
 #include "files/files.h"
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -122,4 +122,11 @@ void model_release_stale()
         model_free(m);
         grow_array_remove(&g_models, i);
     }
+}
+
+void model_cache_reset()
+{
+    for (int32_t i = 0; i < g_models.count; i++)
+        model_free(cached(i));
+    grow_array_free(&g_models);
 }

@@ -7,8 +7,8 @@
 #include "gfx/model_local.h"
 
 #include "files/files.h"
-#include "game/game.h"
-#include "present/present.h"
+#include "game/globals/game_globals.h"
+#include "present/globals/present_globals.h"
 
 void model_flush_list_deletes()
 {

@@ -3,7 +3,7 @@
 #include "gfx/model_local.h"
 
 #include "files/files.h"
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The texture manager's caches and the small helpers its loaders share.
 #include "gfx/tex_local.h"
 
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 
 #include <cctype>
 #include <cstring>
@@ -118,7 +118,7 @@ int tex_trim_name(const char *text, char *out, size_t size)
 
 Stream *tex_open_token(const char *name, char token[16])
 {
-    Stream *s = stream_open(name, "rb");
+    Stream *s = stream_open_data_ref(name);
     if (!s) {
         if (g_debug_level)
             msg_printf("Can't open texture \"%.900s\"\n", name);

@@ -2,7 +2,7 @@
 // memory for the ground composed on the processor.
 #include "gfx/tex_local.h"
 
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 #include "gfx/image_local.h"
 
 #include <cstdlib>
@@ -33,7 +33,7 @@ static int read_picture(const char *name, uint8_t **pixels, int32_t *w, int32_t 
     }
     stream_close(s);
     char *info = nullptr;
-    const int ok = img_read_png(name, pixels, w, h, channels, &info);
+    const int ok = img_read_png_data_ref(name, pixels, w, h, channels, &info);
     free(info);
     return ok;
 }
@@ -47,6 +47,8 @@ int tex_load_image(const char *name, uint8_t **pixels, int32_t *width, int32_t *
         name++;
         drop = 0;
     }
+    if (!file_data_ref_is_safe(name))  // as in tex_load
+        return 0;
     TexImage *t = image_find(name);
     if (t) {
         if (t->generation != 0 && t->generation != g_tex_generation)

@@ -1,6 +1,7 @@
 // tex_load: a texture by name, through links, the cache and the readers.
 //
-// Order: a leading "!" (keep every level), one link hop, the cache (exact
+// Order: a leading "!" (keep every level), the name check (only '@' data
+// names, opened through stream_open_data_ref), one link hop, the cache (exact
 // name, else ignoring case with a warning), then the file by its first
 // token: Q7/Q6/P3/P6 pictures, an "ANIM1" animation, a "LINK", else PNG.
 //
@@ -11,7 +12,7 @@
 // cycle ends (with a message) instead of recursing without end.
 #include "gfx/tex_local.h"
 
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -66,8 +67,8 @@ static uint32_t load_link(Stream *s, const char *name)
     stream_close(s);
     char target[TEX_NAME_MAX + 1];
     uint32_t texture = 0;
-    // The target is named by a file, so it must be a safe data name.
-    if (tex_trim_name(rest, target, sizeof target) && file_name_is_safe(target)) {
+    // The target is named by a file: tex_load judges it as it judges every name.
+    if (tex_trim_name(rest, target, sizeof target)) {
         g_link_depth++;
         texture = tex_load(target);
         g_link_depth--;
@@ -108,7 +109,7 @@ static uint32_t load_png(const char *name, int32_t drop, int32_t flags, int32_t 
 {
     uint8_t *pixels;
     int32_t channels;
-    if (!img_read_png(name, &pixels, w, h, &channels, info))
+    if (!img_read_png_data_ref(name, &pixels, w, h, &channels, info))
         return 0;
     if (g_texture_compress == 2 || (g_texture_compress == 1 && *info && strstr(*info, "[compress]")))
         flags |= TEX_COMPRESS;
@@ -130,6 +131,10 @@ uint32_t tex_load(const char *name)
         name++;
         drop = 0;
     }
+    // Texture names come from data files: only data names inside the data
+    // folders, judged after the '!' is gone ("!../x" must not pass).
+    if (!file_data_ref_is_safe(name))
+        return 0;
     name = follow_link(name);
     if (TexEntry *e = cache_find(name)) {
         if (e->generation != 0 && e->generation != g_tex_generation) {

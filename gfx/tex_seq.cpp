@@ -102,8 +102,7 @@ static int read_frame(Stream *s, int index, TexAnimFrame *f)
     if (!read_png_line(s, png, index))
         return 0;
     char *info = nullptr;
-    int ok = png[0] && file_name_is_safe(png) &&
-             img_read_png(png, &f->pixels, &f->width, &f->height, &f->channels, &info);
+    int ok = img_read_png_data_ref(png, &f->pixels, &f->width, &f->height, &f->channels, &info);
     free(info);
     if (!ok) {
         msg_printf("Can't read %.900s\n", png);

@@ -14,6 +14,7 @@
 #include "loam/loam.h"
 #include "loam/loam_local.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -126,8 +127,11 @@ static void log_open_locked(const char *setting)
     if (flags && !flags_refused)
         mode = flags;
     g_loam_log_file = fopen(name, mode);
-    if (!g_loam_log_file)
+    if (!g_loam_log_file) {
+        // Said once, where it can still be seen: no log line will follow.
+        fprintf(stderr, "Can't open the log file '%s': %s\n", name, strerror(errno));
         return;
+    }
     log_emit_locked("Logfile \"%s\" opened\n", name);
     log_emit_locked("LOAM 0.31\n");
     if (flags_refused)
@@ -178,6 +182,14 @@ void loam_log_set_file(const char *name)
     std::lock_guard<std::mutex> lock(g_loam_log_mutex);
     if (!g_loam_log_ready)
         log_open_locked(name);
+}
+
+void loam_log_reset()
+{
+    std::lock_guard<std::mutex> lock(g_loam_log_mutex);
+    log_close_locked();
+    g_loam_log_ready = 0;
+    g_loam_log_flush = 1;
 }
 
 void loam_log_close()

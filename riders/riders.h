@@ -2,11 +2,25 @@
 // bike, per-tick bike and rider dynamics, the tyre and collision model,
 // crashes, ruts and roost, packed rider states, and the robot riders.
 #pragma once
-#include "files/files.h"  // GrowArray, held by value in Rider
-#include "game/game.h"    // MAX_RIDERS
+#include "files/files.h"                // GrowArray, held by value in Rider
+#include "game/globals/game_globals.h"  // the race state the riders read
+
 
 #include <cstdint>
 #include <type_traits>
+
+// ================================================================ rider slots
+
+constexpr int32_t MAX_RIDERS = 160;          // rider slots 0..159
+constexpr int32_t SLOT_NONE = MAX_RIDERS;    // a slot number meaning "no slot"
+
+// What drives the rider of a slot.
+enum SlotKind : int32_t {
+    SLOT_LOCAL = 0,   // this player
+    SLOT_REMOTE = 1,  // the network or a demo
+    SLOT_ROBOT = 2,
+};
+extern int32_t g_rider_slot_kind[MAX_RIDERS];  // a SlotKind per slot, set by the race reset
 
 // ================================================================ collision geometry
 
@@ -202,7 +216,7 @@ extern const char g_fixed_files_digest[41];
 // riders_init, before any world exists, and closed by riders_shutdown,
 // which also empties the shape cache. main and the tests call both.
 // physics_world_open makes g_physics_world (gravity (0, -32, 0)) and
-// g_contact_group (game/game.h); physics_world_close destroys them.
+// g_contact_group (game/globals/game_globals.h); physics_world_close destroys them.
 void riders_init();
 void riders_shutdown();
 void physics_world_open();
@@ -212,7 +226,7 @@ void physics_world_close();
 // riders_local.h): a value that is not finite is logged and replaced by a
 // safe one, because the library aborts on some and spreads others through
 // a whole island. The count of replacements so far:
-extern int32_t g_phys_guard_hits;
+extern int32_t g_physics_guard_hits;
 
 // ================================================================ rider record
 
@@ -599,6 +613,9 @@ constexpr uint8_t RIDER_OPT_REAR_ANTILOCK = 0x10;
 constexpr uint8_t RIDER_OPT_AUTO_SHIFT = 0x20;
 constexpr uint8_t RIDER_OPT_AUTO_DAB = 0x40;         // dab when stopped
 constexpr uint8_t RIDER_OPT_AUTO_ALIGN = 0x80;       // realign after a fall
+constexpr uint8_t RIDER_OPT_NEW_RIDER =             // 0x8d
+    RIDER_OPT_AIR_STEERING | RIDER_OPT_WHEELIE_FREE_FRONT | RIDER_OPT_FRONT_ANTILOCK | RIDER_OPT_AUTO_ALIGN;
+static_assert(RIDER_OPT_NEW_RIDER == 0x8d);
 constexpr uint8_t RIDER_OPT2_ARCADE = 0x01;
 
 // Control setters: each clamps to the field's range (steer and lean

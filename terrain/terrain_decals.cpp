@@ -28,8 +28,7 @@ static uint32_t load_variant(const char *name, const char *png_suffix, const cha
 
 static int load_decal_textures(Terrain *t, Decal *d, const char *name)
 {
-    if (!file_name_is_safe(name))
-        return 0;
+    // The texture manager judges the name (only data names inside the data folders).
     if (t->texture_mode == TERRAIN_TEXTURE_CPU) {
         if (!tex_load_image(name, &d->cpu_pixels, &d->cpu_width, &d->cpu_height))
             d->cpu_pixels = nullptr, d->cpu_width = d->cpu_height = 0;

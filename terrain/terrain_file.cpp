@@ -12,7 +12,7 @@
 // leaving part of the track at some made-up height.
 #include "terrain/terrain.h"
 
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 #include "gfx/gfx.h"
 #include "loam/loam.h"
 #include "terrain/terrain_local.h"

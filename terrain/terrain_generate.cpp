@@ -15,6 +15,7 @@
 
 #include "terrain/terrain_local.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -297,7 +298,7 @@ Stream *open_out(Writer *w, const char *name)
     char *full = terrain_file_name(w->folder, name);
     Stream *s = stream_open(full, "wb");
     if (!s) {
-        msg_printf("Can't open '%.950s'\n", full);
+        msg_printf("Can't open '%.900s': %s\n", full, strerror(errno));
         w->ok = 0;
     }
     free(full);
@@ -307,7 +308,7 @@ Stream *open_out(Writer *w, const char *name)
 void close_out(Writer *w, Stream *s, const char *name)
 {
     if (s && !stream_close(s)) {
-        msg_printf("Error writing '%.512s'\n", name);
+        msg_printf("Error writing '%.512s': %s\n", name, strerror(errno));
         w->ok = 0;
     }
 }

@@ -1,17 +1,19 @@
 // terrain_save: the ground files of the track folder, all or nothing.
 //
 // Every file goes to a temporary beside it (stream_open_replace); only when
-// all of them were written without an error are they renamed over the old
-// ones, the height map first and its header right after it, since the two
-// only make sense together. A file that cannot be opened or written
-// abandons every temporary, so the old track stays whole, and the save
-// reports 0 naming that file.
+// all of them were written, flushed and synced to the disk without an error
+// are they renamed over the old ones, the height map first and its header
+// right after it, since the two only make sense together. A file that
+// cannot be opened, written or synced abandons every temporary, so a disk
+// that fills while saving keeps the old track whole, and the save reports
+// 0 naming that file.
 #include "terrain/terrain.h"
 
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 #include "gfx/gfx.h"
 #include "terrain/terrain_local.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -108,10 +110,10 @@ int terrain_save_to(Terrain *t, const char *folder)
         streams[f] = stream_open_replace(name);
         free(name);
         if (!streams[f]) {
-            msg_printf("Can't open '%s'\n", k_save_names[f]);
+            msg_printf("Can't open '%.512s/%s': %s\n", folder, k_save_names[f], strerror(errno));
             failed = f;
-        } else if (!write_file(t, f, streams[f], samples)) {
-            msg_printf("Error writing '%.512s'\n", k_save_names[f]);
+        } else if (!write_file(t, f, streams[f], samples) || !stream_finish_replace(streams[f])) {
+            msg_printf("Error writing '%.512s/%s': %s\n", folder, k_save_names[f], strerror(errno));
             failed = f;
         }
     }
@@ -124,7 +126,7 @@ int terrain_save_to(Terrain *t, const char *folder)
     int ok = 1;
     for (int f = 0; f < files; f++)
         if (!stream_commit_replace(streams[f]))
-            ok = 0;  // reported by the commit; the files before it are already in place
+            ok = 0;  // only a rename can fail here; reported by the commit
     return ok;
 }
 

@@ -50,13 +50,11 @@ static void texturelist_tile(Terrain *t, int32_t tile, const char *line, uint32_
     t->tile_texture[tile] = 0;
     t->tile_pixels[tile] = nullptr;
     t->tile_width[tile] = t->tile_height[tile] = 0;
-    if (file_name_is_safe(texture)) {
-        if (t->texture_mode == TERRAIN_TEXTURE_CPU) {
-            if (!tex_load_image(texture, &t->tile_pixels[tile], &t->tile_width[tile], &t->tile_height[tile]))
-                t->tile_pixels[tile] = nullptr, t->tile_width[tile] = t->tile_height[tile] = 0;
-        } else {
-            t->tile_texture[tile] = tex_load(texture);
-        }
+    if (t->texture_mode == TERRAIN_TEXTURE_CPU) {  // the texture manager judges the name
+        if (!tex_load_image(texture, &t->tile_pixels[tile], &t->tile_width[tile], &t->tile_height[tile]))
+            t->tile_pixels[tile] = nullptr, t->tile_width[tile] = t->tile_height[tile] = 0;
+    } else {
+        t->tile_texture[tile] = tex_load(texture);
     }
     short_names[tile] = tile_short_name(texture);
     free(texture);

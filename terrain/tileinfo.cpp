@@ -75,8 +75,6 @@ void set_texture(Terrain *t, TileDraft *d, const char *name)
     d->texture = 0;
     d->pixels = nullptr;
     d->width = d->height = 0;
-    if (!file_name_is_safe(name))
-        return;
     if (t->texture_mode == TERRAIN_TEXTURE_CPU) {
         if (!tex_load_image(name, &d->pixels, &d->width, &d->height))
             d->pixels = nullptr, d->width = d->height = 0;
@@ -179,7 +177,7 @@ const RoostKey k_roost_keys[] = {
 void apply_roost_token(RoostParams *r, const char *token)
 {
     if (strncmp(token, "texture=", 8) == 0) {
-        r->texture = file_name_is_safe(token + 8) ? tex_load(token + 8) : 0;
+        r->texture = tex_load(token + 8);  // judges the name
         return;
     }
     if (strncmp(token, "splash=", 7) == 0) {

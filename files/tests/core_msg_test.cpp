@@ -1,7 +1,7 @@
 // The message log: what reaches the log file and what the ring keeps.
 #include "files/files.h"
 
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 #include "loam/loam.h"
 #include "testsupport/rvtest.h"
 

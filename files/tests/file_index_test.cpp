@@ -293,6 +293,23 @@ TEST(FileIndex, ScanSkipsFifosAndLinkLoops)
     alarm(0);
 }
 
+// A link in the data folder to a big folder elsewhere is not walked (one to
+// /usr made the first open take seconds; one to / would walk the system).
+// A link to a folder inside is walked as before.
+TEST(FileIndex, ScanStaysInsideTheSearchFolder)
+{
+    std::string d = data_dir();
+    ASSERT_TRUE(rvtest_write_file(d + "tracks/a/terrain.hf", std::string("7")));
+    ASSERT_EQ(symlink("/usr", (d + "usr").c_str()), 0);
+    ASSERT_EQ(symlink("/", (d + "tracks/root").c_str()), 0);
+    ASSERT_EQ(symlink("tracks/a", (d + "alias").c_str()), 0);
+    ASSERT_EQ(file_index_build(), 1);
+    std::set<std::string> names;
+    for (int32_t i = 0; i < g_file_index.count; i++)
+        names.insert(((const FileIndexEntry *)grow_array_at(&g_file_index, i))->name);
+    EXPECT_EQ(names, (std::set<std::string>{"tracks/a/terrain.hf", "alias/terrain.hf"}));
+}
+
 TEST(FileIndex, EntryTextIsCutAndTerminated)
 {
     char buf[1024];
@@ -332,4 +349,64 @@ TEST(HomeFolder, OpenedWithoutAShell)
     EXPECT_EQ(fixture_text_of(out), "1|" + xdg + "/Rutvane");
     EXPECT_EQ(folder_mode(xdg + "/Rutvane"), 0700);
     EXPECT_FALSE(fixture_exists(rvtest_dir() + "pwned"));
+}
+
+// Names read from data files open only '@' names, as regular files below a
+// search folder once links are resolved: a link in the data folder that
+// leads out, a FIFO and a plain name beside the working folder all refuse.
+TEST(DataRefs, OpenOnlyInsideTheSearchFolders)
+{
+    alarm(60);  // a FIFO opened for reading would block: fail instead of hanging
+    std::string d = data_dir(), out = rvtest_dir() + "outside/";
+    ASSERT_TRUE(rvtest_write_file(out + "secret.txt", std::string("secret")));
+    ASSERT_TRUE(rvtest_write_file(d + "t/ok.txt", std::string("ok")));
+    ASSERT_TRUE(rvtest_write_file(d + "t/gz.txt.gz", fixture_gzip("gz")));
+    ASSERT_TRUE(rvtest_write_file(d + "packs.saf", fixture_saf({{"member.txt", "member"}})));
+    ASSERT_EQ(symlink((out + "secret.txt").c_str(), (d + "t/out.txt").c_str()), 0);
+    ASSERT_EQ(symlink(out.c_str(), (d + "t/outdir").c_str()), 0);
+    ASSERT_EQ(symlink("ok.txt", (d + "t/in.txt").c_str()), 0);
+    ASSERT_EQ(mkfifo((d + "t/pipe").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((out + "pipe").c_str(), 0600), 0);
+
+    auto read_ref = [](const std::string &name) {
+        Stream *s = stream_open_data_ref(name.c_str());
+        if (!s)
+            return std::string("(null)");
+        char buf[64];
+        int32_t n = stream_read(s, buf, sizeof buf);
+        stream_close(s);
+        return std::string(buf, size_t(n > 0 ? n : 0));
+    };
+    EXPECT_EQ(read_ref("@t/ok.txt"), "ok");
+    EXPECT_EQ(read_ref("@t/gz.txt"), "gz");
+    EXPECT_EQ(read_ref("@member.txt"), "member");
+    EXPECT_EQ(read_ref("@T/OK.TXT"), "ok");     // through the index, ignoring case
+    EXPECT_EQ(read_ref("@t/in.txt"), "ok");     // a link that stays inside
+    EXPECT_EQ(read_ref("@t/out.txt"), "(null)");
+    EXPECT_EQ(read_ref("@t/outdir/secret.txt"), "(null)");
+    EXPECT_EQ(read_ref("@t/pipe"), "(null)");
+    EXPECT_EQ(read_ref("@t/outdir/pipe"), "(null)");
+    EXPECT_EQ(read_ref("@t"), "(null)");
+    EXPECT_EQ(read_ref("@"), "(null)");
+    EXPECT_EQ(read_ref(out + "secret.txt"), "(null)");
+    EXPECT_EQ(read_ref(out + "pipe"), "(null)");
+    EXPECT_EQ(read_ref("@../outside/secret.txt"), "(null)");
+    EXPECT_EQ(read_ref("@" + out + "secret.txt"), "(null)");
+    EXPECT_EQ(read_ref("!@t/ok.txt"), "(null)");  // the texture manager's '!' is its own to take off
+
+    // Relative to the working folder: never.
+    char before[4096];
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    ASSERT_EQ(chdir(out.c_str()), 0);
+    EXPECT_EQ(read_ref("secret.txt"), "(null)");
+    EXPECT_EQ(read_ref("pipe"), "(null)");
+    ASSERT_EQ(chdir(before), 0);
+
+    static const struct {
+        const char *name;
+        int safe;
+    } cases[] = {{"@a/b.png", 1}, {"a/b.png", 0}, {"@", 0}, {"", 0}, {"!@a", 0}, {"@../a", 0}, {"@/a", 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(file_data_ref_is_safe(c.name), c.safe) << c.name;
+    alarm(0);
 }

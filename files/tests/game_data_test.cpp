@@ -46,6 +46,32 @@ TEST(GameData, BuiltArchivePassesAndOneChangedByteFails)
     }
 }
 
+// When no folder has the data, the log and standard error name every
+// folder searched with its reason, not only the message box's "Can't find
+// game data".
+TEST(GameData, FailureNamesEachFolderAndItsReason)
+{
+    ASSERT_TRUE(rvtest_write_file(user_dir() + "zzzz.saf", std::string("not our data")));
+    ASSERT_EQ(mkdir((data_dir() + "zzzz.saf").c_str(), 0700), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(file_find_game_data(), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Game data: '" + user_dir() + "zzzz.saf': digest mismatch over its first 12 bytes"),
+              std::string::npos) << err;
+    EXPECT_NE(err.find("Game data: '" + data_dir() + "zzzz.saf': unreadable: not a regular file"), std::string::npos)
+        << err;
+    const std::string log = fixture_text_of(user_dir() + "lastlog.txt");
+    EXPECT_NE(log.find("digest mismatch over its first 12 bytes"), std::string::npos) << log;
+
+    rmdir((data_dir() + "zzzz.saf").c_str());
+    ASSERT_TRUE(rvtest_write_file(user_dir() + "zzzz.saf", std::string()));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(file_find_game_data(), 0);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("zzzz.saf': too short: empty"), std::string::npos) << err;
+    EXPECT_NE(err.find("Game data: '" + data_dir() + "zzzz.saf': no archive"), std::string::npos) << err;
+}
+
 TEST(GameData, OnlyTheFirstMiBCounts)
 {
     std::vector<uint8_t> big(1048576 + 300);

@@ -255,6 +255,7 @@ TEST(Scram, TruncatedBodyEndsAtTheLastWholeBlock)
         EXPECT_EQ(scram_read(r, buf, 64), 16) << cut;
         EXPECT_EQ(Bytes(buf, buf + 16), Bytes(payload.begin(), payload.begin() + 16));
         EXPECT_EQ(scram_read(r, buf, 64), 0);
+        EXPECT_EQ(scram_cut_short(r), 1);
         scram_close(r);
     }
 }
@@ -301,21 +302,61 @@ TEST(Scram, RefusesFilesThatAreNotOurs)
     scram_close(r);
 }
 
-TEST(Scram, ShortHeaderIsAReadError)
+// Shorter than its header: one log line naming the file, nothing on
+// standard error (a system error text there would only say "Success").
+TEST(Scram, ShortHeaderIsOneClearLine)
 {
     Bytes good = scrambled(pattern(20));
     {
         MemFile m(Bytes(good.begin(), good.begin() + 63));
         testing::internal::CaptureStderr();
-        EXPECT_EQ(scram_open(m.f, SCRAM_WHOLE_FILE), nullptr);
-        EXPECT_NE(testing::internal::GetCapturedStderr().find("fread error"), std::string::npos);
+        const int before = g_msg_head;
+        EXPECT_EQ(scram_open(m.f, SCRAM_WHOLE_FILE, "short.scram"), nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(g_msg_head, (before + 1) % MSG_LOG_LINES);
+        EXPECT_NE(strstr(g_msg_lines[before], "'short.scram' is shorter than its header: 63 of 64 bytes"), nullptr)
+            << g_msg_lines[before];
     }
     {
         MemFile m(good);  // the whole file is there, the window is too small
-        testing::internal::CaptureStderr();
         EXPECT_EQ(scram_open(m.f, 63), nullptr);
-        EXPECT_NE(testing::internal::GetCapturedStderr().find("fread error"), std::string::npos);
         EXPECT_EQ(ftell(m.f), 0);
+    }
+    // Through the stream layer, a loose file is reported once, not again
+    // when the index finds the same file.
+    ASSERT_TRUE(rvtest_write_file(rvtest_home_dir() + "tiny.scram", std::string(10, 'x')));
+    const int before = g_msg_head;
+    EXPECT_EQ(stream_open("@tiny", "rb"), nullptr);
+    EXPECT_EQ(g_msg_head, (before + 1) % MSG_LOG_LINES);
+}
+
+// A body cut short is a read error of the stream, as a cut gzip stream is:
+// its payload length is in the header, so a reader can tell.
+TEST(Scram, CutBodyIsAStreamError)
+{
+    const Bytes payload = pattern(100);
+    const Bytes file = scrambled(payload);
+    const std::string dir = rvtest_home_dir();
+    ASSERT_TRUE(rvtest_write_file(dir + "whole.scram", file.data(), file.size()));
+    ASSERT_TRUE(rvtest_write_file(dir + "cut.scram", file.data(), 64 + 48));
+    ASSERT_TRUE(rvtest_write_file(dir + "cutodd.scram", file.data(), 64 + 50));
+    for (const char *name : {"@whole", "@cut", "@cutodd"}) {
+        for (int bytewise : {0, 1}) {
+            Stream *s = stream_open(name, "rb");
+            ASSERT_NE(s, nullptr) << name;
+            Bytes got;
+            uint8_t buf[40];
+            if (bytewise)
+                for (int c; (c = stream_getc(s)) >= 0;)
+                    got.push_back(uint8_t(c));
+            else
+                for (int32_t n; (n = stream_read(s, buf, sizeof buf)) > 0;)
+                    got.insert(got.end(), buf, buf + n);
+            const int whole = strcmp(name, "@whole") == 0;
+            EXPECT_EQ(got.size(), whole ? payload.size() : size_t(48)) << name;
+            EXPECT_EQ(stream_error(s), whole ? 0 : 1) << name << bytewise;
+            stream_close(s);
+        }
     }
 }
 

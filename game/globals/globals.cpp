@@ -1,6 +1,10 @@
 // The game's globals that the lower modules read, with their start values.
 // Start-up replaces most of them from the configuration and the command line.
-#include "game/game.h"
+#include "game/globals/game_globals.h"
+
+#include "riders/riders.h"  // MAX_RIDERS, the slot kinds
+
+GameHooks g_game_hooks;
 
 int32_t g_rider_slot_kind[MAX_RIDERS];
 

@@ -3,7 +3,7 @@
 // shape; then it is posed and environment-mapped. So a model the reader
 // accepts is whole inside its arrays, and the writer and reader agree.
 #include "files/files.h"
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 #include "gfx/fuzz/image_fuzz_file.h"
 #include "gfx/gfx.h"
 #include "gfx/model_local.h"

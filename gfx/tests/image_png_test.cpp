@@ -8,7 +8,9 @@
 #include "testsupport/rvtest.h"
 
 #include <gtest/gtest.h>
+
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -185,6 +187,40 @@ TEST(ImagePng, InfoTextFromChunksAndSideFile)
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.info, nullptr);
     EXPECT_EQ(r.px[16 + 3], 63);
+}
+
+// A side file is read up to a fixed limit, with a warning: a small ".info.gz"
+// that inflates to many megabytes must not make a tiny picture cost them.
+TEST(ImagePng, LongSideFileIsCutWithAWarning)
+{
+    PngFixture f;
+    f.width = 2;
+    f.height = 2;
+    f.colour = PNG_COLOR_TYPE_RGB;
+    f.rows = std::vector<uint8_t>(12, 7);
+    const std::string path = fixture_path("bomb.png");
+    ASSERT_TRUE(fixture_write_png(path, f));
+    const std::string text = "[compress]" + std::string(size_t(16) << 20, ' ');
+    z_stream z = {};
+    ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string gz(deflateBound(&z, text.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.data()));
+    z.avail_in = uInt(text.size());
+    z.next_out = reinterpret_cast<Bytef *>(gz.data());
+    z.avail_out = uInt(gz.size());
+    ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    gz.resize(z.total_out);
+    deflateEnd(&z);
+    ASSERT_TRUE(rvtest_write_file(path + ".info.gz", gz));
+    const int before = g_msg_head;
+    RgbRead r(path);
+    ASSERT_TRUE(r.ok);
+    ASSERT_NE(r.info, nullptr);
+    EXPECT_EQ(strncmp(r.info, "[compress]", 10), 0);
+    EXPECT_LE(strlen(r.info), size_t(65536));
+    EXPECT_NE(g_msg_head, before);
+    EXPECT_NE(strstr(g_msg_lines[(g_msg_head + MSG_LOG_LINES - 1) % MSG_LOG_LINES], "bomb.png.info' is longer than"),
+              nullptr);
 }
 
 // 8x12 with "[mip_custom]": level 0 is the top 8x8, levels 4x4, 2x2 and 1x1

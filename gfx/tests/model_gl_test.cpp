@@ -7,10 +7,10 @@
 #include "gfx/gl_local.h"
 #include "gfx/model_local.h"
 
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 #include "gfx/tests/model_fixtures.h"
 #include "gfx/tests/tex_gl_fixture.h"
-#include "present/present.h"
+#include "present/globals/present_globals.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // device that records what it is handed.
 #include "gfx/tex_local.h"
 
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 #include "gfx/tests/image_fixtures.h"
 #include "gfx/tests/tex_fixtures.h"
 
@@ -199,6 +199,16 @@ TEST(TexManager, LinksAndTheirFallback)
     mark = fixture_log_mark();
     EXPECT_EQ(tex_load("@links/escape"), 0u);
     EXPECT_NE(fixture_log_since(mark).find("Refused file name '@../outside.ppm'"), std::string::npos);
+    // The '!' comes off before the name is judged, not after.
+    int n = 0;
+    for (const char *target : {"!/etc/hostname", "!../outside.ppm", "outside.ppm"}) {
+        const std::string link = "links/bang" + std::to_string(n++);
+        tex_fixture_write(link, std::string("LINK ") + target + "\n");
+        mark = fixture_log_mark();
+        EXPECT_EQ(tex_load(("@" + link).c_str()), 0u) << target;
+        EXPECT_NE(fixture_log_since(mark).find(std::string("Refused file name '") + (target + (target[0] == '!'))),
+                  std::string::npos) << target;
+    }
 }
 
 TEST(TexManager, FallbackThatLinksToItselfEnds)
@@ -332,6 +342,7 @@ TEST(TexManager, DamagedSeqFilesAreRefused)
         {"end in a PNG line", "ANIM1 1 1 8 1 0 PNG", "EOF while reading .seq"},
         {"missing PNG", "ANIM1 1 1 8 1 0 PNG @seq/none.png\n", "Can't read @seq/none.png"},
         {"unsafe PNG", "ANIM1 1 1 8 1 0 PNG /etc/hostname\n", "Refused file name '/etc/hostname'"},
+        {"plain PNG", "ANIM1 1 1 8 1 0 PNG seq/rgba.png\n", "Refused file name 'seq/rgba.png' (not a data name)"},
         {"long PNG name", "ANIM1 1 1 8 1 0 PNG " + std::string(1100, 'x') + "\n", "Error reading .seq frame 0"},
     };
     int i = 0;

@@ -4,7 +4,7 @@
 // or "decals".
 #include "terrain/terrain.h"
 
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 
 #include <cstdio>
 #include <cstdlib>

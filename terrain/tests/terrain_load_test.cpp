@@ -2,7 +2,7 @@
 // each refused with its message and the record released.
 #include "terrain/terrain.h"
 
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 #include "terrain/tests/terrain_fixture.h"
 
 #include <gtest/gtest.h>

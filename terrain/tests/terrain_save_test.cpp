@@ -2,13 +2,15 @@
 // save that fails part way leaves every old file as it was.
 #include "terrain/terrain.h"
 
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 #include "terrain/terrain_local.h"
 #include "terrain/tests/terrain_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,7 +103,7 @@ TEST(TerrainSave, FailedSaveKeepsTheOldTrack)
     ASSERT_EQ(mkdir(blocker.c_str(), 0700), 0);
     msg_clear();
     EXPECT_EQ(terrain_save(t), 0);
-    EXPECT_TRUE(msg_ring_has("Can't open 'tilemap'"));
+    EXPECT_TRUE(msg_ring_has("Can't open '@keep/tilemap': Is a directory"));
     for (size_t i = 0; i < before.size(); i++)
         EXPECT_EQ(rvtest_read_file(dir + k_saved_files[i]), before[i]) << k_saved_files[i];
     for (const char *name : k_saved_files) {
@@ -116,6 +118,73 @@ TEST(TerrainSave, FailedSaveKeepsTheOldTrack)
 
     g_track_dir = nullptr;
     EXPECT_EQ(terrain_save(t), 0);
+}
+
+// A disk that fills while saving: files grow no larger than a limit, so one
+// file fails part way, in the middle or only in its last buffered bytes. The
+// old track stays byte for byte, whichever file it is (a file's last bytes
+// must reach the disk before any file is renamed).
+TEST(TerrainSave, FullDiskKeepsTheOldTrackWhole)
+{
+    TestTerrain t;
+    ASSERT_EQ(terrain_make_grid(t, 7, 4.0f), 1);
+    fill_heights(t, [](int32_t i, int32_t j) { return float(i + j); });
+    g_track_dir = "full";
+    ASSERT_EQ(terrain_save(t), 1);
+    const std::string dir = user_track("full");
+    std::vector<std::vector<uint8_t>> before;
+    std::vector<rlim_t> limits;
+    for (const char *name : k_saved_files) {
+        before.push_back(rvtest_read_file(dir + name));
+        const rlim_t size = before.back().size();
+        for (rlim_t cut : {rlim_t(1), rlim_t(100), rlim_t(5000)})
+            if (size > cut)
+                limits.push_back(size - cut);
+    }
+    fill_heights(t, [](int32_t i, int32_t j) { return float(i * 7 + j * 3 % 11); });
+    for (int32_t k = 0; k < 128 * 128; k++)
+        t->tile_map[k] = uint8_t(k * 37);
+    for (size_t i = 0; i < t->n * size_t(t->n) * 3; i++)
+        t->shading[i] = uint8_t(i * 13);
+
+    struct rlimit old_limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+    for (rlim_t limit : limits) {
+        SCOPED_TRACE(limit);
+        struct rlimit l = {limit, old_limit.rlim_max};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &l), 0);
+        const int saved = terrain_save(t);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old_limit), 0);
+        EXPECT_EQ(saved, 0);
+        for (size_t i = 0; i < before.size(); i++)
+            EXPECT_EQ(rvtest_read_file(dir + k_saved_files[i]), before[i]) << k_saved_files[i];
+        for (const char *name : k_saved_files)
+            EXPECT_NE(access((dir + name + ".tmp" + std::to_string(getpid())).c_str(), F_OK), 0) << name;
+    }
+    signal(SIGXFSZ, old_handler);
+    EXPECT_TRUE(msg_ring_has("Error writing '@full/"));
+    EXPECT_EQ(terrain_save(t), 1);  // with room again, the save goes through
+    EXPECT_NE(rvtest_read_file(dir + "tilemap"), before[4]);
+    g_track_dir = nullptr;
+}
+
+// The temporary is created exclusively and never through a link: a link
+// planted at its name is replaced, and the file it points to is untouched.
+TEST(TerrainSave, TemporaryNeverFollowsALink)
+{
+    TestTerrain t;
+    ASSERT_EQ(terrain_make_grid(t, 7, 4.0f), 1);
+    g_track_dir = "linked";
+    ASSERT_EQ(terrain_save(t), 1);
+    const std::string dir = user_track("linked"), victim = rvtest_dir() + "victim";
+    ASSERT_TRUE(rvtest_write_file(victim, std::string("keep me")));
+    ASSERT_EQ(symlink(victim.c_str(), (dir + "tilemap.tmp" + std::to_string(getpid())).c_str()), 0);
+    t->tile_map[3] = 9;
+    EXPECT_EQ(terrain_save(t), 1);
+    EXPECT_EQ(file_text(victim), "keep me");
+    EXPECT_EQ(rvtest_read_file(dir + "tilemap")[3], 9);
+    g_track_dir = nullptr;
 }
 
 TEST(TerrainSave, DecalsAreWrittenWithTheirTextureNames)

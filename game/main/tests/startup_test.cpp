@@ -29,6 +29,16 @@ TEST(Startup, NoGameDataFailsWithStatusOne)
     std::string text = fixture_text_of(err);
     EXPECT_NE(text.find("Problem starting Rutvane"), std::string::npos) << text;
     EXPECT_NE(text.find("Can't find game data"), std::string::npos) << text;
+    EXPECT_NE(text.find("Game data: '" + rv_home + "/zzzz.saf': no archive"), std::string::npos) << text;
+
+    // A log file that cannot be opened is said once, with its name.
+    auto env = empty_folders(rv_home);
+    const std::string log = rvtest_dir() + "no/such/folder/log.txt";
+    env.push_back({"LOAM_LOGFILE", log.c_str()});
+    EXPECT_EQ(fixture_run({program()}, env, "/dev/null", err), 1);
+    text = fixture_text_of(err);
+    EXPECT_NE(text.find("Can't open the log file '" + log + "': No such file or directory"), std::string::npos)
+        << text;
 }
 
 TEST(Startup, BuiltDataStartsTheProgram)

@@ -1,0 +1,164 @@
+// What the game shares with the modules below it (files, graphics, terrain,
+// riders, tools): the settings and race state they read, with their start
+// values in globals.cpp, and the record of hooks through which they call up
+// into the game, the presentation and the editor.
+//
+// The game fills g_game_hooks at start-up. A null slot means "do nothing",
+// so the lower modules, their tests and the tools link and run without the
+// game. Call through the game_hook_* forwarders at the end of this file.
+#pragma once
+#include <cstdint>
+
+struct LoamWindow;
+struct LoamAudio;
+struct Rider;
+struct Terrain;
+struct dxWorld;       // the physics library's world (dWorldID)
+struct dxJointGroup;  // the physics library's joint group (dJointGroupID)
+
+// ================================================================ time
+
+constexpr double TICK_DT = 1.0 / 128;  // seconds per simulation tick
+
+// ================================================================ window, audio, input
+
+extern LoamWindow *g_window;   // null while no window is open
+extern LoamAudio *g_audio;     // null while no audio is open
+extern int32_t g_window_width, g_window_height;  // client size in pixels, updated each frame
+extern int32_t g_mouse_x, g_mouse_y;             // window pixels, y down from the top, once per frame
+
+// Menu key codes, resolved once at start-up from the key names "left",
+// "right", "enter", "keypad enter" and "cursor-left".
+extern int32_t g_menu_key_left, g_menu_key_right, g_menu_key_enter;
+extern int32_t g_menu_key_keypad_enter, g_menu_key_click;
+// The key code the main loop hands to an open menu while a mouse button is
+// held and the mouse has moved since the last frame.
+constexpr int32_t MENU_KEY_DRAG = 16;
+
+// ================================================================ time, messages, debugging
+
+extern double g_game_time;       // game time in seconds, advanced by the main loop
+extern int32_t g_message_lines;  // setting "message_lines": most message lines on screen (5)
+extern int32_t g_debug_level;    // 0; 1 with "--debug", 2 with "--super-debug"
+
+// ================================================================ graphics settings
+
+extern int32_t g_use_shaders;          // 1 while the shader programs are in use (1)
+extern int32_t g_normal_maps;          // the ground may use normal-map layers (1)
+// "render_texture": 0 "Software", 1 "Hardware/Copy", 2 "Hardware/Direct",
+// 3 "Shaders/Copy", 4 "Shaders/Direct" (2).
+extern int32_t g_render_texture;
+extern int32_t g_texture_detail;       // top mip levels dropped from large textures, 0..4 (0)
+extern int32_t g_texture_compress;     // 0 "No", 1 "Yes", 2 "Always" (1)
+extern float g_terrain_detail;         // divides height deviations in the level-of-detail pass (0.0025)
+extern int32_t g_ground_texture_detail;  // finest ground tile level, 0..10; above 5 no LOD tiles (1)
+extern int32_t g_ground_block_resolution;  // texels per side of a ground block texture (128)
+extern int32_t g_ground_mipmaps;       // ground textures get mip levels (1)
+extern int32_t g_have_mmx;             // the processor has MMX (set at start-up)
+extern float g_lod_scale;              // squared camera distances are scaled by its square (1)
+extern float g_lod_bias;               // subtracted from each level-of-detail distance (0)
+extern int32_t g_reflections;          // "reflections": reflective model parts are drawn (1)
+extern int32_t g_no_vertex_arrays;     // "--novertexarrays": immediate mode only (0)
+extern double g_fov;                   // "fov", degrees (110)
+extern int32_t g_editor_enabled;       // "--editor" (0)
+
+// ================================================================ tracks
+
+extern const char *g_track_dir;    // folder of the track to load; null after a failed load
+extern const char **g_track_dirs;  // the start-up track list: folder names,
+extern const char **g_track_names; // display names (first line of "desc", else the folder name)
+extern int32_t g_track_count;
+extern const char *g_track_name;   // display name of the loaded track; null after a failed load
+
+// ================================================================ physics
+
+// Created once at start-up with gravity (0, -32, 0) ft/s2 and destroyed at
+// shutdown; the contact group is emptied after every world step.
+extern dxWorld *g_physics_world;
+extern dxJointGroup *g_contact_group;
+
+// ================================================================ race state
+
+extern int32_t g_tick;             // simulation ticks since the race reset
+extern int32_t g_start_tick;       // tick of the gate drop
+constexpr int32_t RACE_SETTLE_TICKS = 640;  // 5 s: robots stand in the gate this long
+extern int32_t g_settle_ticks;     // RACE_SETTLE_TICKS, set at every race reset
+extern int32_t g_laps_to_finish;   // laps to complete; 0 makes checkpoint 0 the final one
+
+// One row of the standings, leader first.
+struct StandingsEntry {
+    int32_t slot;    // 0..159
+    int32_t passed;  // checkpoints passed
+    int32_t tick;    // tick of the last passed checkpoint (0 when none)
+};
+extern StandingsEntry g_standings[];  // MAX_RIDERS rows (riders/riders.h)
+extern int32_t g_standings_count;    // valid rows; rebuilt by results_update (a hook below)
+
+extern int32_t g_knockout_ticks[16];  // extra crash ticks by earlier crash count; 0 until the server sets them
+extern int32_t g_viewed_slot;         // the slot the cameras follow
+extern int32_t g_no_arcade;           // the server forbids arcade mode
+
+constexpr int32_t NET_RACE_MODE_WARMUP = 160;
+extern int32_t g_net_race_mode;       // NET_RACE_MODE_WARMUP skips rider-rider collisions online
+
+// ================================================================ game settings
+
+extern float g_erode_level;           // 0..100; 0 makes no ruts (0)
+extern int32_t g_roost_frequency;     // 0..1000 roost particles per hundred per wheel and tick (1000)
+extern int32_t g_learn_lines;         // robots learn lines: "--learn" / "--nolearn" (0)
+extern int32_t g_practice;            // "--practice" (0)
+extern int32_t g_model_generation;    // advanced by each race reset before the track loads (0)
+
+// ================================================================ calls that go up
+
+// Filled by the game at start-up; all null until then (and in tests and
+// tools), and a null slot does nothing.
+struct GameHooks {
+    // Rebuilds and sorts g_standings; the rider code calls it after every
+    // checkpoint a rider passes.
+    void (*results_update)();
+    // Applies the bike setup keys to a rider through the rider setters.
+    void (*setup_apply)(Rider *rider);
+    // Sets the GL viewport and projection for a window of width x height
+    // pixels and a field of view in degrees, and g_view_extent_x / _y.
+    void (*view_set_projection)(float width, float height, float fov_degrees);
+    // Draws the loading screen with a progress text ("Loading track...") and
+    // logs the text; called between loam_frame_begin and loam_frame_end.
+    void (*view_draw_progress)(const char *text);
+    // Sets up the track editor for the track just loaded (with "--editor");
+    // editor_free releases it before the track goes.
+    void (*editor_load)(LoamWindow *window, Terrain *terrain);
+    void (*editor_free)();
+};
+extern GameHooks g_game_hooks;
+
+inline void game_hook_results_update()
+{
+    if (g_game_hooks.results_update)
+        g_game_hooks.results_update();
+}
+inline void game_hook_setup_apply(Rider *rider)
+{
+    if (g_game_hooks.setup_apply)
+        g_game_hooks.setup_apply(rider);
+}
+inline void game_hook_view_set_projection(float width, float height, float fov_degrees)
+{
+    if (g_game_hooks.view_set_projection)
+        g_game_hooks.view_set_projection(width, height, fov_degrees);
+}
+inline void game_hook_view_draw_progress(const char *text)
+{
+    if (g_game_hooks.view_draw_progress)
+        g_game_hooks.view_draw_progress(text);
+}
+inline void game_hook_editor_load(LoamWindow *window, Terrain *terrain)
+{
+    if (g_game_hooks.editor_load)
+        g_game_hooks.editor_load(window, terrain);
+}
+inline void game_hook_editor_free()
+{
+    if (g_game_hooks.editor_free)
+        g_game_hooks.editor_free();
+}

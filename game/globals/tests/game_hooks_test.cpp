@@ -1,0 +1,40 @@
+// The hooks the lower modules call up through: a null slot does nothing, a
+// filled one is called with the arguments as given.
+#include "game/globals/game_globals.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+int g_results_calls;
+std::string g_progress;
+float g_projection[3];
+
+}  // namespace
+
+TEST(GameHooks, NullSlotsDoNothingAndFilledOnesAreCalled)
+{
+    g_game_hooks = GameHooks{};
+    game_hook_results_update();
+    game_hook_setup_apply(nullptr);
+    game_hook_view_set_projection(640, 480, 110);
+    game_hook_view_draw_progress("Loading track...");
+    game_hook_editor_load(nullptr, nullptr);
+    game_hook_editor_free();
+
+    g_game_hooks.results_update = [] { g_results_calls++; };
+    g_game_hooks.view_draw_progress = [](const char *text) { g_progress = text; };
+    g_game_hooks.view_set_projection = [](float w, float h, float fov) {
+        g_projection[0] = w, g_projection[1] = h, g_projection[2] = fov;
+    };
+    game_hook_results_update();
+    game_hook_view_draw_progress("Loading track...");
+    game_hook_view_set_projection(640, 480, 110);
+    EXPECT_EQ(g_results_calls, 1);
+    EXPECT_EQ(g_progress, "Loading track...");
+    EXPECT_FLOAT_EQ(g_projection[0], 640);
+    EXPECT_FLOAT_EQ(g_projection[2], 110);
+    g_game_hooks = GameHooks{};
+}
