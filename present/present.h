@@ -186,7 +186,7 @@ extern float g_first_person_angle;      // "first_person_angle" degrees 0..40 (0
 extern float g_third_person_distance;   // "third_person_distance" feet (10)
 extern float g_third_person_height;     // "third_person_height" feet (5)
 extern int32_t g_rigid_camera;          // "rigid_camera" (0)
-extern int32_t g_print_orientation;     // "--print-orientation"
+extern int32_t g_print_orientation;     // "--print-orientation": 1 standard output, 2 standard error (video on standard output)
 extern float g_chase_center[3];         // "--chase-center": in the frame body's axes (0, 2.52, 0.52)
 TrackCamera *camera_free();             // the free camera record
 

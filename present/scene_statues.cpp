@@ -12,10 +12,16 @@
 
 namespace {
 
+void active_unit(GLenum unit)
+{
+    if (g_gl.glActiveTextureARB)
+        g_gl.glActiveTextureARB(unit);
+}
+
 // Texture on a unit other than 0, switched on or off with the map.
 void bind_unit(GLenum unit, uint32_t old_texture, uint32_t texture)
 {
-    glActiveTextureARB(unit);
+    active_unit(unit);
     if (!old_texture && texture)
         glEnable(GL_TEXTURE_2D);
     else if (old_texture && !texture)
@@ -110,7 +116,7 @@ void render_draw_statues(const float eye[3])
                 changed = 1;
             }
             if (changed) {
-                glActiveTextureARB(GL_TEXTURE0_ARB);
+                active_unit(GL_TEXTURE0_ARB);
                 shader_use(specular ? 5 : normal ? 3 : 1);
             }
         }
@@ -125,7 +131,7 @@ void render_draw_statues(const float eye[3])
         bind_unit(GL_TEXTURE1_ARB, normal, 0);
         normal = 0;
     }
-    glActiveTextureARB(GL_TEXTURE0_ARB);
+    active_unit(GL_TEXTURE0_ARB);
 
     if (g_use_shaders)
         shader_use(2);
@@ -137,7 +143,7 @@ void render_draw_statues(const float eye[3])
         if (!s->model || !s->texture || !model_has_reflection(s->model))
             continue;
         if (g_use_shaders && s->normal_texture != normal) {
-            glActiveTextureARB(GL_TEXTURE1_ARB);
+            active_unit(GL_TEXTURE1_ARB);
             if (!normal) {
                 glEnable(GL_TEXTURE_2D);
                 shader_use(4);
@@ -148,13 +154,13 @@ void render_draw_statues(const float eye[3])
             glBindTexture(GL_TEXTURE_2D, s->normal_texture);
             g_stat_texture_changes++;
             normal = s->normal_texture;
-            glActiveTextureARB(GL_TEXTURE0_ARB);
+            active_unit(GL_TEXTURE0_ARB);
         }
         render_draw_object(s, eye, 1);
     }
     if (normal) {
         bind_unit(GL_TEXTURE1_ARB, normal, 0);
-        glActiveTextureARB(GL_TEXTURE0_ARB);
+        active_unit(GL_TEXTURE0_ARB);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_BLEND);
