@@ -292,3 +292,38 @@ void render_pose_figure(const BikeModel *m, const FigureInput *in, FigurePose *o
 
 // A point given in a pose's frame, in the world.
 void pose_point(const PoseBody *b, const float p[3], float out[3]);
+
+// The model draws the bike drawing goes through (the gfx ones; a test puts
+// a recorder in their place).
+struct Model;
+struct RenderModelOps {
+    void (*draw)(Model *m, const float *eye, const float *position, const float *orientation);
+    void (*draw_reflection)(Model *m, const float *eye, const float *position, const float *orientation);
+    void (*draw_skinned)(Model *m, const float *eye, const float *position, const float *orientation,
+                         const float *centres, const float *translations, const float *rotations, int32_t count);
+    void (*draw_reflection_skinned)(Model *m, const float *eye, const float *position, const float *orientation,
+                                    const float *centres, const float *translations, const float *rotations,
+                                    int32_t count);
+    int (*has_reflection)(const Model *m);
+};
+extern const RenderModelOps *g_render_model_ops;
+
+// One rider slot's bike and rider, lit then reflected. mode 0: seen from
+// outside; 1: the first-person rider with "Hide 1st Person Rider" (no
+// figure, no head); 2: the first-person rider shown (the first-person
+// figure, no head). In first person, while riding, the parts behind and
+// below the rider are left out. eye: the camera position. Reads
+// g_draw_alpha once. Leaves lighting off, additive blending and the
+// environment map bound on unit 0.
+void render_draw_bike(const Rider *rider, int32_t mode, const float eye[3]);
+// Pushes the modelview matrix and multiplies in the body's pose, written to
+// pos and rot (row by row). The caller pops.
+void render_push_body_matrix(dxBody *body, float pos[3], float rot[9]);
+// A part's colour, normal and specular maps and the program that goes with
+// them ("norm_spec_lit", "norm_lit" or "lit"); without shader programs the
+// colour alone.
+void render_bind_part_textures(uint32_t colour, uint32_t normal, uint32_t specular);
+// The reflection pass's normal map on unit 1 and "norm_env" (or none and "env").
+void render_bind_texture_unit1(uint32_t texture);
+// A robot line sample's squares, inside an open GL_QUADS block.
+void render_draw_marker(const float point[3], const float colour[3], float h);
