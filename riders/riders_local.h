@@ -256,5 +256,7 @@ void rider_store_clamped(float *field, float value, float lo, float hi);
 // cache and the texture manager, so with or without a window.
 void rider_load_drawing(Rider *r, const BikeModel *m, const char *body_texture, const char *head_texture,
                         const char *bike_texture, const char *wheel_texture);
-// Card memory of a 128 x 128 number plate with its mip chain.
-constexpr uint32_t RIDER_PLATE_MEMORY = 87381;
+// Card memory of a 128 x 128 number plate with its mip chain, as the
+// texture manager counted it when the plate was made (the levels' sum,
+// 65536 + 16384 + ... + 4), so freeing riders never drifts the count.
+constexpr uint32_t RIDER_PLATE_MEMORY = 87380;
