@@ -17,6 +17,8 @@
 #include "tools/common/course_pictures.h"
 #include "tools/common/mesh_build.h"
 
+#include <zlib.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +28,26 @@
 namespace {
 
 const char *g_out;
+
+// path becomes path.gz (no name or time stamp in the header: the same bytes
+// every build), which the file layer opens under the plain name.
+int gzip_file(const char *path)
+{
+    FILE *in = fopen(path, "rb");
+    if (!in)
+        return 0;
+    std::vector<char> data;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, in)) > 0)
+        data.insert(data.end(), buf, buf + n);
+    fclose(in);
+    const std::string out = std::string(path) + ".gz";
+    gzFile g = gzopen(out.c_str(), "wb9");
+    int ok = g && gzwrite(g, data.data(), unsigned(data.size())) == int(data.size());
+    ok &= g && gzclose(g) == Z_OK;
+    return ok && remove(path) == 0;
+}
 
 int write_model(const char *file, Model *m, const char *skeleton)
 {
@@ -43,6 +65,7 @@ int write_model(const char *file, Model *m, const char *skeleton)
             stream_abandon_replace(s);
     }
     model_free(m);
+    ok = ok && gzip_file(path);
     if (!ok)
         fprintf(stderr, "rvbike: could not write '%s'\n", path);
     return ok;
