@@ -99,6 +99,7 @@ int lines_read_entry(Stream *s, LineEntry *e)
     e->failures = v[8];
     e->id = ++g_line_next_id;
     scale_statistics(e);
+    g_line_library_version++;
     return 1;
 }
 

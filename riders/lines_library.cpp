@@ -12,6 +12,7 @@ LineEntry *g_line_library;
 int32_t g_line_sections;
 int32_t *g_robot_plan;
 int32_t g_line_next_id;
+uint32_t g_line_library_version;
 int32_t g_lines_file_index = -1;
 const char *const g_lines_file_names[3] = {"lines_novice", "lines_amateur", "lines_expert"};
 
@@ -22,6 +23,7 @@ const RobotPersonality g_robot_personalities[ROBOT_PERSONALITY_COUNT] = {
 
 void lines_entry_empty(LineEntry *e)
 {
+    g_line_library_version++;
     free(e->samples);
     e->samples = nullptr;
     e->count = 0;

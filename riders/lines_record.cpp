@@ -78,7 +78,7 @@ void line_fails(Rider *r, int32_t s)
         return;
     int32_t &slot = r->followed_ids[s & 3];
     if (LineEntry *e = entry_with_id(s, slot))
-        e->failures = std::min(e->failures + 1, LINE_COUNT_CAP);
+        e->failures = std::min(e->failures + 1, LINE_COUNT_CAP), g_line_library_version++;
     slot = 0;
 }
 
@@ -212,6 +212,7 @@ void robot_report(Rider *r, int32_t c)
             } else if (all_recorded(r, sw0, c)) {
                 int32_t t0 = tick_or_zero(r, sw0), t1 = tick_or_zero(r, sw1), t2 = tick_or_zero(r, c);
                 if (LineEntry *e = entry_with_id(s - 1, r->followed_ids[(s - 1) & 3])) {
+                    g_line_library_version++;
                     e->successes = std::min(e->successes + 1, LINE_COUNT_CAP);
                     e->best_ticks = std::min(e->best_ticks, t1 - t0);
                     e->best_span_ticks = std::min(e->best_span_ticks, t2 - t0);

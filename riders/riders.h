@@ -861,6 +861,9 @@ extern LineEntry *g_line_library;  // null without a track with switch points
 extern int32_t g_line_sections;    // F + N while the library exists
 extern int32_t *g_robot_plan;      // 3 rows of g_line_sections line ids (0 = none)
 extern int32_t g_line_next_id;     // incremented before each use
+// Advanced by every change to the library's lines or their statistics; the
+// robots keep their look-ahead costs per section and version.
+extern uint32_t g_line_library_version;
 extern int32_t g_lines_file_index; // 0 novice, 1 amateur, 2 expert, -1 none
 extern const char *const g_lines_file_names[3];  // "lines_novice", "lines_amateur", "lines_expert"
 

@@ -50,6 +50,34 @@ int32_t lead_ticks(const Rider *r)
     return mine >= 1 && theirs >= 1 && theirs > mine ? theirs - mine : 0;
 }
 
+// The cheapest look-ahead chain starting with each line of section fs
+// under mode. The same for every robot until the library changes, so kept
+// per section, mode and library version: robots picking the same section
+// (all of them at the start) plan it once.
+struct LookAhead {
+    int32_t fs, mode;
+    uint32_t version;
+    bool valid;
+    float m[C];
+};
+const float *lookahead_costs(int32_t fs, int32_t mode)
+{
+    static LookAhead cache[32];
+    static int32_t next;
+    for (LookAhead &l : cache)
+        if (l.valid && l.fs == fs && l.mode == mode && l.version == g_line_library_version)
+            return l.m;
+    static uint8_t back[(PLAN_LOOKAHEAD - 1) * C * C];
+    static int32_t D[C][C];
+    robot_transition_costs(back, D, fs, PLAN_LOOKAHEAD, mode);
+    LookAhead &l = cache[next];
+    next = (next + 1) % 32;
+    l = {fs, mode, g_line_library_version, true, {}};
+    for (int32_t f = 0; f < C; f++)
+        l.m[f] = float(*std::min_element(D[f], D[f] + C));
+    return l.m;
+}
+
 // How well candidate e continues the followed line (0..10).
 float match(const Rider *r, const LineEntry &e)
 {
@@ -123,15 +151,9 @@ void pick_line(Rider *r, const RobotPersonality &row)
     int32_t mode = lead_ticks(r) * TICK_DT <= row.lead_seconds ? row.mode : row.mode_leading;
 
     // Look-ahead over the next sections.
-    static uint8_t back[(PLAN_LOOKAHEAD - 1) * C * C];
-    static int32_t D[C][C];
-    robot_transition_costs(back, D, fs, PLAN_LOOKAHEAD, mode);
-    float m[C], w[C];
-    float g = 0;
-    for (int32_t f = 0; f < C; f++) {
-        m[f] = float(*std::min_element(D[f], D[f] + C));
-        g = f == 0 ? m[f] : std::min(g, m[f]);
-    }
+    const float *m = lookahead_costs(fs, mode);
+    float w[C];
+    float g = *std::min_element(m, m + C);
     for (int32_t f = 0; f < C; f++)
         w[f] = m[f] <= 0 ? 1.0f : g / m[f];
     if (mode >= 0 && mode <= 2 && g_robot_plan) {

@@ -1,63 +1,50 @@
-// Robots riding the oval test track from lines the teacher recorded.
+// Robots riding three laps of the oval test track from the lines the
+// teacher recorded: one alone, then eight together.
+//
+// Tick bound: the teacher's lines run at most 40 ft/s on the straights and
+// 31 ft/s in the 60 ft turns (half a g), about 35 ft/s over a 777 ft lap,
+// 22 s. A robot must finish each lap within twice that, 44 s (5632 ticks),
+// the first lap counted from the launch.
 #include "riders/tests/robot_fixture.h"
 
-#include <cstdio>
+#include <gtest/gtest.h>
 
-TEST_F(RobotTrackTest, Explore)
+namespace {
+
+constexpr int32_t LAP_BOUND_TICKS = 5632;
+constexpr int32_t MAX_RECOVERIES = 2;  // per robot over the race: an occasional one
+
+TEST_F(RobotTrackTest, OneRobotRidesThreeLaps)
 {
     teach(40, 0.5f);
-    for (int s = 0; s < g_line_sections; s++) {
-        int n = 0;
-        for (int i = 0; i < LINE_CANDIDATES; i++)
-            n += lines_section(s)[i].count > 0;
-        printf("section %d: %d lines\n", s, n);
-    }
+    ride_robots({add_robot(0)}, LAP_BOUND_TICKS, MAX_RECOVERIES);
+    // Its runs taught the library: lines it rode have successes.
+    int32_t successes = 0;
+    for (int32_t i = 0; i < g_line_sections * LINE_CANDIDATES; i++)
+        successes += g_line_library[i].successes;
+    EXPECT_GT(successes, 0);
+}
+
+TEST_F(RobotTrackTest, EightRobotsRideThreeLaps)
+{
+    teach(40, 0.5f);
+    std::vector<Rider *> robots;
+    const char *names[] = {"slate", "flint", "cobble", "tester"};
+    for (int i = 0; i < 8; i++)
+        robots.push_back(add_robot(i, names[i % 4]));
+    ride_robots(robots, LAP_BOUND_TICKS, MAX_RECOVERIES);
+}
+
+TEST_F(RobotTrackTest, EmptyLibraryHoldsTheRobotInPlace)
+{
     Rider *r = add_robot(0);
-    int recoveries = 0, last_rec = 0;
-    for (int t = 0; t < 30000 && !r->finished; t++) {
-        race_harness_tick(nullptr);
-        if (r->recovery && !last_rec)
-            recoveries++;
-        last_rec = r->recovery;
-        if (t % 512 == 0) {
-            Vec3f p = body_pos(r->bodies[RIDER_BODY_FRAME]);
-            printf("t %d pos %.1f %.1f v %.1f passed %d fi %d/%d rec %d crash %d thr %.2f st %.2f\n", g_tick, p.x, p.z,
-                   frame_speed(r), r->checkpoints_passed, r->follow_index, r->followed_line.count, r->recovery,
-                   r->crash_timer, r->throttle, r->steer);
-        }
-    }
-    printf("finished %d at %d, recoveries %d\n", r->finished, g_tick, recoveries);
+    Vec3f p0 = body_pos(r->bodies[RIDER_BODY_FRAME]);
+    ticks(2000);
+    EXPECT_EQ(r->followed_line.count, 0);
+    EXPECT_EQ(r->front_brake, 1);
+    EXPECT_EQ(r->sit_dab, 1);
+    EXPECT_LT(std::sqrt(hdist2(body_pos(r->bodies[RIDER_BODY_FRAME]), p0)), 1.0f);
+    EXPECT_TRUE(rider_values_finite(r));
 }
 
-TEST_F(RobotTrackTest, Explore8)
-{
-    teach(40, 0.5f);
-    Rider *rs[8];
-    int recoveries[8] = {}, last[8] = {}, crashes[8] = {}, lastc[8] = {};
-    for (int i = 0; i < 8; i++)
-        rs[i] = add_robot(i);
-    int done = 0;
-    for (int t = 0; t < 30000 && done < 8; t++) {
-        race_harness_tick(nullptr);
-        done = 0;
-        for (int i = 0; i < 8; i++) {
-            Rider *r = rs[i];
-            if (r->recovery && !last[i])
-                recoveries[i]++;
-            last[i] = r->recovery;
-            if (r->crash_timer && !lastc[i])
-                crashes[i]++;
-            lastc[i] = r->crash_timer;
-            done += r->finished;
-        }
-    }
-    for (int i = 0; i < 8; i++)
-        printf("robot %d finished %d passed %d recoveries %d crashes %d finish tick %d\n", i, rs[i]->finished,
-               rs[i]->checkpoints_passed, recoveries[i], crashes[i], rider_get_checkpoint_tick(rs[i], rs[i]->checkpoints_passed - 1));
-    for (int s = 0; s < g_line_sections; s++)
-        for (int i = 0; i < LINE_CANDIDATES; i++) {
-            const LineEntry &e = lines_section(s)[i];
-            if (e.count)
-                printf("sec %d line %d: succ %d fail %d best %d\n", s, i, e.successes, e.failures, e.best_ticks);
-        }
-}
+}  // namespace

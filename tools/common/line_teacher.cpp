@@ -14,6 +14,35 @@
 namespace {
 
 constexpr float STEP = 0.5f;  // ft between course points
+constexpr float CREST_SPAN = 3;  // ft each side over which the ground's bend is measured
+constexpr float STEEP_SLOPE = 0.6f;   // a jump's face or drop: steeper than this
+constexpr float STEEP_AHEAD = 50;     // ft looked ahead for one
+constexpr float JUMP_ACCEL = 15;      // ft/s2 towards a jump's take-off speed
+constexpr float JUMP_MAX_SPEED = 80;  // ft/s: no faster take-off is tried
+constexpr float LANDING_ANGLE = 0.35f;  // rad the flight may meet the landing slope at
+
+// Where a flight from point i at speed u (along the slope before the lip)
+// comes down: the index of the landing point, or 0 when it never lands
+// on the course; whether the landing is good (on ground that does not
+// rise, met at a shallow angle).
+size_t landing(const std::vector<TeacherPoint> &out, const std::vector<float> &h, const std::vector<float> &slope,
+               size_t i, float u, bool *good)
+{
+    float theta = std::atan(slope[i > 2 ? i - 2 : 0]);
+    float vs = u * std::cos(theta), vy = u * std::sin(theta);
+    *good = false;
+    for (size_t j = i + 1; j < out.size(); j++) {
+        float t = (out[j].s - out[i].s) / vs;
+        float y = h[i] + vy * t - 16 * t * t;
+        if (y > h[j])
+            continue;
+        float psi = std::atan((vy - 32 * t) / vs), phi = std::atan(slope[j]);
+        *good = slope[j] <= 0.05f && std::fabs(psi - phi) < LANDING_ANGLE;
+        return j;
+    }
+    return 0;
+}
+
 
 struct P2 {
     float x, z;
@@ -61,6 +90,15 @@ int32_t teacher_full_checkpoints()
 
 int32_t teacher_first_section_checkpoints() { return nth_switch(2) + 1; }
 
+float teacher_start_offset(float x, float z)
+{
+    const TimingGate &g = g_timing_gates[gate_of(0)];
+    float l = std::sqrt(g.dir_x * g.dir_x + g.dir_z * g.dir_z);
+    if (!(l > 0))
+        return 0;
+    return ((x - g.x) * -g.dir_z + (z - g.z) * g.dir_x) / l;
+}
+
 std::vector<TeacherPoint> teacher_course(const TeacherCourse &c)
 {
     // Waypoints: the start, then each gate (moved sideways by the offset,
@@ -89,7 +127,7 @@ std::vector<TeacherPoint> teacher_course(const TeacherCourse &c)
             P2 p = hermite(a, ta, b, tb, float(j) / float(n));
             if (!out.empty())
                 s += std::sqrt(sq(p.x - out.back().x) + sq(p.z - out.back().z));
-            out.push_back({p.x, p.z, 0, 0, s, 0});
+            out.push_back({p.x, p.z, 0, 0, s, 0, 0});
         }
     }
     // Headings and curvature from neighbours.
@@ -108,16 +146,93 @@ std::vector<TeacherPoint> teacher_course(const TeacherCourse &c)
         float ds = out[i1].s - out[i0].s;
         out[i].curvature = ds > 0 ? dh / ds : 0;  // heading grows turning left
     }
-    // Speeds: the grip limit, then acceleration forwards and braking backwards.
-    for (TeacherPoint &p : out) {
+    // Speeds: the grip limit in the curves, and over crests of the ground
+    // the speed at which the wheels would leave it (but not before a steep
+    // face or drop, a jump's lip, which is ridden at speed: rolling into
+    // the gap would be worse); then acceleration forwards and braking
+    // backwards.
+    std::vector<float> h(n), slope(n);
+    for (size_t i = 0; i < n; i++)
+        h[i] = terrain_height_at(g_terrain, out[i].x, out[i].z);
+    for (size_t i = 0; i < n; i++) {
+        size_t a = i == 0 ? 0 : i - 1, b = std::min(i + 1, n - 1);
+        float ds = out[b].s - out[a].s;
+        slope[i] = ds > 0 ? (h[b] - h[a]) / ds : 0;
+    }
+    const size_t reach = size_t(CREST_SPAN / STEP), ahead = size_t(STEEP_AHEAD / STEP);
+    std::vector<bool> steep_ahead(n, false);
+    for (size_t i = n, last = SIZE_MAX; i-- > 0;) {
+        if (std::fabs(slope[i]) > STEEP_SLOPE)
+            last = i;
+        steep_ahead[i] = last != SIZE_MAX && last - i <= ahead;
+    }
+    std::vector<float> cap(n, c.top_speed);
+    for (size_t i = 0; i < n; i++) {
+        TeacherPoint &p = out[i];
         float k = std::fabs(p.curvature);
         p.speed = k > 1e-6f ? std::min(c.top_speed, std::sqrt(c.lateral_g * 32 / k)) : c.top_speed;
+        if (i >= reach && i + reach < n) {
+            float bend = (h[i - reach] - 2 * h[i] + h[i + reach]) / (CREST_SPAN * CREST_SPAN);
+            if (bend < -1e-4f)
+                cap[i] = std::sqrt(c.crest_g * 32 / -bend);
+        }
+        if (!steep_ahead[i])
+            p.speed = std::min(p.speed, cap[i]);
     }
-    out[0].speed = 0;
-    for (size_t i = 1; i < n; i++)
-        out[i].speed = std::min(out[i].speed, std::sqrt(sq(out[i - 1].speed) + 2 * c.accel * (out[i].s - out[i - 1].s)));
-    for (size_t i = n - 1; i-- > 0;)
-        out[i].speed = std::min(out[i].speed, std::sqrt(sq(out[i + 1].speed) + 2 * c.brake * (out[i + 1].s - out[i].s)));
+    std::vector<bool> fixed(n, false);  // a jump's run-up and flight
+    auto passes = [&]() {
+        out[0].speed = 0;
+        for (size_t i = 1; i < n; i++)
+            if (!fixed[i])
+                out[i].speed =
+                    std::min(out[i].speed, std::sqrt(sq(out[i - 1].speed) + 2 * c.accel * (out[i].s - out[i - 1].s)));
+        for (size_t i = n - 1; i-- > 0;)
+            if (!fixed[i])
+                out[i].speed =
+                    std::min(out[i].speed, std::sqrt(sq(out[i + 1].speed) + 2 * c.brake * (out[i + 1].s - out[i].s)));
+    };
+    passes();
+
+    // Jumps with a gap: a lip (a crest with a steep face or drop after it
+    // and ground 2 ft lower within 20 ft) is taken at a speed that clears.
+    const size_t gap_reach = size_t(20 / STEP);
+    for (size_t i = 1; i + 1 < n; i++) {
+        if (!(steep_ahead[i] && slope[i] >= 0 && slope[i + 1] < 0))
+            continue;
+        float lowest = h[i];
+        for (size_t j = i; j < std::min(n, i + gap_reach); j++)
+            lowest = std::min(lowest, h[j]);
+        if (lowest > h[i] - 2)
+            continue;
+        bool good = false;
+        float u = std::max(out[i].speed, 10.0f);
+        size_t land = 0;
+        for (; u <= JUMP_MAX_SPEED; u += 0.5f)
+            if ((land = landing(out, h, slope, i, u, &good)) && good)
+                break;
+        if (!good)
+            continue;
+        for (size_t k = i + 1; k-- > 0;) {  // the run-up
+            float need = std::sqrt(std::max(0.0f, u * u - 2 * JUMP_ACCEL * (out[i].s - out[k].s)));
+            if (need <= out[k].speed)
+                break;
+            out[k].speed = need;
+            fixed[k] = true;
+        }
+        float vs = u * std::cos(std::atan(slope[i > 2 ? i - 2 : 0])), vy = u * std::sin(std::atan(slope[i > 2 ? i - 2 : 0]));
+        for (size_t k = i + 1; k < land; k++) {  // the flight
+            float t = (out[k].s - out[i].s) / vs;
+            out[k].speed = std::max(out[k].speed, u);
+            out[k].air = std::max(0.0f, h[i] + vy * t - 16 * t * t - h[k]);
+            fixed[k] = true;
+        }
+        i = land;
+    }
+    // Lips with no landing to fly to are rolled over like any crest.
+    for (size_t i = 0; i < n; i++)
+        if (steep_ahead[i] && !fixed[i])
+            out[i].speed = std::min(out[i].speed, cap[i]);
+    passes();
     return out;
 }
 
@@ -133,7 +248,7 @@ void pose(Rider *r, const TeacherPoint &p, float frame_height)
     dRFromAxisAndAngle(yaw, 0, 1, 0, p.heading);
     dRFromAxisAndAngle(lean, 0, 0, 1, roll);
     dMultiply0(rot, yaw, lean, 3, 3, 3);
-    float ground = terrain_height_at(g_terrain, p.x, p.z);
+    float ground = terrain_height_at(g_terrain, p.x, p.z) + p.air;
     Vec3f fwd = {-std::sin(p.heading), 0, -std::cos(p.heading)};
     dBodyID frame = r->bodies[RIDER_BODY_FRAME];
     phys_body_set_position(frame, p.x, ground + frame_height, p.z);
@@ -141,7 +256,7 @@ void pose(Rider *r, const TeacherPoint &p, float frame_height)
     phys_body_set_linear_vel(frame, fwd.x * v, 0, fwd.z * v);
     float ahead = r->model.frame_pos[2] - r->model.front_axle[2];
     phys_body_set_position(r->front_wheel.body, p.x + fwd.x * ahead, ground + r->model.front_axle[1], p.z + fwd.z * ahead);
-    r->front_wheel.contact.depth = r->rear_wheel.contact.depth = 0.01f;
+    r->front_wheel.contact.depth = r->rear_wheel.contact.depth = p.air > 0 ? 0.0f : 0.01f;
 }
 
 }  // namespace
@@ -152,6 +267,10 @@ int32_t teacher_ride(Rider *r, const TeacherCourse &c)
     rider_reset(r);
     r->personality = 0;
     g_tick = 0;
+    // The teacher never finishes: the course decides where it stops.
+    int32_t laps = g_laps_to_finish, standings = g_standings_count;
+    g_laps_to_finish = 1000000;
+    g_standings_count = 0;
     float s = 0;
     size_t i = 0;
     while (i + 1 < course.size() && r->checkpoints_passed < c.checkpoints) {
@@ -163,11 +282,14 @@ int32_t teacher_ride(Rider *r, const TeacherCourse &c)
         p.x = a.x + (b.x - a.x) * f;
         p.z = a.z + (b.z - a.z) * f;
         p.speed = a.speed + (b.speed - a.speed) * f;
+        p.air = a.air > 0 && b.air > 0 ? a.air + (b.air - a.air) * f : 0;
         pose(r, p, c.frame_height);
         lines_record_tick(r);
         // Leaving the start from rest: at least 1 ft/s so the course is ridden.
         s += std::max(p.speed, 1.0f) * float(TICK_DT);
         g_tick++;
     }
+    g_laps_to_finish = laps;
+    g_standings_count = standings;
     return g_tick;
 }

@@ -6,7 +6,12 @@
 // sequence, each passed along its gate's direction; the speed along it
 // follows the grip in its curves (lateral acceleration `lateral_g` x 32
 // ft/s2, at most `top_speed`), reached with `accel` and braked with `brake`
-// ft/s2, from a standstill at the start.
+// ft/s2, from a standstill at the start; over crests of the ground it is
+// held below the speed at which the bike would take off (crest_g 1: just
+// keeps the ground), so rollers and whoops are ridden, not jumped. A jump
+// whose gap would be worse to roll through (a steep face or drop after its
+// lip) is taken at the lowest speed that lands on the far side's down
+// slope, reached with JUMP_ACCEL; the course then flies over the gap.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -18,6 +23,7 @@ struct TeacherCourse {
     float offset;        // ft to the rider's right of every gate point (kept inside the gate)
     int32_t checkpoints; // gates to pass: the course ends just after the last of them
     float top_speed, lateral_g, accel, brake;
+    float crest_g;       // over a crest at most the speed whose centripetal need is crest_g x 32 ft/s2
     float frame_height;  // frame above the ground, ft
 };
 
@@ -25,6 +31,7 @@ struct TeacherPoint {
     float x, z, heading, curvature;  // curvature: 1/ft, positive turning left
     float s;                         // arc length from the start, ft
     float speed;                     // ft/s
+    float air;                       // > 0: in the air over a jump, the height above the ground (ft)
 };
 
 // The course as points about every half foot.
@@ -39,3 +46,7 @@ int32_t teacher_ride(Rider *rider, const TeacherCourse &course);
 int32_t teacher_full_checkpoints();
 // The checkpoints up to the second switch point: the first section's line.
 int32_t teacher_first_section_checkpoints();
+// How far (ft) the point (x, z) lies to the right of the first gate's
+// centre, across the direction it is passed in: the offset that keeps a
+// course from a start point beside its neighbours'.
+float teacher_start_offset(float x, float z);

@@ -1,0 +1,98 @@
+// Robots riding three laps of the starter track cedarcreek from its
+// starter lines, as the built archive holds them.
+#include "riders/tests/robot_fixture.h"
+
+#include <gtest/gtest.h>
+
+
+namespace {
+
+class CedarcreekRaceTest : public RideTest {
+  protected:
+    virtual int32_t skill() const { return 0; }  // novice: the New Race default
+    void SetUp() override
+    {
+        RideTest::SetUp();
+        int ok = 0;
+        std::vector<uint8_t> archive = rvtest_read_file(rvtest_bin_dir() + "../bin/zzzz.saf", &ok);
+        ASSERT_TRUE(ok);
+        ASSERT_TRUE(rvtest_write_file(rvtest_home_dir() + "zzzz.saf", archive.data(), archive.size()));
+        riders_install_track_hooks();
+        g_track_dir = "cedarcreek";
+        ASSERT_EQ(track_load(), 1);
+        ASSERT_NE(g_line_library, nullptr);
+        ASSERT_EQ(lines_load(skill()), 1);
+        lines_prune_crowded();
+        robot_plan_lines();
+        g_roost_frequency = 0;
+        g_settle_ticks = RACE_SETTLE_TICKS;
+        g_start_tick = RACE_SETTLE_TICKS + 128;
+        g_laps_to_finish = 3;
+        g_standings_count = 0;
+        g_tick = 0;
+        mt_seed(1);
+    }
+    void TearDown() override
+    {
+        for (Rider *&r : g_riders) {
+            rider_free(r);
+            r = nullptr;
+        }
+        track_free();
+        g_track_dir = nullptr;
+        RideTest::TearDown();
+    }
+    Rider *add_robot(int slot, const char *personality = "slate")
+    {
+        Rider *r = add_rider(0, slot, g_start_positions[slot][0], g_start_positions[slot][2], g_start_angles[slot]);
+        g_rider_slot_kind[slot] = SLOT_ROBOT;
+        robot_set_personality(r, personality);
+        return r;
+    }
+};
+
+// The normal lap's length along its gates, ft.
+float lap_length()
+{
+    int32_t A = g_first_lap_gate_count, B = g_normal_lap_gate_count;
+    float len = 0;
+    for (int32_t k = 0; k < B; k++) {
+        const TimingGate &a = g_timing_gates[g_lap_gates[A + k] % AI_SWITCH_OFF];
+        const TimingGate &b = g_timing_gates[g_lap_gates[A + (k + 1) % B] % AI_SWITCH_OFF];
+        len += std::sqrt(sq(a.x - b.x) + sq(a.z - b.z));
+    }
+    return len;
+}
+
+// Tick bound of a lap: its length at 15 ft/s, half the novice lines' top
+// speed (they ride about 28 ft/s on average, slower through the whoops,
+// rollers and hairpin), plus a tenth for the start section.
+int32_t lap_bound_ticks() { return int32_t(lap_length() * 1.1f / 15 / TICK_DT); }
+
+TEST_F(CedarcreekRaceTest, OneRobotRidesThreeLaps)
+{
+    ride_robots({add_robot(20)}, lap_bound_ticks(), 1);
+}
+
+// The amateur and expert lines, one robot each.
+class CedarcreekSkillTest : public CedarcreekRaceTest, public testing::WithParamInterface<int32_t> {
+  protected:
+    int32_t skill() const override { return GetParam(); }
+};
+
+TEST_P(CedarcreekSkillTest, OneRobotRidesThreeLaps)
+{
+    ride_robots({add_robot(20)}, lap_bound_ticks(), 1);
+}
+INSTANTIATE_TEST_SUITE_P(Skills, CedarcreekSkillTest, testing::Values(1, 2));
+
+TEST_F(CedarcreekRaceTest, EightRobotsRideThreeLaps)
+{
+    const char *names[] = {"slate", "flint", "cobble", "tester"};
+    std::vector<Rider *> robots;
+    for (int i = 0; i < (RIDE_SANITIZED ? 4 : 8); i++)  // half the field under the sanitizers, for time
+        robots.push_back(add_robot(16 + i, names[i % 4]));
+    ride_robots(robots, lap_bound_ticks(), 2);
+}
+
+}  // namespace
