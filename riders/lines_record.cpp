@@ -13,9 +13,9 @@
 
 namespace {
 
-// The standings are rebuilt by the race rules after each crossing; they
-// come with the game loop, which this build does not have yet.
-void standings_changed() {}
+// The standings are rebuilt by the race rules after each crossing (the
+// game's hook; nothing without the game).
+void standings_changed() { game_hook_results_update(); }
 
 int32_t lap_entry(int32_t c)
 {

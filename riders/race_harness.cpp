@@ -52,9 +52,11 @@ bool may_touch(const Moving &a, const Moving &b)
 
 bool remote(int slot) { return g_rider_slot_kind[slot] == SLOT_REMOTE; }
 
+}  // namespace
+
 // The collision pass: each present rider against the ground in slot order,
 // then every pair of the riders simulated here, fastest first.
-void collision_pass()
+void race_harness_collision_pass()
 {
     static Moving list[MAX_RIDERS];
     int32_t n = 0;
@@ -76,25 +78,51 @@ void collision_pass()
                 collide_riders(list[i].rider, list[j].rider, 0);
 }
 
-// Each rider in slot order: a robot's controller, the dynamics, then the
-// line recorder (gate crossings and learning). robot_ns gets the time of
-// the robots' own work: their controllers and the recorder.
-void dynamics_pass(int64_t *robot_ns)
+void race_harness_world_step(RaceTickTimes *times)
+{
+    int64_t t0 = times ? now_ns() : 0;
+    dWorldStep(g_physics_world, TICK_DT);
+    if (times)
+        times->step_ns += now_ns() - t0;
+    dJointGroupEmpty(g_contact_group);
+}
+
+void race_harness_dynamics_pass(RiderTickFn before, RiderTickFn after)
 {
     for (int i = 0; i < MAX_RIDERS; i++) {
         Rider *r = g_riders[i];
         if (!r)
             continue;
-        int64_t t0 = robot_ns ? now_ns() : 0;
-        if (g_rider_slot_kind[i] == SLOT_ROBOT)
-            robot_autopilot_tick(r);
-        int64_t t1 = robot_ns ? now_ns() : 0;
+        if (before)
+            before(r, i);
         rider_dynamics_tick(r, !remote(i));
-        int64_t t2 = robot_ns ? now_ns() : 0;
-        lines_record_tick(r);
-        if (robot_ns)
-            *robot_ns += (t1 - t0) + (now_ns() - t2);
+        if (after)
+            after(r, i);
     }
+}
+
+namespace {
+
+// The harness's riders: a robot's controller before its dynamics, the line
+// recorder (gate crossings and learning) after; their time is the robots'.
+int64_t g_harness_robot_ns;
+bool g_harness_timed;
+
+void harness_before(Rider *r, int32_t slot)
+{
+    int64_t t0 = g_harness_timed ? now_ns() : 0;
+    if (g_rider_slot_kind[slot] == SLOT_ROBOT)
+        robot_autopilot_tick(r);
+    if (g_harness_timed)
+        g_harness_robot_ns += now_ns() - t0;
+}
+
+void harness_after(Rider *r, int32_t slot)
+{
+    int64_t t0 = g_harness_timed ? now_ns() : 0;
+    lines_record_tick(r);
+    if (g_harness_timed)
+        g_harness_robot_ns += now_ns() - t0;
 }
 
 }  // namespace
@@ -102,22 +130,19 @@ void dynamics_pass(int64_t *robot_ns)
 void race_harness_tick(RaceTickTimes *times)
 {
     int64_t t0 = times ? now_ns() : 0;
-    collision_pass();
+    int64_t step0 = times ? times->step_ns : 0;
+    g_harness_robot_ns = 0;
+    g_harness_timed = times != nullptr;
+    race_harness_collision_pass();
     riders_roost_pass();
-    int64_t t1 = times ? now_ns() : 0;
-    dWorldStep(g_physics_world, TICK_DT);
-    int64_t t2 = times ? now_ns() : 0;
-    dJointGroupEmpty(g_contact_group);
+    race_harness_world_step(times);
     riders_ruts_pass();
-    int64_t robot_ns = 0;
-    dynamics_pass(times ? &robot_ns : nullptr);
+    race_harness_dynamics_pass(harness_before, harness_after);
     particles_step();
     g_tick++;
     if (times) {
-        int64_t t3 = now_ns();
-        times->step_ns += t2 - t1;
-        times->rider_ns += (t1 - t0) + (t3 - t2) - robot_ns;
-        times->robot_ns += robot_ns;
+        times->rider_ns += (now_ns() - t0) - (times->step_ns - step0) - g_harness_robot_ns;
+        times->robot_ns += g_harness_robot_ns;
         times->ticks++;
     }
 }

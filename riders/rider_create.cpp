@@ -214,12 +214,11 @@ static void copy_number(Rider *r, const char *number)
 }
 
 // Models, custom textures with their fallback to the defaults set by set,
-// the number plate and its colours, normal and specular maps. These come
-// with the model loader and the texture manager, through the graphics
-// device seam (g_gfx_device), so that a rider built with no window takes
-// the same path with null models and texture 0. Until then every model
-// stays null and every texture 0: the drawing skips them, and nothing the
-// simulation reads depends on them.
+// the number plate and its colours, normal and specular maps, through the
+// model cache and the texture manager (and so the graphics device seam,
+// g_gfx_device, with or without a window). They are not loaded here yet:
+// every model stays null and every texture 0, the drawing skips them, and
+// nothing the simulation reads depends on them.
 static void load_drawing(Rider *r, const char *body_texture, const char *head_texture, const char *bike_texture,
                          const char *wheel_texture)
 {
@@ -288,8 +287,8 @@ void rider_free(Rider *r)
     grow_array_free(&r->line_samples[0]);
     grow_array_free(&r->line_samples[1]);
     grow_array_free(&r->followed_line);
-    // The plate's card memory is also taken off the texture manager's count
-    // once that exists.
+    // No plate is made yet; when plates are, their card memory also comes
+    // off g_tex_memory here.
     if (r->number_plate_texture)
         g_gfx_device->texture_delete(r->number_plate_texture);
     Shape *shapes[] = {r->frame_shape, r->fork_upper_shape, r->fork_lower_shape, r->swingarm_shape,

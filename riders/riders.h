@@ -632,10 +632,10 @@ int rider_lookahead_point(const Rider *rider, float out[3], int32_t depth);
 // the contact group emptied; the ruts (riders_ruts_pass); each rider's
 // dynamics in slot order (active unless SLOT_REMOTE), each SLOT_ROBOT
 // rider's controller just before its dynamics and every rider's line
-// recorder just after; particles_step; g_tick + 1.
-// Other riders' controls are what the caller set before the call. times,
-// when not null, gets the nanoseconds of the world step, of the robots' own
-// work and of the rest of the tick added to it.
+// recorder just after; particles_step; g_tick + 1. Other riders' controls
+// are what the caller set before the call. times, when not null, gets the
+// nanoseconds of the world step, of the robots' own work and of the rest of
+// the tick added to it.
 struct RaceTickTimes {
     int64_t step_ns;   // dWorldStep alone
     int64_t rider_ns;  // our part: contacts, collisions, dynamics, group emptying
@@ -643,6 +643,18 @@ struct RaceTickTimes {
     int32_t ticks;
 };
 void race_harness_tick(RaceTickTimes *times);
+// The passes of that tick, which the game's race tick runs too (one order
+// for both). The collision pass: each present rider against g_terrain in
+// slot order (SLOT_REMOTE riders get rider_tick_stub), then every pair of
+// the others fastest first, pairs too far apart to touch skipped.
+void race_harness_collision_pass();
+// One world step with the full stepper (its nanoseconds added to
+// times->step_ns when times is not null), then the contact group emptied.
+void race_harness_world_step(RaceTickTimes *times);
+// Each present rider in slot order: before (when not null), its dynamics
+// (active unless SLOT_REMOTE), after (when not null).
+typedef void (*RiderTickFn)(Rider *rider, int32_t slot);
+void race_harness_dynamics_pass(RiderTickFn before, RiderTickFn after);
 // Puts rider at rest on g_terrain at (x, z) facing heading (radians about
 // the world vertical; 0 faces -z): the rest pose turned and moved there,
 // then raised 0.25 ft at a time until collide_rider_terrain finds nothing

@@ -1,4 +1,4 @@
-// The timing gates and lap sequences the robot and line code read come
-// with the track folder.
+// The timing gates and lap sequences the robot and line code read belong to
+// the track folder (terrain/terrain.h).
 #pragma once
 #include "terrain/terrain.h"

@@ -1,20 +1,242 @@
-// Rutvane, the program. Start-up so far is its first step: find the game
-// data. The window, the races and the rest join as they are built.
-#include "files/files.h"
-#include "loam/loam.h"
+// Rutvane, the program: start-up in its fixed order, the main loop, and the
+// shutdown that undoes start-up and writes the configuration back.
+//
+// A window close, SIGINT and SIGTERM all end the loop at its next pass and
+// take the same shutdown as the quit menu, so the configuration and learned
+// lines are saved however the game is ended.
+#include "game/main/main_local.h"
 
+#include "files/files.h"
+#include "gfx/gfx.h"
+#include "loam/loam.h"
+#include "riders/riders.h"
+#include "terrain/terrain.h"
+
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+
+MainState g_main;
+int32_t g_quit;
+volatile std::sig_atomic_t g_quit_signal;
+
+namespace {
+
+constexpr int32_t FRAME_WAIT_TRIES = 162;  // about 10 s at 1/16 s apart
+constexpr const char *DEFAULT_TRACK = "cedarcreek";
+
+void on_quit_signal(int) { g_quit_signal = 1; }
+
+void install_signals()
+{
+    struct sigaction sa = {};
+    sa.sa_handler = on_quit_signal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);  // a closed video pipe fails the write instead
+}
+
+void set_defaults(MainState *m)
+{
+    *m = MainState{};
+    m->xres = 640;
+    m->yres = 480;
+    m->colour_bits = 16;
+    m->depth_bits = 16;
+    m->chase_look_at[0] = 0, m->chase_look_at[1] = 2.52f, m->chase_look_at[2] = 0.52f;
+    m->audio_samples_per_tick = int32_t(TICK_DT * 88320);
+    m->view = VIEW_FIRST_PERSON;
+    m->trackside_camera = -1;
+}
+
+// CALL POINT (configuration): config_write replaces this with every
+// setting; until then "@config" keeps the track and the window size.
+void write_config(const MainState *m)
+{
+    Stream *s = stream_open_replace("@config");
+    if (!s)
+        return;
+    const char *track = race_chosen_track();
+    stream_printf(s, "track=%s\nxres=%d\nyres=%d\n", track ? track : DEFAULT_TRACK, int(m->xres), int(m->yres));
+    stream_commit_replace(s);
+}
+
+int open_window_and_audio(MainState *m)
+{
+    // CALL POINT (graphics menus): the Video Mode choice; windowed for now.
+    g_window = loam_gl_window_open("Rutvane", m->xres, m->yres, m->colour_bits, 0, m->depth_bits, 0, 0);
+    if (!g_window)
+        return 0;
+    if (m->options.record_audio) {
+        m->audio_file = stream_open(m->options.record_audio, "wb");
+        g_audio = loam_audio_open_readback(g_window, 88320, m->audio_samples_per_tick);
+    } else if (!m->options.nosound) {
+        g_audio = loam_audio_open(g_window);
+    }
+    return 1;
+}
+
+int wait_for_frame()
+{
+    for (int32_t i = 0; i < FRAME_WAIT_TRIES; i++) {
+        if (loam_frame_begin(g_window))
+            return 1;
+        loam_sleep(0, 62500);
+    }
+    return 0;
+}
+
+void graphics_start()
+{
+    gfx_init_caps();
+    loam_log("GL_VENDOR: %s\n", g_gl_caps.vendor);
+    loam_log("GL_RENDERER: %s\n", g_gl_caps.renderer);
+    loam_log("GL_VERSION: %s\n", g_gl_caps.version);
+    loam_log("GL_EXTENSIONS: %s\n", g_gl_caps.extensions);
+    gfx_device_install_gl();
+    const int capable = g_gl_caps.has_vertex_shader && g_gl_caps.has_fragment_shader && g_gl_caps.texture_units > 3;
+    g_use_shaders = capable ? shader_build_all() : 0;  // "use_shader" is "Yes"
+    main_gl_initial_state();
+    // CALL POINT (fonts and HUD): font_load_all; "!@tach.png", "!@shifter.png",
+    // "!@pitboard.png" and "!@title.png".
+}
+
+void input_start(MainState *m)
+{
+    m->mouse_x = loam_axis_open(g_window, "cursor-x");
+    m->mouse_y = loam_axis_open(g_window, "cursor-y");
+    // CALL POINT (bindings): each riding and action binding resolved by
+    // name, its axis opened; the Pause key's default stands in until then.
+    loam_input_code_from_name(g_window, &m->key_pause, "pause");
+    loam_input_code_from_name(g_window, &g_menu_key_left, "left");
+    loam_input_code_from_name(g_window, &g_menu_key_right, "right");
+    loam_input_code_from_name(g_window, &g_menu_key_enter, "enter");
+    loam_input_code_from_name(g_window, &g_menu_key_keypad_enter, "keypad enter");
+    loam_input_code_from_name(g_window, &g_menu_key_click, "cursor-left");
+}
+
+// Start-up before the window: 0 with *code the exit code when the program
+// ends here.
+int prepare(MainState *m, int argc, char **argv, int *code)
+{
+    *code = 1;
+    if (!file_find_game_data()) {
+        loam_error_box("Problem starting Rutvane", "Can't find game data\n");
+        return 0;
+    }
+    game_hooks_install();
+    client_check_fixed_files(g_fixed_files_digest);
+    memset(g_knockout_ticks, 0, sizeof g_knockout_ticks);
+    msg_clear();
+    // CALL POINT (graphics menus): the video-mode list; the stability
+    // preset; the graphics variant lists.
+    startup_derive_settings(&GRAPHICS_COMPATIBILITY);
+    // CALL POINT (configuration): config_read, then the settings derived
+    // again from what it read.
+    g_track_dir = nullptr;
+    if (!options_parse(argc, argv, &m->options))
+        return 0;
+    if (m->options.open_home) {
+        file_open_home_folder();
+        *code = 0;
+        return 0;
+    }
+    if (m->options.width > 0)
+        m->xres = m->options.width;
+    if (m->options.height > 0)
+        m->yres = m->options.height;
+    m->record_video = m->options.record_video;
+    if (track_list_build(file_list_names(), track_desc_from_data) == 0) {
+        fprintf(stderr, "No tracks found\n");
+        return 0;
+    }
+    // CALL POINT (demos and series): the demo list and series_load_all.
+    int32_t i = track_list_find(m->options.track ? m->options.track : DEFAULT_TRACK);
+    if (i >= 0)
+        g_track_choice_index = i;
+    else if (m->options.track)
+        fprintf(stderr, "No track '%.200s'; starting '%s'\n", m->options.track, race_chosen_track());
+    return 1;
+}
+
+void start_event(MainState *m)
+{
+    riders_init();
+    physics_world_open();
+    for (int32_t k = 0; k < MAX_RIDERS; k++) {
+        g_riders[k] = nullptr;
+        g_rider_slot_kind[k] = SLOT_REMOTE;
+        g_lineup[k] = LINEUP_EMPTY;
+    }
+    g_standings_count = 0;
+    // CALL POINT (demos): a named demo is opened here and its track wins;
+    // until demos play, the demo argument is noted and "--track" holds.
+    if (m->options.demo)
+        msg_printf("Can't play '%.900s': demo playback is not built yet\n", m->options.demo);
+    g_lineup[0] = LINEUP_ROBOT;
+    g_race_progress = main_draw_progress;
+    if (m->options.track)
+        race_reset(g_lineup, m->options.demo != nullptr, 0, 0, 1000, g_robot_skill);
+    m->view = VIEW_FIRST_PERSON;
+    // CALL POINT (menus): g_menu_screen = MENU_MAIN (MENU_NONE when connecting).
+}
+
+void shutdown(MainState *m)
+{
+    // CALL POINT (network client): the goodbye datagram and client_reset.
+    // CALL POINT (points series): series_record_event.
+    if (race_track_loaded() && g_lines_file_index >= 0 && g_lines_file_index < 3)
+        lines_save(g_lines_file_names[g_lines_file_index]);  // writes only while learning
+    lines_empty_all();
+    race_free_riders();
+    // CALL POINT (demos): playback and recording closed.
+    race_free_track();
+    physics_world_close();
+    riders_shutdown();
+    loam_axis_close(m->mouse_x);
+    loam_axis_close(m->mouse_y);
+    m->mouse_x = m->mouse_y = nullptr;
+    // CALL POINT (bindings): every binding axis opened at start-up closed.
+    if (g_audio)
+        loam_audio_close(g_audio);
+    g_audio = nullptr;
+    if (m->audio_file)
+        stream_close(m->audio_file);
+    m->audio_file = nullptr;
+    gfx_device_install(nullptr);
+    if (g_window)
+        loam_gl_window_close(g_window);
+    g_window = nullptr;
+    // CALL POINT (engine sound): the sound tables freed.
+    write_config(m);
+    track_list_free();
+    loam_log_close();
+    udp_shutdown();
+}
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
-    if (!file_find_game_data()) {
-        loam_error_box("Problem starting Rutvane", "Can't find game data\n");
+    MainState *m = &g_main;
+    set_defaults(m);
+    install_signals();
+    int code;
+    if (!prepare(m, argc, argv, &code))
+        return code;
+    if (!open_window_and_audio(m))
         return 1;
+    if (wait_for_frame()) {
+        graphics_start();
+        if (loam_frame_end(g_window)) {
+            input_start(m);
+            start_event(m);
+            m->target_time = m->sim_time = 0;
+            main_loop();
+        }
     }
-    loam_log("Game data found\n");
-    printf("Rutvane found its game data, but nothing is playable yet.\n"
-           "Built and tested so far, without a game loop to drive them: the platform layer\n"
-           "(window, input, audio), the file layer, images, textures, shaders and models,\n"
-           "the terrain, and bikes that ride on it. Run the tests with scripts/test.sh.\n");
+    shutdown(m);
+    loam_sleep(1, 0);
     return 0;
 }

@@ -1,8 +1,19 @@
 // The game program as a player starts it: with no game data it says so and
-// fails; with the built data beside it, it starts.
+// fails; command-line errors end it before any window; under a display it
+// races a track, writes its frames to standard output with
+// "--record-video", and SIGTERM ends it through the normal shutdown.
 #include "files/tests/files_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 static std::string program() { return rvtest_bin_dir() + "../bin/rutvane"; }
 
@@ -18,6 +29,17 @@ static std::vector<std::pair<std::string, const char *>> empty_folders(const std
     return {{"XDG_DATA_HOME", xdg.c_str()}, {"HOME", home.c_str()}, {"RV_HOME", rv_home.c_str()},
             {"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}, {"LOAM_NO_ERROR_BOX", "1"},
             {"LOAM_LOGFILE", nullptr}};
+}
+
+// The built data archive in a data folder of its own.
+static std::string built_data()
+{
+    std::string rv_home = rvtest_dir() + "data";
+    int ok = 0;
+    std::vector<uint8_t> archive = rvtest_read_file(rvtest_bin_dir() + "../bin/zzzz.saf", &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(rvtest_write_file(rv_home + "/zzzz.saf", archive.data(), archive.size()));
+    return rv_home;
 }
 
 TEST(Startup, NoGameDataFailsWithStatusOne)
@@ -39,18 +61,178 @@ TEST(Startup, NoGameDataFailsWithStatusOne)
     text = fixture_text_of(err);
     EXPECT_NE(text.find("Can't open the log file '" + log + "': No such file or directory"), std::string::npos)
         << text;
-}
-
-TEST(Startup, BuiltDataStartsTheProgram)
-{
-    std::string rv_home = rvtest_dir() + "data";
-    int ok = 0;
-    std::vector<uint8_t> archive = rvtest_read_file(rvtest_bin_dir() + "../bin/zzzz.saf", &ok);
-    ASSERT_TRUE(ok);
-    ASSERT_TRUE(rvtest_write_file(rv_home + "/zzzz.saf", archive.data(), archive.size()));
-    std::string out = rvtest_dir() + "stdout.txt";
-    EXPECT_EQ(fixture_run({program()}, empty_folders(rv_home), out), 0);
-    EXPECT_NE(fixture_text_of(out).find("nothing is playable yet"), std::string::npos);
     // The log went to the per-user folder.
     EXPECT_TRUE(fixture_exists(rvtest_dir() + "empty_xdg/Rutvane/lastlog.txt"));
+}
+
+// Command-line errors: one line on standard error, exit code 1, no window
+// (there is no display here to open one on).
+TEST(Startup, CommandLineErrors)
+{
+    const std::string rv_home = built_data();
+    const struct {
+        std::vector<std::string> args;
+        const char *message;
+    } cases[] = {
+        {{"--fugly=1"}, "bad option '--fugly=1'"},
+        {{"one.rvdemo", "two.rvdemo"}, "Too many files!"},
+        {{"--lock-fps", "fast"}, "Bad arg for --lock-fps"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> argv = {program()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::string err = rvtest_dir() + "stderr.txt";
+        EXPECT_EQ(fixture_run(argv, empty_folders(rv_home), "/dev/null", err), 1) << c.message;
+        EXPECT_NE(fixture_text_of(err).find(c.message), std::string::npos) << fixture_text_of(err);
+    }
+}
+
+namespace {
+
+// A running program with its standard output on a pipe.
+struct Child {
+    pid_t pid;
+    int out;
+};
+
+Child spawn_with_pipe(const std::vector<std::string> &argv, const std::string &xdg, const std::string &rv_home)
+{
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<std::string> env;
+    for (char **e = environ; *e; e++)
+        if (strncmp(*e, "XDG_DATA_HOME=", 14) && strncmp(*e, "RV_HOME=", 8) && strncmp(*e, "LOAM_LOGFILE=", 13))
+            env.push_back(*e);
+    env.push_back("XDG_DATA_HOME=" + xdg);
+    env.push_back("RV_HOME=" + rv_home);
+    env.push_back("LIBGL_ALWAYS_SOFTWARE=1");
+    std::vector<char *> envp, args;
+    for (std::string &s : env)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> copy = argv;
+    for (std::string &a : copy)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    return {pid, fds[0]};
+}
+
+// Reads exactly n bytes (1), or 0 at the end of the stream or after 120 s.
+int read_exact(int fd, void *buffer, size_t n)
+{
+    uint8_t *p = static_cast<uint8_t *>(buffer);
+    while (n > 0) {
+        pollfd pfd = {fd, POLLIN, 0};
+        if (poll(&pfd, 1, 120000) <= 0)
+            return 0;
+        ssize_t k = read(fd, p, n);
+        if (k <= 0)
+            return 0;
+        p += k;
+        n -= size_t(k);
+    }
+    return 1;
+}
+
+// One binary PPM frame: its header checked, its pixels returned.
+int read_frame(int fd, int *w, int *h, std::vector<uint8_t> *pixels)
+{
+    std::string header;
+    int newlines = 0;
+    while (newlines < 3) {
+        char c;
+        if (!read_exact(fd, &c, 1))
+            return 0;
+        header += c;
+        newlines += c == '\n';
+        if (header.size() > 64)
+            return 0;
+    }
+    if (sscanf(header.c_str(), "P6\n%d %d\n255\n", w, h) != 2 || header.compare(0, 3, "P6\n") != 0)
+        return 0;
+    pixels->resize(size_t(*w) * size_t(*h) * 3);
+    return read_exact(fd, pixels->data(), pixels->size());
+}
+
+}  // namespace
+
+// A race on a track with its frames on standard output; the picture moves
+// with the race clock; SIGTERM ends it with code 0 and "@config" written.
+TEST(Startup, RecordedRaceEndsOnSigterm)
+{
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "run under Xvfb";
+    const std::string rv_home = built_data(), xdg = rvtest_dir() + "race_xdg";
+    mkdir(xdg.c_str(), 0700);
+    Child c = spawn_with_pipe({program(), "--track", "cedarcreek", "--lock-fps", "32", "--record-video", "--nosound"},
+                              xdg, rv_home);
+    int w = 0, h = 0;
+    std::vector<uint8_t> first, frame;
+    ASSERT_TRUE(read_frame(c.out, &w, &h, &first));
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    for (int i = 0; i < 20; i++)
+        ASSERT_TRUE(read_frame(c.out, &w, &h, &frame)) << i;
+    EXPECT_NE(first, frame);  // 20 frames at 1/32 s apart: the race clock moved
+    kill(c.pid, SIGTERM);
+    while (read_frame(c.out, &w, &h, &frame))
+        ;  // every frame until the end is whole
+    close(c.out);
+    int status = 0;
+    ASSERT_EQ(waitpid(c.pid, &status, 0), c.pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::string config = fixture_text_of(xdg + "/Rutvane/config");
+    EXPECT_NE(config.find("track=cedarcreek"), std::string::npos) << config;
+}
+
+// A reader that goes away ends the recording, not the game.
+TEST(Startup, ClosedVideoPipeKeepsTheGame)
+{
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "run under Xvfb";
+    const std::string rv_home = built_data(), xdg = rvtest_dir() + "pipe_xdg";
+    mkdir(xdg.c_str(), 0700);
+    Child c = spawn_with_pipe({program(), "--track", "starter_valley", "--record-video", "--nosound"}, xdg, rv_home);
+    int w = 0, h = 0;
+    std::vector<uint8_t> frame;
+    ASSERT_TRUE(read_frame(c.out, &w, &h, &frame));
+    close(c.out);
+    usleep(500000);
+    int status = 0;
+    EXPECT_EQ(waitpid(c.pid, &status, WNOHANG), 0);  // still running
+    kill(c.pid, SIGTERM);
+    ASSERT_EQ(waitpid(c.pid, &status, 0), c.pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(fixture_exists(xdg + "/Rutvane/config"));
+}
+
+// "--record-audio": the mixed sound of every tick, 690 stereo pairs of 8-bit
+// samples (1380 bytes), appended to the file.
+TEST(Startup, AudioRecording)
+{
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "run under Xvfb";
+    const std::string rv_home = built_data(), xdg = rvtest_dir() + "audio_xdg", raw = rvtest_dir() + "race.raw";
+    mkdir(xdg.c_str(), 0700);
+    Child c = spawn_with_pipe({program(), "--track", "starter_valley", "--lock-fps", "32", "--record-audio", raw}, xdg,
+                              rv_home);
+    struct stat st = {};
+    for (int i = 0; i < 1200 && (stat(raw.c_str(), &st) != 0 || st.st_size < 1380 * 64); i++)
+        usleep(50000);
+    kill(c.pid, SIGTERM);
+    close(c.out);
+    int status = 0;
+    ASSERT_EQ(waitpid(c.pid, &status, 0), c.pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(stat(raw.c_str(), &st), 0);
+    EXPECT_GE(st.st_size, 1380 * 64);
+    EXPECT_EQ(st.st_size % 1380, 0);
 }

@@ -1,0 +1,56 @@
+// Shared by the program's start-up, main loop and frame output: the state
+// that start-up prepares and the loop runs with.
+#pragma once
+#include "game/game.h"
+
+#include <csignal>
+#include <cstdint>
+
+struct LoamAxis;
+struct Stream;
+
+// The main loop's view modes (there is no 1).
+enum ViewMode : int32_t {
+    VIEW_FIRST_PERSON = 0,
+    VIEW_EDITOR = 2,
+    VIEW_CHASE = 3,
+    VIEW_TRACKSIDE = 4,
+    VIEW_TITLE = 5,
+};
+
+struct MainState {
+    StartOptions options;
+    int32_t xres, yres;              // window size asked for (640 x 480)
+    int32_t colour_bits, depth_bits; // 16, 16
+    float chase_look_at[3];          // in the frame body's axes
+    int32_t audio_samples_per_tick;  // 690
+    LoamAxis *mouse_x, *mouse_y;
+    Stream *audio_file;              // "--record-audio", null = none
+    int record_video;                // cleared when standard output goes away
+    int32_t view;                    // ViewMode
+    int paused;
+    int mouse_held;
+    double target_time, sim_time;    // T and S, seconds
+    int64_t last_clock_usec;
+    int32_t key_pause;               // input code of the Pause key, 0 = none
+    int32_t trackside_camera;        // -1 = the free camera
+};
+
+extern MainState g_main;
+extern int32_t g_quit;                         // the loop ends at the next pass
+extern volatile std::sig_atomic_t g_quit_signal;  // SIGINT or SIGTERM arrived
+
+constexpr int32_t LOAM_CLOSE_CODE = 0xDEAD;    // the window's close request
+
+// The frame and tick loop, until g_quit or the window is gone.
+void main_loop();
+// Draws the view of this frame (the placeholder until the scene exists).
+void main_draw_view(int32_t width, int32_t height);
+// "--record-video": the frame as a binary PPM on standard output; 0 when
+// standard output is gone (recording then stops).
+int main_write_video_frame(int32_t width, int32_t height);
+void main_gl_finish();
+// The OpenGL state the frames start from (clear colour, culling, alignment).
+void main_gl_initial_state();
+// The progress screen of a race reset.
+void main_draw_progress(const char *text);

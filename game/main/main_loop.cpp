@@ -1,0 +1,231 @@
+// The main loop: one pass per drawn frame, and in each pass as many fixed
+// ticks of 1/128 s as the game clock is behind.
+//
+// Times are kept as microseconds of the platform's monotonic clock; the one
+// floating-point quantity is the small offset of a tick behind the pass's
+// clock reading, so event times never lose precision however long the
+// program runs.
+#include "game/main/main_local.h"
+
+#include "files/files.h"
+#include "loam/loam.h"
+#include "riders/riders.h"
+#include "terrain/terrain.h"
+
+#include <ode/ode.h>
+
+#include <cmath>
+
+namespace {
+
+
+double clock_seconds(int64_t usec) { return double(usec) * 1e-6; }
+
+void view_fixups(MainState *m)
+{
+    const int32_t v = g_viewed_slot;
+    const bool has_rider = v >= 0 && v < MAX_RIDERS && g_riders[v];
+    if (g_track_dir && m->view == VIEW_TITLE)
+        m->view = VIEW_FIRST_PERSON;
+    if (has_rider && g_rider_slot_kind[v] == SLOT_LOCAL && m->view != VIEW_EDITOR && m->view != VIEW_FIRST_PERSON &&
+        m->view != VIEW_CHASE)
+        m->view = VIEW_FIRST_PERSON;
+    if (!has_rider)
+        m->view = VIEW_TRACKSIDE;
+    if (!g_track_dir)
+        m->view = VIEW_TITLE;
+}
+
+// Every bike lifted clear of the ground the editor changed under it.
+void reseat_after_editor()
+{
+    terrain_background_finish(g_terrain);
+    for (Rider *r : g_riders) {
+        if (!r)
+            continue;
+        rider_translate(r, 0, 0.125f, 0);
+        for (int i = 0; i < 400 && collide_rider_terrain(r); i++) {
+            dJointGroupEmpty(g_contact_group);
+            rider_translate(r, 0, 0.25f, 0);
+        }
+        dJointGroupEmpty(g_contact_group);
+        rider_translate(r, 0, -0.125f, 0);
+    }
+    dJointGroupEmpty(g_contact_group);
+}
+
+void next_view(MainState *m)
+{
+    switch (m->view) {
+    case VIEW_FIRST_PERSON: m->view = g_editor_enabled ? VIEW_EDITOR : VIEW_CHASE; break;
+    case VIEW_EDITOR:
+        reseat_after_editor();
+        m->view = VIEW_CHASE;
+        break;
+    case VIEW_CHASE: m->view = VIEW_TRACKSIDE; break;
+    case VIEW_TRACKSIDE: m->view = VIEW_FIRST_PERSON; break;
+    default: break;
+    }
+}
+
+void handle_event(MainState *m, int32_t code, int32_t pressed)
+{
+    if (code == LOAM_CLOSE_CODE && pressed) {
+        g_quit = 1;  // the window's close button ends the game normally
+        return;
+    }
+    if (code == g_menu_key_click)
+        m->mouse_held = pressed;
+    // CALL POINT (bindings): the binding update and the axis watch.
+    // CALL POINT (menus): Esc opens or closes the menus; an open menu takes
+    // the press (menu_handle_key); the Chat key opens the console.
+    if (m->view == VIEW_TITLE)
+        return;
+    // CALL POINT (editor): editor_handle_key first in VIEW_EDITOR.
+    if (!pressed)
+        return;
+    if (m->key_pause && code == m->key_pause) {
+        if (!g_net_online)
+            m->paused = !m->paused;
+    } else if (code == 9) {
+        next_view(m);
+    } else if (code >= '0' && code <= '9') {
+        // CALL POINT (cameras): the track's trackside cameras; none yet.
+        const int32_t cameras = 0;
+        int32_t d = code - '0';
+        m->trackside_camera = (d < cameras ? d : cameras) - 1;
+    }
+    // CALL POINT (bindings): Step, Rewind, Skip, Previous and Next Bike,
+    // Screenshot.
+}
+
+void record_audio_block(MainState *m)
+{
+    if (!m->audio_file || !g_audio)
+        return;
+    const uint8_t *block = loam_audio_mix_block(g_audio);
+    if (block)
+        stream_write(m->audio_file, block, size_t(m->audio_samples_per_tick) * 2);
+}
+
+void one_tick(MainState *m, int64_t now_usec)
+{
+    m->sim_time += TICK_DT;
+    // The tick's time: now less how far this tick lies behind the target.
+    const int64_t tick_usec = now_usec - int64_t(std::llround((m->target_time - m->sim_time) * 1e6));
+    for (;;) {
+        int32_t code, pressed;
+        int got = tick_usec < now_usec
+                      ? loam_event_next_until(g_window, &code, &pressed, tick_usec / 1000000, int32_t(tick_usec % 1000000))
+                      : loam_event_next(g_window, &code, &pressed);
+        if (!got)
+            break;
+        handle_event(m, code, pressed);
+    }
+    // CALL POINT (bindings): the channels summed and handed to the local
+    // rider (or to the cameras while spectating); an open menu over a local
+    // rider ends the tick offline.
+    if (m->view == VIEW_EDITOR) {
+        // CALL POINT (editor): editor_tick; offline the race does not run.
+        if (!g_net_online)
+            return;
+    }
+    // CALL POINT (network client): client_tick; online the pause is off.
+    if (!m->paused && m->view != VIEW_TITLE && (!g_net_online || g_server_tick > 0)) {
+        race_tick();
+        record_audio_block(m);
+    }
+}
+
+void draw_frame(MainState *m)
+{
+    LoamFrame *frame = loam_frame_begin(g_window);
+    if (!frame)
+        return;  // minimised or resizing: the clock and the ticks go on
+    g_window_width = frame->width;
+    g_window_height = frame->height;
+    m->xres = frame->width;
+    m->yres = frame->height;
+    main_draw_view(frame->width, frame->height);
+    if (m->record_video && !m->paused && m->view != VIEW_TITLE && !main_write_video_frame(frame->width, frame->height))
+        m->record_video = 0;
+    // CALL POINT (HUD and menus): "Paused", the warm-up line and menu_draw.
+    if (m->options.glfinish)
+        main_gl_finish();
+    if (!loam_frame_end(g_window))
+        g_quit = 1;
+}
+
+void warp_rotation()
+{
+    if (!g_standings_count)
+        return;
+    if (results_laps_after(g_standings[0].passed) < g_laps_to_finish)
+        return;
+    int32_t last = g_lineup[MAX_RIDERS - 1];
+    for (int32_t i = MAX_RIDERS - 1; i > 0; i--)
+        g_lineup[i] = g_lineup[i - 1];
+    g_lineup[0] = last;
+    race_reset(g_lineup, 0, 0, g_race_ticks, g_race_laps, g_robot_skill);
+}
+
+}  // namespace
+
+void main_loop()
+{
+    MainState *m = &g_main;
+    m->last_clock_usec = loam_time_usec();
+    for (;;) {
+        if (g_quit_signal)
+            g_quit = 1;
+        if (g_quit)
+            break;
+        view_fixups(m);
+        draw_frame(m);
+        if (g_quit)
+            break;
+        if (g_audio) {
+            // CALL POINT (engine sound): sound_engine_update per rider at
+            // the volume and the pass's gain.
+            loam_audio_update(g_audio);
+        }
+        int64_t now = loam_time_usec();
+        double elapsed = clock_seconds(now - m->last_clock_usec);
+        const int offline = !g_net_online;
+        if (offline && m->options.lock_fps > 0) {
+            double want = 1.0 / m->options.lock_fps;
+            if (elapsed < want) {
+                int64_t rest = int64_t((want - elapsed) * 1e6);
+                loam_sleep(rest / 1000000, int32_t(rest % 1000000));
+            }
+            now = loam_time_usec();
+        } else if (!(offline && m->options.warp)) {
+            while (elapsed < TICK_DT) {
+                int64_t rest = int64_t((TICK_DT - elapsed) * 1e6) + 1;
+                loam_sleep(0, int32_t(rest));
+                now = loam_time_usec();
+                elapsed = clock_seconds(now - m->last_clock_usec);
+            }
+        }
+        elapsed = game_pass_elapsed(elapsed, g_net_online, m->options.lock_fps, m->options.warp, g_server_tick, g_tick,
+                                    g_start_tick);
+        m->target_time += elapsed;
+        g_game_time += elapsed;
+        m->last_clock_usec = now;
+        if (m->mouse_x)
+            g_mouse_x = loam_axis_read(m->mouse_x);
+        if (m->mouse_y)
+            g_mouse_y = loam_axis_read(m->mouse_y);
+        // CALL POINT (menus): mouse drags and hover over an open menu.
+        while (m->sim_time < m->target_time && !g_quit)
+            one_tick(m, now);
+        if (m->options.warp && m->view != VIEW_TITLE)
+            warp_rotation();
+        if (m->view != VIEW_TITLE)
+            terrain_background_step(g_terrain);
+        if (g_game_time > g_msg_hide_time && g_msg_visible > 0) {
+            g_msg_visible--;
+            g_msg_hide_time = g_game_time + 5;
+        }
+    }
+}

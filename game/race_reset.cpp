@@ -1,0 +1,295 @@
+// Race reset: closes the last event, (re)loads the track, builds the riders
+// of the slot table on their start slots and draws the start tick.
+//
+// The roster order and the start tick come from the random generator seeded
+// with g_tick at the reset, so the same tick before two resets gives the
+// same robots on the same gates and the same start: demos and the network
+// rely on that.
+#include "game/game.h"
+
+#include "files/files.h"
+#include "game/race_local.h"
+#include "gfx/gfx.h"
+#include "loam/loam.h"
+#include "riders/riders.h"
+#include "terrain/terrain.h"
+
+#include <ode/ode.h>
+
+#include <cmath>
+#include <cstring>
+
+void (*g_race_progress)(const char *text);
+
+namespace {
+
+constexpr int32_t START_TICK_BASE = 13;  // seconds after the reset, plus up to 2 more
+
+struct SlotInfo {
+    const char *bike, *number, *body, *head, *bike_texture, *wheel_texture;
+    const char *personality;
+    int32_t kind;
+};
+
+void progress(const char *text)
+{
+    if (g_race_progress)
+        g_race_progress(text);
+}
+
+void shuffle_roster(int32_t order[ROSTER_SIZE])
+{
+    for (int32_t i = 0; i < ROSTER_SIZE; i++)
+        order[i] = i;
+    mt_seed(uint32_t(g_tick));
+    for (int32_t k = ROSTER_SIZE - 1; k >= 1; k--) {
+        int32_t j = int32_t((mt_next() >> 16) % uint32_t(k));
+        int32_t t = order[k];
+        order[k] = order[j];
+        order[j] = t;
+    }
+}
+
+// Brings the first roster row from order[r + 1 ..] (searched from the end)
+// that matches to order[r].
+void pick_roster_row(int32_t order[ROSTER_SIZE], int32_t r, int32_t entry)
+{
+    char number[16];
+    if (entry >= LINEUP_ROSTER_NUMBER)
+        snprintf(number, sizeof number, "%d", entry - LINEUP_ROSTER_NUMBER);
+    for (int32_t i = ROSTER_SIZE - 1; i > r; i--) {
+        const RosterRow *row = race_roster_row(order[i]);
+        bool match = entry == LINEUP_ROBOT_125   ? strstr(row->bike, "125") != nullptr
+                     : entry == LINEUP_ROBOT_250 ? strstr(row->bike, "250") != nullptr
+                                                 : strcmp(row->number, number) == 0;
+        if (match) {
+            int32_t t = order[r];
+            order[r] = order[i];
+            order[i] = t;
+            return;
+        }
+    }
+}
+
+// The working slot table and the viewed slot.
+void prepare_slots(const int32_t *slots, int32_t table[MAX_RIDERS])
+{
+    if (slots) {
+        for (int32_t k = 0; k < MAX_RIDERS; k++) {
+            int32_t v = slots[k];
+            // Values no caller makes (6..999, negatives) count as empty.
+            table[k] = (v >= LINEUP_EMPTY && v <= LINEUP_PEER) || v >= LINEUP_ROSTER_NUMBER ? v : LINEUP_EMPTY;
+        }
+    } else {
+        memset(table, 0, sizeof(int32_t) * MAX_RIDERS);
+        table[0] = LINEUP_LOCAL;
+    }
+    int32_t e = SLOT_NONE;
+    for (int32_t k = 0; k < MAX_RIDERS && e == SLOT_NONE; k++)
+        if (table[k] != LINEUP_EMPTY)
+            e = k;
+    if (e == SLOT_NONE)
+        table[0] = LINEUP_ROBOT;  // one robot rides alone
+    else
+        g_viewed_slot = e;
+    bool local_seen = false;
+    for (int32_t k = 0; k < MAX_RIDERS; k++) {
+        if (table[k] != LINEUP_LOCAL)
+            continue;
+        if (local_seen)
+            table[k] = LINEUP_EMPTY;
+        else
+            g_viewed_slot = k;
+        local_seen = true;
+    }
+}
+
+void start_place(int32_t p, float *x, float *z, float *heading)
+{
+    const int32_t n = race_start_slot_count();
+    if (n > 0) {
+        float sx, sz, a;
+        race_start_slot(p % n, &sx, &sz, &a);
+        float row = float(p / n) + 0.0625f;
+        *x = sx + std::sin(a) * row * 10;
+        *z = sz + std::cos(a) * row * 10;
+        *heading = a;
+        return;
+    }
+    *x = 5.0f * float(p) + g_terrain->side / 2;
+    *z = g_terrain->side / 2;
+    *heading = 0;
+}
+
+// What rides in slot k, or kind -1 for an empty slot.
+SlotInfo slot_info(int32_t entry, int32_t order[ROSTER_SIZE], int32_t *r)
+{
+    SlotInfo info = {};
+    info.kind = -1;
+    if (entry == LINEUP_LOCAL) {
+        // CALL POINT (menus and configuration): the player's number, bike
+        // and graphics choices; until they exist the player rides the
+        // first bike of the table as number 999.
+        info.kind = SLOT_LOCAL;
+        info.bike = g_bike_models[0]->name;
+        info.number = "999";
+        return info;
+    }
+    if (entry == LINEUP_ROBOT || entry == LINEUP_ROBOT_125 || entry == LINEUP_ROBOT_250 ||
+        entry >= LINEUP_ROSTER_NUMBER) {
+        if (*r >= ROSTER_SIZE)
+            return info;  // more robots than the roster holds
+        if (entry != LINEUP_ROBOT)
+            pick_roster_row(order, *r, entry);
+        const RosterRow *row = race_roster_row(order[*r]);
+        info = {row->bike, row->number, row->body_texture, row->head_texture, row->bike_texture,
+                row->wheel_texture, row->personality, SLOT_ROBOT};
+        return info;
+    }
+    // CALL POINT (network client and demos): LINEUP_PEER takes the slot's
+    // server info, LINEUP_EMPTY the next recorded rider of a demo.
+    return info;
+}
+
+void build_riders(const int32_t table[MAX_RIDERS], int32_t order[ROSTER_SIZE])
+{
+    int32_t r = 0;
+    for (int32_t k = 0; k < MAX_RIDERS; k++) {
+        g_rider_slot_kind[k] = SLOT_REMOTE;
+        SlotInfo info = slot_info(table[k], order, &r);
+        if (info.kind < 0)
+            continue;
+        float x, z, heading;
+        start_place(k, &x, &z, &heading);
+        Rider *rider = rider_create(info.bike, k, info.number, info.body, info.head, info.bike_texture,
+                                    info.wheel_texture);
+        g_riders[k] = rider;
+        g_rider_slot_kind[k] = info.kind;
+        // CALL POINT (engine sound): sound_engine_create for the slot.
+        race_seat_rider(rider, x, z, heading);
+        if (info.kind == SLOT_LOCAL) {
+            const dReal *p = dBodyGetPosition(rider_get_frame_body(rider));
+            g_start_position[0] = float(p[0]), g_start_position[1] = float(p[1]), g_start_position[2] = float(p[2]);
+            g_false_start_hold = 0;
+        }
+        if (info.kind == SLOT_REMOTE)
+            rider_disable_bodies(rider);
+        else
+            rider_enable_bodies(rider);
+        if (info.kind == SLOT_ROBOT) {
+            robot_set_personality(rider, g_practice ? "tester" : info.personality);
+            r++;
+        }
+    }
+}
+
+// Steps 2 to 8 of a reset: roster, old event closed, clock and track.
+int begin_event(int32_t order[ROSTER_SIZE], int32_t race_ticks, int32_t laps, bool time_trial)
+{
+    shuffle_roster(order);
+    progress("Remembering lines...");
+    if (race_track_loaded()) {
+        if (g_lines_file_index >= 0 && g_lines_file_index < 3)
+            lines_save(g_lines_file_names[g_lines_file_index]);
+        lines_empty_all();
+        // CALL POINT (demos): the playback stream closed.
+    }
+    // CALL POINT (demos): demo_close_recording; no playback.
+    progress("Cleaning up...");
+    race_free_riders();
+    g_tick = 0;
+    g_race_ticks = race_ticks;
+    g_race_laps = laps;
+    g_starter_tick = int32_t(5 / TICK_DT);
+    double u = double(mt_next() & 0x7fffffffu) * (1.0 / 2147483648.0);
+    g_start_tick = int32_t((START_TICK_BASE + 2 * u) / TICK_DT);
+    g_time_trial = time_trial ? 1 : 0;
+    const char *folder = race_chosen_track();
+    if (!folder)
+        return 0;
+    if (!race_track_loaded() || strcmp(g_track_dir, folder) != 0 || g_force_track_reload) {
+        g_force_track_reload = 0;
+        g_tex_generation++;
+        g_model_generation++;
+        g_tex_memory = 0;
+        char copy[256];
+        snprintf(copy, sizeof copy, "%s", folder);  // the list may be the loader's own
+        if (!race_load_track(copy))
+            return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+void race_free_riders()
+{
+    loam_log("Deallocating bikes\n");
+    for (int32_t k = 0; k < MAX_RIDERS; k++) {
+        // CALL POINT (engine sound): the slot's engine voice is freed here.
+        rider_free(g_riders[k]);
+        g_riders[k] = nullptr;
+    }
+    g_standings_count = 0;
+    loam_log("Finished deallocating bikes\n");
+}
+
+int race_seat_rider(Rider *rider, float x, float z, float heading)
+{
+    return race_harness_place(rider, x, z, heading);
+}
+
+const char *race_chosen_track()
+{
+    if (g_track_count <= 0)
+        return nullptr;
+    int32_t i = g_track_choice_index;
+    return g_track_dirs[i >= 0 && i < g_track_count ? i : 0];
+}
+
+void race_reset(const int32_t *slots, int play_demo, int record, int32_t race_ticks, int32_t laps,
+                int32_t robot_skill)
+{
+    loam_log("\x13" "FLUSH");
+    // CALL POINT (points series): series_record_event.
+    progress("Resetting...");
+    static int32_t order[ROSTER_SIZE];
+    if (!begin_event(order, race_ticks, laps, slots == nullptr)) {
+        loam_log("\x13" "NOFLUSH");
+        return;
+    }
+    static int32_t table[MAX_RIDERS];
+    prepare_slots(slots, table);
+    if (!slots) {
+        g_time_trial_last_lap = g_time_trial_best_lap = 0;
+        g_tick = int32_t(300 / TICK_DT);
+    }
+    lines_load(robot_skill < 0 ? 0 : robot_skill > 2 ? 2 : robot_skill);
+    progress("Analyzing lines...");
+    lines_prune_crowded();
+    robot_plan_lines();
+    progress("Loading bikes...");
+    build_riders(table, order);
+    // CALL POINT (demos): demo_open_write when record is set.
+    // CALL POINT (particles): the particle pool emptied with the track objects.
+    for (int32_t i = 0; i < g_line_sections * LINE_CANDIDATES; i++)
+        g_line_library[i].last_picked_tick = -1000000;
+    msg_printf("%d MB texture memory used\n", int(g_tex_memory >> 20));
+    tex_release_stale();
+    model_release_stale();
+    g_halfway_lap = race_ticks == 0 ? (laps + 1) / 2 : LAPS_UNSET;
+    g_laps_to_finish = race_ticks == 0 ? laps : LAPS_UNSET;
+    for (float &lift : g_start_gate_lift)
+        lift = 1.0f;
+    // CALL POINT (demos): race_restart_time_trial in time trial, then the
+    // first demo frame.
+    g_results_final = 0;
+    results_update();
+    if (g_viewed_slot < 0 || g_viewed_slot >= MAX_RIDERS || !g_riders[g_viewed_slot])
+        g_viewed_slot = g_standings_count ? g_standings[0].slot : 0;
+    dJointGroupEmpty(g_contact_group);
+    // CALL POINT (bike setup): setup_apply for a local viewed rider; the
+    // free camera put above the viewed rider.
+    mem_tune_working_set();
+    loam_log("\x13" "NOFLUSH");
+}

@@ -1,0 +1,129 @@
+// The race tick: one fixed step of the whole race.
+//
+// The riders' part runs the passes of the riders' headless harness, so a
+// test ride and a race step the physics in one order: the contacts of every
+// rider simulated here (the ground, then rider pairs fastest first), one
+// world step with the full stepper, the contact group emptied, then each
+// rider's controller and dynamics in slot order. Around them the race adds
+// its rules: the false-start hold, the starting gate and the tick count.
+#include "game/game.h"
+
+#include "files/files.h"
+#include "game/race_local.h"
+#include "riders/riders.h"
+#include "terrain/terrain.h"
+
+#include <ode/ode.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr float GATE_FALL_PER_TICK = float(8 * TICK_DT);  // the gate falls in 1/8 s
+constexpr float GATE_UP_ANGLE = 0.5890486f;                // 3 pi / 16
+constexpr int32_t GATE_RUN_SECONDS = 10;                   // the gate animates this long after the drop
+constexpr int32_t FALSE_START_SECONDS = 15;
+constexpr float FALSE_START_DISTANCE2 = 9;                 // 3 ft
+
+// Online only: the local rider held after a false start, or earning it by
+// leaving the start slot before the drop.
+void false_start_rule(Rider *r)
+{
+    if (g_false_start_hold > 0) {
+        g_false_start_hold--;
+        rider_set_front_brake(r, 1);
+        rider_set_rear_brake(r, 1);
+        rider_set_back_up(r, 0);
+        rider_set_clutch(r, 0);
+        rider_set_throttle(r, 0);
+        rider_set_sit_dab(r, 1);
+        return;
+    }
+    if (g_tick > g_start_tick)
+        return;
+    const dReal *p = dBodyGetPosition(rider_get_frame_body(r));
+    double dx = p[0] - g_start_position[0], dy = p[1] - g_start_position[1], dz = p[2] - g_start_position[2];
+    if (dx * dx + dy * dy + dz * dz >= FALSE_START_DISTANCE2) {
+        g_false_start_hold = int32_t(FALSE_START_SECONDS / TICK_DT) + (g_start_tick - g_tick);
+        msg_print("15 second false start penalty");
+    }
+}
+
+void before_dynamics(Rider *r, int32_t slot)
+{
+    if (g_rider_slot_kind[slot] == SLOT_ROBOT)
+        robot_autopilot_tick(r);
+    if (g_net_online && g_rider_slot_kind[slot] == SLOT_REMOTE)
+        rider_disable_bodies(r);
+    if (g_net_online && g_rider_slot_kind[slot] == SLOT_LOCAL)
+        false_start_rule(r);
+}
+
+void after_dynamics(Rider *r, int32_t slot)
+{
+    if (!g_net_online || g_rider_slot_kind[slot] == SLOT_LOCAL)
+        lines_record_tick(r);
+}
+
+void starting_gate()
+{
+    int32_t g = g_start_tick;
+    if (g_net_online && g_net_race_mode == NET_RACE_MODE_WARMUP)
+        g += 127;
+    if (!(g_tick * TICK_DT <= g * TICK_DT + GATE_RUN_SECONDS))
+        return;
+    const int32_t n = race_start_slot_count();
+    for (int32_t j = 0; j < n && j < MAX_RIDERS; j++) {
+        float *orientation, angle, x, z;
+        int32_t hit_tick;
+        if (!race_gate_piece(j, &orientation, &angle, &x, &z, &hit_tick) || !(g_start_gate_lift[j] > 0))
+            continue;
+        if (g_tick > g) {
+            if (hit_tick == g_tick)
+                continue;  // a rider leans on it: it stays this tick
+            g_start_gate_lift[j] = std::fmax(0.0f, g_start_gate_lift[j] - GATE_FALL_PER_TICK);
+        }
+        float rest[9];
+        trackobj_orient(rest, x, z, angle);
+        race_gate_orientation(orientation, rest, g_start_gate_lift[j]);
+    }
+}
+
+}  // namespace
+
+void race_gate_orientation(float out[9], const float rest[9], float lift)
+{
+    const float theta = lift * GATE_UP_ANGLE, c = std::cos(theta), s = std::sin(theta);
+    const float turn[9] = {1, 0, 0, 0, c, s, 0, -s, c};
+    for (int row = 0; row < 3; row++)
+        for (int col = 0; col < 3; col++)
+            out[row * 3 + col] = rest[row * 3] * turn[col] + rest[row * 3 + 1] * turn[3 + col] +
+                                 rest[row * 3 + 2] * turn[6 + col];
+}
+
+int32_t demo_state_size(int32_t version) { return version == 4 ? 26 : version == 5 ? 39 : 0; }
+
+void race_tick_timed(RaceTickTimes *times)
+{
+    // CALL POINT (network client): remote riders brought up to date from
+    // their snapshots; online the collision pass takes only the local rider.
+    // CALL POINT (demos): time trial laps remembered for the lap end.
+    race_harness_collision_pass();
+    riders_roost_pass();
+    // CALL POINT (network client): online the remote riders' velocities are
+    // kept around the step.
+    race_harness_world_step(times);
+    riders_ruts_pass();
+    race_harness_dynamics_pass(before_dynamics, after_dynamics);
+    particles_step();
+    starting_gate();
+    g_tick++;
+    if (g_net_online && (g_tick & 511) == 511)
+        results_update();
+    // CALL POINT (demos): the recording and playback frames, the time-trial
+    // lap end.
+    if (times)
+        times->ticks++;
+}
+
+void race_tick() { race_tick_timed(nullptr); }

@@ -1,0 +1,283 @@
+// Standings, the cut-track penalty, the off-course rule and "@results.txt".
+//
+// Progress is counted in checkpoints: checkpoint i is a rider's i-th gate
+// crossing since the start over all laps, the first lap holding
+// first-lap-gate-count of them and every later lap the normal count. A
+// skipped gate keeps the tick -1. A track with checkpoints but no normal
+// lap gates counts only the first lap (every lap formula is guarded).
+//
+// The results become final once every rider is done: each rider who beat
+// the field's average over a stretch where he skipped gates is penalised
+// by the difference plus a second, a whole best lap of penalty costing a
+// lap, and the final standings are sorted again and written.
+#include "game/game.h"
+
+#include "files/files.h"
+#include "game/race_local.h"
+#include "riders/riders.h"
+
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+constexpr int32_t GRACE_TICKS = 128;  // one second
+
+// Tick of checkpoint i, 0 for i < 0 (the start of the race).
+int32_t tick_or_start(const Rider *r, int32_t i) { return i < 0 ? 0 : race_checkpoint_tick(r, i); }
+
+// Every checkpoint strictly between a and b was passed.
+bool passed_between(const Rider *r, int32_t a, int32_t b)
+{
+    for (int32_t k = a + 1; k < b; k++)
+        if (race_checkpoint_tick(r, k) == -1)
+            return false;
+    return true;
+}
+
+// The end of lap L (L >= 1) as a checkpoint index.
+int32_t lap_end(int32_t lap) { return race_first_lap_gates() - 1 + (lap - 1) * race_normal_lap_gates(); }
+
+// One rider's time over the stretch a..b, -1 when he has none.
+int32_t stretch_time(const Rider *r, int32_t a, int32_t b)
+{
+    const int32_t first = race_first_lap_gates(), normal = race_normal_lap_gates();
+    const int32_t p = race_checkpoints_passed(r);
+    if (a < first) {
+        int32_t ta = tick_or_start(r, a), tb = race_checkpoint_tick(r, b);
+        return ta >= 0 && tb >= 0 && passed_between(r, a, b) ? tb - ta : -1;
+    }
+    if (normal <= 0)
+        return -1;
+    int64_t sum = 0;
+    int32_t count = 0;
+    for (int32_t x = first + (a - first) % normal, y = x + (b - a); y < p; x += normal, y += normal) {
+        int32_t tx = tick_or_start(r, x), ty = race_checkpoint_tick(r, y);
+        if (tx >= 0 && ty >= 0 && passed_between(r, x, y) && ty - tx >= 0) {
+            sum += ty - tx;
+            count++;
+        }
+    }
+    return count ? int32_t(sum / count) : -1;
+}
+
+bool warmup_local_row(int32_t slot)
+{
+    return g_net_online && slot == g_local_slot && g_net_race_mode == NET_RACE_MODE_WARMUP;
+}
+
+void build_rows(StandingsEntry *rows)
+{
+    int32_t n = 0;
+    for (int32_t s = 0; s < MAX_RIDERS; s++) {
+        const Rider *r = g_riders[s];
+        if (!r)
+            continue;
+        int32_t p = race_checkpoints_passed(r);
+        rows[n++] = {s, p, p > 0 ? race_checkpoint_tick(r, p - 1) : 0};
+    }
+    g_standings_count = n;
+}
+
+// Time up in a timed race: the laps the leader must ride.
+void fix_laps_to_finish(int32_t leader_passed)
+{
+    if (g_laps_to_finish == LAPS_UNSET) {
+        g_laps_to_finish = results_laps_after(leader_passed) + g_race_laps + 1;
+        return;
+    }
+    int32_t k = g_laps_to_finish - g_race_laps;
+    int32_t idx = k == 0 ? 0 : lap_end(k);
+    for (int32_t i = 0; i < g_standings_count; i++) {
+        int32_t t = race_checkpoint_tick(g_riders[g_standings[i].slot], idx);
+        if (t > 0 && t < g_race_ticks) {
+            g_laps_to_finish++;  // someone finished that lap in time: one more
+            return;
+        }
+    }
+}
+
+bool rider_done(int32_t slot)
+{
+    const Rider *r = g_riders[slot];
+    if (race_rider_finished(r))
+        return true;
+    if (!g_net_online)
+        return false;
+    if (slot == g_local_slot)
+        return g_net_race_mode == NET_RACE_MODE_WARMUP;
+    // CALL POINT (network client): a rider whose states stopped arriving a
+    // second ago is done; the snapshot ring comes with the client.
+    return false;
+}
+
+// The penalty applied to a final row: whole best laps cost laps, the rest
+// is added to its tick.
+void apply_penalty(StandingsEntry *row)
+{
+    const Rider *r = g_riders[row->slot];
+    int32_t penalty = results_cut_penalty(r);
+    int32_t best = results_best_lap(r);
+    if (best > 1) {
+        int32_t b = race_checkpoint_tick(r, lap_end(best)) - race_checkpoint_tick(r, lap_end(best - 1));
+        // A lap-end gate that was skipped gives no usable lap length.
+        while (b > 0 && penalty > b && row->passed > race_first_lap_gates() && race_normal_lap_gates() > 0) {
+            penalty -= b;
+            row->passed -= race_normal_lap_gates();
+        }
+    }
+    row->tick += penalty;
+}
+
+}  // namespace
+
+int32_t results_laps_after(int32_t passed)
+{
+    const int32_t first = race_first_lap_gates(), normal = race_normal_lap_gates();
+    if (passed < first || passed <= 0)
+        return 0;
+    return normal > 0 ? (passed - first) / normal + 1 : 1;
+}
+
+int results_compare_standings(const void *pa, const void *pb)
+{
+    const StandingsEntry *a = static_cast<const StandingsEntry *>(pa), *b = static_cast<const StandingsEntry *>(pb);
+    if (a->passed != b->passed)
+        return b->passed - a->passed;
+    if (a->tick == b->tick)
+        return a->slot - b->slot;
+    return a->tick < b->tick ? -1 : 1;
+}
+
+int32_t results_reference_time(int32_t a, int32_t b)
+{
+    int64_t sum = 0;
+    int32_t n = 0;
+    for (int32_t i = 0; i < g_standings_count; i++) {
+        if (warmup_local_row(g_standings[i].slot))
+            continue;
+        int32_t t = stretch_time(g_riders[g_standings[i].slot], a, b);
+        if (t >= 0) {
+            sum += t;
+            n++;
+        }
+    }
+    return n ? int32_t(sum / n) : REFERENCE_TIME_DEFAULT;
+}
+
+int32_t results_cut_penalty(const Rider *r)
+{
+    int32_t penalty = 0, previous = 0, skipped = 0;
+    const int32_t passed = race_checkpoints_passed(r);
+    for (int32_t i = 0; i < passed; i++) {
+        int32_t t = race_checkpoint_tick(r, i);
+        if (t == -1) {
+            skipped++;
+            continue;
+        }
+        if (skipped > 0) {
+            int32_t allowed = results_reference_time(i - skipped - 1, i) + GRACE_TICKS;
+            int32_t own = t - previous;
+            if (allowed > own)
+                penalty += allowed - own;
+            skipped = 0;
+        }
+        previous = t;
+    }
+    return penalty;
+}
+
+int32_t results_best_lap(const Rider *r)
+{
+    const int32_t laps = results_laps_after(race_checkpoints_passed(r));
+    if (laps <= 1)
+        return 0;
+    int32_t best = 2;
+    float best_time = race_lap_time(r, 2);
+    for (int32_t lap = 3; lap <= laps; lap++) {
+        float t = race_lap_time(r, lap);
+        if (t != 0.0f && (best_time == 0.0f || t < best_time)) {
+            best = lap;
+            best_time = t;
+        }
+    }
+    return best;
+}
+
+void results_update()
+{
+    if (g_results_final)
+        return;
+    build_rows(g_standings);
+    sort_heap(g_standings, g_standings_count, sizeof(StandingsEntry), results_compare_standings);
+    const int32_t leader = g_standings_count ? g_standings[0].passed : 0;
+    if (g_halfway_lap == LAPS_UNSET && g_tick >= g_race_ticks / 2)
+        g_halfway_lap = results_laps_after(leader) + 1;
+    if (g_tick >= g_race_ticks && g_race_ticks > 0)
+        fix_laps_to_finish(leader);
+    for (int32_t i = 0; i < g_standings_count; i++)
+        if (!rider_done(g_standings[i].slot))
+            return;
+    build_rows(g_final_standings);
+    for (int32_t i = 0; i < g_standings_count; i++)
+        apply_penalty(&g_final_standings[i]);
+    sort_heap(g_final_standings, g_standings_count, sizeof(StandingsEntry), results_compare_standings);
+    if (g_standings_count > 0 && race_rider_finished(g_riders[g_final_standings[0].slot]))
+        results_write_file("@results.txt");
+    g_results_final = 1;
+    // CALL POINT (points series): series_record_event records the event.
+}
+
+void game_hooks_install()
+{
+    g_game_hooks.results_update = results_update;
+    riders_install_track_hooks();
+    // CALL POINT (bike setup, scene, loading screen, editor): setup_apply,
+    // view_set_projection, view_draw_progress, editor_load and editor_free
+    // join the record as they are built.
+}
+
+int race_is_off_course(const Rider *r, int32_t c)
+{
+    const int32_t passed = race_checkpoints_passed(r);
+    int32_t t0 = g_start_tick;
+    for (int32_t i = c - 1; i >= (c - 3 > 0 ? c - 3 : 0); i--) {
+        int32_t t = race_checkpoint_tick(r, i);
+        if (t != -1) {
+            t0 = t;
+            break;
+        }
+    }
+    int32_t t1 = g_tick;
+    for (int32_t i = c; i < passed; i++) {
+        int32_t t = race_checkpoint_tick(r, i);
+        if (t != -1) {
+            t1 = t;
+            break;
+        }
+    }
+    for (int32_t i = 0; i < g_standings_count; i++) {
+        const Rider *o = g_riders[g_standings[i].slot];
+        if (race_checkpoints_passed(o) <= c)
+            return 0;
+        int32_t a = race_checkpoint_tick(o, c - 1), b = race_checkpoint_tick(o, c);
+        if (a != -1 && b != -1) {
+            float limit = float(double(b - a) * TICK_DT * g_off_course_scale + g_off_course_bias);
+            return t0 * TICK_DT + limit <= t1 * TICK_DT ? 1 : 0;
+        }
+    }
+    return 0;
+}
+
+int race_rider_out_of_running(const Rider *r)
+{
+    if (g_standings_count <= 1 || (g_tick - g_start_tick) * TICK_DT < g_off_course_bias)
+        return 0;
+    const int32_t passed = race_checkpoints_passed(r);
+    if (race_rider_finished(r) || passed == 0)
+        return 1;
+    for (int32_t c = passed - 3 > 1 ? passed - 3 : 1; c <= passed; c++)
+        if (race_is_off_course(r, c))
+            return 1;
+    return 0;
+}

@@ -1,0 +1,182 @@
+// Races of robots on the starter track cedarcreek, with no window: the
+// track, its robot lines files and the program's data as the game finds
+// them.
+#include "files/tests/files_fixture.h"
+#include "game/tests/race_fixture.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int SANITIZED = 1;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int SANITIZED = 1;
+#else
+constexpr int SANITIZED = 0;
+#endif
+#else
+constexpr int SANITIZED = 0;
+#endif
+
+constexpr int32_t ROBOTS = 8;
+constexpr int32_t RACE_LAPS = SANITIZED ? 1 : 3;  // the sanitizer build rides a shorter race
+constexpr int32_t TICK_LIMIT = 128 * 60 * 12;
+
+void lineup_of_robots()
+{
+    memset(g_lineup, 0, sizeof g_lineup);
+    for (int32_t k = 0; k < ROBOTS; k++)
+        g_lineup[k] = LINEUP_ROBOT;
+}
+
+uint64_t state_hash()
+{
+    uint64_t h = 1469598103934665603ull;
+    for (Rider *r : g_riders) {
+        if (!r)
+            continue;
+        for (dBodyID b : r->bodies)
+            for (const dReal *v : {dBodyGetPosition(b), dBodyGetQuaternion(b), dBodyGetLinearVel(b), dBodyGetAngularVel(b)}) {
+                const unsigned char *p = reinterpret_cast<const unsigned char *>(v);
+                for (size_t i = 0; i < 3 * sizeof(dReal); i++)
+                    h = (h ^ p[i]) * 1099511628211ull;
+            }
+        h ^= uint64_t(r->checkpoints_passed) << 32;
+    }
+    return h;
+}
+
+class CedarRace : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite()
+    {
+        int ok = 0;
+        std::vector<uint8_t> archive = rvtest_read_file(rvtest_bin_dir() + "../bin/zzzz.saf", &ok);
+        ASSERT_TRUE(ok);
+        ASSERT_TRUE(rvtest_write_file(rvtest_home_dir() + "zzzz.saf", archive.data(), archive.size()));
+        ASSERT_TRUE(file_find_game_data());
+        game_hooks_install();
+        riders_init();
+        physics_world_open();
+        ASSERT_GT(track_list_build(file_list_names(), track_desc_from_data), 0);
+        g_track_choice_index = track_list_find("cedarcreek");
+        ASSERT_GE(g_track_choice_index, 0);
+    }
+    static void TearDownTestSuite()
+    {
+        race_free_riders();
+        race_free_track();
+        physics_world_close();
+        riders_shutdown();
+        track_list_free();
+    }
+    // A race of eight robots from a reset at g_tick = tick; hashes, when not
+    // null, gets the state after each tick. Runs at most ticks ticks, or
+    // until the results are final.
+    static void race(int32_t tick, int32_t ticks, std::vector<uint64_t> *hashes)
+    {
+        lineup_of_robots();
+        g_tick = tick;
+        race_reset(g_lineup, 0, 0, 0, RACE_LAPS, 1);
+        for (int32_t i = 0; i < ticks && !g_results_final; i++) {
+            race_tick();
+            if (hashes)
+                hashes->push_back(state_hash());
+        }
+    }
+};
+
+}  // namespace
+
+// Eight robots ride the race to its end: every one finishes, the standings
+// follow progress, and "@results.txt" holds one row and one block of split
+// times per finisher, a lap to a line.
+TEST_F(CedarRace, EightRobotsFinish)
+{
+    race(0, TICK_LIMIT, nullptr);
+    std::string progress;
+    for (int32_t k = 0; k < ROBOTS; k++)
+        progress += " " + std::to_string(g_riders[k]->checkpoints_passed) + (g_riders[k]->finished ? "F" : "");
+    ASSERT_EQ(g_results_final, 1) << "tick " << g_tick << ", checkpoints" << progress;
+    ASSERT_EQ(g_standings_count, ROBOTS);
+    const int32_t checkpoints = g_first_lap_gate_count + (RACE_LAPS - 1) * g_normal_lap_gate_count;
+    for (int32_t i = 0; i < ROBOTS; i++) {
+        const Rider *r = g_riders[g_final_standings[i].slot];
+        EXPECT_TRUE(r->finished) << i;
+        EXPECT_EQ(results_laps_after(r->checkpoints_passed), RACE_LAPS) << i;
+        EXPECT_GE(r->checkpoints_passed, checkpoints) << i;
+        if (i > 0) {
+            EXPECT_LE(results_compare_standings(&g_final_standings[i - 1], &g_final_standings[i]), 0) << i;
+            EXPECT_LE(results_compare_standings(&g_standings[i - 1], &g_standings[i]), 0) << i;
+        }
+    }
+    int ok = 0;
+    std::vector<uint8_t> bytes = rvtest_read_file(rvtest_user_dir() + "results.txt", &ok);
+    ASSERT_TRUE(ok);
+    std::string text(bytes.begin(), bytes.end());
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(text.substr(at, end - at));
+    ASSERT_EQ(lines.size(), size_t(2 + ROBOTS + ROBOTS * (2 + RACE_LAPS)));
+    EXPECT_EQ(lines[0].rfind("Time=0.00|Laps=" + std::to_string(RACE_LAPS) + "|Track=cedarcreek|Date=", 0), 0u);
+    EXPECT_EQ(lines[1], " No. |         Bike | Laps | Total Time | BLap |  Best Time");
+    char row[128];
+    const Rider *winner = g_riders[g_final_standings[0].slot];
+    snprintf(row, sizeof row, "%4s | %12s | %4d | ", rider_get_number(winner), rider_get_model_name(winner), RACE_LAPS);
+    EXPECT_EQ(lines[2].rfind(row, 0), 0u) << lines[2];
+    EXPECT_EQ(lines[2 + ROBOTS], "");
+    EXPECT_EQ(lines[3 + ROBOTS], std::to_string(winner->checkpoints_passed));
+}
+
+// The gate stands until the start, then every start slot's piece falls in
+// 1/8 s unless a rider leans on it, turned about its own x axis.
+TEST_F(CedarRace, StartingGate)
+{
+    race(0, 0, nullptr);
+    const int32_t start = g_start_tick;
+    ASSERT_GT(g_start_slot_count, ROBOTS);
+    while (g_tick <= start)
+        race_tick();
+    for (int32_t j = 0; j < g_start_slot_count; j++)
+        EXPECT_EQ(g_start_gate_lift[j], 1.0f) << j;
+    for (int i = 0; i < 16; i++)
+        race_tick();
+    for (int32_t j = 0; j < g_start_slot_count; j++) {
+        const Statue *s = static_cast<const Statue *>(grow_array_at(&g_statues, g_start_statues[j]));
+        if (!s)
+            continue;
+        EXPECT_EQ(g_start_gate_lift[j], 0.0f) << j;
+        float rest[9], down[9];
+        trackobj_orient(rest, s->x, s->z, s->angle);
+        race_gate_orientation(down, rest, 0);
+        for (int k = 0; k < 9; k++)
+            EXPECT_NEAR(s->orientation[k], down[k], 1e-6f) << j;
+    }
+    // The turn at lift 1 is 3 pi / 16 about the piece's x axis.
+    const float rest[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    float up[9];
+    race_gate_orientation(up, rest, 1);
+    EXPECT_NEAR(up[4], std::cos(3 * 3.14159265f / 16), 1e-6f);
+    EXPECT_NEAR(up[5], std::sin(3 * 3.14159265f / 16), 1e-6f);
+    EXPECT_NEAR(up[7], -std::sin(3 * 3.14159265f / 16), 1e-6f);
+}
+
+// The same event with the same start, twice: identical rider states at
+// every tick, through the start and the first corners.
+TEST_F(CedarRace, SameEventSameStates)
+{
+    const int32_t ticks = SANITIZED ? 2600 : 128 * 40;
+    std::vector<uint64_t> a, b;
+    race(4321, ticks, &a);
+    race(4321, ticks, &b);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); i++)
+        ASSERT_EQ(a[i], b[i]) << "tick " << i;
+    int32_t moved = 0;
+    for (Rider *r : g_riders)
+        moved += r && r->checkpoints_passed > 0;
+    EXPECT_EQ(moved, ROBOTS);  // a race, not bikes at rest
+}

@@ -1,0 +1,167 @@
+// The start-up pieces that need no window: the command line, the track
+// list, the main loop's clock and the derived settings.
+#include "game/game.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ArgCase {
+    std::vector<const char *> args;
+    int ok;
+    const char *track, *demo;
+    int width;
+};
+
+int parse(const std::vector<const char *> &args, StartOptions *o)
+{
+    std::vector<char *> argv = {const_cast<char *>("rutvane")};
+    for (const char *a : args)
+        argv.push_back(const_cast<char *>(a));
+    argv.push_back(nullptr);
+    return options_parse(int(argv.size()) - 1, argv.data(), o);
+}
+
+}  // namespace
+
+// The command line's cases: values in the next argument or after '=',
+// switches exact, "--" ending the options, one demo at most.
+TEST(StartOptions, Cases)
+{
+    const ArgCase cases[] = {
+        {{"--width=800"}, 1, nullptr, nullptr, 800},
+        {{"--width", "800"}, 1, nullptr, nullptr, 800},
+        {{"--fugly=1"}, 0, nullptr, nullptr, 0},
+        {{"--nosuch"}, 0, nullptr, nullptr, 0},
+        {{"--track", "cedarcreek", "race.rvdemo"}, 1, "cedarcreek", "race.rvdemo", 0},
+        {{"race.rvdemo", "--track=cedarcreek"}, 1, "cedarcreek", "race.rvdemo", 0},
+        {{"a.rvdemo", "b.rvdemo"}, 0, nullptr, nullptr, 0},
+        {{"--", "--track"}, 1, nullptr, "--track", 0},
+        {{"--"}, 1, nullptr, nullptr, 0},
+        {{"--lock-fps", "x"}, 0, nullptr, nullptr, 0},
+        {{"--lock-fps"}, 0, nullptr, nullptr, 0},
+        {{"--track"}, 1, nullptr, nullptr, 0},  // no value: nothing named
+    };
+    for (const ArgCase &c : cases) {
+        StartOptions o;
+        std::string label = c.args.empty() ? "" : c.args[0];
+        ASSERT_EQ(parse(c.args, &o), c.ok) << label;
+        if (!c.ok)
+            continue;
+        EXPECT_STREQ(o.track ? o.track : "", c.track ? c.track : "") << label;
+        EXPECT_STREQ(o.demo ? o.demo : "", c.demo ? c.demo : "") << label;
+        EXPECT_EQ(o.width, c.width) << label;
+    }
+    StartOptions o;
+    ASSERT_EQ(parse({"--lock-fps", "32", "--record-video", "--nosound", "--warp", "--record-audio", "a.raw"}, &o), 1);
+    EXPECT_EQ(o.lock_fps, 32.0f);
+    EXPECT_EQ(o.record_video + o.nosound + o.warp, 3);
+    EXPECT_STREQ(o.record_audio, "a.raw");
+}
+
+namespace {
+std::map<std::string, std::string> g_descs;
+int fake_desc(const char *folder, char *buffer, int32_t size)
+{
+    auto it = g_descs.find(folder);
+    if (it == g_descs.end())
+        return 0;
+    snprintf(buffer, size_t(size), "%s", it->second.c_str());
+    return 1;
+}
+}  // namespace
+
+// Every variant of the height field names its folder once; a folder
+// without "desc" is listed by its name; names equal but for case keep the
+// file list's order, also among three or more.
+TEST(TrackList, FoldersNamesAndOrder)
+{
+    g_descs = {{"b1", "Bravo"}, {"b2", "bravo"}, {"b3", "BRAVO"}, {"c", "Charlie"}, {"a", "alpha"}};
+    const char *names[] = {"a/terrain.hf.gz",     "a/terrain.hf",    "a/desc",          "b1/terrain.hf",
+                           "b2/terrain.hf.scram", "b3/terrain.hf.gz.scram", "c/terrain.hf", "d/terrain.hf",
+                           "e/terrain.hfx",       "terrain.hf",      nullptr};
+    ASSERT_EQ(track_list_build(names, fake_desc), 6);
+    const char *dirs[] = {"a", "b1", "b2", "b3", "c", "d"};
+    const char *shown[] = {"alpha", "Bravo", "bravo", "BRAVO", "Charlie", "d"};
+    for (int i = 0; i < 6; i++) {
+        EXPECT_STREQ(g_track_dirs[i], dirs[i]) << i;
+        EXPECT_STREQ(g_track_names[i], shown[i]) << i;
+    }
+    EXPECT_EQ(track_list_find("c"), 4);
+    EXPECT_EQ(track_list_find("C"), -1);
+    // The sort is stable whatever the list's order: Charlie first here.
+    const char *again[] = {"c/terrain.hf", "b3/terrain.hf", "b2/terrain.hf", "b1/terrain.hf", nullptr};
+    ASSERT_EQ(track_list_build(again, fake_desc), 4);
+    EXPECT_STREQ(g_track_dirs[0], "b3");
+    EXPECT_STREQ(g_track_dirs[1], "b2");
+    EXPECT_STREQ(g_track_dirs[2], "b1");
+    EXPECT_STREQ(g_track_dirs[3], "c");
+    track_list_free();
+    EXPECT_EQ(g_track_count, 0);
+}
+
+// The pass clock: a stall runs at most 16 ticks, "--lock-fps" and "--warp"
+// fix the pass offline, and online the game follows the server.
+TEST(PassClock, Cases)
+{
+    const struct {
+        double elapsed;
+        int online;
+        float lock;
+        int warp;
+        int64_t server;
+        int32_t tick, start;
+        double want;
+    } cases[] = {
+        {0.5, 0, 0, 0, 0, 0, 0, 0.125},
+        {0.01, 0, 0, 0, 0, 0, 0, 0.01},
+        {0.5, 0, 30, 0, 0, 0, 0, 1.0 / 30},
+        {0.001, 0, 32, 0, 0, 0, 0, 1.0 / 32},
+        {0.02, 0, 0, 1, 0, 0, 0, 100.0 / 128},
+        {0.1, 1, 30, 1, 1, 0, 0, 0.1},              // online the options do nothing; lag 0
+        {0.1, 1, 0, 0, 65, 0, 1000, 0.1 * 2.5},     // 0.5 s behind before the start
+        {0.1, 1, 0, 0, 1000, 0, 2000, 0.1 * 4},     // 1 s or more behind
+        {0.1, 1, 0, 0, 2000 + 9, 2000, 0, 0.1 * 1.0625},  // 1/16 s behind after the start
+        {0.1, 1, 0, 0, 2000 + 17, 2000, 0, 0.1 * 1.125},  // 1/8 s or more
+        {0.1, 1, 0, 0, 1000, 2000, 0, 0.1 * 0.5},   // far ahead
+    };
+    for (const auto &c : cases)
+        EXPECT_NEAR(game_pass_elapsed(c.elapsed, c.online, c.lock, c.warp, c.server, c.tick, c.start), c.want, 1e-6)
+            << c.elapsed << " " << c.online << " " << c.server;
+    // 1/32 s is exact in binary: every locked pass is exactly four ticks.
+    double t = 0, s = 0;
+    for (int pass = 0; pass < 1000; pass++) {
+        t += game_pass_elapsed(0.0, 0, 32, 0, 0, 0, 0);
+        int ticks = 0;
+        while (s < t)
+            s += TICK_DT, ticks++;
+        ASSERT_EQ(ticks, 4) << pass;
+    }
+}
+
+// The runtime values of the settings; a ground detail of 0 divides nothing
+// by zero.
+TEST(DerivedSettings, Compatibility)
+{
+    startup_derive_settings(&GRAPHICS_COMPATIBILITY);
+    EXPECT_FLOAT_EQ(g_terrain_detail, 0.125f / 70);
+    EXPECT_EQ(g_ground_texture_detail, 1);
+    EXPECT_EQ(g_ground_block_resolution, 64);
+    EXPECT_FLOAT_EQ(g_lod_scale, 1.0f);
+    EXPECT_FLOAT_EQ(g_lod_bias, 0.0f);
+    EXPECT_EQ(g_texture_detail, 1);
+    GraphicsSettings s = GRAPHICS_COMPATIBILITY;
+    s.model_detail = 0;
+    s.ground_detail = 0;
+    startup_derive_settings(&s);
+    EXPECT_FLOAT_EQ(g_lod_scale, 8.0f);  // 2 cubed
+    EXPECT_FLOAT_EQ(g_lod_bias, 50.0f);
+    EXPECT_TRUE(std::isfinite(g_terrain_detail));
+    startup_derive_settings(&GRAPHICS_COMPATIBILITY);
+}
