@@ -156,7 +156,7 @@ TEST_F(CedarRace, StartingGate)
 // every tick, through the start and the first corners.
 TEST_F(CedarRace, SameEventSameStates)
 {
-    const int32_t ticks = SANITIZED ? 2600 : 128 * 40;
+    const int32_t ticks = 128 * 40;
     std::vector<uint64_t> a, b;
     race(4321, ticks, &a);
     race(4321, ticks, &b);
