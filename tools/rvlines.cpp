@@ -5,8 +5,8 @@
 // Loads the track folder <data folder>/<track> (its ground and timing gates,
 // headless), then, for each robot skill, teaches the line library by riding
 // a bike kinematically along a smooth course through the gates, from every
-// start slot through the first section and the whole race distance from
-// the five slots nearest the middle of the track, and lets the game's own
+// start slot through the first section and the whole race distance at
+// seven offsets 4 ft apart across the track, and lets the game's own
 // line recorder learn what it rides; the speeds follow the grip in the
 // curves, gentler for novices (see tools/common/starter_lines.cpp). Writes
 // "lines_novice", "lines_amateur" and "lines_expert" into the out folder.
