@@ -214,3 +214,19 @@ int file_index_entry_text(int32_t i, char *buffer, size_t size)
         snprintf(buffer, size, "%s -> %s", e->name, e->path);
     return 1;
 }
+
+void file_index_reset()
+{
+    const int folders = g_search_folder_count;
+    for (int32_t i = 0; i < g_file_index.count; i++) {
+        FileIndexEntry *e = (FileIndexEntry *)grow_array_at(&g_file_index, i);
+        if (e->source < folders)
+            free(e->path);  // a member's path is its archive's, owned by the archive's own entry
+        free(e->name);
+    }
+    grow_array_free(&g_file_index);
+    free(g_file_names);
+    g_file_names = nullptr;
+    g_file_index_built = 0;
+    file_search_folders_reset();
+}

@@ -129,6 +129,10 @@ const char *file_search_folder(int i);               // ends in '/'; null when i
 char *file_path_join(const char *a, const char *b);  // caller frees; null when either is null
 int file_make_folders(const char *path);             // every folder before each '/'
 int file_index_build();
+// Forgets the index and the search folders (their texts are freed); the next
+// open forms the folders from the environment again and rebuilds the index.
+// Names from file_list_names and index entries die with it.
+void file_index_reset();
 int file_index_compare(const void *a, const void *b);
 int32_t file_index_find(const GrowArray *index, const char *key);  // first equal name, or -1
 void file_index_scan_folder(const char *folder, int prefix_length, int source);

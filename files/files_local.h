@@ -92,6 +92,7 @@ constexpr int SAF_LINE_MAX = 1024;          // a table line with its line feed, 
 extern const char *g_search_folders[FILE_MAX_SEARCH_FOLDERS + 1];
 extern int32_t g_search_folder_count;
 int file_search_folder_count();
+void file_search_folders_reset();  // frees the list; the next use forms it again
 // Forms the folders from the environment as they are now (new texts, caller
 // frees); returns how many. The list above is this, taken once.
 int file_form_search_folders(char *out[FILE_MAX_SEARCH_FOLDERS]);

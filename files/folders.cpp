@@ -87,6 +87,15 @@ static void build_search_folders()
     g_search_folder_count = n;
 }
 
+void file_search_folders_reset()
+{
+    for (int i = 0; i < FILE_MAX_SEARCH_FOLDERS; i++) {
+        free((void *)g_search_folders[i]);
+        g_search_folders[i] = nullptr;
+    }
+    g_search_folder_count = -1;
+}
+
 const char *file_search_folder(int i)
 {
     if (g_search_folder_count < 0)

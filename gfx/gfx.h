@@ -1,6 +1,6 @@
 // Graphics resources: OpenGL capabilities and entry points, image files and
-// mip chains, the device seam between loaders and the graphics card, and
-// (later) shaders, textures, models and text.
+// mip chains, the device seam between loaders and the graphics card, the
+// texture manager, the shader programs and models.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -238,6 +238,10 @@ void tex_anim_stop(uint32_t texture);
 // Frees every texture, picture and animation of an earlier, non-zero
 // generation (after a track load).
 void tex_release_stale();
+// Frees every texture, picture, animation and link, permanent ones too, and
+// sets the generation and memory count back to 0: the manager as at start-up
+// (a new start within one process).
+void tex_reset();
 
 // The GL device: real textures (mip levels, compression, edge clamping,
 // border colour, unpack alignment 1) and framebuffer objects on the current
@@ -363,6 +367,7 @@ Model *model_get(const char *name);
 // Frees every cached model whose generation is neither 0 nor
 // g_model_generation ("deleting model %.900s" with g_debug_level set).
 void model_release_stale();
+void model_cache_reset();              // frees every cached model, permanent ones too
 void model_free(Model *m);             // with its level-of-detail chain; null is ignored
 void model_free_parts(ModelPart *p);   // a chain of parts; null is ignored
 

@@ -123,3 +123,10 @@ void model_release_stale()
         grow_array_remove(&g_models, i);
     }
 }
+
+void model_cache_reset()
+{
+    for (int32_t i = 0; i < g_models.count; i++)
+        model_free(cached(i));
+    grow_array_free(&g_models);
+}

@@ -52,7 +52,7 @@ struct TexLink {
     int32_t cycle_told;  // the cycle message was printed
 };
 
-constexpr const char *TEX_LINK_FALLBACK = "@colors/white.png";
+inline constexpr char TEX_LINK_FALLBACK[] = "@colors/white.png";  // one address in every file
 constexpr int TEX_NAME_MAX = 1023;        // longest name read from a ".seq" or LINK file
 constexpr int TEX_LINK_MAX_DEPTH = 8;     // links followed inside one another before giving up
 constexpr int32_t TEX_SEQ_MAX_COUNT = 4096;  // most steps and most frames of one ".seq"

@@ -47,3 +47,27 @@ void tex_release_stale()
         grow_array_remove(&g_tex_anims, i);
     }
 }
+
+void tex_reset()
+{
+    // Every entry made stale, permanent ones too; the animations follow
+    // their textures.
+    for (int32_t i = 0; i < g_textures.count; i++)
+        tex_entry_at(i)->generation = 1;
+    for (int32_t i = 0; i < g_tex_images.count; i++)
+        tex_image_at(i)->generation = 1;
+    g_tex_generation = 2;
+    tex_release_stale();
+    for (int32_t i = 0; i < g_tex_links.count; i++) {
+        TexLink *l = static_cast<TexLink *>(grow_array_at(&g_tex_links, i));
+        free(l->name);
+        if (l->target != TEX_LINK_FALLBACK)
+            free(const_cast<char *>(l->target));
+    }
+    grow_array_free(&g_textures);
+    grow_array_free(&g_tex_images);
+    grow_array_free(&g_tex_anims);
+    grow_array_free(&g_tex_links);
+    g_tex_generation = 0;
+    g_tex_memory = 0;
+}

@@ -20,10 +20,18 @@ int loam_video_start()
     return 1;
 }
 
+// Started once for the program: the mode list is wanted before the window.
+static int s_state;   // 0 not tried, 1 up, -1 failed
+
+void loam_video_reset()
+{
+    if (s_state > 0)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    s_state = 0;
+}
+
 int loam_video_init()
 {
-    // Started once for the program: the mode list is wanted before the window.
-    static int s_state;   // 0 not tried, 1 up, -1 failed
     if (s_state == 0) {
         s_state = loam_video_start() ? 1 : -1;
         if (s_state < 0)

@@ -74,7 +74,7 @@ void loam_event_push_now(LoamWindow *w, int32_t code, int pressed)
     loam_event_push(w, code, pressed, s, us);
 }
 
-void loam_time_of_sdl(uint32_t stamp, int64_t *seconds, int32_t *usec)
+void loam_time_of_sdl(uint32_t stamp, int64_t *last_t, int64_t *seconds, int32_t *usec)
 {
     // SDL stamps in its own milliseconds; move them onto the LOAM clock by
     // their age (unsigned, so SDL's tick count may wrap).
@@ -85,11 +85,11 @@ void loam_time_of_sdl(uint32_t stamp, int64_t *seconds, int32_t *usec)
     // The two clocks tick apart (SDL's in whole milliseconds), so two events
     // read across a millisecond boundary could come out reversed: a release
     // before its press. SDL queues in time order; keep that order here.
-    // Events are only read on the main thread.
-    static int64_t last_t;
-    if (t < last_t)
-        t = last_t;
-    last_t = t;
+    // Events are only read on the main thread; each window keeps its own
+    // last time, as each has its own queue.
+    if (t < *last_t)
+        t = *last_t;
+    *last_t = t;
     *seconds = t / 1000000;
     *usec = (int32_t)(t % 1000000);
 }

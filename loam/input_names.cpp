@@ -51,6 +51,17 @@ int loam_alias_add(const char *name, const char *target)
     return 1;
 }
 
+void loam_input_names_reset()
+{
+    while (LoamAlias *a = g_loam_aliases) {
+        g_loam_aliases = a->next;
+        free(a->name);
+        free(a->target);
+        free(a);
+    }
+    loam_key_names_forget();
+}
+
 // "<device>.key[N]" or "<device> button N": 1 with the device and N.
 static int parse_button(LoamWindow *w, const char *name, LoamDevice **dev, int32_t *n)
 {

@@ -170,14 +170,23 @@ void loam_key_names_init(int force)
 {
     if (g_loam_key_names_ready && !force)
         return;
-    // Before the video subsystem starts SDL has no key map and names nothing.
+    // Before the video subsystem starts SDL has no key map and names nothing;
+    // once it has stopped, its old map no longer stands for the keyboard.
+    const int video = SDL_WasInit(SDL_INIT_VIDEO) != 0;
     for (int32_t scan = 0; scan < LOAM_KEY_CODES; scan++) {
-        SDL_Scancode sc = loam_sdl_from_scan(scan);
+        SDL_Scancode sc = video ? loam_sdl_from_scan(scan) : SDL_SCANCODE_UNKNOWN;
         const char *name = sc != SDL_SCANCODE_UNKNOWN ? SDL_GetKeyName(SDL_GetKeyFromScancode(sc)) : "";
         const char *kept = loam_name_intern(name ? name : "");
         g_loam_system_key_names[scan] = kept ? kept : "";
     }
     g_loam_key_names_ready = 1;
+}
+
+void loam_key_names_forget()
+{
+    for (const char *&name : g_loam_system_key_names)
+        name = nullptr;
+    g_loam_key_names_ready = 0;
 }
 
 // ---------------------------------------------------------------- names to codes

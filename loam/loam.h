@@ -19,12 +19,16 @@ void loam_log(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // does nothing (the log has made its one attempt to open a file).
 void loam_log_set_file(const char *name);
 void loam_log_close();                     // later lines are lost
+// Closes the log and forgets that it was opened: the next message opens a
+// file again as a first message would (a new start within one process).
+void loam_log_reset();
 void loam_log_error(const char *text);     // "Error: %s\n"
 
 // ---------------------------------------------------------------- options
 // LOAM_OPTIONS holds entries such as "[threaded:yes][sound-rate:44100]".
 int loam_option_bool(const char *name, int default_value);  // "yes"/"on" 1, "no"/"off" 0
 int loam_option_int(const char *name, int default_value);
+void loam_options_reset();  // the next lookup reads LOAM_OPTIONS again
 
 // ---------------------------------------------------------------- time
 // One monotonic clock for log stamps, input event times and frame timing.
@@ -225,4 +229,10 @@ const char *const *loam_window_axis_names(LoamWindow *w);
 // 1, or 0 when name already resolves to something (logged) or memory is short.
 int loam_alias_add(const char *name, const char *target);
 const char *loam_alias_resolve(const char *name);  // the target, else name itself
+// Forgets every alias and the system's key names (asked again at the next
+// use): input names as at start-up.
+void loam_input_names_reset();
+// The log, the options, the input names and the program's video reference
+// as at start-up; every window and audio device must be closed first.
+void loam_reset();
 // ---------------------------------------------------------------- end of input

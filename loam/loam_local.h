@@ -16,3 +16,4 @@ int loam_log_mode_ok(const char *mode);
 // text of LOAM_OPTIONS.
 int loam_options_bool(const char *options, const char *name, int default_value);
 int loam_options_int(const char *options, const char *name, int default_value);
+extern int g_loam_options_logged;  // the window's first open logged the options (once per options read)

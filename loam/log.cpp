@@ -184,6 +184,14 @@ void loam_log_set_file(const char *name)
         log_open_locked(name);
 }
 
+void loam_log_reset()
+{
+    std::lock_guard<std::mutex> lock(g_loam_log_mutex);
+    log_close_locked();
+    g_loam_log_ready = 0;
+    g_loam_log_flush = 1;
+}
+
 void loam_log_close()
 {
     std::lock_guard<std::mutex> lock(g_loam_log_mutex);

@@ -10,13 +10,26 @@
 #include <cstring>
 
 // Read once, on the first lookup (the main thread, when the window opens).
+static char *g_loam_options;
+static int g_loam_options_read;
+int g_loam_options_logged;
+
 static const char *options_text()
 {
-    static const char *g_loam_options = [] {
+    if (!g_loam_options_read) {
+        g_loam_options_read = 1;
         const char *value = getenv("LOAM_OPTIONS");
-        return value ? strdup(value) : "";
-    }();
+        g_loam_options = value ? strdup(value) : nullptr;
+    }
     return g_loam_options ? g_loam_options : "";
+}
+
+void loam_options_reset()
+{
+    free(g_loam_options);
+    g_loam_options = nullptr;
+    g_loam_options_read = 0;
+    g_loam_options_logged = 0;
 }
 
 // The text right after "[name:" of the first entry of name, or null.

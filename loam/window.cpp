@@ -14,6 +14,8 @@
 // gives the desktop its own mode back.
 #include "loam/window_local.h"
 
+#include "loam/loam_local.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -206,7 +208,7 @@ void loam_window_translate(LoamWindow *w, const SDL_Event *e)
 {
     int64_t s;
     int32_t us;
-    loam_time_of_sdl(e->common.timestamp, &s, &us);
+    loam_time_of_sdl(e->common.timestamp, &w->last_event_time, &s, &us);
     switch (e->type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: key_event(w, &e->key, s, us); break;
@@ -244,10 +246,9 @@ void loam_pump_messages(LoamWindow *w)
 
 static void log_options_once()
 {
-    static int s_done;
-    if (s_done)
+    if (g_loam_options_logged)
         return;
-    s_done = 1;
+    g_loam_options_logged = 1;
     int asked = loam_option_bool("threaded", 0);
     loam_log("Options:\n");
     loam_log("%10s [%s]\n", "threaded:", "off");

@@ -102,6 +102,7 @@ int32_t loam_key_char(SDL_Keycode sym, SDL_Scancode sc, uint16_t mod);
 // Fills the cache of the system's key names (keyboard layout); again after
 // the video subsystem starts, as names need its key map.
 void loam_key_names_init(int force);
+void loam_key_names_forget();  // the next use asks the system again
 // The name of a special input or key code ("Close", the system's name, the
 // table's, else "0x%x"); null for other codes.
 const char *loam_key_name_of(int32_t code);
@@ -136,6 +137,7 @@ struct LoamWindow {
     int32_t in_frame;                              // between frame begin and end
     LoamMutex *render_mutex;
     LoamDevice *devices;
+    int64_t last_event_time;                       // loam_time_of_sdl keeps the queue's order with it
     const char **axis_names;                       // null-terminated after open
     LoamArray axis_name_list;                      // of char*, while opening
     LoamMutex *input_mutex;
@@ -158,13 +160,15 @@ void loam_window_translate(LoamWindow *w, const SDL_Event *e);
 // Under the input mutex.
 void loam_event_push(LoamWindow *w, int32_t code, int pressed, int64_t seconds, int32_t usec);
 void loam_event_push_now(LoamWindow *w, int32_t code, int pressed);
-// The LOAM clock time of an SDL event stamp (milliseconds of SDL_GetTicks).
-void loam_time_of_sdl(uint32_t stamp, int64_t *seconds, int32_t *usec);
+// The LOAM clock time of an SDL event stamp (milliseconds of SDL_GetTicks),
+// never before *last_t, which it then advances (the queue's order).
+void loam_time_of_sdl(uint32_t stamp, int64_t *last_t, int64_t *seconds, int32_t *usec);
 // Starts (one more reference to) the video subsystem on a real display: 1,
 // or 0 with SDL's error set.
 int loam_video_start();
 // 1 when the video subsystem is up (started once here for the mode list).
 int loam_video_init();
+void loam_video_reset();  // gives the program's reference back; the next init starts video again
 
 // The display-mode choice: among modes at least width x height, the least
 // excess (w - width) + (h - height), the earlier on a tie; with none, the

@@ -1,12 +1,9 @@
 // Ground contacts: a wheel's torus or a sphere against the height-field
 // triangles under it, and a part shape's spheres against the ground.
 //
-// The ground is cut into triangles as the height query cuts it: cell (i, k)
-// has a diagonal that alternates in a checkerboard (d = 1 when i and k are
-// both even or both odd), first triangle (i, k), (i, k+1), (i+1, k+d),
-// second (i+1, k+1), (i+1, k), (i, k+1-d), both wound so their normals
-// point up. Off the grid a vertex takes the height of the nearest border
-// vertex while keeping its own x and z, so the ground runs on flat.
+// The ground is cut into triangles as the height query cuts it
+// (terrain_cell_triangles), and off the grid runs on flat at its border
+// heights.
 //
 // The search area is the square of cells under the wheel's (or sphere's)
 // reach. A body flung far away must not turn into an integer that does not
@@ -53,27 +50,6 @@ inline int32_t middle_out(const CellRange &r, int32_t j)
 bool terrain_usable(const Terrain *t)
 {
     return t && t->heights && t->n >= 2 && t->spacing > 0 && std::isfinite(t->spacing);
-}
-
-void set_vertex(float out[3], const Terrain *t, int32_t i, int32_t k)
-{
-    const int32_t last = t->n - 1;
-    const int32_t ci = i < 0 ? 0 : (i > last ? last : i);
-    const int32_t ck = k < 0 ? 0 : (k > last ? last : k);
-    out[0] = float(i) * t->spacing;
-    out[1] = t->heights[size_t(t->n) * size_t(ck) + size_t(ci)];
-    out[2] = float(k) * t->spacing;
-}
-
-void cell_triangles(const Terrain *t, int32_t i, int32_t k, float tri[2][3][3])
-{
-    const int32_t d = ((i ^ k) & 1) == 0 ? 1 : 0;
-    set_vertex(tri[0][0], t, i, k);
-    set_vertex(tri[0][1], t, i, k + 1);
-    set_vertex(tri[0][2], t, i + 1, k + d);
-    set_vertex(tri[1][0], t, i + 1, k + 1);
-    set_vertex(tri[1][1], t, i + 1, k);
-    set_vertex(tri[1][2], t, i, k + 1 - d);
 }
 
 // A normal that points into the ground is laid flat (or, when it has almost
@@ -154,7 +130,7 @@ int deepest_contact(const Terrain *t, const float c[3], float reach, Test test, 
     float tri[2][3][3], point[3], normal[3];
     for (int32_t k = rk.first; k < rk.first + rk.count; k++)
         for (int32_t i = ri.first; i < ri.first + ri.count; i++) {
-            cell_triangles(t, i, k, tri);
+            terrain_cell_triangles(t, i, k, tri);
             for (int h = 0; h < 2; h++) {
                 const float depth = test(point, normal, tri[h]);
                 if (depth > best.depth) {
@@ -231,7 +207,7 @@ int wheel_deepest(const Terrain *t, const float c[3], const float a[3], float ri
     float tri[2][3][3];
     const int32_t si = terrain_float_to_index(floorf(c[0] / t->spacing), -CELL_INDEX_LIMIT, CELL_INDEX_LIMIT);
     const int32_t sk = terrain_float_to_index(floorf(c[2] / t->spacing), -CELL_INDEX_LIMIT, CELL_INDEX_LIMIT);
-    cell_triangles(t, si, sk, tri);
+    terrain_cell_triangles(t, si, sk, tri);
     const int sh = footprint_distance2(c, tri[0]) <= footprint_distance2(c, tri[1]) ? 0 : 1;
     Hit seed = {{0, 0, 0}, {0, 1, 0}, 0};
     seed.depth = collide_torus_triangle(seed.point, seed.normal, c, a, rim, tube, tri[sh]);
@@ -240,7 +216,7 @@ int wheel_deepest(const Terrain *t, const float c[3], const float a[3], float ri
     Hit best = {{0, 0, 0}, {0, 1, 0}, 0}, hit;
     for (int32_t k = rk.first; k < rk.first + rk.count; k++)
         for (int32_t i = ri.first; i < ri.first + ri.count; i++) {
-            cell_triangles(t, i, k, tri);
+            terrain_cell_triangles(t, i, k, tri);
             for (int h = 0; h < 2; h++) {
                 if (i == si && k == sk && h == sh) {
                     hit = seed;
@@ -312,7 +288,7 @@ int collide_wheel_terrain_probe(const Terrain *t, const Wheel *w, float point[3]
     Hit hit;
     for (int32_t jk = 0; jk < rk.count; jk++)
         for (int32_t ji = 0; ji < ri.count; ji++) {
-            cell_triangles(t, middle_out(ri, ji), middle_out(rk, jk), tri);
+            terrain_cell_triangles(t, middle_out(ri, ji), middle_out(rk, jk), tri);
             for (int h = 0; h < 2; h++) {
                 hit.depth = collide_torus_triangle_probe(hit.point, hit.normal, c, a, rim, tube, tri[h]);
                 if (hit.depth > 0) {

@@ -2,6 +2,7 @@
 // small physics helpers the rider code shares.
 #include "riders/riders_local.h"
 
+#include "gfx/gfx.h"
 #include "terrain/terrain.h"
 
 #include <cmath>
@@ -17,12 +18,11 @@ const char *rider_get_model_name(const Rider *r) { return r->model.name; }
 const char *rider_get_bike_class(const Rider *r) { return r->model.bike_class; }
 const char *rider_get_number(const Rider *r) { return r->number; }
 
-// The texture manager names its textures; until it exists no rider has a
-// texture, so there is no name to give.
+// The texture manager names its textures; a rider without one (texture 0)
+// has no name to give.
 static const char *texture_name(uint32_t texture)
 {
-    (void)texture;
-    return nullptr;
+    return tex_name(texture);
 }
 
 const char *rider_get_body_texture_name(const Rider *r) { return texture_name(r->body_texture); }
@@ -101,5 +101,5 @@ void physics_push_velocity(dxBody *body, float limit, const float target[3])
     float len = std::sqrt(len2);
     float strength = (len - 0.25f) * 0.8f;
     float f = -limit * (strength < 1 ? strength : 1) / len;
-    phys_body_add_force(body, f * d[0], 0, f * d[2]);
+    physics_body_add_force(body, f * d[0], 0, f * d[2]);
 }

@@ -2,7 +2,7 @@
 # Runs every fuzz target in a folder for a bounded time, all at once; fails
 # when any of them finds a crash or a sanitizer report.
 set -uo pipefail
-dir=$1
+dir=$(cd "$1" && pwd)  # absolute: a target may change its working folder
 seconds=${2:-20}
 shopt -s nullglob
 targets=("$dir"/fuzz_*)

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-JOBS=$(nproc)
+JOBS=${RV_JOBS:-$(nproc)}  # RV_JOBS: fewer jobs on a shared machine
 FUZZ_SECONDS=${RV_FUZZ_SECONDS:-20}
 
 configure() { # dir, extra cmake args...
@@ -26,6 +26,20 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_ctest() {
   xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$1" -j "$JOBS" --output-on-failure --timeout 600
 }
+# Each test program run whole as well, every test in one process: the game
+# starts races and loads tracks many times in one run, so a second start
+# must work as the first did.
+run_whole() {
+  local failed=0
+  for t in "$1"/tests/*_tests; do
+    if ! xvfb-run -a -s "-screen 0 1280x1024x24" "$t" --gtest_brief=1 > "$t.whole.log" 2>&1; then
+      echo "---- $t failed when run whole:"; tail -n 60 "$t.whole.log"; failed=1
+    fi
+  done
+  [ "$failed" -eq 0 ]
+}
 run_ctest build/release
+run_whole build/release
 run_ctest build/asan
+run_whole build/asan
 scripts/fuzz.sh build/fuzz/fuzzers "$FUZZ_SECONDS"

@@ -193,6 +193,15 @@ float terrain_height_at(const Terrain *t, float x, float z);
 // Upward normal of the triangle under (x, z), not normalised (its length is
 // twice the triangle's area).
 void terrain_normal_at(const Terrain *t, float x, float z, float normal[3]);
+// How the ground is cut into triangles, for every reader of it: cell (i, k)
+// has the diagonal (i, k)-(i+1, k+1) when i + k is even, else
+// (i+1, k)-(i, k+1). terrain_cell_triangles gives its two triangles, first
+// (i, k), (i, k+1), (i+1, k+d), then (i+1, k+1), (i+1, k), (i, k+1-d) with
+// d = 1 for the rising diagonal, both wound so their normals point up. Off
+// the grid a vertex keeps its own x and z and takes the height of the
+// nearest border vertex, so the ground runs on flat.
+inline bool terrain_cell_rises(int32_t i, int32_t k) { return ((i ^ k) & 1) == 0; }
+void terrain_cell_triangles(const Terrain *t, int32_t i, int32_t k, float tri[2][3][3]);
 // The tile-map index (0..255) of the ground under (x, z): the cell
 // x / (2 spacing), z / (2 spacing), each clamped to the map.
 int32_t terrain_tile_at(const Terrain *t, float x, float z);

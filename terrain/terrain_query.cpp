@@ -2,9 +2,10 @@
 // (every wheel, body, robot, particle and camera asks many times a tick), so
 // no allocation and three samples per call.
 //
-// Cell (i, j) is cut by a diagonal that alternates in a checkerboard: cells
-// with i + j even along (i, j)-(i+1, j+1), odd ones along (i+1, j)-(i, j+1).
-// A point on the diagonal belongs to the first triangle. Off the grid each
+// Cell (i, j) is cut by a diagonal that alternates in a checkerboard
+// (terrain_cell_rises): cells with i + j even along (i, j)-(i+1, j+1), odd
+// ones along (i+1, j)-(i, j+1). A point on the diagonal belongs to the first
+// triangle. Off the grid each
 // corner index is clamped on its own, so the ground continues at the edge
 // heights. The cell index is clamped to -1..n first: beyond that every
 // corner clamps to the same edge vertex in that direction, so the result is
@@ -30,7 +31,7 @@ Corners pick_corners(const Terrain *t, float x, float z)
     float u = terrain_clampf(fu - float(i), 0.0f, 1.0f);
     float v = terrain_clampf(fw - float(j), 0.0f, 1.0f);
     int32_t base = i, xn = i + 1;
-    if (((i + j) & 1) == 0) {  // mirrored in x
+    if (terrain_cell_rises(i, j)) {  // mirrored in x
         base = i + 1;
         xn = i;
         u = 1.0f - u;
@@ -91,6 +92,24 @@ void terrain_normal_at(const Terrain *t, float x, float z, float normal[3])
     normal[0] = nx;
     normal[1] = ny;
     normal[2] = nz;
+}
+
+static void set_vertex(float out[3], const Terrain *t, int32_t i, int32_t k)
+{
+    out[0] = float(i) * t->spacing;
+    out[1] = corner_height(t, i, k);
+    out[2] = float(k) * t->spacing;
+}
+
+void terrain_cell_triangles(const Terrain *t, int32_t i, int32_t k, float tri[2][3][3])
+{
+    const int32_t d = terrain_cell_rises(i, k) ? 1 : 0;
+    set_vertex(tri[0][0], t, i, k);
+    set_vertex(tri[0][1], t, i, k + 1);
+    set_vertex(tri[0][2], t, i + 1, k + d);
+    set_vertex(tri[1][0], t, i + 1, k + 1);
+    set_vertex(tri[1][1], t, i + 1, k);
+    set_vertex(tri[1][2], t, i, k + 1 - d);
 }
 
 int32_t terrain_tile_at(const Terrain *t, float x, float z)

@@ -1,14 +1,21 @@
 // Helpers shared by every test program. The test main points HOME,
-// XDG_DATA_HOME and RV_HOME at folders inside one private temporary folder,
-// so no test ever reads or writes a real user's files.
+// XDG_DATA_HOME and RV_HOME at folders inside one private temporary folder
+// (new ones for each test), so no test ever reads or writes a real user's
+// files.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// The private folder of this test process, ending in '/'.
+// The private folder of this test, ending in '/' (a new one for each test
+// of a process, with its own user, data and home folders).
 const std::string &rvtest_dir();
+// Adds a reset that runs before every test but the first of a process, so
+// a test program run whole starts each test from the state a fresh process
+// has. Returns 1, for use in a static initialiser:
+//   static const int reset_files = rvtest_register_reset(file_index_reset);
+int rvtest_register_reset(void (*reset)());
 // Folder 0 and folder 1 of the search, as the environment names them (each ends in '/').
 std::string rvtest_user_dir();   // $XDG_DATA_HOME/Rutvane/
 std::string rvtest_home_dir();   // $RV_HOME/

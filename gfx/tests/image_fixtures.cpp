@@ -108,6 +108,12 @@ static std::string log_path() { return rvtest_dir() + "image-test-log.txt"; }
 
 // Points the platform log at a private file before any test runs, so the
 // log checks also hold when every test of the program runs in one process.
+void fixture_log_restart()
+{
+    loam_log_reset();
+    loam_log_set_file(log_path().c_str());
+}
+
 namespace {
 struct LogEnvironment : testing::Environment {
     void SetUp() override { loam_log_set_file(log_path().c_str()); }

@@ -32,6 +32,7 @@ std::string fixture_path(const std::string &name);
 // The log: the first call points the platform log at a private file.
 // fixture_log_mark gives the current end; fixture_log_since the text after it.
 size_t fixture_log_mark();
+void fixture_log_restart();  // a new log in this test's folder (before each test of a whole run)
 std::string fixture_log_since(size_t mark);
 
 // Deterministic bytes for pixel data.

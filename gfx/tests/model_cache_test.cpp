@@ -20,9 +20,9 @@ static std::string marked_box(float mark)
 }
 
 // The data files, written before anything lists them (the file list is
-// made once per process, at the first stream opened).
+// made at the first stream opened after a start).
 namespace {
-struct ModelDataFiles : testing::Environment {
+struct ModelCache : testing::Test {
     void SetUp() override
     {
         const std::string dir = rvtest_home_dir() + "models/";
@@ -39,7 +39,6 @@ struct ModelDataFiles : testing::Environment {
         rvtest_write_file(dir + "other.qm", marked_box(8));
     }
 };
-testing::Environment *const g_model_files = testing::AddGlobalTestEnvironment(new ModelDataFiles);
 }  // namespace
 
 static Model *level_at(Model *m, float distance)
@@ -49,7 +48,7 @@ static Model *level_at(Model *m, float distance)
     return model_choose_level(m, at);
 }
 
-TEST(ModelCache, LevelsOfDetailComeFromTheFilesBeside)
+TEST_F(ModelCache, LevelsOfDetailComeFromTheFilesBeside)
 {
     Model *m = model_get("@models/bike.qm");
     ASSERT_NE(m, nullptr);
@@ -85,7 +84,7 @@ TEST(ModelCache, LevelsOfDetailComeFromTheFilesBeside)
     g_lod_bias = 0;
 }
 
-TEST(ModelCache, NamesHitTheCacheExactlyOrWithAWarning)
+TEST_F(ModelCache, NamesHitTheCacheExactlyOrWithAWarning)
 {
     Model *m = model_get("@models/plain.qm");
     ASSERT_NE(m, nullptr);
@@ -99,7 +98,7 @@ TEST(ModelCache, NamesHitTheCacheExactlyOrWithAWarning)
     EXPECT_EQ(g_models.count, 1);  // a failure is not remembered
 }
 
-TEST(ModelCache, ReleaseFreesWhatTheLastGenerationDidNotUse)
+TEST_F(ModelCache, ReleaseFreesWhatTheLastGenerationDidNotUse)
 {
     g_debug_level = 1;
     g_model_generation = 0;

@@ -146,13 +146,13 @@ TEST_F(InputSdl, EventTimesAreOnTheLoamClock)
 TEST_F(InputSdl, EventTimesKeepTheQueueOrder)
 {
     const uint32_t stamp = SDL_GetTicks();
-    int64_t last = 0;
+    int64_t last = 0, last_stamped = 0;
     int backwards = 0;
     const int64_t until = loam_time_usec() + 5000;   // spans several of SDL's ticks
     while (loam_time_usec() < until) {
         int64_t s;
         int32_t us;
-        loam_time_of_sdl(stamp, &s, &us);
+        loam_time_of_sdl(stamp, &last_stamped, &s, &us);
         const int64_t t = s * 1000000 + us;
         backwards += t < last;
         last = t;

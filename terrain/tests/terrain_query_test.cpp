@@ -84,6 +84,31 @@ TEST(TerrainQuery, HeightOnBumpMatchesTheCheckerboardTriangulation)
     EXPECT_FLOAT_EQ(terrain_height_at(t, 24.0f, 12.0f), height(t, 12, 6));
 }
 
+// The triangles collisions use are the ones the height query cuts: every
+// vertex of a cell's two triangles is a grid vertex, the triangles face up,
+// and points inside them interpolate to the query's height (also off the
+// grid, where the ground runs on flat).
+TEST(TerrainQuery, CellTrianglesAreTheQueryTriangles)
+{
+    TestTerrain t;
+    ASSERT_EQ(terrain_make_grid(t, 7, 2.0f), 1);
+    fill_heights(t, [](int32_t i, int32_t j) { return float((i * 7 + j * 13) % 5) + 0.1f * float(i * j % 3); });
+    for (int32_t k : {-2, 5, 6, 200, 256})
+        for (int32_t i : {-1, 10, 11, 255}) {
+            float tri[2][3][3];
+            terrain_cell_triangles(t, i, k, tri);
+            for (const auto &tr : tri) {
+                const float e1[3] = {tr[1][0] - tr[0][0], tr[1][1] - tr[0][1], tr[1][2] - tr[0][2]};
+                const float e2[3] = {tr[2][0] - tr[0][0], tr[2][1] - tr[0][1], tr[2][2] - tr[0][2]};
+                EXPECT_GT(e1[2] * e2[0] - e1[0] * e2[2], 0) << i << "," << k;  // normal's y: up
+                // The centroid lies inside the triangle: its height is the query's.
+                const float cx = (tr[0][0] + tr[1][0] + tr[2][0]) / 3, cz = (tr[0][2] + tr[1][2] + tr[2][2]) / 3;
+                const float cy = (tr[0][1] + tr[1][1] + tr[2][1]) / 3;
+                EXPECT_NEAR(terrain_height_at(t, cx, cz), cy, 1e-4f) << i << "," << k;
+            }
+        }
+}
+
 // The normal is perpendicular to both edges of the triangle it comes from
 // and points up, also where the ground is steep.
 TEST(TerrainQuery, NormalIsPerpendicularToTheTriangleAndUp)
