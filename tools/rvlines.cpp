@@ -15,6 +15,7 @@
 #include "terrain/terrain.h"
 #include "tools/common/starter_lines.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
@@ -33,7 +34,8 @@ float standing_frame_height()
         race_harness_tick(nullptr);
     float pos[3], heading;
     race_harness_frame_pose(r, pos, &heading);
-    float h = pos[1] - terrain_height_at(g_terrain, pos[0], pos[2]);
+    // To a 64th of a foot: the same value from every build of the tool.
+    float h = std::round((pos[1] - terrain_height_at(g_terrain, pos[0], pos[2])) * 64) / 64;
     g_riders[0] = nullptr;
     rider_free(r);
     g_tick = 0;
