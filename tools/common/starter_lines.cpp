@@ -68,3 +68,21 @@ int starter_lines_teach(int32_t skill, float frame_height)
     g_tick = 0;
     return 1;
 }
+
+float starter_frame_height()
+{
+    Rider *r = rider_create(g_bike_models[0]->name, 0, "0", nullptr, nullptr, nullptr, nullptr);
+    Rider *was = g_riders[0];
+    g_riders[0] = r;
+    race_harness_place(r, g_start_positions[0][0], g_start_positions[0][2], g_start_angles[0]);
+    for (int i = 0; i < 256; i++)
+        race_harness_tick(nullptr);
+    float pos[3], heading;
+    race_harness_frame_pose(r, pos, &heading);
+    // To a 64th of a foot: the same value from every build of the tool.
+    float h = std::round((pos[1] - terrain_height_at(g_terrain, pos[0], pos[2])) * 64) / 64;
+    g_riders[0] = was;
+    rider_free(r);
+    g_tick = 0;
+    return h;
+}
