@@ -211,6 +211,18 @@ TEST_F(TrackFileRead, TimingGatesWellFormedAndDamaged)
     EXPECT_EQ(g_first_lap_switch_count, 0);
 }
 
+// Gates without a normal lap would leave lap counting nothing to divide
+// by: the track loads without gates, and the log says why.
+TEST_F(TrackFileRead, GatesWithoutANormalLapAreDroppedWithALogLine)
+{
+    track_timing_gates_load(put("timing_gates", "checkpoints:\n" + gate_lines(4) + "firstlap:\n0 1 2 3\n").c_str());
+    EXPECT_EQ(g_timing_gate_count, 0);
+    EXPECT_EQ(g_lap_gates, nullptr);
+    EXPECT_NE(file_text(log_path()).find("timing_gates: 4 gates, first lap 4 (4 switch points), normal lap 0 (0 "
+                                         "switch points): the track has no timing gates"),
+              std::string::npos);
+}
+
 TEST_F(TrackFileRead, StartSlotsTheirAnglesAndGatePieces)
 {
     rvtest_write_file(track_path("files") + "gate.shp", "2\n");

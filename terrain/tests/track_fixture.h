@@ -6,6 +6,7 @@
 #include "terrain/tests/terrain_fixture.h"
 
 #include "game/globals/game_globals.h"
+#include "loam/loam.h"
 
 #include <cmath>
 #include <cstring>
@@ -40,8 +41,12 @@ inline void fake_lines_create() { g_lines_created++; }
 // Every test starts with no track and the stand-in hooks.
 class TrackTest : public ::testing::Test {
 protected:
+    static std::string log_path() { return rvtest_dir() + "track.log"; }
     void SetUp() override
     {
+        // The log goes to a file the tests can read (when this is the
+        // process's first log line, as it is for each test under ctest).
+        loam_log_set_file(log_path().c_str());
         track_free();
         g_track_hooks = {fake_shape_create, fake_shape_free, fake_shape_name, fake_shape_radius, fake_lines_create,
                          nullptr};

@@ -181,3 +181,40 @@ TEST_F(TrackLoad, AFailedSaveKeepsTheOldFile)
     EXPECT_EQ(trackobj_billboards_save(), 0);
     EXPECT_TRUE(msg_ring_has("Can't open 'billboards'"));
 }
+
+// Damaged "billboards" and "statues" files: what comes before the first
+// record that does not scan whole stays, the rest is ignored, and names
+// from outside the data folders load nothing.
+TEST_F(TrackLoad, DamagedSpriteAndStatueFilesKeepWhatCameFirst)
+{
+    const std::string long_name = "@damaged/" + std::string(2000, 'a') + ".ppm";
+    struct Case {
+        const char *file;
+        std::string text;
+        int32_t count;  // sprites or statues from the file
+        const char *message;
+    } cases[] = {
+        {"billboards", "[ 1 2 3 ] 1 1 @damaged/a.ppm\n[ 4 5 6 ] 1\n[ 7 8 9 ] 1 1 @damaged/a.ppm\n", 1, nullptr},
+        {"billboards", "[ 1 inf 3 ] 1 1 @damaged/a.ppm\n", 0, nullptr},
+        {"billboards", "[ 1 2 3 ] 1 1 " + long_name + "\n[ 4 5 6 ] 1 1 @damaged/a.ppm\n", 1, nullptr},
+        {"billboards", "", 0, nullptr},
+        {"statues", "[ 1 0 1 ] 0 null null null\n[ 2 0 2 ] 0 null null\n", 1, nullptr},
+        {"statues", "[ 1 0 1 ] 1e39 null null null\n", 0, nullptr},
+        {"statues", "[ 1 0 1 ] 0 ../../x.qm /etc/passwd @nope.shp\n", 1, "Warning: missing shape file @nope.shp"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.text.substr(0, 60));
+        write_track_folder("damaged", {{c.file, c.text}, {"a.ppm", ppm(2, 2, 3)}});
+        msg_clear();
+        ASSERT_TRUE(load_track("damaged"));
+        const int sprites = std::string(c.file) == "billboards";
+        EXPECT_EQ(sprites ? g_billboards.count - g_file_billboards_start : g_statues.count - g_file_statues_start,
+                  c.count);
+        EXPECT_TRUE(!c.message || msg_ring_has(c.message));
+        for (int32_t i = g_file_statues_start; i < g_statues.count; i++) {
+            EXPECT_EQ(statue_at(i)->model, nullptr);
+            EXPECT_EQ(statue_at(i)->shape, nullptr);
+        }
+        rvtest_write_file(track_path("damaged") + c.file, std::string());
+    }
+}
