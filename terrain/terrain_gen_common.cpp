@@ -6,6 +6,7 @@
 
 #include "terrain/terrain_local.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -130,7 +131,7 @@ static Stream *open_out(const char *folder, const char *name)
     char *full = terrain_file_name(folder, name);
     Stream *s = stream_open(full, "wb");
     if (!s)
-        msg_printf("Can't open '%.950s'\n", full);
+        msg_printf("Can't open '%.900s': %s\n", full, strerror(errno));
     free(full);
     return s;
 }
@@ -138,7 +139,7 @@ static Stream *open_out(const char *folder, const char *name)
 static int close_out(Stream *s, const char *name)
 {
     if (!stream_close(s)) {
-        msg_printf("Error writing '%.512s'\n", name);
+        msg_printf("Error writing '%.512s': %s\n", name, strerror(errno));
         return 0;
     }
     return 1;

@@ -15,7 +15,6 @@
 
 #include "terrain/terrain_local.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
