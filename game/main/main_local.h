@@ -40,7 +40,6 @@ extern MainState g_main;
 extern int32_t g_quit;                         // the loop ends at the next pass
 extern volatile std::sig_atomic_t g_quit_signal;  // SIGINT or SIGTERM arrived
 
-constexpr int32_t LOAM_CLOSE_CODE = 0xDEAD;    // the window's close request
 
 // The frame and tick loop, until g_quit or the window is gone.
 void main_loop();

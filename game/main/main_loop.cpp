@@ -70,7 +70,7 @@ void next_view(MainState *m)
 
 void handle_event(MainState *m, int32_t code, int32_t pressed)
 {
-    if (code == LOAM_CLOSE_CODE && pressed) {
+    if (code == LOAM_CLOSE && pressed) {
         g_quit = 1;  // the window's close button ends the game normally
         return;
     }
