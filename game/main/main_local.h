@@ -9,15 +9,6 @@
 struct LoamAxis;
 struct Stream;
 
-// The main loop's view modes (there is no 1).
-enum ViewMode : int32_t {
-    VIEW_FIRST_PERSON = 0,
-    VIEW_EDITOR = 2,
-    VIEW_CHASE = 3,
-    VIEW_TRACKSIDE = 4,
-    VIEW_TITLE = 5,
-};
-
 struct MainState {
     StartOptions options;
     int32_t xres, yres;              // window size asked for (640 x 480)
