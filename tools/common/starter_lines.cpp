@@ -12,7 +12,7 @@
 const StarterSkill g_starter_skills[3] = {
     {32, 0.40f, 8, 12, 0.9f},
     {40, 0.50f, 10, 15, 0.9f},
-    {48, 0.60f, 12, 18, 0.9f},
+    {46, 0.60f, 12, 15, 0.9f},
 };
 
 namespace {
