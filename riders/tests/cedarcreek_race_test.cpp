@@ -4,12 +4,11 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 class CedarcreekRaceTest : public RideTest {
   protected:
-    virtual int32_t skill() const { return 0; }  // novice: the New Race default
+    virtual int32_t skill() const = 0;  // 0 novice, 1 amateur, 2 expert
     void SetUp() override
     {
         RideTest::SetUp();
@@ -69,12 +68,8 @@ float lap_length()
 // rollers and hairpin), plus a tenth for the start section.
 int32_t lap_bound_ticks() { return int32_t(lap_length() * 1.1f / 15 / TICK_DT); }
 
-TEST_F(CedarcreekRaceTest, OneRobotRidesThreeLaps)
-{
-    ride_robots({add_robot(20)}, lap_bound_ticks(), 1);
-}
-
-// The amateur and expert lines, one robot each.
+// Each skill's lines: one robot, then eight (four under the sanitizers,
+// for time) of the four personalities from the middle of the start pad.
 class CedarcreekSkillTest : public CedarcreekRaceTest, public testing::WithParamInterface<int32_t> {
   protected:
     int32_t skill() const override { return GetParam(); }
@@ -84,15 +79,17 @@ TEST_P(CedarcreekSkillTest, OneRobotRidesThreeLaps)
 {
     ride_robots({add_robot(20)}, lap_bound_ticks(), 1);
 }
-INSTANTIATE_TEST_SUITE_P(Skills, CedarcreekSkillTest, testing::Values(1, 2));
 
-TEST_F(CedarcreekRaceTest, EightRobotsRideThreeLaps)
+TEST_P(CedarcreekSkillTest, EightRobotsRideThreeLaps)
 {
     const char *names[] = {"slate", "flint", "cobble", "tester"};
     std::vector<Rider *> robots;
-    for (int i = 0; i < (RIDE_SANITIZED ? 4 : 8); i++)  // half the field under the sanitizers, for time
+    for (int i = 0; i < (RIDE_SANITIZED ? 4 : 8); i++)
         robots.push_back(add_robot(16 + i, names[i % 4]));
     ride_robots(robots, lap_bound_ticks(), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Skills, CedarcreekSkillTest,
+                         testing::ValuesIn(RIDE_SANITIZED ? std::vector<int32_t>{0} : std::vector<int32_t>{0, 1, 2}));
 
 }  // namespace

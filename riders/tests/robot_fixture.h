@@ -121,5 +121,5 @@ inline void ride_robots(const std::vector<Rider *> &robots, int32_t lap_bound, i
             start = end;
         }
     }
-    EXPECT_EQ(g_phys_guard_hits, 0);
+    EXPECT_EQ(g_physics_guard_hits, 0);
 }

@@ -251,11 +251,11 @@ void pose(Rider *r, const TeacherPoint &p, float frame_height)
     float ground = terrain_height_at(g_terrain, p.x, p.z) + p.air;
     Vec3f fwd = {-std::sin(p.heading), 0, -std::cos(p.heading)};
     dBodyID frame = r->bodies[RIDER_BODY_FRAME];
-    phys_body_set_position(frame, p.x, ground + frame_height, p.z);
-    phys_body_set_rotation(frame, rot);
-    phys_body_set_linear_vel(frame, fwd.x * v, 0, fwd.z * v);
+    physics_body_set_position(frame, p.x, ground + frame_height, p.z);
+    physics_body_set_rotation(frame, rot);
+    physics_body_set_linear_vel(frame, fwd.x * v, 0, fwd.z * v);
     float ahead = r->model.frame_pos[2] - r->model.front_axle[2];
-    phys_body_set_position(r->front_wheel.body, p.x + fwd.x * ahead, ground + r->model.front_axle[1], p.z + fwd.z * ahead);
+    physics_body_set_position(r->front_wheel.body, p.x + fwd.x * ahead, ground + r->model.front_axle[1], p.z + fwd.z * ahead);
     r->front_wheel.contact.depth = r->rear_wheel.contact.depth = p.air > 0 ? 0.0f : 0.01f;
 }
 
