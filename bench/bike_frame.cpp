@@ -8,24 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <climits>
-#include <unistd.h>
-
 namespace {
 
-int install_archive()
-{
-    char exe[PATH_MAX] = {};
-    if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0)
-        return 0;
-    std::string dir(exe);
-    dir = dir.substr(0, dir.rfind('/') + 1);
-    int ok = 0;
-    std::vector<uint8_t> archive = rvtest_read_file(dir + "../bin/zzzz.saf", &ok);
-    return ok && rvtest_write_file(bench_temp_dir() + "/zzzz.saf", archive.data(), archive.size());
-}
-
-// 40 riders in eight rows of five, 8 ft apart, each turned a little.
+// 40 riders in eight rows of five, 8 ft apart side by side and 9 ft from row to row.
 struct Field {
     Rider *riders[40];
 };
@@ -52,7 +37,7 @@ void field_free(Field *f)
 
 void BM_FortyBikesFrame(benchmark::State &state)
 {
-    static int ready = install_archive() && bike_gl_open();
+    static int ready = bench_install_archive() && bike_gl_open();
     if (!ready) {
         state.SkipWithError("no display or no game data");
         return;
@@ -75,7 +60,7 @@ BENCHMARK(BM_FortyBikesFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PoseOneFigure(benchmark::State &state)
 {
-    install_archive();
+    bench_install_archive();
     file_index_reset();
     riders_init();
     physics_world_open();

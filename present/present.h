@@ -294,6 +294,9 @@ void render_pose_figure(const BikeModel *m, const FigureInput *in, FigurePose *o
 
 // A point given in a pose's frame, in the world.
 void pose_point(const PoseBody *b, const float p[3], float out[3]);
+// A physics body's pose as floats.
+struct dxBody;
+void pose_read_body(dxBody *body, PoseBody *out);
 
 // The model draws the bike drawing goes through (the gfx ones; a test puts
 // a recorder in their place).

@@ -164,15 +164,7 @@ void reflection_pass(const BikeFrame &f, int mode)
         skinned(f, r->rider_plate_model, 1);
 }
 
-void read_pose(dBodyID b, PoseBody *out)
-{
-    const dReal *p = dBodyGetPosition(b), *q = dBodyGetRotation(b);
-    for (int i = 0; i < 3; i++) {
-        out->pos[i] = float(p[i]);
-        for (int j = 0; j < 3; j++)
-            out->rot[3 * i + j] = float(q[4 * i + j]);
-    }
-}
+
 
 void draw_robot_line(const Rider *r)
 {
@@ -198,7 +190,7 @@ const RenderModelOps *g_render_model_ops = &GFX_MODEL_OPS;
 void render_push_body_matrix(dxBody *body, float pos[3], float rot[9])
 {
     PoseBody b;
-    read_pose(body, &b);
+    pose_read_body(body, &b);
     for (int i = 0; i < 3; i++)
         pos[i] = b.pos[i];
     for (int i = 0; i < 9; i++)
@@ -252,7 +244,7 @@ void render_draw_bike(const Rider *r, int32_t mode, const float eye[3])
     f.eye = eye;
     f.hide_rear = mode != 0 && r->crash_timer == 0;
     for (int i = 0; i < RIDER_BODY_COUNT; i++)
-        read_pose(r->bodies[i], &f.bodies[i]);
+        pose_read_body(r->bodies[i], &f.bodies[i]);
     // The torso lean and every bone on copies of the poses.
     FigureInput in;
     render_figure_input(r, &in);

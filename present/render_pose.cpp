@@ -222,7 +222,7 @@ void render_pose_figure(const BikeModel *m, const FigureInput *in, FigurePose *o
     render_pose_head(m, in, out->head_pos, out->head_rot);
 }
 
-static void read_body(dBodyID b, PoseBody *out)
+void pose_read_body(dxBody *b, PoseBody *out)
 {
     const dReal *p = dBodyGetPosition(b), *r = dBodyGetRotation(b);
     for (int i = 0; i < 3; i++) {
@@ -234,9 +234,9 @@ static void read_body(dBodyID b, PoseBody *out)
 
 void render_figure_input(const Rider *rider, FigureInput *in)
 {
-    read_body(rider->bodies[RIDER_BODY_RIDER], &in->rider);
-    read_body(rider->bodies[RIDER_BODY_FORK_UPPER], &in->steering);
-    read_body(rider->bodies[RIDER_BODY_FRAME], &in->frame);
+    pose_read_body(rider->bodies[RIDER_BODY_RIDER], &in->rider);
+    pose_read_body(rider->bodies[RIDER_BODY_FORK_UPPER], &in->steering);
+    pose_read_body(rider->bodies[RIDER_BODY_FRAME], &in->frame);
     const dReal *vel = dBodyGetLinearVel(rider->bodies[RIDER_BODY_RIDER]);
     for (int i = 0; i < 3; i++)
         in->rider_velocity[i] = float(vel[i]);

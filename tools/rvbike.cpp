@@ -207,8 +207,10 @@ Model *make_fork_upper(const BikeModel &b)
     tube(&parts[0], o, 0.25f, gy - 0.05f, gz - 0.1f, 0.8f, gy, gz, 0.05f, 0.05f, 8);
     for (float s : {-1.0f, 1.0f})
         tube(&parts[1], o, s * 0.8f, gy, gz, s * 1.25f, gy, gz, 0.07f, 0.07f, 8);
-    // The front fender above the tyre.
+    // The front fender above the tyre, and the number board the front
+    // plate's digits sit on.
     block(&parts[2], o, 0, 2.45f, 1.05f, 0.25f, 0.03f, 0.75f, 0.12f);
+    block(&parts[2], o, 0, 3.3f, 1.92f, 0.4f, 0.37f, 0.025f, -0.33f);
     return mesh_model("fork_upper", parts, 0);
 }
 
@@ -258,7 +260,7 @@ Model *make_side_plates(const BikeModel &b)
     mesh_part_init(&parts[0], 1, 1, 1, 20);
     float p[4][3];
     for (float s : {-1.0f, 1.0f}) {
-        const float x = s * 0.41f, z0 = s < 0 ? 5.35f : 4.45f, z1 = s < 0 ? 4.45f : 5.35f;
+        const float x = s * 0.41f, z0 = s < 0 ? 4.45f : 5.35f, z1 = s < 0 ? 5.35f : 4.45f;
         at(p[0], o, x, 2.8f, z0);
         at(p[1], o, x, 2.8f, z1);
         at(p[2], o, x, 3.35f, z1 + 0.12f);
@@ -274,10 +276,10 @@ Model *make_front_plate(const BikeModel &b)
     std::vector<MeshPart> parts(1);
     mesh_part_init(&parts[0], 1, 1, 1, 20);
     float p[4][3];
-    at(p[0], o, -0.35f, 2.75f, 1.93f);
-    at(p[1], o, 0.35f, 2.75f, 1.93f);
-    at(p[2], o, 0.35f, 3.4f, 2.2f);
-    at(p[3], o, -0.35f, 3.4f, 2.2f);
+    at(p[0], o, -0.38f, 2.95f, 1.78f);
+    at(p[1], o, 0.38f, 2.95f, 1.78f);
+    at(p[2], o, 0.38f, 3.65f, 2.02f);
+    at(p[3], o, -0.38f, 3.65f, 2.02f);
     mesh_quad(&parts[0], p[1], p[0], p[3], p[2]);  // faces forward (-z)
     return mesh_model("front_plate", parts, 0);
 }
