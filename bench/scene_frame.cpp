@@ -28,22 +28,10 @@ namespace {
 
 constexpr int32_t WIDTH = 1280, HEIGHT = 720;
 
-int install_archive()
-{
-    char exe[PATH_MAX] = {};
-    if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0)
-        return 0;
-    std::string dir(exe);
-    dir = dir.substr(0, dir.rfind('/') + 1);
-    int ok = 0;
-    std::vector<uint8_t> archive = rvtest_read_file(dir + "../bin/zzzz.saf", &ok);
-    return ok && rvtest_write_file(bench_temp_dir() + "/zzzz.saf", archive.data(), archive.size());
-}
-
 int set_up()
 {
     bench_temp_dir();
-    if (!install_archive() || !file_find_game_data())
+    if (!bench_install_archive() || !file_find_game_data())
         return 0;
     LoamWindow *w = loam_gl_window_open("scene", WIDTH, HEIGHT, 24 | LOAM_WINDOW_FIXED, 8, 24, 8, 0);
     if (!w)
