@@ -76,6 +76,7 @@ class SceneGl : public ::testing::Test {
         ASSERT_TRUE(rvtest_install_built_archive());
         ASSERT_TRUE(file_find_game_data());
         font_load_all();
+        g_tex_title = tex_load("!@title.png");
         game_hooks_install();
         present_install_hooks();
         riders_init();
@@ -99,13 +100,6 @@ class SceneGl : public ::testing::Test {
         physics_world_close();
         riders_shutdown();
         track_list_free();
-        // The other tests of this program start from a fresh camera and
-        // file layer.
-        file_index_reset();
-        const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-        memcpy(g_camera_matrix, identity, sizeof identity);
-        memset(g_camera_position, 0, sizeof g_camera_position);
-        memset(g_camera_velocity, 0, sizeof g_camera_velocity);
     }
     void SetUp() override
     {
@@ -300,7 +294,6 @@ TEST_F(SceneGl, ProgressScreenShowsTheTitleAcrossTheWindow)
     view_set_projection(W, H, 110);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    g_tex_title = tex_load("!@title.png");
     ASSERT_NE(g_tex_title, 0u);
     view_draw_progress("Loading track...");
     const std::vector<uint8_t> f = read_frame();
