@@ -26,15 +26,7 @@ void view_fixups(MainState *m)
 {
     const int32_t v = g_viewed_slot;
     const bool has_rider = v >= 0 && v < MAX_RIDERS && g_riders[v];
-    if (g_track_dir && m->view == VIEW_TITLE)
-        m->view = VIEW_FIRST_PERSON;
-    if (has_rider && g_rider_slot_kind[v] == SLOT_LOCAL && m->view != VIEW_EDITOR && m->view != VIEW_FIRST_PERSON &&
-        m->view != VIEW_CHASE)
-        m->view = VIEW_FIRST_PERSON;
-    if (!has_rider)
-        m->view = VIEW_TRACKSIDE;
-    if (!g_track_dir)
-        m->view = VIEW_TITLE;
+    m->view = game_view_fixup(m->view, g_track_dir != nullptr, has_rider ? g_rider_slot_kind[v] : -1);
     if (g_model_generation != m->event_generation) {  // a race reset ran
         m->event_generation = g_model_generation;
         camera_event_reset();
@@ -61,21 +53,14 @@ void reseat_after_editor()
 
 void next_view(MainState *m)
 {
-    switch (m->view) {
-    case VIEW_FIRST_PERSON: m->view = g_editor_enabled ? VIEW_EDITOR : VIEW_CHASE; break;
-    case VIEW_EDITOR:
+    if (m->view == VIEW_EDITOR)
         reseat_after_editor();
-        m->view = VIEW_CHASE;
-        break;
-    case VIEW_CHASE: m->view = VIEW_TRACKSIDE; break;
-    case VIEW_TRACKSIDE: m->view = VIEW_FIRST_PERSON; break;
-    default: break;
-    }
+    m->view = game_view_next(m->view, g_editor_enabled);
 }
 
 void handle_event(MainState *m, int32_t code, int32_t pressed)
 {
-    if (code == LOAM_CLOSE_CODE && pressed) {
+    if (code == LOAM_CLOSE && pressed) {
         g_quit = 1;  // the window's close button ends the game normally
         return;
     }
@@ -95,9 +80,7 @@ void handle_event(MainState *m, int32_t code, int32_t pressed)
     } else if (code == 9) {
         next_view(m);
     } else if (code >= '0' && code <= '9') {
-        const int32_t cameras = g_cameras.count;
-        int32_t d = code - '0';
-        g_trackside_camera = (d < cameras ? d : cameras) - 1;
+        g_trackside_camera = game_trackside_camera_of_digit(code - '0', g_cameras.count);
     } else if (m->key_screenshot && code == m->key_screenshot && m->view != VIEW_EDITOR) {
         m->screenshot = 1;
     }
