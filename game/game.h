@@ -230,6 +230,9 @@ struct StartOptions {
     const char *demo;                // the plain argument, null = none
     int32_t width, height;           // 0 = unchanged
     int open_home;
+    int fugly, print_orientation;
+    int chase_center_set;            // "--chase-center" gave chase_center
+    float chase_center[3];           // in the frame body's axes
 };
 // Parses argv[1..]; 1, or 0 after one line on standard error (the caller
 // ends with exit code 1).

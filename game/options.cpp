@@ -100,6 +100,15 @@ int options_parse(int argc, char **argv, StartOptions *o)
             return 1;
         } else if (match_option(&c, "glfinish", nullptr)) {
             o->glfinish = 1;
+        } else if (match_option(&c, "fugly", nullptr)) {
+            o->fugly = 1;
+        } else if (match_option(&c, "print-orientation", nullptr)) {
+            o->print_orientation = 1;
+        } else if (match_option(&c, "chase-center", &v)) {
+            float *p = o->chase_center;
+            if (!v || sscanf(v, "%f,%f,%f", &p[0], &p[1], &p[2]) != 3)
+                return bad_arg("chase-center");
+            o->chase_center_set = 1;
         } else if (c.next[0][0] == '-' && !c.ended) {
             fprintf(stderr, "bad option '%s'\n", c.next[0]);
             return 0;
