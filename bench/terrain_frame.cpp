@@ -9,6 +9,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <climits>
+#include <unistd.h>
+
 namespace {
 
 void BM_TerrainFrame(benchmark::State &state)

@@ -213,7 +213,13 @@ void render_scene(const float eye[3], const float m[9], float fov, int32_t first
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_ALWAYS);
     draw_sky();
+    // The track's fog, set here each frame: the lighting file is read
+    // without a GL context. The shader programs fog with the density too,
+    // so no fog is density 0 as well as switched off.
     const int fog = g_fog_density > 0;
+    glFogi(GL_FOG_MODE, GL_EXP);
+    glFogfv(GL_FOG_COLOR, g_fog_color);
+    glFogf(GL_FOG_DENSITY, fog ? g_fog_density : 0);
     if (fog)
         glEnable(GL_FOG);
     glTranslatef(-eye[0], -eye[1], -eye[2]);

@@ -3,12 +3,12 @@
 #include "testsupport/rvtest.h"
 
 #include <climits>
-#include <unistd.h>
-#include <vector>
-
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ftw.h>
+#include <unistd.h>
+#include <vector>
 
 static std::string g_bench_dir;
 

@@ -127,8 +127,8 @@ int prepare(MainState *m, int argc, char **argv, int *code)
         return 0;
     }
     game_hooks_install();
-    present_install_hooks();
     main_sound_install_hooks();
+    present_install_hooks();
     client_check_fixed_files(g_fixed_files_digest);
     memset(g_knockout_ticks, 0, sizeof g_knockout_ticks);
     // CALL POINT (network client): client_reset leaves the client offline;
