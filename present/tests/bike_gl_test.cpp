@@ -29,8 +29,23 @@ class BikeGl : public testing::Test {
     }
     void TearDown() override
     {
+        // Nothing left bound to a unit: the driver frees a deleted texture
+        // only once it is unbound.
+        for (GLenum unit : {GL_TEXTURE2_ARB, GL_TEXTURE1_ARB, GL_TEXTURE0_ARB}) {
+            if (g_gl.glActiveTextureARB)
+                g_gl.glActiveTextureARB(unit);
+            glBindTexture(GL_TEXTURE_2D, 0);
+        }
         if (rider)
             rider_free(rider);
+        // One draw with nothing bound, so the driver lets go of the deleted
+        // plate's storage now rather than holding it to the end of the run.
+        glDisable(GL_TEXTURE_2D);
+        shader_use(0);
+        glBegin(GL_POINTS);
+        glVertex3f(0, 0, 0);
+        glEnd();
+        glFinish();
         bike_gl_world_close();
         g_render_model_ops = g_default_ops;
         shader_use(0);
@@ -86,22 +101,6 @@ TEST_F(BikeGl, CloseUpsFromTheSideTheFrontAndFirstPerson)
         EXPECT_LT(covered(px, 0, 0.9f, 0.1f, 1), 0.01f);
         EXPECT_LT(covered(px, 0.9f, 0.9f, 1, 1), 0.01f);
     }
-}
-
-TEST_F(BikeGl, AFrameLeavesThePhysicsBodiesAsTheyWere)
-{
-    // Shoulders near the bars, so the torso lean acts.
-    const dReal *p = dBodyGetPosition(rider->bodies[RIDER_BODY_RIDER]);
-    dBodySetPosition(rider->bodies[RIDER_BODY_RIDER], p[0], p[1] - 0.3, p[2] - 0.5);
-    double before[RIDER_BODY_COUNT][16] = {}, after[RIDER_BODY_COUNT][16] = {};
-    body_state(rider, before);
-    const float eye[3] = {13, 3, 3.6f}, target[3] = {0, 2.7f, 3.6f};
-    for (int mode = 0; mode < 3; mode++) {
-        bike_gl_camera(eye, target);
-        render_draw_bike(rider, mode, eye);
-    }
-    body_state(rider, after);
-    EXPECT_EQ(0, memcmp(before, after, sizeof before));
 }
 
 // ---------------------------------------------------------------- the recorded order
@@ -210,4 +209,21 @@ TEST_F(BikeGl, EachModeDrawsItsPartsInOrderWithTheirTextures)
         }
     }
     r->crash_timer = 0;
+}
+
+TEST_F(BikeGl, AFrameLeavesThePhysicsBodiesAsTheyWere)
+{
+    g_render_model_ops = &RECORDER;
+    // Shoulders near the bars, so the torso lean acts.
+    const dReal *p = dBodyGetPosition(rider->bodies[RIDER_BODY_RIDER]);
+    dBodySetPosition(rider->bodies[RIDER_BODY_RIDER], p[0], p[1] - 0.3, p[2] - 0.5);
+    double before[RIDER_BODY_COUNT][16] = {}, after[RIDER_BODY_COUNT][16] = {};
+    body_state(rider, before);
+    const float eye[3] = {13, 3, 3.6f}, target[3] = {0, 2.7f, 3.6f};
+    for (int mode = 0; mode < 3; mode++) {
+        bike_gl_camera(eye, target);
+        render_draw_bike(rider, mode, eye);
+    }
+    body_state(rider, after);
+    EXPECT_EQ(0, memcmp(before, after, sizeof before));
 }
