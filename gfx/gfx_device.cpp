@@ -45,6 +45,11 @@ const GfxDevice g_gfx_null_device = {
 
 const GfxDevice *g_gfx_device = &g_gfx_null_device;
 
+int gfx_device_is_gl()
+{
+    return g_gfx_device == &g_gfx_gl_device;
+}
+
 int gfx_device_install(const GfxDevice *d)
 {
     if (!d)

@@ -1,4 +1,5 @@
-// PNG writers: the 16-bit grey height map and the RGB screenshot.
+// PNG writers: the 16-bit grey height map, the RGB screenshot and the RGBA
+// pictures of our data tools.
 //
 // A write counts only when every byte reached the file: a short write or a
 // failed flush raises a libpng error (longjmp to write_body's setjmp), and
@@ -100,6 +101,12 @@ int write_rgb(Stream *s, const void *pixels, int32_t width, int32_t height)
                      PNG_TRANSFORM_IDENTITY, 1);
 }
 
+int write_rgba(Stream *s, const void *pixels, int32_t width, int32_t height)
+{
+    return write_png(s, static_cast<const uint8_t *>(pixels), width, height, 4, 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                     PNG_TRANSFORM_IDENTITY, 0);
+}
+
 }  // namespace
 
 int img_write_png_gray16_stream(Stream *s, const uint16_t *samples, int32_t width, int32_t height)
@@ -118,4 +125,9 @@ int img_write_png_gray16(const char *name, const uint16_t *samples, int32_t widt
 int img_write_png_rgb(const char *name, const uint8_t *pixels, int32_t width, int32_t height)
 {
     return write_named(name, write_rgb, pixels, width, height);
+}
+
+int img_write_png_rgba(const char *name, const uint8_t *pixels, int32_t width, int32_t height)
+{
+    return write_named(name, write_rgba, pixels, width, height);
 }

@@ -5,7 +5,8 @@ set -euo pipefail
 PACKAGES=(
   g++ cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libpng-dev libode-dev libsdl2-dev
+  zlib1g-dev libpng-dev libode-dev libsdl2-dev libfreetype-dev
+  fonts-dejavu-core fonts-dejavu-extra
   libgl-dev libgl1-mesa-dri xvfb xauth
 )
 missing=()
