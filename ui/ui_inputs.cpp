@@ -3,9 +3,9 @@
 // key codes resolved at start-up. Tests set those globals to drive the kit.
 #include "ui/ui_local.h"
 
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 #include "loam/loam.h"
-#include "present/present.h"
+#include "present/globals/present_globals.h"
 
 UiInputs ui_inputs()
 {

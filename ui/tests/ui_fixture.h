@@ -2,9 +2,9 @@
 // mouse position and menu keys (resolved by name, as start-up does), and the
 // presses the platform makes for keys and typed text.
 #pragma once
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 #include "loam/loam.h"
-#include "present/present.h"
+#include "present/globals/present_globals.h"
 #include "ui/ui.h"
 
 #include <cctype>
