@@ -10,10 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
 // In the order config_write writes them.
-const SettingKey CONFIG_KEYS[] = {
+const SettingKey g_config_keys[] = {
     {"xres", SETTING_INT, &g_xres},
     {"yres", SETTING_INT, &g_yres},
     {"draw_fps", SETTING_INT, &g_draw_fps},
@@ -79,14 +77,16 @@ const SettingKey CONFIG_KEYS[] = {
     {"use_fbo", SETTING_USE_FBO, nullptr},
     {"ground_texture_distance", SETTING_IGNORED, nullptr},
 };
-constexpr int32_t CONFIG_KEY_COUNT = int32_t(sizeof CONFIG_KEYS / sizeof CONFIG_KEYS[0]);
+const int32_t g_config_key_count = int32_t(sizeof g_config_keys / sizeof g_config_keys[0]);
+
+namespace {
 
 constexpr int32_t LINE_SIZE = 1024;
 constexpr int32_t HISTORY_TEXT_MAX = 126;
 constexpr int32_t MESSAGE_LINES_MAX = 1000;  // the message ring's lines
 
 // The records' values before any file (all constant-initialised).
-const SettingSnapshot g_config_initial = setting_snapshot(CONFIG_KEYS, CONFIG_KEY_COUNT);
+const SettingSnapshot g_config_initial = setting_snapshot(g_config_keys, g_config_key_count);
 
 // "name%02d" with n in 0..count-1: n, else -1.
 int32_t numbered_key(const char *key, const char *name, int32_t count)
@@ -105,7 +105,7 @@ void parse_pair(const char *key, const char *value, int setup_only)
 {
     if (setup_parse_key(key, value) || setup_only)
         return;
-    for (const SettingKey &k : CONFIG_KEYS) {
+    for (const SettingKey &k : g_config_keys) {
         if (k.kind == SETTING_GATES || k.kind == SETTING_HISTORY || k.kind == SETTING_SETUP ||
             strcmp(k.key, key) != 0)
             continue;
@@ -187,7 +187,7 @@ int config_write()
     Stream *s = stream_open_replace("@config");
     if (!s)
         return 0;
-    for (const SettingKey &k : CONFIG_KEYS) {
+    for (const SettingKey &k : g_config_keys) {
         switch (k.kind) {
         case SETTING_TRACK: {
             const char *track = race_chosen_track();
@@ -241,7 +241,7 @@ int config_parse_binding(ControlBinding *b, const char *text)
 
 void settings_reset_defaults()
 {
-    setting_restore(CONFIG_KEYS, CONFIG_KEY_COUNT, g_config_initial);
+    setting_restore(g_config_keys, g_config_key_count, g_config_initial);
     for (int32_t i = 0; i < 40; i++)
         g_set_gates[i].current = settings_gate_default(i);
     for (char *h : g_server_history)

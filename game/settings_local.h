@@ -56,5 +56,8 @@ void config_read_stream(Stream *s, int setup_only);
 // robots, gate 20 the player.
 int32_t settings_gate_default(int32_t i);
 
+// The configuration's rows in write order (then the read-only ones).
+extern const SettingKey g_config_keys[];
+extern const int32_t g_config_key_count;
 // The setup file's keys, in file order.
 extern const SettingKey g_setup_keys[SETUP_KEY_COUNT];
