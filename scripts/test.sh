@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-JOBS=$(nproc)
+JOBS=${RV_JOBS:-$(nproc)}  # RV_JOBS: fewer jobs on a shared machine
 FUZZ_SECONDS=${RV_FUZZ_SECONDS:-20}
 
 configure() { # dir, extra cmake args...
