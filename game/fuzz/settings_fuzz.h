@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -48,7 +49,7 @@ inline void settings_fuzz_check(const SettingKey *keys, int32_t count)
         const SettingKey &k = keys[i];
         if (k.kind == SETTING_NUMBER) {
             const NumberControl *n = static_cast<NumberControl *>(k.control);
-            if (!std::isfinite(n->value) || n->value < float(n->min) || n->value > float(n->max))
+            if (!std::isfinite(n->value) || float(n->value) < float(n->min) || float(n->value) > float(n->max))
                 abort();
         } else if (k.kind == SETTING_CHOICE) {
             const ChoiceControl *c = static_cast<ChoiceControl *>(k.control);
