@@ -30,7 +30,7 @@ int auto_align_step(Rider *r, float s2, float roll)
     if (rider_has_finished(r))
         return 0;  // finished: no more aligning, only the righting force
     float target[3];
-    if (!(r->options & 0x80) || r->back_up > 0.125f || !rider_lookahead_point(r, target, 0))
+    if (!(r->options & RIDER_OPT_AUTO_ALIGN) || r->back_up > 0.125f || !rider_lookahead_point(r, target, 0))
         return 0;
     return rider_auto_align(r, vec_of(target), turn);
 }
@@ -41,7 +41,7 @@ float righting_force(const Rider *r, float s2, float roll)
     float omega = rider_roll_rate(r);
     float a = std::fabs(roll);
     float q = roll >= 0 ? -PI_F / 8 : PI_F / 8;
-    if ((r->options & 0x40) && r->collision_counter < 0)
+    if ((r->options & RIDER_OPT_AUTO_DAB) && r->collision_counter < 0)
         q *= 3;
     if (a < PI_F / 16)
         q *= a * 5.092958f;
@@ -148,7 +148,7 @@ void rider_dab(Rider *r)
     if (s2 > 225 && !(both_wheels_touch(r) && std::fabs(roll) >= 0.5890486f))
         return;
     r->fall_blend = std::fmin(r->fall_blend + RAISE, 1.0f);
-    if ((r->options2 & 1) || r->collision_counter > 0)
+    if ((r->options2 & RIDER_OPT2_ARCADE) || r->collision_counter > 0)
         return;
     if (auto_align_step(r, s2, roll))
         return;

@@ -41,7 +41,7 @@ int shape_on_ground(Shape *s, dBodyID body)
     if (!s)
         return 0;
     float pos[3], rot[9];
-    phys_body_pose(body, pos, rot);
+    physics_body_pose(body, pos, rot);
     return collide_shape_terrain(s, body, pos, rot, g_terrain);
 }
 
@@ -138,7 +138,7 @@ float rider_collision_reach(const Rider *r)
 
 float rider_ground_grip(const Rider *r)
 {
-    if (!(r->options2 & 1))
+    if (!(r->options2 & RIDER_OPT2_ARCADE))
         return 1.0f;
     const float roll = physics_body_roll_angle(r->bodies[RIDER_BODY_FRAME]);
     return 1.0f - ARCADE_GRIP_LOSS * fminf(1.0f, 4.0f * fabsf(roll) / float(M_PI));
@@ -193,7 +193,7 @@ int32_t collide_shape_rider(Rider *r, Shape *s, dxBody *body, const float pos[3]
             continue;
         float own_pos[3], own_rot[9];
         dBodyID own_body = r->bodies[o.body];
-        phys_body_pose(own_body, own_pos, own_rot);
+        physics_body_pose(own_body, own_pos, own_rot);
         if (collide_shape_shape(o.shape, own_body, own_pos, own_rot, s, body, pos, rot, o.mode))
             bits |= o.bit;
     }
@@ -230,7 +230,7 @@ int32_t collide_riders(Rider *a, Rider *b, int online)
             continue;
         float pos[3], rot[9];
         dBodyID body = a->bodies[part.body];
-        phys_body_pose(body, pos, rot);
+        physics_body_pose(body, pos, rot);
         const int32_t hit = collide_shape_rider(b, s, body, pos, rot, mode, part.online_detect ? online : 0);
         bits |= hit;
         if (hit)

@@ -41,7 +41,7 @@ void add_force_if_enabled(dBodyID b, float f, const float n[3], const float at[3
         return;
     const double force[3] = {double(f) * n[0], double(f) * n[1], double(f) * n[2]};
     const double point[3] = {at[0], at[1], at[2]};
-    phys_body_add_force_at_pos(b, force, point);
+    physics_body_add_force_at_pos(b, force, point);
 }
 
 void make_point_joint(const ShapePoint *q, dBodyID q_body, const ShapePoint *p, dBodyID p_body, const float at[3],
@@ -93,13 +93,13 @@ void contact_set_geom(dContact *c, const float pos[3], const float normal[3], fl
 dJointID contact_attach(dContact *c, const float pos[3], const float normal[3], float depth, dBodyID a, dBodyID b)
 {
     contact_set_geom(c, pos, normal, depth);
-    dJointID j = phys_contact_create(g_physics_world, g_contact_group, c);
+    dJointID j = physics_contact_create(g_physics_world, g_contact_group, c);
     if (j)
         dJointAttach(j, a, b);
     return j;
 }
 
-void phys_body_pose(dBodyID b, float pos[3], float rot[9])
+void physics_body_pose(dBodyID b, float pos[3], float rot[9])
 {
     const dReal *p = dBodyGetPosition(b), *r = dBodyGetRotation(b);
     for (int row = 0; row < 3; row++) {
@@ -173,8 +173,8 @@ int collide_shape_shape(Shape *a, dBodyID a_body, const float a_pos[3], const fl
 int collide_body_shapes(Shape *a, dBodyID a_body, Shape *b, dBodyID b_body, int32_t mode)
 {
     float a_pos[3], a_rot[9], b_pos[3], b_rot[9];
-    phys_body_pose(a_body, a_pos, a_rot);
-    phys_body_pose(b_body, b_pos, b_rot);
+    physics_body_pose(a_body, a_pos, a_rot);
+    physics_body_pose(b_body, b_pos, b_rot);
     return collide_shape_shape(a, a_body, a_pos, a_rot, b, b_body, b_pos, b_rot, mode);
 }
 

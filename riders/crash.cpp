@@ -52,8 +52,8 @@ void rider_seat(Rider *r)
     dVector3 seat;
     dBodyGetRelPointPos(frame, m.rider_pos[0] - m.frame_pos[0], m.rider_pos[1] - m.frame_pos[1],
                         m.rider_pos[2] - m.frame_pos[2], seat);
-    phys_body_set_position(rider, seat[0], seat[1], seat[2]);
-    phys_body_set_rotation(rider, dBodyGetRotation(frame));
+    physics_body_set_position(rider, seat[0], seat[1], seat[2]);
+    physics_body_set_rotation(rider, dBodyGetRotation(frame));
     rider_joint_attach(r);
 }
 

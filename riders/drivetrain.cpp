@@ -60,7 +60,7 @@ static int rear_not_spinning(const Rider *r)
 
 void rider_auto_shift(Rider *r)
 {
-    if (!(r->options & 0x20) || (g_tick & 31) != 0)
+    if (!(r->options & RIDER_OPT_AUTO_SHIFT) || (g_tick & 31) != 0)
         return;
     if (!(float(dJointGetHingeAngle(r->joints[RIDER_JOINT_SWINGARM])) < -0.01f) || !rear_not_spinning(r))
         return;
@@ -133,8 +133,8 @@ void rider_drivetrain_step(Rider *r)
         r->crank_angle = aw - slack;
 
     const float t = c * c * tc;
-    phys_body_add_rel_torque(r->bodies[RIDER_BODY_REAR_WHEEL], -t, 0, 0);
-    phys_body_add_rel_torque(r->bodies[RIDER_BODY_FRAME], t, 0, 0);
+    physics_body_add_rel_torque(r->bodies[RIDER_BODY_REAR_WHEEL], -t, 0, 0);
+    physics_body_add_rel_torque(r->bodies[RIDER_BODY_FRAME], t, 0, 0);
 
     spin_engine(r, te, t / n);
     r->crank_angle = rider_wrap_angle(r->crank_angle + DT * r->engine_speed / n);

@@ -45,13 +45,13 @@ inline Vec3f body_rel_point_pos(dBodyID b, Vec3f p)
     dBodyGetRelPointPos(b, p.x, p.y, p.z, out);
     return vec_of(out);
 }
-inline void body_add_force(dBodyID b, Vec3f f) { phys_body_add_force(b, f.x, f.y, f.z); }
-inline void body_add_torque(dBodyID b, Vec3f t) { phys_body_add_torque(b, t.x, t.y, t.z); }
+inline void body_add_force(dBodyID b, Vec3f f) { physics_body_add_force(b, f.x, f.y, f.z); }
+inline void body_add_torque(dBodyID b, Vec3f t) { physics_body_add_torque(b, t.x, t.y, t.z); }
 // A world force at a point given in the body's frame.
 inline void body_add_force_at_rel_pos(dBodyID b, Vec3f f, Vec3f p)
 {
     const double fd[3] = {f.x, f.y, f.z}, pd[3] = {p.x, p.y, p.z};
-    phys_body_add_force_at_rel_pos(b, fd, pd);
+    physics_body_add_force_at_rel_pos(b, fd, pd);
 }
 
 // The rider's steering axis in bike coordinates: from the fork's lower end

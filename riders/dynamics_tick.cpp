@@ -123,8 +123,8 @@ void rider_springs(Rider *r)
         rider_spring_contact(rider, frame, p, ey < 0 ? -y : y, std::fabs(ey), k * weight, c * weight);
 
     dJointID j = r->joints[RIDER_JOINT_RIDER];
-    phys_joint_set_param(j, dParamSuspensionERP, 0);
-    phys_joint_set_param(j, dParamSuspensionCFM, 1 / ((r->rider_zdamping * 30 + 5) * weight));
+    physics_joint_set_param(j, dParamSuspensionERP, 0);
+    physics_joint_set_param(j, dParamSuspensionCFM, 1 / ((r->rider_zdamping * 30 + 5) * weight));
 }
 
 // Full force from 1/32 of the travel, none at full extension (position 0).
@@ -144,8 +144,8 @@ void fork_motor(Rider *r)
     float air = a - x > 0 ? (std::pow(a / (a - x), 1.4f) - 1) * 82.4616928f : 0.0f;
     float f = air + (r->fork_preload - p) * r->fork_spring_rate - v * b;
     f *= top_out_fade(p, travel);
-    phys_joint_set_param(j, dParamVel, f >= 0 ? 100 : 0);
-    phys_joint_set_param(j, dParamFMax, std::fabs(f));
+    physics_joint_set_param(j, dParamVel, f >= 0 ? 100 : 0);
+    physics_joint_set_param(j, dParamFMax, std::fabs(f));
 }
 
 // 9: the shock through its rising-rate linkage as the swingarm's motor.
@@ -161,8 +161,8 @@ void shock_motor(Rider *r)
     float stroke = r0 * x + dr * x * x / 2;
     float fd = w >= 0 ? -w * r->shock_rebound : -w * r->shock_compression;
     float t = (fd * lever * lever + (stroke + r->shock_preload) * r->shock_spring_rate * lever) * top_out_fade(a, travel);
-    phys_joint_set_param(j, dParamVel, t >= 0 ? 100 : 0);
-    phys_joint_set_param(j, dParamFMax, std::fabs(t));
+    physics_joint_set_param(j, dParamVel, t >= 0 ? 100 : 0);
+    physics_joint_set_param(j, dParamFMax, std::fabs(t));
 }
 
 // Antilock: the contact is sliding faster than 2 ft/s.
@@ -172,18 +172,18 @@ bool sliding(const Wheel &w) { return w.contact.depth > 0 && vlen2(vec_of(w.cont
 void brakes(Rider *r)
 {
     float front = r->front_brake_torque * r->front_brake;
-    if ((r->options & 0x08) && sliding(r->front_wheel))
+    if ((r->options & RIDER_OPT_FRONT_ANTILOCK) && sliding(r->front_wheel))
         front = 0;
-    if ((r->options & 0x04) && r->front_wheel.contact.depth > 0 && !(r->rear_wheel.contact.depth > 0))
+    if ((r->options & RIDER_OPT_WHEELIE_FREE_FRONT) && r->front_wheel.contact.depth > 0 && !(r->rear_wheel.contact.depth > 0))
         front = 0;  // stop-wheelies: no front brake on the front wheel alone
     float rear = r->rear_brake_torque * r->rear_brake;
-    if ((r->options & 0x10) && sliding(r->rear_wheel))
+    if ((r->options & RIDER_OPT_REAR_ANTILOCK) && sliding(r->rear_wheel))
         rear = 0;
     dJointID fj = r->joints[RIDER_JOINT_FRONT_AXLE], rj = r->joints[RIDER_JOINT_REAR_AXLE];
-    phys_joint_set_param(fj, dParamVel, 0);
-    phys_joint_set_param(fj, dParamFMax, front);
-    phys_joint_set_param(rj, dParamVel, 0);
-    phys_joint_set_param(rj, dParamFMax, rear);
+    physics_joint_set_param(fj, dParamVel, 0);
+    physics_joint_set_param(fj, dParamFMax, front);
+    physics_joint_set_param(rj, dParamVel, 0);
+    physics_joint_set_param(rj, dParamFMax, rear);
 }
 
 // 14: damps the front wheel's rotation other than its spin.
@@ -235,9 +235,9 @@ void rider_temp_amotor(dBodyID body, Vec3f axis, float vel, float fmax)
     dJointID j = dJointCreateAMotor(g_physics_world, g_contact_group);
     dJointAttach(j, body, nullptr);
     dJointSetAMotorNumAxes(j, 1);
-    phys_joint_set_amotor_axis(j, 0, 0, axis.x, axis.y, axis.z);
-    phys_joint_set_param(j, dParamVel, vel);
-    phys_joint_set_param(j, dParamFMax, fmax);
+    physics_joint_set_amotor_axis(j, 0, 0, axis.x, axis.y, axis.z);
+    physics_joint_set_param(j, dParamVel, vel);
+    physics_joint_set_param(j, dParamFMax, fmax);
 }
 
 // ---------------------------------------------------------------- the tick
@@ -280,13 +280,13 @@ void rider_dynamics_tick(Rider *r, int active)
     float s2 = vlen2(body_vel(r->bodies[RIDER_BODY_FRAME])), s = std::sqrt(s2);
     if (r->back_up > 0 && s2 < 25)
         back_up(r);
-    else if (r->options & 0x40)
+    else if (r->options & RIDER_OPT_AUTO_DAB)
         dab_when_stopped(r, s2, s);
 
     rider_springs(r);
     fork_motor(r);
     shock_motor(r);
-    if (!(r->options2 & 1))
+    if (!(r->options2 & RIDER_OPT2_ARCADE))
         rider_steering_control(r);
     else if (r->crash_timer < 1)
         rider_arcade_steering(r);

@@ -24,7 +24,7 @@ static float curve_at(const float *curve, int i, int j, float f) { return curve[
 // -1/32 rad/s).
 static int wheelie_cut(const Rider *r)
 {
-    if (!(r->options & 0x02) || r->front_wheel.contact.depth > 0 || !(r->rear_wheel.contact.depth > 0))
+    if (!(r->options & RIDER_OPT_WHEELIE_CUT_DRIVE) || r->front_wheel.contact.depth > 0 || !(r->rear_wheel.contact.depth > 0))
         return 0;
     dBodyID frame = r->bodies[RIDER_BODY_FRAME];
     const dReal *w = dBodyGetAngularVel(frame);

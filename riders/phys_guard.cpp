@@ -6,16 +6,16 @@
 
 #include <cmath>
 
-int32_t g_phys_guard_hits;
+int32_t g_physics_guard_hits;
 
 constexpr int32_t GUARD_LOG_FIRST = 16;     // these are all logged,
 constexpr int32_t GUARD_LOG_EVERY = 1024;   // then one in this many
 
 static void guard_report(const char *call)
 {
-    g_phys_guard_hits++;
-    if (g_phys_guard_hits <= GUARD_LOG_FIRST || g_phys_guard_hits % GUARD_LOG_EVERY == 0)
-        msg_printf("Physics: a value that is not finite was kept from %s (%d so far)\n", call, (int)g_phys_guard_hits);
+    g_physics_guard_hits++;
+    if (g_physics_guard_hits <= GUARD_LOG_FIRST || g_physics_guard_hits % GUARD_LOG_EVERY == 0)
+        msg_printf("Physics: a value that is not finite was kept from %s (%d so far)\n", call, (int)g_physics_guard_hits);
 }
 
 static int all_finite(const double *v, int n)
@@ -49,25 +49,25 @@ static void vector_call(void (*call)(dBodyID, dReal, dReal, dReal), const char *
     call(b, v[0], v[1], v[2]);
 }
 
-void phys_body_set_linear_vel(dBodyID b, double x, double y, double z)
+void physics_body_set_linear_vel(dBodyID b, double x, double y, double z)
 {
     vector_call(dBodySetLinearVel, "dBodySetLinearVel", b, x, y, z);
 }
-void phys_body_set_angular_vel(dBodyID b, double x, double y, double z)
+void physics_body_set_angular_vel(dBodyID b, double x, double y, double z)
 {
     vector_call(dBodySetAngularVel, "dBodySetAngularVel", b, x, y, z);
 }
-void phys_body_set_force(dBodyID b, double x, double y, double z) { vector_call(dBodySetForce, "dBodySetForce", b, x, y, z); }
-void phys_body_set_torque(dBodyID b, double x, double y, double z)
+void physics_body_set_force(dBodyID b, double x, double y, double z) { vector_call(dBodySetForce, "dBodySetForce", b, x, y, z); }
+void physics_body_set_torque(dBodyID b, double x, double y, double z)
 {
     vector_call(dBodySetTorque, "dBodySetTorque", b, x, y, z);
 }
-void phys_body_add_force(dBodyID b, double x, double y, double z) { vector_call(dBodyAddForce, "dBodyAddForce", b, x, y, z); }
-void phys_body_add_torque(dBodyID b, double x, double y, double z)
+void physics_body_add_force(dBodyID b, double x, double y, double z) { vector_call(dBodyAddForce, "dBodyAddForce", b, x, y, z); }
+void physics_body_add_torque(dBodyID b, double x, double y, double z)
 {
     vector_call(dBodyAddTorque, "dBodyAddTorque", b, x, y, z);
 }
-void phys_body_add_rel_torque(dBodyID b, double x, double y, double z)
+void physics_body_add_rel_torque(dBodyID b, double x, double y, double z)
 {
     vector_call(dBodyAddRelTorque, "dBodyAddRelTorque", b, x, y, z);
 }
@@ -89,16 +89,16 @@ static void force_at_call(void (*call)(dBodyID, dReal, dReal, dReal, dReal, dRea
         call(b, v[0], v[1], v[2], p[0], p[1], p[2]);
 }
 
-void phys_body_add_force_at_pos(dBodyID b, const double f[3], const double p[3])
+void physics_body_add_force_at_pos(dBodyID b, const double f[3], const double p[3])
 {
     force_at_call(dBodyAddForceAtPos, "dBodyAddForceAtPos", b, f, p);
 }
-void phys_body_add_force_at_rel_pos(dBodyID b, const double f[3], const double p[3])
+void physics_body_add_force_at_rel_pos(dBodyID b, const double f[3], const double p[3])
 {
     force_at_call(dBodyAddForceAtRelPos, "dBodyAddForceAtRelPos", b, f, p);
 }
 
-void phys_body_set_position(dBodyID b, double x, double y, double z)
+void physics_body_set_position(dBodyID b, double x, double y, double z)
 {
     double v[3] = {x, y, z};
     if (all_finite(v, 3)) {
@@ -122,7 +122,7 @@ static void keep_or_reset_quaternion(dBodyID b)
     }
 }
 
-void phys_body_set_quaternion(dBodyID b, const dQuaternion q)
+void physics_body_set_quaternion(dBodyID b, const dQuaternion q)
 {
     double len2 = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
     if (all_finite(q, 4) && len2 > 1e-12 && std::isfinite(len2)) {
@@ -133,7 +133,7 @@ void phys_body_set_quaternion(dBodyID b, const dQuaternion q)
     keep_or_reset_quaternion(b);
 }
 
-void phys_body_set_rotation(dBodyID b, const dMatrix3 r)
+void physics_body_set_rotation(dBodyID b, const dMatrix3 r)
 {
     // Rows of 4, the fourth column unused. A matrix far from a rotation
     // (a zero one, say) would turn into a broken quaternion inside.
@@ -148,7 +148,7 @@ void phys_body_set_rotation(dBodyID b, const dMatrix3 r)
     keep_or_reset_quaternion(b);
 }
 
-void phys_body_set_mass(dBodyID b, dMass *m)
+void physics_body_set_mass(dBodyID b, dMass *m)
 {
     dMassTranslate(m, -m->c[0], -m->c[1], -m->c[2]);
     m->c[0] = m->c[1] = m->c[2] = 0;  // exactly: the library's check allows no rounding left over
@@ -161,7 +161,7 @@ void phys_body_set_mass(dBodyID b, dMass *m)
     dBodySetMass(b, m);
 }
 
-void phys_joint_set_param(dJointID j, int parameter, double value)
+void physics_joint_set_param(dJointID j, int parameter, double value)
 {
     if (!std::isfinite(value)) {
         guard_report("a joint parameter");
@@ -176,7 +176,7 @@ void phys_joint_set_param(dJointID j, int parameter, double value)
     }
 }
 
-void phys_joint_set_anchor(dJointID j, double x, double y, double z)
+void physics_joint_set_anchor(dJointID j, double x, double y, double z)
 {
     double v[3] = {x, y, z};
     if (!all_finite(v, 3)) {
@@ -193,7 +193,7 @@ void phys_joint_set_anchor(dJointID j, double x, double y, double z)
 // Finite and long enough to normalise.
 static int axis_ok(const double a[3]) { return all_finite(a, 3) && a[0] * a[0] + a[1] * a[1] + a[2] * a[2] > 1e-12; }
 
-void phys_joint_set_axis(dJointID j, double x, double y, double z)
+void physics_joint_set_axis(dJointID j, double x, double y, double z)
 {
     const double a[3] = {x, y, z};
     if (!axis_ok(a)) {
@@ -207,7 +207,7 @@ void phys_joint_set_axis(dJointID j, double x, double y, double z)
     }
 }
 
-void phys_joint_set_hinge2_axes(dJointID j, const double axis1[3], const double axis2[3])
+void physics_joint_set_hinge2_axes(dJointID j, const double axis1[3], const double axis2[3])
 {
     if (!axis_ok(axis1) || !axis_ok(axis2)) {
         guard_report("dJointSetHinge2Axes");
@@ -216,7 +216,7 @@ void phys_joint_set_hinge2_axes(dJointID j, const double axis1[3], const double 
     dJointSetHinge2Axes(j, axis1, axis2);
 }
 
-void phys_joint_set_amotor_axis(dJointID j, int anum, int rel, double x, double y, double z)
+void physics_joint_set_amotor_axis(dJointID j, int anum, int rel, double x, double y, double z)
 {
     const double a[3] = {x, y, z};
     if (!axis_ok(a)) {
@@ -226,7 +226,7 @@ void phys_joint_set_amotor_axis(dJointID j, int anum, int rel, double x, double 
     dJointSetAMotorAxis(j, anum, rel, x, y, z);
 }
 
-dJointID phys_contact_create(dWorldID w, dJointGroupID g, const dContact *c)
+dJointID physics_contact_create(dWorldID w, dJointGroupID g, const dContact *c)
 {
     const dContactGeom &geom = c->geom;
     const dSurfaceParameters &s = c->surface;

@@ -173,7 +173,7 @@ int race_harness_place(Rider *r, float x, float z, float heading)
     // sinking into the stops at a millionth of a foot per second make the
     // rows definite.
     for (dBodyID wheel : {r->bodies[RIDER_BODY_FRONT_WHEEL], r->bodies[RIDER_BODY_REAR_WHEEL]})
-        phys_body_set_linear_vel(wheel, 0, -STOP_PRESS_SPEED, 0);
+        physics_body_set_linear_vel(wheel, 0, -STOP_PRESS_SPEED, 0);
     if (!ok)
         msg_printf("Rider %d could not be placed clear of the ground\n", (int)r->slot);
     return ok;

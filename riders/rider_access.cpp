@@ -101,5 +101,5 @@ void physics_push_velocity(dxBody *body, float limit, const float target[3])
     float len = std::sqrt(len2);
     float strength = (len - 0.25f) * 0.8f;
     float f = -limit * (strength < 1 ? strength : 1) / len;
-    phys_body_add_force(body, f * d[0], 0, f * d[2]);
+    physics_body_add_force(body, f * d[0], 0, f * d[2]);
 }

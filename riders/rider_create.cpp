@@ -5,7 +5,7 @@
 // any joint exists, and each joint is attached before its anchor and axes
 // are set: the library takes its relative anchors, and the zero of every
 // angle and slider position, from the bodies' poses at that moment. Every
-// mass goes through phys_body_set_mass, which moves its centre exactly to
+// mass goes through physics_body_set_mass, which moves its centre exactly to
 // the origin: the wheel's sixteen rotated rim spheres leave rounding there,
 // and the library aborts on it.
 #include "riders/riders_local.h"
@@ -91,9 +91,9 @@ void rider_apply_mass_share(Rider *r, float share)
     dMass mass;
     dMassSetBoxTotal(&mass, m.frame_mass + (1.0 - share) * m.rider_mass, m.frame_box[0], m.frame_box[1],
                      m.frame_box[2]);
-    phys_body_set_mass(r->bodies[RIDER_BODY_FRAME], &mass);
+    physics_body_set_mass(r->bodies[RIDER_BODY_FRAME], &mass);
     dMassSetSphereTotal(&mass, share * m.rider_mass, 1);
-    phys_body_set_mass(r->bodies[RIDER_BODY_RIDER], &mass);
+    physics_body_set_mass(r->bodies[RIDER_BODY_RIDER], &mass);
 }
 
 static void set_masses(Rider *r)
@@ -103,16 +103,16 @@ static void set_masses(Rider *r)
     dMass mass;
     rider_build_wheel_mass(&mass, m.front_rim_radius, m.front_tyre_radius, m.front_tyre_mass, m.front_hub_radius,
                            m.front_hub_mass);
-    phys_body_set_mass(r->bodies[RIDER_BODY_FRONT_WHEEL], &mass);
+    physics_body_set_mass(r->bodies[RIDER_BODY_FRONT_WHEEL], &mass);
     rider_build_wheel_mass(&mass, m.rear_rim_radius, m.rear_tyre_radius, m.rear_tyre_mass, m.rear_hub_radius,
                            m.rear_hub_mass);
-    phys_body_set_mass(r->bodies[RIDER_BODY_REAR_WHEEL], &mass);
+    physics_body_set_mass(r->bodies[RIDER_BODY_REAR_WHEEL], &mass);
     build_fork_mass(m, &mass);
-    phys_body_set_mass(r->bodies[RIDER_BODY_FORK_UPPER], &mass);
+    physics_body_set_mass(r->bodies[RIDER_BODY_FORK_UPPER], &mass);
     build_fork_mass(m, &mass);
-    phys_body_set_mass(r->bodies[RIDER_BODY_FORK_LOWER], &mass);
+    physics_body_set_mass(r->bodies[RIDER_BODY_FORK_LOWER], &mass);
     build_swingarm_mass(m, &mass);
-    phys_body_set_mass(r->bodies[RIDER_BODY_SWINGARM], &mass);
+    physics_body_set_mass(r->bodies[RIDER_BODY_SWINGARM], &mass);
 }
 
 // ---------------------------------------------------------------- bodies and joints
@@ -122,12 +122,12 @@ void rider_place_at_rest(Rider *r, int i)
     dBodyID b = r->bodies[i];
     const float *p = rider_rest_position(r, i);
     const dQuaternion identity = {1, 0, 0, 0};
-    phys_body_set_position(b, p[0], p[1], p[2]);
-    phys_body_set_quaternion(b, identity);
-    phys_body_set_linear_vel(b, 0, 0, 0);
-    phys_body_set_angular_vel(b, 0, 0, 0);
-    phys_body_set_force(b, 0, 0, 0);
-    phys_body_set_torque(b, 0, 0, 0);
+    physics_body_set_position(b, p[0], p[1], p[2]);
+    physics_body_set_quaternion(b, identity);
+    physics_body_set_linear_vel(b, 0, 0, 0);
+    physics_body_set_angular_vel(b, 0, 0, 0);
+    physics_body_set_force(b, 0, 0, 0);
+    physics_body_set_torque(b, 0, 0, 0);
 }
 
 static void create_bodies(Rider *r)
@@ -143,7 +143,7 @@ static void create_bodies(Rider *r)
 static dJointID attach(Rider *r, dJointID j, int index, int first, int second)
 {
     dJointAttach(j, r->bodies[first], r->bodies[second]);
-    dJointSetFeedback(j, phys_feedback(&r->feedback[index]));
+    dJointSetFeedback(j, physics_feedback(&r->feedback[index]));
     r->joints[index] = j;
     return j;
 }
@@ -152,8 +152,8 @@ static dJointID make_hinge(Rider *r, int index, int first, int second, const flo
                            double az)
 {
     dJointID j = attach(r, dJointCreateHinge(g_physics_world, nullptr), index, first, second);
-    phys_joint_set_anchor(j, anchor[0], anchor[1], anchor[2]);
-    phys_joint_set_axis(j, ax, ay, az);
+    physics_joint_set_anchor(j, anchor[0], anchor[1], anchor[2]);
+    physics_joint_set_axis(j, ax, ay, az);
     return j;
 }
 
@@ -168,32 +168,32 @@ static void create_joints(Rider *r)
 
     dJointID steering =
         make_hinge(r, RIDER_JOINT_STEERING, RIDER_BODY_FORK_UPPER, RIDER_BODY_FRAME, m.steering_head, sx, sy, sz);
-    phys_joint_set_param(steering, dParamLoStop, -M_PI / 4);
-    phys_joint_set_param(steering, dParamHiStop, M_PI / 4);
+    physics_joint_set_param(steering, dParamLoStop, -M_PI / 4);
+    physics_joint_set_param(steering, dParamHiStop, M_PI / 4);
 
     dJointID fork = attach(r, dJointCreateSlider(g_physics_world, nullptr), RIDER_JOINT_FORK, RIDER_BODY_FORK_UPPER,
                            RIDER_BODY_FORK_LOWER);
-    phys_joint_set_axis(fork, sx, sy, sz);
-    phys_joint_set_param(fork, dParamBounce, 0);
-    phys_joint_set_param(fork, dParamLoStop, -m.fork_travel);
-    phys_joint_set_param(fork, dParamHiStop, 0);
+    physics_joint_set_axis(fork, sx, sy, sz);
+    physics_joint_set_param(fork, dParamBounce, 0);
+    physics_joint_set_param(fork, dParamLoStop, -m.fork_travel);
+    physics_joint_set_param(fork, dParamHiStop, 0);
 
     dJointID swingarm =
         make_hinge(r, RIDER_JOINT_SWINGARM, RIDER_BODY_SWINGARM, RIDER_BODY_FRAME, m.swingarm_pivot, 1, 0, 0);
-    phys_joint_set_param(swingarm, dParamBounce, 0);
-    phys_joint_set_param(swingarm, dParamLoStop, -m.swingarm_travel);
-    phys_joint_set_param(swingarm, dParamHiStop, 0);
+    physics_joint_set_param(swingarm, dParamBounce, 0);
+    physics_joint_set_param(swingarm, dParamLoStop, -m.swingarm_travel);
+    physics_joint_set_param(swingarm, dParamHiStop, 0);
 
     // Anchored 50 ft ahead at the rider's height: turning about axis 2 moves
     // the rider body almost straight up and down; axis 1 gives only by the
     // suspension softness the dynamics set every tick.
     dJointID rider =
         attach(r, dJointCreateHinge2(g_physics_world, nullptr), RIDER_JOINT_RIDER, RIDER_BODY_RIDER, RIDER_BODY_FRAME);
-    phys_joint_set_anchor(rider, 0, m.rider_pos[1], -50);
+    physics_joint_set_anchor(rider, 0, m.rider_pos[1], -50);
     const double axis1[3] = {0, 1, 1}, axis2[3] = {1, 0, 0};
-    phys_joint_set_hinge2_axes(rider, axis1, axis2);
-    phys_joint_set_param(rider, dParamLoStop, 0);
-    phys_joint_set_param(rider, dParamHiStop, 0);
+    physics_joint_set_hinge2_axes(rider, axis1, axis2);
+    physics_joint_set_param(rider, dParamLoStop, 0);
+    physics_joint_set_param(rider, dParamHiStop, 0);
 }
 
 static void fill_wheel(Wheel *w, dBodyID body, float rim_radius, float tyre_radius)

@@ -229,8 +229,8 @@ static void body_point(dBodyID b, const float rest[3], double px, double py, dou
 
 static void set_pose(dBodyID b, const dVector3 p, const dQuaternion q)
 {
-    phys_body_set_position(b, p[0], p[1], p[2]);
-    phys_body_set_quaternion(b, q);
+    physics_body_set_position(b, p[0], p[1], p[2]);
+    physics_body_set_quaternion(b, q);
 }
 
 // parent's rotation times the turn by angle about the axis (body axes).
@@ -361,16 +361,16 @@ static void apply_velocities(Rider *r, const dQuaternion before[RIDER_BODY_COUNT
     for (int i = 0; i < RIDER_BODY_COUNT; i++) {
         dBodyID b = r->bodies[i];
         if (moved) {
-            phys_body_set_linear_vel(b, 0, 0, 0);
-            phys_body_set_angular_vel(b, 0, 0, 0);
+            physics_body_set_linear_vel(b, 0, 0, 0);
+            physics_body_set_angular_vel(b, 0, 0, 0);
             continue;
         }
         double speed = std::sqrt(v[i][0] * v[i][0] + v[i][1] * v[i][1] + v[i][2] * v[i][2]);
         double k = speed > RIDER_STATE_MAX_SPEED ? RIDER_STATE_MAX_SPEED / speed : 1;
-        phys_body_set_linear_vel(b, v[i][0] * k, v[i][1] * k, v[i][2] * k);
+        physics_body_set_linear_vel(b, v[i][0] * k, v[i][1] * k, v[i][2] * k);
         float w[3];
         physics_angular_velocity(w, before[i], dBodyGetQuaternion(b));
-        phys_body_set_angular_vel(b, w[0] / ticks, w[1] / ticks, w[2] / ticks);
+        physics_body_set_angular_vel(b, w[0] / ticks, w[1] / ticks, w[2] / ticks);
     }
 }
 

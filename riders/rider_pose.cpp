@@ -22,9 +22,9 @@ void rider_rotate(Rider *r, float ax, float ay, float az, float angle)
     for (dBodyID b : r->bodies) {
         const dReal *p = dBodyGetPosition(b);
         double x = p[0], y = p[1], z = p[2];
-        phys_body_set_position(b, m[0] * x + m[1] * y + m[2] * z, m[4] * x + m[5] * y + m[6] * z,
+        physics_body_set_position(b, m[0] * x + m[1] * y + m[2] * z, m[4] * x + m[5] * y + m[6] * z,
                                m[8] * x + m[9] * y + m[10] * z);
-        phys_body_set_quaternion(b, q);
+        physics_body_set_quaternion(b, q);
     }
 }
 
@@ -32,7 +32,7 @@ void rider_translate(Rider *r, float dx, float dy, float dz)
 {
     for (dBodyID b : r->bodies) {
         const dReal *p = dBodyGetPosition(b);
-        phys_body_set_position(b, p[0] + dx, p[1] + dy, p[2] + dz);
+        physics_body_set_position(b, p[0] + dx, p[1] + dy, p[2] + dz);
     }
 }
 
@@ -63,8 +63,8 @@ void rider_restore_velocities(Rider *r)
 {
     for (int i = 0; i < RIDER_BODY_COUNT; i++) {
         const float *v = r->saved_linear_velocities[i], *w = r->saved_angular_velocities[i];
-        phys_body_set_linear_vel(r->bodies[i], v[0], v[1], v[2]);
-        phys_body_set_angular_vel(r->bodies[i], w[0], w[1], w[2]);
+        physics_body_set_linear_vel(r->bodies[i], v[0], v[1], v[2]);
+        physics_body_set_angular_vel(r->bodies[i], w[0], w[1], w[2]);
     }
 }
 
@@ -80,8 +80,8 @@ void rider_save_positions(Rider *r)
 void rider_clear_accumulators(Rider *r)
 {
     for (dBodyID b : r->bodies) {
-        phys_body_set_force(b, 0, 0, 0);
-        phys_body_set_torque(b, 0, 0, 0);
+        physics_body_set_force(b, 0, 0, 0);
+        physics_body_set_torque(b, 0, 0, 0);
     }
 }
 
@@ -104,6 +104,6 @@ void rider_extrapolate(Rider *r, int32_t ticks)
     }
     for (int i = 0; i < RIDER_BODY_COUNT; i++) {
         const float *s = r->saved_positions[i];
-        phys_body_set_position(r->bodies[i], s[0] + d[0], s[1] + d[1], s[2] + d[2]);
+        physics_body_set_position(r->bodies[i], s[0] + d[0], s[1] + d[1], s[2] + d[2]);
     }
 }

@@ -39,6 +39,6 @@ void rider_default_setup(Rider *r)
     r->full_lock_speed = 10;
     r->restricted_lock_speed = 50;
     r->restricted_lock_angle = 0.0872665f;  // 5 degrees
-    r->options = 0x8d;
-    r->options2 &= uint8_t(~1u);  // arcade off; the other bits are unused
+    r->options = RIDER_OPT_NEW_RIDER;
+    r->options2 &= uint8_t(~RIDER_OPT2_ARCADE);  // arcade off; the other bits are unused
 }

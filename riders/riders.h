@@ -229,7 +229,7 @@ void physics_world_close();
 // riders_local.h): a value that is not finite is logged and replaced by a
 // safe one, because the library aborts on some and spreads others through
 // a whole island. The count of replacements so far:
-extern int32_t g_phys_guard_hits;
+extern int32_t g_physics_guard_hits;
 
 // ================================================================ rider record
 
@@ -695,6 +695,9 @@ constexpr uint8_t RIDER_OPT_REAR_ANTILOCK = 0x10;
 constexpr uint8_t RIDER_OPT_AUTO_SHIFT = 0x20;
 constexpr uint8_t RIDER_OPT_AUTO_DAB = 0x40;         // dab when stopped
 constexpr uint8_t RIDER_OPT_AUTO_ALIGN = 0x80;       // realign after a fall
+constexpr uint8_t RIDER_OPT_NEW_RIDER =             // 0x8d
+    RIDER_OPT_AIR_STEERING | RIDER_OPT_WHEELIE_FREE_FRONT | RIDER_OPT_FRONT_ANTILOCK | RIDER_OPT_AUTO_ALIGN;
+static_assert(RIDER_OPT_NEW_RIDER == 0x8d);
 constexpr uint8_t RIDER_OPT2_ARCADE = 0x01;
 
 // Control setters: each clamps to the field's range (steer and lean

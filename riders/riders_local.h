@@ -16,7 +16,7 @@ static_assert(offsetof(PhysFeedback, t2) == offsetof(dJointFeedback, t2));
 
 // The library writes joint feedback through its own record type; ours has
 // the same layout (checked above).
-inline dJointFeedback *phys_feedback(PhysFeedback *f) { return reinterpret_cast<dJointFeedback *>(f); }
+inline dJointFeedback *physics_feedback(PhysFeedback *f) { return reinterpret_cast<dJointFeedback *>(f); }
 
 // ---------------------------------------------------------------- shapes
 
@@ -36,7 +36,7 @@ void shape_cache_clear();
 // quaternion or a mass whose centre is off the origin, and lets a
 // non-finite force or position spread through a whole island; so each
 // wrapper checks its values and, for one that is not finite, logs a line
-// (counted in g_phys_guard_hits, the first few and then every 1024th
+// (counted in g_physics_guard_hits, the first few and then every 1024th
 // logged) and uses a safe value instead:
 //   positions, rotations and quaternions: the body's current one (identity
 //     when that is broken too); a zero quaternion counts as broken;
@@ -47,32 +47,32 @@ void shape_cache_clear();
 //   contacts: a contact with a bad point, normal, depth or surface value is
 //     not made (null).
 
-void phys_body_set_position(dBodyID b, double x, double y, double z);
-void phys_body_set_quaternion(dBodyID b, const dQuaternion q);  // w, x, y, z; normalised by the library
-void phys_body_set_rotation(dBodyID b, const dMatrix3 r);
-void phys_body_set_linear_vel(dBodyID b, double x, double y, double z);
-void phys_body_set_angular_vel(dBodyID b, double x, double y, double z);
-void phys_body_set_force(dBodyID b, double x, double y, double z);
-void phys_body_set_torque(dBodyID b, double x, double y, double z);
-void phys_body_add_force(dBodyID b, double x, double y, double z);
-void phys_body_add_torque(dBodyID b, double x, double y, double z);
-void phys_body_add_rel_torque(dBodyID b, double x, double y, double z);
-void phys_body_add_force_at_pos(dBodyID b, const double f[3], const double p[3]);
-void phys_body_add_force_at_rel_pos(dBodyID b, const double f[3], const double p[3]);
+void physics_body_set_position(dBodyID b, double x, double y, double z);
+void physics_body_set_quaternion(dBodyID b, const dQuaternion q);  // w, x, y, z; normalised by the library
+void physics_body_set_rotation(dBodyID b, const dMatrix3 r);
+void physics_body_set_linear_vel(dBodyID b, double x, double y, double z);
+void physics_body_set_angular_vel(dBodyID b, double x, double y, double z);
+void physics_body_set_force(dBodyID b, double x, double y, double z);
+void physics_body_set_torque(dBodyID b, double x, double y, double z);
+void physics_body_add_force(dBodyID b, double x, double y, double z);
+void physics_body_add_torque(dBodyID b, double x, double y, double z);
+void physics_body_add_rel_torque(dBodyID b, double x, double y, double z);
+void physics_body_add_force_at_pos(dBodyID b, const double f[3], const double p[3]);
+void physics_body_add_force_at_rel_pos(dBodyID b, const double f[3], const double p[3]);
 // Moves m's centre to the origin (as the library demands), then sets it.
-void phys_body_set_mass(dBodyID b, dMass *m);
+void physics_body_set_mass(dBodyID b, dMass *m);
 // dParamLoStop and the rest, on a hinge, slider, hinge-2 or angular motor
 // (for hinge-2 and motors, the axis-2 and -3 parameters too).
-void phys_joint_set_param(dJointID j, int parameter, double value);
+void physics_joint_set_param(dJointID j, int parameter, double value);
 // Anchor of a hinge or hinge-2 (world).
-void phys_joint_set_anchor(dJointID j, double x, double y, double z);
+void physics_joint_set_anchor(dJointID j, double x, double y, double z);
 // Axis of a hinge or slider (world, any nonzero length).
-void phys_joint_set_axis(dJointID j, double x, double y, double z);
-void phys_joint_set_hinge2_axes(dJointID j, const double axis1[3], const double axis2[3]);
+void physics_joint_set_axis(dJointID j, double x, double y, double z);
+void physics_joint_set_hinge2_axes(dJointID j, const double axis1[3], const double axis2[3]);
 // Axis anum of an angular motor, rel as the library takes it.
-void phys_joint_set_amotor_axis(dJointID j, int anum, int rel, double x, double y, double z);
+void physics_joint_set_amotor_axis(dJointID j, int anum, int rel, double x, double y, double z);
 // A contact joint in group g; null when the contact was refused.
-dJointID phys_contact_create(dWorldID w, dJointGroupID g, const dContact *c);
+dJointID physics_contact_create(dWorldID w, dJointGroupID g, const dContact *c);
 
 // ---------------------------------------------------------------- bodies as floats
 
@@ -187,7 +187,7 @@ void contact_set_geom(dContact *c, const float pos[3], const float normal[3], fl
 // guard refused the contact.
 dJointID contact_attach(dContact *c, const float pos[3], const float normal[3], float depth, dBodyID a, dBodyID b);
 // Body position and 3x3 rotation as floats.
-void phys_body_pose(dBodyID b, float pos[3], float rot[9]);
+void physics_body_pose(dBodyID b, float pos[3], float rot[9]);
 // Writes the copy's points at world positions (rot x source point + pos)
 // and returns the count; 0 for a shape without points or without a source
 // to take them from.

@@ -316,7 +316,7 @@ void recover(Rider *r)
     Vec3f vel = l > 1e-6f ? d * (5 / l) : Vec3f{0, 0, 0};
     const float velocity[3] = {vel.x, vel.y, vel.z};
     physics_push_velocity(r->front_wheel.body, 2000, velocity);
-    phys_body_add_force(frame, 0, 16 * r->total_mass, 0);
+    physics_body_add_force(frame, 0, 16 * r->total_mass, 0);
     dJointID steering = r->joints[RIDER_JOINT_STEERING];
     float bars = float(dJointGetHingeAngle(steering) + dJointGetHingeAngleRate(steering));
     rider_set_steer(r, clampf(-bars * 0.25f, -1, 1));

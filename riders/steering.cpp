@@ -219,7 +219,7 @@ void rider_steering_control(Rider *r)
     if (!(r->front_wheel.contact.depth > 0) || !(axle_rate > QUARTER_PI)) {
         r->land_damping = r->land_damping_factor;
         ts = -50 * alpha;  // airborne or hardly rolling: centre the fork
-        if (!(r->options & 1))
+        if (!(r->options & RIDER_OPT_AIR_STEERING))
             fd = 0;
     } else {
         ts = stabilising_torque(r, roll, &fd);

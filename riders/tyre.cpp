@@ -59,7 +59,7 @@ void apply_rolling_resistance(const Terrain *t, const Wheel *w, int32_t tile, fl
     if (speed > 1)
         ut[0] /= speed, ut[1] /= speed, ut[2] /= speed;
     const float drag = -(a + (b - a) * squash);
-    phys_body_add_force(w->body, drag * ut[0], drag * ut[1], drag * ut[2]);
+    physics_body_add_force(w->body, drag * ut[0], drag * ut[1], drag * ut[2]);
 }
 
 // Depth over the tube radius, 0..1 (a zero radius counts as full squash).
@@ -111,10 +111,10 @@ int rider_wheel_contact(const Terrain *t, Wheel *w, float grip)
     if (!tyre_contact_record(t, w, grip, &c))
         return 0;
     WheelContact &wc = w->contact;
-    dJointID j = phys_contact_create(g_physics_world, g_contact_group, &c);
+    dJointID j = physics_contact_create(g_physics_world, g_contact_group, &c);
     if (j) {
         dJointAttach(j, w->body, nullptr);
-        dJointSetFeedback(j, phys_feedback(&wc.feedback));
+        dJointSetFeedback(j, physics_feedback(&wc.feedback));
     } else {  // refused by the guard: nothing writes the feedback this step
         memset(&wc.feedback, 0, sizeof wc.feedback);
     }

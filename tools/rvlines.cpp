@@ -5,8 +5,8 @@
 // Loads the track folder <data folder>/<track> (its ground and timing gates,
 // headless), then, for each robot skill, teaches the line library by riding
 // a bike kinematically along a smooth course through the gates, from every
-// start slot through the first section and the whole race distance from
-// the five slots nearest the middle of the track, and lets the game's own
+// start slot through the first section and the whole race distance at
+// seven offsets 4 ft apart across the track, and lets the game's own
 // line recorder learn what it rides; the speeds follow the grip in the
 // curves, gentler for novices (see tools/common/starter_lines.cpp). Writes
 // "lines_novice", "lines_amateur" and "lines_expert" into the out folder.
@@ -15,6 +15,7 @@
 #include "terrain/terrain.h"
 #include "tools/common/starter_lines.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
@@ -33,7 +34,8 @@ float standing_frame_height()
         race_harness_tick(nullptr);
     float pos[3], heading;
     race_harness_frame_pose(r, pos, &heading);
-    float h = pos[1] - terrain_height_at(g_terrain, pos[0], pos[2]);
+    // To a 64th of a foot: the same value from every build of the tool.
+    float h = std::round((pos[1] - terrain_height_at(g_terrain, pos[0], pos[2])) * 64) / 64;
     g_riders[0] = nullptr;
     rider_free(r);
     g_tick = 0;

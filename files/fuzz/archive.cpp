@@ -5,6 +5,7 @@
 // variant suffix taken off; a plain member never delivers more bytes than
 // its size, and every read ends.
 #include "files/files.h"
+#include "testsupport/fuzz_folder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,12 +17,6 @@
 namespace {
 
 std::string g_data;  // the private data folder, ending in '/'
-
-void remove_all()
-{
-    remove((g_data + "packs.saf").c_str());
-    rmdir(g_data.c_str());
-}
 
 // Bytes delivered by name (at most 4 MiB), or -1 when it does not open.
 int64_t read_name(const std::string &name, int data_ref)
@@ -42,15 +37,7 @@ int64_t read_name(const std::string &name, int data_ref)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    static char folder[] = "/tmp/rv_fuzz_archive_XXXXXX";
-    if (!mkdtemp(folder))
-        abort();
-    g_data = std::string(folder) + "/";
-    atexit(remove_all);
-    setenv("HOME", folder, 1);
-    setenv("XDG_DATA_HOME", "/nonexistent-rv-fuzz", 1);  // folder 0 names nothing real
-    setenv("RV_HOME", folder, 1);
-    setenv("LOAM_LOGFILE", "/dev/null", 1);
+    g_data = fuzz_private_folder("archive");
     return 0;
 }
 

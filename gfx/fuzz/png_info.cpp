@@ -6,6 +6,7 @@
 // "[compress]") are acted on without harm.
 #include "files/files.h"
 #include "gfx/gfx.h"
+#include "testsupport/fuzz_folder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,27 +20,11 @@ namespace {
 std::string g_dir;  // the picture's folder, ending in '/'
 const char *const k_variants[3] = {".info", ".info.gz", ".info.scram"};
 
-void remove_all()
-{
-    for (const char *v : k_variants)
-        remove((g_dir + "x.png" + v).c_str());
-    remove((g_dir + "x.png").c_str());
-    rmdir(g_dir.c_str());
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    static char folder[] = "/tmp/rv_fuzz_png_info_XXXXXX";
-    if (!mkdtemp(folder))
-        abort();
-    g_dir = std::string(folder) + "/";
-    atexit(remove_all);
-    setenv("HOME", folder, 1);
-    setenv("XDG_DATA_HOME", "/nonexistent-rv-fuzz", 1);
-    setenv("RV_HOME", folder, 1);
-    setenv("LOAM_LOGFILE", "/dev/null", 1);
+    g_dir = fuzz_private_folder("png_info");
     uint8_t pixels[6 * 9 * 3];
     for (size_t i = 0; i < sizeof pixels; i++)
         pixels[i] = uint8_t(i * 29);

@@ -4,20 +4,14 @@
 #include "files/files.h"
 #include "gfx/fuzz/image_fuzz_file.h"
 #include "gfx/tex_local.h"
+#include "testsupport/fuzz_folder.h"
 
 #include <cstdlib>
 #include <unistd.h>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    static char folder[] = "/tmp/rv_fuzz_seq_XXXXXX";
-    if (mkdtemp(folder)) {
-        atexit([] { rmdir(folder); });
-        setenv("HOME", folder, 1);
-        setenv("XDG_DATA_HOME", folder, 1);
-        setenv("RV_HOME", folder, 1);
-        setenv("LOAM_LOGFILE", "/dev/null", 1);
-    }
+    fuzz_private_folder("seq");
     return 0;
 }
 

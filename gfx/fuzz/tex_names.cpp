@@ -12,6 +12,7 @@
 // there ends the run.
 #include "files/files.h"
 #include "gfx/gfx.h"
+#include "testsupport/fuzz_folder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,15 +40,6 @@ int write_file(const std::string &path, const std::string &bytes)
 
 std::string ppm() { return "P6\n2 2\n255\n" + std::string(12, '\x7f'); }
 
-void remove_all()
-{
-    for (const char *name : {"data/t/a", "data/t/b", "data/t/c", "out/bait.ppm", "out/bait.png", "out/pipe",
-                             "out/cwd/plain.ppm", "out/cwd/pipe"})
-        remove((g_root + name).c_str());
-    for (const char *name : {"data/t", "data", "out/cwd", "out", ""})
-        rmdir((g_root + name).c_str());
-}
-
 // Any open inside the watched outside folders since the last call.
 int outside_opened()
 {
@@ -67,21 +59,12 @@ std::string expand(std::string text)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    static char folder[] = "/tmp/rv_fuzz_tex_names_XXXXXX";
-    if (!mkdtemp(folder))
-        abort();
-    g_root = std::string(folder) + "/";
+    g_root = fuzz_private_folder("tex_names", "data");
     g_out = g_root + "out/";
     g_data = g_root + "data/";
-    atexit(remove_all);
     mkdir(g_out.c_str(), 0700);
     mkdir((g_out + "cwd").c_str(), 0700);
-    mkdir(g_data.c_str(), 0700);
     mkdir((g_data + "t").c_str(), 0700);
-    setenv("HOME", g_root.c_str(), 1);
-    setenv("XDG_DATA_HOME", "/nonexistent-rv-fuzz", 1);
-    setenv("RV_HOME", g_data.c_str(), 1);
-    setenv("LOAM_LOGFILE", "/dev/null", 1);
     const uint8_t rgb[12] = {};
     if (!write_file(g_out + "bait.ppm", ppm()) || !write_file(g_out + "cwd/plain.ppm", ppm()) ||
         !img_write_png_rgb((g_out + "bait.png").c_str(), rgb, 2, 2) || mkfifo((g_out + "pipe").c_str(), 0600) ||

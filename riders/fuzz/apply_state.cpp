@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     uint8_t before[PACKED_STATE_SIZE], after[PACKED_STATE_SIZE];
     rider_pack_state(r, before);
-    const int32_t guard_hits = g_phys_guard_hits;
+    const int32_t guard_hits = g_physics_guard_hits;
     const int32_t length = int32_t(size - 1);
     if (!rider_apply_state(r, data + 1, length, version, ticks)) {
         rider_pack_state(r, after);
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check_finite(r);
     rider_extrapolate(r, 64);
     check_finite(r);
-    if (g_phys_guard_hits != guard_hits)
+    if (g_physics_guard_hits != guard_hits)
         abort();  // a state made a value the physics library must not see
     dWorldStep(g_physics_world, TICK_DT);
     dJointGroupEmpty(g_contact_group);

@@ -2,23 +2,11 @@
 // reader leaves in the library must be safe for the planner and the robots
 // as it is: counts within range with samples to match, statistics
 // non-negative and capped, samples finite.
+#include "riders/fuzz/fuzz_input.h"
 #include "riders/lines_local.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <unistd.h>
-
-static const char *fuzz_path()
-{
-    static std::string path;
-    if (path.empty()) {
-        path = "/tmp/rv_fuzz_lines_" + std::to_string(getpid());
-        atexit([] { remove(path.c_str()); });
-    }
-    return path.c_str();
-}
 
 static void make_library()
 {
@@ -32,17 +20,9 @@ static void make_library()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size > (1 << 20))
-        return 0;
     if (!g_line_library)
         make_library();
-    FILE *f = fopen(fuzz_path(), "wb");
-    if (!f)
-        return 0;
-    size_t written = size ? fwrite(data, 1, size, f) : 0;
-    if (fclose(f) != 0 || written != size)
-        return 0;
-    Stream *s = stream_open(fuzz_path(), "rb");
+    Stream *s = fuzz_input_stream("lines", data, size);
     if (!s)
         return 0;
     lines_read(s);

@@ -4,12 +4,11 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 class CedarcreekRaceTest : public RideTest {
   protected:
-    static int32_t skill() { return 0; }  // novice: the New Race default
+    virtual int32_t skill() const = 0;  // 0 novice, 1 amateur, 2 expert
     void SetUp() override
     {
         RideTest::SetUp();
@@ -64,70 +63,33 @@ float lap_length()
     return len;
 }
 
-struct RideLog {
-    int32_t recoveries = 0, was_recovering = 0, crashes = 0, was_down = 0;
-    bool finite = true;
-};
-
-// Rides the robots until all finished or the bound; checks every lap
-// against lap_bound ticks (the first from the launch), the values, and the
-// recoveries.
-void ride_and_check(const std::vector<Rider *> &robots, int32_t lap_bound, int32_t max_recoveries)
-{
-    const int32_t launch = g_start_tick + 320;  // reaction and launch
-    std::vector<RideLog> logs(robots.size());
-    int32_t bound = launch + 3 * lap_bound, done = 0;
-    while (g_tick < bound && done < int32_t(robots.size())) {
-        race_harness_tick(nullptr);
-        done = 0;
-        for (size_t i = 0; i < robots.size(); i++) {
-            Rider *r = robots[i];
-            RideLog &l = logs[i];
-            done += r->finished;
-            if (r->finished)
-                continue;
-            l.recoveries += r->recovery != 0 && !l.was_recovering;
-            l.was_recovering = r->recovery != 0;
-            l.crashes += r->crash_timer > 0 && !l.was_down;
-            l.was_down = r->crash_timer > 0;
-            l.finite = l.finite && rider_values_finite(r);
-        }
-    }
-    int32_t A = g_first_lap_gate_count, B = g_normal_lap_gate_count;
-    for (size_t i = 0; i < robots.size(); i++) {
-        SCOPED_TRACE(i);
-        const Rider *r = robots[i];
-        EXPECT_TRUE(r->finished);
-        EXPECT_TRUE(logs[i].finite);
-        EXPECT_LE(logs[i].recoveries, max_recoveries);
-        int32_t start = launch;
-        for (int32_t lap = 0; lap < 3; lap++) {
-            int32_t end = rider_get_checkpoint_tick(r, A + lap * B - 1);
-            ASSERT_GE(end, 0) << "lap " << lap;
-            EXPECT_LE(end - start, lap_bound) << "lap " << lap;
-            start = end;
-        }
-    }
-    EXPECT_EQ(g_phys_guard_hits, 0);
-}
-
 // Tick bound of a lap: its length at 15 ft/s, half the novice lines' top
 // speed (they ride about 28 ft/s on average, slower through the whoops,
 // rollers and hairpin), plus a tenth for the start section.
 int32_t lap_bound_ticks() { return int32_t(lap_length() * 1.1f / 15 / TICK_DT); }
 
-TEST_F(CedarcreekRaceTest, OneRobotRidesThreeLaps)
+// Each skill's lines: one robot, then eight (four under the sanitizers,
+// for time) of the four personalities from the middle of the start pad.
+class CedarcreekSkillTest : public CedarcreekRaceTest, public testing::WithParamInterface<int32_t> {
+  protected:
+    int32_t skill() const override { return GetParam(); }
+};
+
+TEST_P(CedarcreekSkillTest, OneRobotRidesThreeLaps)
 {
-    ride_and_check({add_robot(20)}, lap_bound_ticks(), 1);
+    ride_robots({add_robot(20)}, lap_bound_ticks(), 1);
 }
 
-TEST_F(CedarcreekRaceTest, EightRobotsRideThreeLaps)
+TEST_P(CedarcreekSkillTest, EightRobotsRideThreeLaps)
 {
     const char *names[] = {"slate", "flint", "cobble", "tester"};
     std::vector<Rider *> robots;
-    for (int i = 0; i < (RIDE_SANITIZED ? 4 : 8); i++)  // half the field under the sanitizers, for time
+    for (int i = 0; i < (RIDE_SANITIZED ? 4 : 8); i++)
         robots.push_back(add_robot(16 + i, names[i % 4]));
-    ride_and_check(robots, lap_bound_ticks(), 2);
+    ride_robots(robots, lap_bound_ticks(), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Skills, CedarcreekSkillTest,
+                         testing::ValuesIn(RIDE_SANITIZED ? std::vector<int32_t>{0} : std::vector<int32_t>{0, 1, 2}));
 
 }  // namespace

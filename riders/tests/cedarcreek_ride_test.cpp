@@ -23,7 +23,7 @@ class CedarcreekTest : public PhysicsTest {
         ASSERT_EQ(track_load(), 1);
         particles_reset();
         g_tick = 0;
-        g_phys_guard_hits = 0;
+        g_physics_guard_hits = 0;
     }
     void TearDown() override
     {
@@ -61,7 +61,7 @@ TEST_F(CedarcreekTest, StartSlotRideThenLapsGateByGate)
     EXPECT_GT(std::hypot(end.x - slot[0], end.z - slot[2]), 50.0f) << "it rode out of the slot";
     EXPECT_GT(thrown, 0) << "the spinning rear wheel roosts on the track's dirt";
     EXPECT_NE(g_terrain->change_serial, serial) << "ruts behind it";
-    EXPECT_EQ(g_phys_guard_hits, 0);
+    EXPECT_EQ(g_physics_guard_hits, 0);
 
     // Gate by gate: the first lap, then normal laps, to the finish.
     g_laps_to_finish = 2;
@@ -73,7 +73,7 @@ TEST_F(CedarcreekTest, StartSlotRideThenLapsGateByGate)
         if (g >= AI_SWITCH_OFF)
             g -= AI_SWITCH_OFF;
         const TimingGate &gate = g_timing_gates[g];
-        phys_body_set_position(r->front_wheel.body, gate.x + gate.dir_x, gate.y + 1, gate.z + gate.dir_z);
+        physics_body_set_position(r->front_wheel.body, gate.x + gate.dir_x, gate.y + 1, gate.z + gate.dir_z);
         g_tick++;
         lines_record_tick(r);
         ASSERT_EQ(r->checkpoints_passed, c + 1) << "gate " << g;

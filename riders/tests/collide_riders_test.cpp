@@ -25,7 +25,7 @@ class RiderCollideTest : public PhysicsTest {
         ASSERT_EQ(terrain_make_grid(g_terrain, 7, 4.0f), 1);  // flat at 0
         g_tick = 100;
         memset(g_knockout_ticks, 0, sizeof g_knockout_ticks);
-        g_phys_guard_hits = 0;
+        g_physics_guard_hits = 0;
     }
     void TearDown() override
     {
@@ -253,7 +253,7 @@ TEST_F(RiderCollideTest, PileUpKeepsIslandsSmall)
             const dReal *p = dBodyGetPosition(b), *v = dBodyGetLinearVel(b);
             EXPECT_TRUE(std::isfinite(p[0] + p[1] + p[2] + v[0] + v[1] + v[2]));
         }
-    EXPECT_EQ(g_phys_guard_hits, 0);
+    EXPECT_EQ(g_physics_guard_hits, 0);
 }
 
 // Head-on (front wheels together at 12 ft/s each): both counters at least
@@ -322,7 +322,7 @@ TEST_F(RiderCollideTest, RidersApartAndBrokenRidersTouchNothing)
     EXPECT_EQ(collide_riders(a, c, 0), 0);
     EXPECT_EQ(collide_riders(c, a, 0), 0);
     EXPECT_EQ(force_on(a), 0);
-    EXPECT_EQ(g_phys_guard_hits, 0);
+    EXPECT_EQ(g_physics_guard_hits, 0);
 }
 
 }  // namespace

@@ -316,9 +316,9 @@ TEST_F(CrashTest, LimitDistancePullsBackBeyondTheLength)
     EXPECT_LT(pulled, 2.5);
     EXPECT_GT(pulled, 1.0);  // soft: it does not snap to the length
     // Coinciding points with no length: nothing to pull along, no contact.
-    const int32_t hits = g_phys_guard_hits;
+    const int32_t hits = g_physics_guard_hits;
     physics_limit_distance(a, pa, a, pa, 0);
-    EXPECT_EQ(g_phys_guard_hits, hits);
+    EXPECT_EQ(g_physics_guard_hits, hits);
     dJointDestroy(hold);
 }
 

@@ -65,7 +65,7 @@ TEST_F(EngineTest, TorqueCurvesBlendByThrottle)
 TEST_F(EngineTest, StopWheeliesCutsDriveOnTheRearWheel)
 {
     dBodyID frame = rider->bodies[RIDER_BODY_FRAME];
-    rider->options |= 0x02;
+    rider->options |= RIDER_OPT_WHEELIE_CUT_DRIVE;
     rider->throttle = 1;
     set_rpm(7000);  // 31 ft-lbf
     rider->rear_wheel.contact.depth = 0.1f;
@@ -84,7 +84,7 @@ TEST_F(EngineTest, StopWheeliesCutsDriveOnTheRearWheel)
     rider->rear_wheel.contact.depth = 0.1f;
     rider->throttle = 0;  // engine braking passes
     EXPECT_FLOAT_EQ(bike_engine_torque(rider), -6);
-    rider->options &= ~0x02;
+    rider->options &= uint8_t(~RIDER_OPT_WHEELIE_CUT_DRIVE);
     rider->throttle = 1;
     EXPECT_FLOAT_EQ(bike_engine_torque(rider), 31);
 }
@@ -202,8 +202,8 @@ TEST_F(EngineTest, RearWheelTorqueFollowsTheGearRatios)
         double torque_sum = 0, engine_sum = 0, rpm_sum = 0, ratio_sum = 0;
         const int settle = 4 * 128, measure = 128;
         for (int tick = 0; tick < settle + measure; tick++) {
-            phys_joint_set_param(axle, dParamVel, 0);
-            phys_joint_set_param(axle, dParamFMax, load);
+            physics_joint_set_param(axle, dParamVel, 0);
+            physics_joint_set_param(axle, dParamFMax, load);
             const float te = bike_engine_torque(rider);
             rider_drivetrain_step(rider);
             if (tick >= settle) {
@@ -302,7 +302,7 @@ TEST_F(EngineTest, AutomaticShifting)
         const float n = rider->model.gear_ratios[rider->gear] * rider->model.primary_ratio * rider->final_ratio;
         dBodySetAngularVel(wheel, -rpm * rate_per_rpm / n, 0, 0);  // rolling forward: spin about -x
     };
-    rider->options |= 0x20;
+    rider->options |= RIDER_OPT_AUTO_SHIFT;
     static const struct {
         int tick, gear_before;
         float implied_rpm;
@@ -333,10 +333,10 @@ TEST_F(EngineTest, AutomaticShifting)
     EXPECT_EQ(rider->gear, 3);
     // Nor with the option off, or the rear suspension unloaded.
     rider->gear = 2;
-    rider->options &= ~0x20;
+    rider->options &= uint8_t(~RIDER_OPT_AUTO_SHIFT);
     rider_auto_shift(rider);
     EXPECT_EQ(rider->gear, 2);
-    rider->options |= 0x20;
+    rider->options |= RIDER_OPT_AUTO_SHIFT;
     dRSetIdentity(turn);
     dBodySetRotation(arm, turn);
     rider_auto_shift(rider);

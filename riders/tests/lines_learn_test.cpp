@@ -75,7 +75,7 @@ TEST_F(LearnTest, MissedGateIsSkippedAndCreditedLater)
 {
     g_laps_to_finish = 3;
     auto put_front_wheel = [&](const TimingGate &g, float along) {
-        phys_body_set_position(t->front_wheel.body, g.x + g.dir_x * along, 1, g.z + g.dir_z * along);
+        physics_body_set_position(t->front_wheel.body, g.x + g.dir_x * along, 1, g.z + g.dir_z * along);
         lines_record_tick(t);
         g_tick++;
     };

@@ -23,7 +23,7 @@ class NoTrackTest : public PhysicsTest {
         ASSERT_EQ(g_terrain->heights, nullptr);
         ASSERT_EQ(g_terrain->tile_map, nullptr);
         g_tick = 0;
-        g_phys_guard_hits = 0;
+        g_physics_guard_hits = 0;
         r = rider_create("crf450(2013)", 0, "1", nullptr, nullptr, nullptr, nullptr);
         g_riders[0] = r;
         g_rider_slot_kind[0] = SLOT_LOCAL;
@@ -102,7 +102,7 @@ TEST_F(NoTrackTest, DynamicsAndRaceTickHoldWithoutATrack)
     EXPECT_LT(body_pos(r->bodies[RIDER_BODY_FRAME]).y, -100.0f) << "fell freely";
     rider_extrapolate(r, 4);  // from the last applied state, with no ground to lift it onto
     EXPECT_TRUE(finite_state(r));
-    EXPECT_EQ(g_phys_guard_hits, 0);
+    EXPECT_EQ(g_physics_guard_hits, 0);
     g_erode_level = 0;
     particles_reset();
 }

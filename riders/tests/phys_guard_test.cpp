@@ -38,63 +38,63 @@ TEST_F(PhysicsTest, BadValuesAreCaughtLoggedAndReplaced)
         std::function<void()> check;
     };
     const Case cases[] = {
-        {"dBodySetPosition", [&] { phys_body_set_position(frame, 1, nan, 2); },
+        {"dBodySetPosition", [&] { physics_body_set_position(frame, 1, nan, 2); },
          [&] { EXPECT_EQ(dBodyGetPosition(frame)[1], 1.98f); }},  // kept where it was
-        {"dBodySetQuaternion", [&] { const dQuaternion zero = {0, 0, 0, 0}; phys_body_set_quaternion(frame, zero); },
+        {"dBodySetQuaternion", [&] { const dQuaternion zero = {0, 0, 0, 0}; physics_body_set_quaternion(frame, zero); },
          [&] { EXPECT_EQ(dBodyGetQuaternion(frame)[0], 1); }},
-        {"dBodySetQuaternion", [&] { const dQuaternion q = {nan, 0, 0, 1}; phys_body_set_quaternion(frame, q); },
+        {"dBodySetQuaternion", [&] { const dQuaternion q = {nan, 0, 0, 1}; physics_body_set_quaternion(frame, q); },
          [&] { EXPECT_EQ(dBodyGetQuaternion(frame)[0], 1); }},
-        {"dBodySetRotation", [&] { const dMatrix3 zero = {}; phys_body_set_rotation(frame, zero); },
+        {"dBodySetRotation", [&] { const dMatrix3 zero = {}; physics_body_set_rotation(frame, zero); },
          [&] { EXPECT_EQ(dBodyGetQuaternion(frame)[0], 1); }},
-        {"dBodySetLinearVel", [&] { phys_body_set_linear_vel(frame, nan, 1, 2); },
+        {"dBodySetLinearVel", [&] { physics_body_set_linear_vel(frame, nan, 1, 2); },
          [&] {
              EXPECT_EQ(dBodyGetLinearVel(frame)[0], 0);
              EXPECT_EQ(dBodyGetLinearVel(frame)[2], 2);  // the good parts stay
          }},
-        {"dBodySetAngularVel", [&] { phys_body_set_angular_vel(wheel, inf, 0, 0); },
+        {"dBodySetAngularVel", [&] { physics_body_set_angular_vel(wheel, inf, 0, 0); },
          [&] { EXPECT_EQ(dBodyGetAngularVel(wheel)[0], 0); }},
-        {"dBodySetTorque", [&] { phys_body_set_torque(wheel, 0, -inf, 0); },
+        {"dBodySetTorque", [&] { physics_body_set_torque(wheel, 0, -inf, 0); },
          [&] { EXPECT_EQ(dBodyGetTorque(wheel)[1], 0); }},
-        {"dBodyAddTorque", [&] { phys_body_add_torque(wheel, nan, nan, nan); },
+        {"dBodyAddTorque", [&] { physics_body_add_torque(wheel, nan, nan, nan); },
          [&] { EXPECT_EQ(dBodyGetTorque(wheel)[0], 0); }},
-        {"dBodyAddRelTorque", [&] { phys_body_add_rel_torque(wheel, nan, 0, 0); },
+        {"dBodyAddRelTorque", [&] { physics_body_add_rel_torque(wheel, nan, 0, 0); },
          [&] { EXPECT_EQ(dBodyGetTorque(wheel)[0], 0); }},
-        {"dBodyAddForce", [&] { phys_body_add_force(frame, 0, nan, 0); },
+        {"dBodyAddForce", [&] { physics_body_add_force(frame, 0, nan, 0); },
          [&] { EXPECT_EQ(dBodyGetForce(frame)[1], 0); }},
-        {"dBodySetForce", [&] { phys_body_set_force(frame, nan, 0, 0); },
+        {"dBodySetForce", [&] { physics_body_set_force(frame, nan, 0, 0); },
          [&] { EXPECT_EQ(dBodyGetForce(frame)[0], 0); }},
         {"dBodyAddForceAtPos",
          [&] {
              const double f[3] = {0, 100, 0}, p[3] = {nan, 0, 0};
-             phys_body_add_force_at_pos(frame, f, p);
+             physics_body_add_force_at_pos(frame, f, p);
          },
          [&] { EXPECT_EQ(dBodyGetForce(frame)[1], 0); }},  // dropped whole
         {"dBodyAddForceAtRelPos",
          [&] {
              const double f[3] = {nan, 0, 0}, p[3] = {0, 1, 0};
-             phys_body_add_force_at_rel_pos(frame, f, p);
+             physics_body_add_force_at_rel_pos(frame, f, p);
          },
          [&] { EXPECT_EQ(dBodyGetTorque(frame)[2], 0); }},
         {"dBodySetMass",
          [&] {
              dMass m;
              dMassSetSphereTotal(&m, nan, 1);
-             phys_body_set_mass(frame, &m);
+             physics_body_set_mass(frame, &m);
          },
          [&] {
              dMass m;
              dBodyGetMass(frame, &m);
              EXPECT_NEAR(m.mass, 4.735 + 5.46875 * 2 / 3, 1e-5);  // kept its mass
          }},
-        {"a joint parameter", [&] { phys_joint_set_param(steering, dParamHiStop, nan); },
+        {"a joint parameter", [&] { physics_joint_set_param(steering, dParamHiStop, nan); },
          [&] { EXPECT_NEAR(dJointGetHingeParam(steering, dParamHiStop), M_PI / 4, 1e-9); }},
-        {"a joint anchor", [&] { phys_joint_set_anchor(steering, inf, 0, 0); },
+        {"a joint anchor", [&] { physics_joint_set_anchor(steering, inf, 0, 0); },
          [&] {
              dVector3 a;
              dJointGetHingeAnchor(steering, a);
              EXPECT_EQ(a[1], 2.9f);
          }},
-        {"a joint axis", [&] { phys_joint_set_axis(steering, 0, 0, 0); },
+        {"a joint axis", [&] { physics_joint_set_axis(steering, 0, 0, 0); },
          [&] {
              dVector3 a;
              dJointGetHingeAxis(steering, a);
@@ -106,15 +106,15 @@ TEST_F(PhysicsTest, BadValuesAreCaughtLoggedAndReplaced)
              c.surface.mode = dContactSoftERP | dContactSoftCFM;
              c.geom.normal[0] = nan;
              c.geom.depth = 0.1;
-             EXPECT_EQ(phys_contact_create(g_physics_world, g_contact_group, &c), nullptr);
+             EXPECT_EQ(physics_contact_create(g_physics_world, g_contact_group, &c), nullptr);
          },
          [&] { EXPECT_EQ(dBodyGetNumJoints(frame), 3); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        g_phys_guard_hits = 0;  // so each case's line is logged
+        g_physics_guard_hits = 0;  // so each case's line is logged
         c.call();
-        EXPECT_EQ(g_phys_guard_hits, 1);
+        EXPECT_EQ(g_physics_guard_hits, 1);
         EXPECT_EQ(newest_message().rfind(std::string(LOGGED) + c.what + " (", 0), 0u) << newest_message();
         c.check();
     }
@@ -128,11 +128,11 @@ TEST_F(PhysicsTest, BadValuesAreCaughtLoggedAndReplaced)
 TEST_F(PhysicsTest, GoodValuesPassUnchanged)
 {
     dBodyID b = dBodyCreate(g_physics_world);
-    int hits = g_phys_guard_hits;
-    phys_body_set_position(b, 1, 2, 3);
+    int hits = g_physics_guard_hits;
+    physics_body_set_position(b, 1, 2, 3);
     const dQuaternion q = {0, 0, 2, 0};  // any length but zero; the library normalises
-    phys_body_set_quaternion(b, q);
-    phys_body_set_linear_vel(b, -1, 0.5, 1e30);
+    physics_body_set_quaternion(b, q);
+    physics_body_set_linear_vel(b, -1, 0.5, 1e30);
     EXPECT_EQ(dBodyGetPosition(b)[2], 3);
     EXPECT_EQ(dBodyGetQuaternion(b)[2], 1);
     EXPECT_EQ(dBodyGetLinearVel(b)[2], 1e30);
@@ -142,7 +142,7 @@ TEST_F(PhysicsTest, GoodValuesPassUnchanged)
     dMassSetSphereTotal(&m, 2, 0.5);
     plain = m;
     dMassTranslate(&m, 0.3, -0.2, 0.1);
-    phys_body_set_mass(b, &m);
+    physics_body_set_mass(b, &m);
     dMass got;
     dBodyGetMass(b, &got);
     EXPECT_EQ(got.mass, 2);
@@ -152,12 +152,12 @@ TEST_F(PhysicsTest, GoodValuesPassUnchanged)
     c.surface.mode = dContactSoftERP | dContactSoftCFM;
     c.geom.normal[1] = 1;
     c.geom.depth = 0.01;
-    dJointID contact = phys_contact_create(g_physics_world, g_contact_group, &c);
+    dJointID contact = physics_contact_create(g_physics_world, g_contact_group, &c);
     ASSERT_NE(contact, nullptr);
     dJointAttach(contact, b, nullptr);
     dWorldStep(g_physics_world, TICK_DT);
     dJointGroupEmpty(g_contact_group);
-    EXPECT_EQ(g_phys_guard_hits, hits);
+    EXPECT_EQ(g_physics_guard_hits, hits);
     dBodyDestroy(b);
 }
 
@@ -166,11 +166,11 @@ TEST_F(PhysicsTest, GoodValuesPassUnchanged)
 TEST_F(PhysicsTest, RepeatedBadValuesAreLoggedSparingly)
 {
     dBodyID b = dBodyCreate(g_physics_world);
-    g_phys_guard_hits = 0;
+    g_physics_guard_hits = 0;
     int head = g_msg_head;
     for (int i = 0; i < 3000; i++)
-        phys_body_add_force(b, NAN, 0, 0);
-    EXPECT_EQ(g_phys_guard_hits, 3000);
+        physics_body_add_force(b, NAN, 0, 0);
+    EXPECT_EQ(g_physics_guard_hits, 3000);
     int lines = (g_msg_head - head + MSG_LOG_LINES) % MSG_LOG_LINES;
     EXPECT_EQ(lines, 16 + 2);  // the first sixteen, then the 1024th and the 2048th
     dBodyDestroy(b);

@@ -247,7 +247,7 @@ namespace {
 void ride_to(Rider *r, int32_t g, float past = 1)
 {
     const TimingGate &gate = g_timing_gates[g];
-    phys_body_set_position(r->front_wheel.body, gate.x + past * gate.dir_x, 1, gate.z + past * gate.dir_z);
+    physics_body_set_position(r->front_wheel.body, gate.x + past * gate.dir_x, 1, gate.z + past * gate.dir_z);
     g_tick++;
     lines_record_tick(r);
 }

@@ -44,7 +44,7 @@ class RideTest : public PhysicsTest {
         g_tick = 0;
         g_start_tick = 0;
         memset(g_knockout_ticks, 0, sizeof g_knockout_ticks);
-        g_phys_guard_hits = 0;
+        g_physics_guard_hits = 0;
     }
     void TearDown() override
     {
@@ -96,15 +96,15 @@ inline bool rider_on_bike(const Rider *r) { return dJointGetBody(r->joints[RIDER
 inline void set_rolling(Rider *r, Vec3f v)
 {
     for (dBodyID b : r->bodies) {
-        phys_body_set_linear_vel(b, v.x, v.y, v.z);
-        phys_body_set_angular_vel(b, 0, 0, 0);
+        physics_body_set_linear_vel(b, v.x, v.y, v.z);
+        physics_body_set_angular_vel(b, 0, 0, 0);
     }
     const Wheel *wheels[2] = {&r->front_wheel, &r->rear_wheel};
     for (const Wheel *w : wheels) {
         Vec3f axle = body_to_world(w->body, {1, 0, 0});
         Vec3f spin = vcross({0, 1, 0}, v) * (1 / (w->rim_radius + w->tyre_radius));  // rolling, no slip
         float s = vdot(spin, axle);
-        phys_body_set_angular_vel(w->body, axle.x * s, axle.y * s, axle.z * s);
+        physics_body_set_angular_vel(w->body, axle.x * s, axle.y * s, axle.z * s);
     }
 }
 
@@ -132,13 +132,13 @@ inline void turn_fork(Rider *r, float angle)
         Vec3f p = body_pos(b) - head;
         Vec3f q = {float(turn[0] * p.x + turn[1] * p.y + turn[2] * p.z), float(turn[4] * p.x + turn[5] * p.y + turn[6] * p.z),
                    float(turn[8] * p.x + turn[9] * p.y + turn[10] * p.z)};
-        phys_body_set_position(b, head.x + q.x, head.y + q.y, head.z + q.z);
+        physics_body_set_position(b, head.x + q.x, head.y + q.y, head.z + q.z);
         const dReal *now = dBodyGetRotation(b);
         dMatrix3 padded = {};
         for (int row = 0; row < 3; row++)
             for (int col = 0; col < 3; col++)
                 for (int k = 0; k < 3; k++)
                     padded[4 * row + col] += turn[4 * row + k] * now[4 * k + col];
-        phys_body_set_rotation(b, padded);
+        physics_body_set_rotation(b, padded);
     }
 }

@@ -102,7 +102,7 @@ TEST_P(RowTest, SettlesOnItsSuspension)
     const float sag = rider_sag(r);
     EXPECT_TRUE(sag >= 0.05f && sag <= 0.2f) << sag;
     EXPECT_LT(std::fabs(roll_of(r)), 0.01f);
-    EXPECT_EQ(g_phys_guard_hits, 0);
+    EXPECT_EQ(g_physics_guard_hits, 0);
 }
 
 // Tipped over at a standstill, with the dab assist on, the rider puts a
@@ -113,7 +113,7 @@ TEST_P(RowTest, DabHoldsItUpright)
 {
     const int row = GetParam();
     Rider *r = add_rider(row, 0, 100, 100);
-    r->options |= 0x40;
+    r->options |= RIDER_OPT_AUTO_DAB;
     // Tipped 0.2 rad to the left about the line where its tyres touch.
     const Vec3f p = body_pos(r->bodies[RIDER_BODY_FRAME]);
     rider_translate(r, -p.x, 0, -p.z);
@@ -132,7 +132,7 @@ TEST_P(RowTest, DabHoldsItUpright)
     EXPECT_LT(fastest, 0.05f);
     EXPECT_LT(fastest_rider, 0.2f);
     EXPECT_TRUE(rider_on_bike(r));
-    EXPECT_EQ(g_phys_guard_hits, 0);
+    EXPECT_EQ(g_physics_guard_hits, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RowTest, testing::ValuesIn(test_rows()));
@@ -254,7 +254,7 @@ TEST_F(RideTest, SteersAndStaysUpright)
     EXPECT_GT(lowest_up, 0.7f);
     EXPECT_GT(frame_speed(r), 20.0f);
     EXPECT_EQ(r->crash_count, 0);
-    EXPECT_EQ(g_phys_guard_hits, 0);
+    EXPECT_EQ(g_physics_guard_hits, 0);
 }
 
 // Into an 8 ft wall at 40 ft/s: the rider is thrown (the rider joint
@@ -293,7 +293,7 @@ TEST_F(RideTest, HardImpactThrowsTheRiderWhoGetsBackOn)
     EXPECT_TRUE(rider_on_bike(r));
     ticks(64);
     EXPECT_LT(std::fabs(rider_sag(r)), 0.8f) << "on his seat";
-    EXPECT_EQ(g_phys_guard_hits, 0);
+    EXPECT_EQ(g_physics_guard_hits, 0);
 }
 
 // A minute of random controls for a few bikes (arcade steering for one) on
@@ -329,7 +329,7 @@ TEST_F(RideTest, RandomRidingStaysFinite)
         for (int k = 0; k < bikes; k++)
             ASSERT_TRUE(finite_state(riders[k])) << "rider " << k << " tick " << i;
     }
-    EXPECT_EQ(g_phys_guard_hits, 0);
+    EXPECT_EQ(g_physics_guard_hits, 0);
 }
 
 // ---------------------------------------------------------------- single steps of the tick
@@ -339,8 +339,8 @@ TEST_F(RideTest, RandomRidingStaysFinite)
 TEST_F(RideTest, InactiveRiderOnlyTakesTheStoppedTest)
 {
     Rider *r = add_rider(0, 0, 100, 100);
-    phys_body_add_force(r->bodies[RIDER_BODY_FRAME], 10, 20, 30);
-    phys_body_add_torque(r->bodies[RIDER_BODY_FORK_UPPER], 1, 2, 3);
+    physics_body_add_force(r->bodies[RIDER_BODY_FRAME], 10, 20, 30);
+    physics_body_add_torque(r->bodies[RIDER_BODY_FORK_UPPER], 1, 2, 3);
     r->collision_counter = 50;
     g_tick = 256;  // exactly 2 s after the start: not yet
     rider_dynamics_tick(r, 0);
@@ -393,9 +393,9 @@ TEST_F(RideTest, ForkActsAsAMotor)
         for (int k = 0; k < 2; k++) {
             dBodyID b = r->bodies[k == 0 ? RIDER_BODY_FORK_LOWER : RIDER_BODY_FRONT_WHEEL];
             Vec3f at = extended[k] - u * c.position;  // a negative position: the lower leg up the axis
-            phys_body_set_position(b, at.x, at.y, at.z);
+            physics_body_set_position(b, at.x, at.y, at.z);
             Vec3f v = u * -c.speed;  // the lower leg moving down: the fork extending
-            phys_body_set_linear_vel(b, v.x, v.y, v.z);
+            physics_body_set_linear_vel(b, v.x, v.y, v.z);
         }
         ASSERT_NEAR(dJointGetSliderPosition(fork), c.position, 1e-5) << c.position;
         ASSERT_NEAR(dJointGetSliderPositionRate(fork), c.speed, 1e-4) << c.speed;
@@ -412,7 +412,7 @@ TEST_F(RideTest, ForkActsAsAMotor)
 TEST_F(RideTest, AntilockReleasesASlidingWheel)
 {
     Rider *r = add_rider(0, 0, 100, 100);
-    ASSERT_TRUE(r->options & 0x08);  // front antilock is on for a new rider
+    ASSERT_TRUE(r->options & RIDER_OPT_FRONT_ANTILOCK);  // front antilock is on for a new rider
     static const struct {
         float slide, torque;
     } cases[] = {{3, 0}, {1, 250}, {2, 250}};

@@ -254,7 +254,7 @@ TEST_F(RiderControls, MassDistributionMovesMassAndKeepsTheSum)
         EXPECT_NEAR(body_mass(frame) + body_mass(rider), sum, 1e-4);
         EXPECT_EQ(r->total_mass, total);
     }
-    EXPECT_EQ(g_phys_guard_hits, 0);
+    EXPECT_EQ(g_physics_guard_hits, 0);
 }
 
 TEST_F(RiderControls, NewRiderSetup)

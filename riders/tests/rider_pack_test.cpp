@@ -231,7 +231,7 @@ TEST_F(PackedState, RoundTripStaysWithinAStepAndRepacksToTheSameBytes)
         ASSERT_TRUE(apply_v5(b, second, 1));  // and again, now with velocities
         EXPECT_EQ(byte_diff(pack_of(b), first), "");
     }
-    EXPECT_EQ(g_phys_guard_hits, 0);
+    EXPECT_EQ(g_physics_guard_hits, 0);
 }
 
 TEST_F(PackedState, AnyBytesSettleAfterOneRound)
@@ -405,7 +405,7 @@ TEST_F(PackedState, VelocitiesFromMoves)
         }
     }
 
-    phys_body_set_linear_vel(b->bodies[RIDER_BODY_FRAME], 1, 2, 3);
+    physics_body_set_linear_vel(b->bodies[RIDER_BODY_FRAME], 1, 2, 3);
     ASSERT_TRUE(apply_v5(b, s1, 0));
     EXPECT_EQ(vel(b, RIDER_BODY_FRAME)[1], 2);
     g_tick = 0;  // the first tick of a race sets none either
@@ -543,7 +543,7 @@ TEST_F(PackedState, ExtrapolationFollowsTheFrameAndKeepsTheRearWheelOut)
     dQuaternion q0;
     memcpy(q0, dBodyGetQuaternion(b->bodies[RIDER_BODY_FRAME]), sizeof q0);
 
-    phys_body_set_linear_vel(b->bodies[RIDER_BODY_FRAME], 8, 0, -4);  // level: no lift needed
+    physics_body_set_linear_vel(b->bodies[RIDER_BODY_FRAME], 8, 0, -4);  // level: no lift needed
     rider_extrapolate(b, 4);
     for (int i = 0; i < RIDER_BODY_COUNT; i++) {
         EXPECT_NEAR(pos(b, i)[0] - saved[i][0], 0.25, 1e-5);
@@ -552,7 +552,7 @@ TEST_F(PackedState, ExtrapolationFollowsTheFrameAndKeepsTheRearWheelOut)
     rider_extrapolate(b, 8);  // from the saved state again, not from the last call
     EXPECT_NEAR(pos(b, RIDER_BODY_FRAME)[0] - saved[RIDER_BODY_FRAME][0], 0.5, 1e-5);
 
-    phys_body_set_linear_vel(b->bodies[RIDER_BODY_FRAME], 8, -64, 0);  // 2 ft down in 4 ticks: into the slope
+    physics_body_set_linear_vel(b->bodies[RIDER_BODY_FRAME], 8, -64, 0);  // 2 ft down in 4 ticks: into the slope
     rider_extrapolate(b, 4);
     const double *rear = pos(b, RIDER_BODY_REAR_WHEEL);
     const float rim = b->rear_wheel.rim_radius;
@@ -596,7 +596,7 @@ TEST_F(PackedState, RotateSetsAndTranslateAdds)
     EXPECT_NEAR(pos(a, RIDER_BODY_FRAME)[0], -before[RIDER_BODY_FRAME][0] + 3, 1e-5);
     rider_rotate(a, 0, 0, 0, 1);  // no axis: no turn
     EXPECT_NEAR(dBodyGetQuaternion(a->bodies[RIDER_BODY_FRAME])[0], 1, 1e-12);
-    EXPECT_EQ(g_phys_guard_hits, 0);
+    EXPECT_EQ(g_physics_guard_hits, 0);
 }
 
 TEST_F(PackedState, VelocitiesSurviveAStepWhenSavedAndRestored)
@@ -604,11 +604,11 @@ TEST_F(PackedState, VelocitiesSurviveAStepWhenSavedAndRestored)
     rider_disable_bodies(a);
     for (dBodyID body : a->bodies)
         EXPECT_FALSE(dBodyIsEnabled(body));
-    phys_body_set_linear_vel(a->bodies[RIDER_BODY_REAR_WHEEL], 1, 2, 3);
-    phys_body_set_angular_vel(a->bodies[RIDER_BODY_REAR_WHEEL], -4, 5, 6);
+    physics_body_set_linear_vel(a->bodies[RIDER_BODY_REAR_WHEEL], 1, 2, 3);
+    physics_body_set_angular_vel(a->bodies[RIDER_BODY_REAR_WHEEL], -4, 5, 6);
     rider_save_velocities(a);
-    phys_body_set_linear_vel(a->bodies[RIDER_BODY_REAR_WHEEL], 0, 0, 0);
-    phys_body_set_angular_vel(a->bodies[RIDER_BODY_REAR_WHEEL], 0, 0, 0);
+    physics_body_set_linear_vel(a->bodies[RIDER_BODY_REAR_WHEEL], 0, 0, 0);
+    physics_body_set_angular_vel(a->bodies[RIDER_BODY_REAR_WHEEL], 0, 0, 0);
     rider_restore_velocities(a);
     EXPECT_EQ(vel(a, RIDER_BODY_REAR_WHEEL)[1], 2);
     EXPECT_EQ(dBodyGetAngularVel(a->bodies[RIDER_BODY_REAR_WHEEL])[0], -4);

@@ -75,7 +75,7 @@ TEST_F(DriveTest, ThrottleAndBrakes)
     EXPECT_NEAR(r->clutch, 0.5f, 1e-3);
     // Rear wheel in the air, nose high: throttle off, clutch out, rear brake.
     r->rear_wheel.contact.depth = 0;
-    phys_body_set_position(r->front_wheel.body, 500, 5, 497);
+    physics_body_set_position(r->front_wheel.body, 500, 5, 497);
     robot_drive_throttle(r, 10, 20);
     EXPECT_EQ(r->throttle, 0);
     EXPECT_EQ(r->clutch, 0);
@@ -114,7 +114,7 @@ TEST_F(DriveTest, DrivingStaysFiniteInDegenerateCases)
         ticks(1);
     }
     (void)o;
-    EXPECT_EQ(g_phys_guard_hits, 0);
+    EXPECT_EQ(g_physics_guard_hits, 0);
 }
 
 TEST_F(DriveTest, GivesWayToARiderAhead)

@@ -7,6 +7,7 @@
 #include "tools/common/oval_track.h"
 
 #include <cmath>
+#include <vector>
 
 class RobotTrackTest : public RideTest {
   protected:
@@ -74,4 +75,51 @@ inline bool rider_values_finite(const Rider *r)
                 if (!std::isfinite(v[i]))
                     return false;
     return true;
+}
+
+struct RideLog {
+    int32_t recoveries = 0, was_recovering = 0, crashes = 0, was_down = 0;
+    bool finite = true;
+};
+
+// Rides the robots three laps, until all finished or the bound; checks
+// every lap against lap_bound ticks (the first from the launch), that every
+// value stayed finite, and the recoveries (counted until each finished).
+inline void ride_robots(const std::vector<Rider *> &robots, int32_t lap_bound, int32_t max_recoveries)
+{
+    const int32_t launch = g_start_tick + 320;  // reaction and launch
+    std::vector<RideLog> logs(robots.size());
+    int32_t bound = launch + 3 * lap_bound, done = 0;
+    while (g_tick < bound && done < int32_t(robots.size())) {
+        race_harness_tick(nullptr);
+        done = 0;
+        for (size_t i = 0; i < robots.size(); i++) {
+            Rider *r = robots[i];
+            RideLog &l = logs[i];
+            done += r->finished;
+            if (r->finished)
+                continue;
+            l.recoveries += r->recovery != 0 && !l.was_recovering;
+            l.was_recovering = r->recovery != 0;
+            l.crashes += r->crash_timer > 0 && !l.was_down;
+            l.was_down = r->crash_timer > 0;
+            l.finite = l.finite && rider_values_finite(r);
+        }
+    }
+    int32_t A = g_first_lap_gate_count, B = g_normal_lap_gate_count;
+    for (size_t i = 0; i < robots.size(); i++) {
+        SCOPED_TRACE(i);
+        const Rider *r = robots[i];
+        EXPECT_TRUE(r->finished);
+        EXPECT_TRUE(logs[i].finite);
+        EXPECT_LE(logs[i].recoveries, max_recoveries);
+        int32_t start = launch;
+        for (int32_t lap = 0; lap < 3; lap++) {
+            int32_t end = rider_get_checkpoint_tick(r, A + lap * B - 1);
+            ASSERT_GE(end, 0) << "lap " << lap;
+            EXPECT_LE(end - start, lap_bound) << "lap " << lap;
+            start = end;
+        }
+    }
+    EXPECT_EQ(g_physics_guard_hits, 0);
 }

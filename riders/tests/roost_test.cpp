@@ -42,8 +42,8 @@ class RoostTest : public RideTest {
     static void spin(Wheel *w, float spin)
     {
         const float radius = w->rim_radius + w->tyre_radius;
-        phys_body_set_linear_vel(w->body, 0, 0, -1);
-        phys_body_set_angular_vel(w->body, -spin, 0, 0);
+        physics_body_set_linear_vel(w->body, 0, 0, -1);
+        physics_body_set_angular_vel(w->body, -spin, 0, 0);
         const Vec3f c = body_pos(w->body);
         WheelContact &k = w->contact;
         k.point[0] = c.x, k.point[1] = c.y - radius, k.point[2] = c.z;
@@ -139,7 +139,7 @@ TEST_F(RoostTest, SpreadFromBehindTheContact)
     // Skidding: a locked wheel sliding forward over the ground.
     Wheel *w = &r->rear_wheel;
     spin(w, 0);
-    phys_body_set_linear_vel(w->body, 0, 0, -20);
+    physics_body_set_linear_vel(w->body, 0, 0, -20);
     w->contact.velocity[2] = -20;
     rider_emit_wheel_roost(w, 1, 10, 2 * PI_F);
     const std::vector<Thrown> t = take();
@@ -165,7 +165,7 @@ TEST_F(RoostTest, SplashAlternatesSides)
     for (int32_t tick : {10, 11}) {
         g_tick = tick;
         spin(w, 0);
-        phys_body_set_linear_vel(w->body, 0, 0, -20);
+        physics_body_set_linear_vel(w->body, 0, 0, -20);
         rider_emit_wheel_roost(w, 1, 10, 2 * PI_F);
         const std::vector<Thrown> t = take();
         ASSERT_EQ(t.size(), 4u);
@@ -180,7 +180,7 @@ TEST_F(RoostTest, SplashAlternatesSides)
         EXPECT_LT(t[0].vel.x * t[1].vel.x, 0) << "neighbours on opposite sides";
     }
     spin(w, 0);  // standing still
-    phys_body_set_linear_vel(w->body, 0, 0, 0);
+    physics_body_set_linear_vel(w->body, 0, 0, 0);
     rider_emit_wheel_roost(w, 1, 10, 2 * PI_F);
     EXPECT_EQ(take().size(), 0u);
 }
@@ -233,5 +233,5 @@ TEST_F(RoostTest, SameSeedAndSettingThrowTheSameDirt)
         ASSERT_EQ(a[i].vel.y, b[i].vel.y) << i;
     }
     EXPECT_NE(a.size(), c.size());
-    EXPECT_EQ(g_phys_guard_hits, 0);
+    EXPECT_EQ(g_physics_guard_hits, 0);
 }

@@ -34,7 +34,7 @@ class RutsTest : public RideTest {
         c.depth = 0.1f;
         c.feedback = {};
         c.feedback.f1[0] = fx, c.feedback.f1[2] = fz;
-        phys_body_set_linear_vel(r->front_wheel.body, speed, 0, 0);
+        physics_body_set_linear_vel(r->front_wheel.body, speed, 0, 0);
     }
     int32_t ring_count() const { return (r->rut_write - r->rut_read + RUT_RING_SIZE) % RUT_RING_SIZE; }
     static float height(int32_t i, int32_t j) { return g_terrain->heights[size_t(j) * g_terrain->n + i]; }
@@ -193,5 +193,5 @@ TEST_F(RutsTest, RidingRutsTheGroundWhereTheWheelsRanAndNowhereElse)
     EXPECT_LT(lowest, 0.0f) << "dug";
     EXPECT_GT(highest, 0.0f) << "piled";
     EXPECT_GT(end.x - 500, 60.0f) << "the bike rode on";
-    EXPECT_EQ(g_phys_guard_hits, 0);
+    EXPECT_EQ(g_physics_guard_hits, 0);
 }

@@ -68,7 +68,7 @@ TEST_F(StatueTest, RiderDrivenIntoAStatueStopsAndDoesNotPassThrough)
     EXPECT_GT(furthest, 555.0f) << "it got to the wall";
     EXPECT_GT(statue(wall).last_contact_tick, 0);
     EXPECT_EQ(statue(aside).last_contact_tick, 0);
-    EXPECT_EQ(g_phys_guard_hits, 0);
+    EXPECT_EQ(g_physics_guard_hits, 0);
 }
 
 // The rider figure against a one-sphere object: thrown above 20 ft/s of
@@ -98,8 +98,8 @@ TEST_F(StatueTest, RiderFigureStrikingAnObjectAbove20FtPerSecondIsThrown)
         r->collision_counter = c.counter;
         r->crash_timer = c.crash_timer;
         dBodyID rb = r->bodies[RIDER_BODY_RIDER];
-        phys_body_set_linear_vel(rb, c.speed, 0, 0);
-        phys_body_set_linear_vel(mover, c.object_speed, 0, 0);
+        physics_body_set_linear_vel(rb, c.speed, 0, 0);
+        physics_body_set_linear_vel(mover, c.object_speed, 0, 0);
         const Vec3f head = body_pos(rb);
         const float pos[3] = {head.x + 0.5f, head.y, head.z}, rot[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         const int32_t bits = collide_rider_object(r, ball, c.object_speed != 0 ? mover : nullptr, pos, rot);

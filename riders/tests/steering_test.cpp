@@ -24,7 +24,7 @@ class SteeringTest : public RideTest {
     void pose_rolling(float speed, float roll_rate)
     {
         set_rolling(r, {0, 0, -speed});
-        phys_body_set_angular_vel(r->bodies[RIDER_BODY_FRAME], 0, 0, roll_rate);
+        physics_body_set_angular_vel(r->bodies[RIDER_BODY_FRAME], 0, 0, roll_rate);
         r->front_wheel.contact.depth = r->rear_wheel.contact.depth = 0.1f;
     }
     // The frame's own x axis force and the world y force applied to it.
@@ -127,19 +127,19 @@ TEST_F(SteeringTest, AirborneForkIsCentred)
     ASSERT_NEAR(dJointGetHingeAngle(r->joints[RIDER_JOINT_STEERING]), 0.3, 1e-4);
     r->front_wheel.contact.depth = 0;
     r->steer = 0.5f;
-    r->options &= uint8_t(~1u);
+    r->options &= uint8_t(~RIDER_OPT_AIR_STEERING);
     rider_steering_control(r);
     EXPECT_NEAR(applied_steering_torque(r), -75 * 0.3f, 0.01f);
     EXPECT_EQ(r->land_damping, r->land_damping_factor);
 
     rider_clear_accumulators(r);
-    r->options |= 1;
+    r->options |= RIDER_OPT_AIR_STEERING;
     rider_steering_control(r);
     EXPECT_NEAR(applied_steering_torque(r), 1.5f * (-50 * 0.3f + 37.5f), 0.01f);
 
     rider_clear_accumulators(r);
     r->max_steering_force = 10;
-    r->options &= uint8_t(~1u);
+    r->options &= uint8_t(~RIDER_OPT_AIR_STEERING);
     rider_steering_control(r);
     EXPECT_NEAR(applied_steering_torque(r), -10, 0.01f);
 }
@@ -152,7 +152,7 @@ TEST_F(SteeringTest, SlowDampingScalesAtAStandstill)
     r->slow_damping_speed = 40;
     r->slow_damping_factor = 2;
     pose_rolling(0, 0.2f);
-    phys_body_set_angular_vel(r->bodies[RIDER_BODY_FRONT_WHEEL], -20, 0, 0);  // spinning, the bike still
+    physics_body_set_angular_vel(r->bodies[RIDER_BODY_FRONT_WHEEL], -20, 0, 0);  // spinning, the bike still
     rider_steering_control(r);
     EXPECT_NEAR(applied_steering_torque(r), 36, 0.05f);
 
@@ -180,7 +180,7 @@ TEST_F(SteeringTest, LockFractionWithAZeroLock)
         EXPECT_EQ(r->lock_fraction, c.expected) << c.drift_x;
         EXPECT_TRUE(std::isfinite(applied_steering_torque(r)));
     }
-    EXPECT_EQ(g_phys_guard_hits, 0);
+    EXPECT_EQ(g_physics_guard_hits, 0);
 }
 
 // The lean limit's branches in their order: a dab speed of 15 ft/s (the
@@ -224,7 +224,7 @@ TEST_F(SteeringTest, DabRightingForce)
 
     // Already rolling back faster than pi/8: no push.
     rider_clear_accumulators(r);
-    phys_body_set_angular_vel(r->bodies[RIDER_BODY_FRAME], 0, 0, -1);
+    physics_body_set_angular_vel(r->bodies[RIDER_BODY_FRAME], 0, 0, -1);
     rider_dab(r);
     EXPECT_EQ(vlen2(frame_force()), 0);
 }

@@ -77,7 +77,7 @@ class ContactTest : public PhysicsTest {
         PhysicsTest::SetUp();
         t = ground.t;
         ASSERT_EQ(terrain_make_grid(t, 7, 2.0f), 1);  // 512 ft a side
-        g_phys_guard_hits = 0;
+        g_physics_guard_hits = 0;
     }
     void TearDown() override
     {
@@ -98,7 +98,7 @@ class ContactTest : public PhysicsTest {
         w.body = dBodyCreate(g_physics_world);
         dMass m;
         rider_build_wheel_mass(&m, RIM, TUBE, 0.4f, 0.5f, 0.15f);
-        phys_body_set_mass(w.body, &m);
+        physics_body_set_mass(w.body, &m);
         dBodySetPosition(w.body, x, y, z);
         w.axle[0] = 1;
         w.rim_radius = RIM;
@@ -154,7 +154,7 @@ TEST_F(ContactTest, WheelRestingOnFlatGround)
     EXPECT_EQ(dJointGetBody(j, 1), nullptr);
     dWorldStep(g_physics_world, DT);
     EXPECT_GT(w.contact.feedback.f1[1], 10.0);  // pushed up, hard (0.1 ft into a 1648 lbf/ft spring)
-    EXPECT_EQ(g_phys_guard_hits, 0);
+    EXPECT_EQ(g_physics_guard_hits, 0);
 }
 
 TEST_F(ContactTest, TyreStiffensWithTheCubeOfItsSquash)
@@ -404,7 +404,7 @@ TEST_F(ContactTest, DegenerateWheelsStayFinite)
         }
         dBodyDestroy(w.body);
     }
-    EXPECT_EQ(g_phys_guard_hits, 0);  // nothing broken was ever handed over
+    EXPECT_EQ(g_physics_guard_hits, 0);  // nothing broken was ever handed over
 }
 
 // ---------------------------------------------------------------- shape contacts

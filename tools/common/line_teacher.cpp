@@ -166,21 +166,32 @@ std::vector<TeacherPoint> teacher_course(const TeacherCourse &c)
             last = i;
         steep_ahead[i] = last != SIZE_MAX && last - i <= ahead;
     }
+    std::vector<float> cap(n, c.top_speed);
     for (size_t i = 0; i < n; i++) {
         TeacherPoint &p = out[i];
         float k = std::fabs(p.curvature);
         p.speed = k > 1e-6f ? std::min(c.top_speed, std::sqrt(c.lateral_g * 32 / k)) : c.top_speed;
-        if (i >= reach && i + reach < n && !steep_ahead[i]) {
+        if (i >= reach && i + reach < n) {
             float bend = (h[i - reach] - 2 * h[i] + h[i + reach]) / (CREST_SPAN * CREST_SPAN);
             if (bend < -1e-4f)
-                p.speed = std::min(p.speed, std::sqrt(c.crest_g * 32 / -bend));
+                cap[i] = std::sqrt(c.crest_g * 32 / -bend);
         }
+        if (!steep_ahead[i])
+            p.speed = std::min(p.speed, cap[i]);
     }
-    out[0].speed = 0;
-    for (size_t i = 1; i < n; i++)
-        out[i].speed = std::min(out[i].speed, std::sqrt(sq(out[i - 1].speed) + 2 * c.accel * (out[i].s - out[i - 1].s)));
-    for (size_t i = n - 1; i-- > 0;)
-        out[i].speed = std::min(out[i].speed, std::sqrt(sq(out[i + 1].speed) + 2 * c.brake * (out[i + 1].s - out[i].s)));
+    std::vector<bool> fixed(n, false);  // a jump's run-up and flight
+    auto passes = [&]() {
+        out[0].speed = 0;
+        for (size_t i = 1; i < n; i++)
+            if (!fixed[i])
+                out[i].speed =
+                    std::min(out[i].speed, std::sqrt(sq(out[i - 1].speed) + 2 * c.accel * (out[i].s - out[i - 1].s)));
+        for (size_t i = n - 1; i-- > 0;)
+            if (!fixed[i])
+                out[i].speed =
+                    std::min(out[i].speed, std::sqrt(sq(out[i + 1].speed) + 2 * c.brake * (out[i + 1].s - out[i].s)));
+    };
+    passes();
 
     // Jumps with a gap: a lip (a crest with a steep face or drop after it
     // and ground 2 ft lower within 20 ft) is taken at a speed that clears.
@@ -206,15 +217,22 @@ std::vector<TeacherPoint> teacher_course(const TeacherCourse &c)
             if (need <= out[k].speed)
                 break;
             out[k].speed = need;
+            fixed[k] = true;
         }
         float vs = u * std::cos(std::atan(slope[i > 2 ? i - 2 : 0])), vy = u * std::sin(std::atan(slope[i > 2 ? i - 2 : 0]));
         for (size_t k = i + 1; k < land; k++) {  // the flight
             float t = (out[k].s - out[i].s) / vs;
             out[k].speed = std::max(out[k].speed, u);
             out[k].air = std::max(0.0f, h[i] + vy * t - 16 * t * t - h[k]);
+            fixed[k] = true;
         }
         i = land;
     }
+    // Lips with no landing to fly to are rolled over like any crest.
+    for (size_t i = 0; i < n; i++)
+        if (steep_ahead[i] && !fixed[i])
+            out[i].speed = std::min(out[i].speed, cap[i]);
+    passes();
     return out;
 }
 
@@ -233,11 +251,11 @@ void pose(Rider *r, const TeacherPoint &p, float frame_height)
     float ground = terrain_height_at(g_terrain, p.x, p.z) + p.air;
     Vec3f fwd = {-std::sin(p.heading), 0, -std::cos(p.heading)};
     dBodyID frame = r->bodies[RIDER_BODY_FRAME];
-    phys_body_set_position(frame, p.x, ground + frame_height, p.z);
-    phys_body_set_rotation(frame, rot);
-    phys_body_set_linear_vel(frame, fwd.x * v, 0, fwd.z * v);
+    physics_body_set_position(frame, p.x, ground + frame_height, p.z);
+    physics_body_set_rotation(frame, rot);
+    physics_body_set_linear_vel(frame, fwd.x * v, 0, fwd.z * v);
     float ahead = r->model.frame_pos[2] - r->model.front_axle[2];
-    phys_body_set_position(r->front_wheel.body, p.x + fwd.x * ahead, ground + r->model.front_axle[1], p.z + fwd.z * ahead);
+    physics_body_set_position(r->front_wheel.body, p.x + fwd.x * ahead, ground + r->model.front_axle[1], p.z + fwd.z * ahead);
     r->front_wheel.contact.depth = r->rear_wheel.contact.depth = p.air > 0 ? 0.0f : 0.01f;
 }
 
