@@ -34,27 +34,14 @@ class LocalRide : public ::testing::Test {
     ControlChannel rows[CONTROL_CHANNEL_ROWS + 1];
     float ch[CONTROL_CHANNELS] = {};
 
-    static void SetUpTestSuite()
+    void SetUp() override
     {
         ASSERT_EQ(rvtest_install_built_archive(), 1);
         ASSERT_TRUE(file_find_game_data());
-        game_hooks_install();
-        riders_init();
-        physics_world_open();
+        race_world_open();
         ASSERT_GT(track_list_build(file_list_names(), track_desc_from_data), 0);
         g_track_choice_index = track_list_find("cedarcreek");
         ASSERT_GE(g_track_choice_index, 0);
-    }
-    static void TearDownTestSuite()
-    {
-        race_free_riders();
-        race_free_track();
-        physics_world_close();
-        riders_shutdown();
-        track_list_free();
-    }
-    void SetUp() override
-    {
         settings_reset_defaults();
         g_window = loam_gl_window_open("Rutvane", 320, 240, 24, 0, 16, 0, 0);
         ASSERT_NE(g_window, nullptr);
@@ -68,7 +55,7 @@ class LocalRide : public ::testing::Test {
     void TearDown() override
     {
         controls_release(rows);
-        race_free_riders();
+        race_world_close();
         if (g_window)
             loam_gl_window_close(g_window);
         g_window = nullptr;
