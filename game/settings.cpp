@@ -5,7 +5,6 @@
 
 namespace {
 
-const char *NO_YES[] = {"No", "Yes"};
 const char *SKILLS[] = {"Novice", "Amateur", "Expert"};
 const char *GATE_KINDS[] = {"Empty", "Human", "Robot", "Robot (2 stroke)", "Robot (4 stroke)"};
 const char *TEXTURE_DIMS[] = {"32x32", "64x64", "128x128", "256x256", "512x512", "1024x1024"};
@@ -15,15 +14,6 @@ const char *PLAYBACK[] = {"Playback Only", "Race Against"};
 // The display modes are listed once the window system is known; until then
 // the two the game always has.
 const char *VIDEO_MODES[] = {"Default Fullscreen", "Windowed"};
-
-constexpr ChoiceControl choice(const char *label, const char **options, int32_t count, int32_t current)
-{
-    return ChoiceControl{label, options, count, current, {-1, -1, -1, -1}};
-}
-constexpr NumberControl number(const char *label, double value, double step, double min, double max)
-{
-    return NumberControl{label, value, step, min, max, {-1, -1, -1, -1}, 0, 0};
-}
 
 char g_server_name_buffer[128] = "localhost";
 
@@ -36,37 +26,37 @@ const char *GATE_LABELS[40] = {
 
 }  // namespace
 
-ChoiceControl g_set_record = choice("Record Demo", NO_YES, 2, 0);
-ChoiceControl g_set_skill = choice("Robot Skill", SKILLS, 3, 0);
-NumberControl g_set_minutes = number("Minutes", 0, 1, 0, 60);
-NumberControl g_set_laps = number("Laps", 5, 1, 0, 50);
+ChoiceControl g_set_record = setting_choice("Record Demo", g_setting_no_yes, 2, 0);
+ChoiceControl g_set_skill = setting_choice("Robot Skill", SKILLS, 3, 0);
+NumberControl g_set_minutes = setting_number("Minutes", 0, 1, 0, 60);
+NumberControl g_set_laps = setting_number("Laps", 5, 1, 0, 50);
 ChoiceControl g_set_gates[40];
-NumberControl g_set_ghost_fade_distance = number("Ghost Fade Distance", 10, 1, 0, 40);
-ChoiceControl g_set_time_trial_abort = choice("Backing Up Aborts Attempt", NO_YES, 2, 1);
-ChoiceControl g_set_video_mode = choice("Video Mode", VIDEO_MODES, 2, 0);
+NumberControl g_set_ghost_fade_distance = setting_number("Ghost Fade Distance", 10, 1, 0, 40);
+ChoiceControl g_set_time_trial_abort = setting_choice("Backing Up Aborts Attempt", g_setting_no_yes, 2, 1);
+ChoiceControl g_set_video_mode = setting_choice("Video Mode", VIDEO_MODES, 2, 0);
 TextControl g_set_server_name = {"Server", 127, g_server_name_buffer, 0, 1, {-1, -1, -1, -1}};
 char g_server_history[SERVER_HISTORY][128];
-NumberControl g_set_ground_detail = number("Ground Geometric Detail", 50, 1, 0, 100);
-NumberControl g_set_ground_texture_detail = number("Ground Texture Levels", 9, 1, 0, 10);
-ChoiceControl g_set_ground_texture_dim = choice("Ground Texture Resolution", TEXTURE_DIMS, 6, 2);
-ChoiceControl g_set_ground_mipmaps = choice("Enable Ground Mipmaps", NO_YES, 2, 1);
-ChoiceControl g_set_texture_compress = choice("Compress Textures", COMPRESS, 3, 1);
-ChoiceControl g_set_render_texture = choice("Terrain Rendering Method", RENDER_PATHS, 5, 2);
-ChoiceControl g_set_use_shader = choice("Use Shader Programs", NO_YES, 2, 1);
-NumberControl g_set_roost_density = number("Roost Density", 250, 10, 0, 1000);
-ChoiceControl g_set_lens_flare = choice("Enable Lens Flares", NO_YES, 2, 1);
-ChoiceControl g_set_reflections = choice("Enable Reflections", NO_YES, 2, 1);
-ChoiceControl g_set_hide_rider = choice("Hide 1st Person Rider", NO_YES, 2, 0);
-ChoiceControl g_set_rigid_camera = choice("Rigid 3rd person camera", NO_YES, 2, 0);
-NumberControl g_set_model_detail = number("Model Geometric Detail", 50, 1, 0, 100);
-NumberControl g_set_model_texture_detail = number("Model Texture Detail", 9, 1, 0, 10);
-NumberControl g_set_fov = number("Field Of View", 110, 1, 10, 170);
-NumberControl g_set_first_person_height = number("1st Person Height", 0, 0.03125, 0, 1);
-NumberControl g_set_first_person_angle = number("1st Person Angle", 0, 1, 0, 40);
-NumberControl g_set_third_person_height = number("3rd Person Height", 5, 1, 0, 20);
-NumberControl g_set_third_person_distance = number("3rd Person Distance", 10, 1, 5, 40);
-NumberControl g_set_volume = number("Volume", 10, 1, 0, 10);
-ChoiceControl g_set_playback_mode = choice("Playback Mode", PLAYBACK, 2, 0);
+NumberControl g_set_ground_detail = setting_number("Ground Geometric Detail", 50, 1, 0, 100);
+NumberControl g_set_ground_texture_detail = setting_number("Ground Texture Levels", 9, 1, 0, 10);
+ChoiceControl g_set_ground_texture_dim = setting_choice("Ground Texture Resolution", TEXTURE_DIMS, 6, 2);
+ChoiceControl g_set_ground_mipmaps = setting_choice("Enable Ground Mipmaps", g_setting_no_yes, 2, 1);
+ChoiceControl g_set_texture_compress = setting_choice("Compress Textures", COMPRESS, 3, 1);
+ChoiceControl g_set_render_texture = setting_choice("Terrain Rendering Method", RENDER_PATHS, 5, 2);
+ChoiceControl g_set_use_shader = setting_choice("Use Shader Programs", g_setting_no_yes, 2, 1);
+NumberControl g_set_roost_density = setting_number("Roost Density", 250, 10, 0, 1000);
+ChoiceControl g_set_lens_flare = setting_choice("Enable Lens Flares", g_setting_no_yes, 2, 1);
+ChoiceControl g_set_reflections = setting_choice("Enable Reflections", g_setting_no_yes, 2, 1);
+ChoiceControl g_set_hide_rider = setting_choice("Hide 1st Person Rider", g_setting_no_yes, 2, 0);
+ChoiceControl g_set_rigid_camera = setting_choice("Rigid 3rd person camera", g_setting_no_yes, 2, 0);
+NumberControl g_set_model_detail = setting_number("Model Geometric Detail", 50, 1, 0, 100);
+NumberControl g_set_model_texture_detail = setting_number("Model Texture Detail", 9, 1, 0, 10);
+NumberControl g_set_fov = setting_number("Field Of View", 110, 1, 10, 170);
+NumberControl g_set_first_person_height = setting_number("1st Person Height", 0, 0.03125, 0, 1);
+NumberControl g_set_first_person_angle = setting_number("1st Person Angle", 0, 1, 0, 40);
+NumberControl g_set_third_person_height = setting_number("3rd Person Height", 5, 1, 0, 20);
+NumberControl g_set_third_person_distance = setting_number("3rd Person Distance", 10, 1, 5, 40);
+NumberControl g_set_volume = setting_number("Volume", 10, 1, 0, 10);
+ChoiceControl g_set_playback_mode = setting_choice("Playback Mode", PLAYBACK, 2, 0);
 int32_t g_spy;
 int32_t g_billboard_optimize_lookahead = 8;
 const char *g_config_track = "cedarcreek";
@@ -82,7 +72,7 @@ struct GatesInit {
     GatesInit()
     {
         for (int32_t i = 0; i < 40; i++)
-            g_set_gates[i] = choice(GATE_LABELS[i], GATE_KINDS, 5, settings_gate_default(i));
+            g_set_gates[i] = setting_choice(GATE_LABELS[i], GATE_KINDS, 5, settings_gate_default(i));
     }
 } g_gates_init;
 }  // namespace

@@ -40,6 +40,17 @@ void setting_format_number(char *out, size_t size, double value);
 int setting_read_number(const char *text, double *out);
 void setting_number_set(NumberControl *n, const char *text);
 
+// The settings screens' records, off screen until drawn.
+constexpr ChoiceControl setting_choice(const char *label, const char **options, int32_t count, int32_t current)
+{
+    return ChoiceControl{label, options, count, current, {-1, -1, -1, -1}};
+}
+constexpr NumberControl setting_number(const char *label, double value, double step, double min, double max)
+{
+    return NumberControl{label, value, step, min, max, {-1, -1, -1, -1}, 0, 0};
+}
+inline const char *g_setting_no_yes[] = {"No", "Yes"};
+
 // The records' values at start-up, to put back.
 struct SettingSnapshot {
     std::vector<double> numbers;

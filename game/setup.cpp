@@ -11,7 +11,6 @@
 
 namespace {
 
-const char *NO_YES[] = {"No", "Yes"};
 const char *BRAKES[] = {"Normal", "Antilock"};
 const char *WHEELIES[] = {"No", "Yes", "Front Only"};
 const char *DEFAULT_VARIANT[] = {"default"};
@@ -30,70 +29,61 @@ BikeNames g_bike_names;
 char g_name_buffer[64] = "Sam Sprockets";
 char g_number_buffer[4] = "999";
 
-constexpr ChoiceControl choice(const char *label, const char **options, int32_t count, int32_t current)
-{
-    return ChoiceControl{label, options, count, current, {-1, -1, -1, -1}};
-}
-constexpr NumberControl number(const char *label, double value, double step, double min, double max)
-{
-    return NumberControl{label, value, step, min, max, {-1, -1, -1, -1}, 0, 0};
-}
-
 }  // namespace
 
-ChoiceControl g_setup_bike = choice("Bike", g_bike_names.names, BIKE_MODEL_COUNT, 0);
+ChoiceControl g_setup_bike = setting_choice("Bike", g_bike_names.names, BIKE_MODEL_COUNT, 0);
 TextControl g_setup_name = {"Name", 63, g_name_buffer, 0, 1, {-1, -1, -1, -1}};
 TextControl g_setup_number = {"Number", 3, g_number_buffer, 0, 1, {-1, -1, -1, -1}};
-ChoiceControl g_setup_rider_texture = choice("Riding Gear", DEFAULT_VARIANT, 1, 0);
-ChoiceControl g_setup_head_texture = choice("Helmet", DEFAULT_VARIANT, 1, 0);
-ChoiceControl g_setup_bike_texture = choice("Bike Graphics", DEFAULT_VARIANT, 1, 0);
-ChoiceControl g_setup_wheel_texture = choice("Wheel Graphics", DEFAULT_VARIANT, 1, 0);
-NumberControl g_setup_stability = number("Stability", 100, 1, 0, 100);
-NumberControl g_setup_leveling = number("Leveling", 20, 1, 0, 100);
-NumberControl g_setup_roll_damping = number("Roll Damping", 60, 1, 0, 100);
-NumberControl g_setup_roll_limit_angle = number("Roll Limit Angle", 45, 1, 0, 180);
-NumberControl g_setup_roll_limit_factor = number("Roll Limit Factor", 10, 1, 0, 64);
-NumberControl g_setup_steering_damping = number("Steering Damping", 45, 1, 0, 100);
-NumberControl g_setup_steering_strength = number("Steering Strength", 75, 1, 0, 100);
-NumberControl g_setup_max_steering_force = number("Max Steering Force", 400, 5, 0, 1000);
-NumberControl g_setup_direct_steering = number("Direct Steering", 1, 0.125, 0, 1);
-NumberControl g_setup_slow_damping_speed = number("Slow Damping Speed", 40, 1, 0, 100);
-NumberControl g_setup_slow_damping_factor = number("Slow Damping Factor", 2, 0.25, 1, 10);
-NumberControl g_setup_land_damping_falloff = number("Landing Damping Falloff", 0.25, 0.0625, 0, 0.5);
-NumberControl g_setup_land_damping_factor = number("Landing Damping Factor", 2, 0.25, 1, 3);
-NumberControl g_setup_full_lock_speed = number("Full Lock Speed", 10, 1, 1, 100);
-NumberControl g_setup_restricted_lock_speed = number("Restricted Lock Speed", 50, 1, 1, 100);
-NumberControl g_setup_restricted_lock = number("Restricted Lock Angle", 7.5, 0.125, 0, 45);
-ChoiceControl g_setup_arcade = choice("Arcade Physics", NO_YES, 2, 1);
-ChoiceControl g_setup_front_brake = choice("Front Brake", BRAKES, 2, 1);
-ChoiceControl g_setup_rear_brake = choice("Rear Brake", BRAKES, 2, 0);
-ChoiceControl g_setup_stop_wheelies = choice("Stop Wheelies", WHEELIES, 3, 0);
-ChoiceControl g_setup_auto_shift = choice("Automatic Shifting", NO_YES, 2, 1);
-ChoiceControl g_setup_auto_dab = choice("Dab When Stopped", NO_YES, 2, 1);
-ChoiceControl g_setup_auto_align = choice("Realign After Fall", NO_YES, 2, 1);
-ChoiceControl g_setup_sticky_dab = choice("Sticky Sit/Dab", NO_YES, 2, 0);
-ChoiceControl g_setup_reverse_steering = choice("Reversed Steering", NO_YES, 2, 1);
-ChoiceControl g_setup_lean_indicator = choice("Lean Indicator", NO_YES, 2, 1);
-NumberControl g_setup_auto_clutch_rpms = number("Auto Clutch RPMs", 5000, 100, 0, 5000);
-NumberControl g_setup_brake_torque = number("Braking Torque (Front)", 250, 10, 0, 500);
-NumberControl g_setup_rear_brake_torque = number("Braking Torque (Rear)", 250, 10, 0, 500);
-NumberControl g_setup_max_dab_speed = number("Max Dab Speed (MPH)", 20, 1, 5, 60);
-NumberControl g_setup_front_sprocket = number("Countershaft Sprocket", 0, 1, -2, 2);
-NumberControl g_setup_rear_sprocket = number("Rear Sprocket", 0, 1, -2, 2);
+ChoiceControl g_setup_rider_texture = setting_choice("Riding Gear", DEFAULT_VARIANT, 1, 0);
+ChoiceControl g_setup_head_texture = setting_choice("Helmet", DEFAULT_VARIANT, 1, 0);
+ChoiceControl g_setup_bike_texture = setting_choice("Bike Graphics", DEFAULT_VARIANT, 1, 0);
+ChoiceControl g_setup_wheel_texture = setting_choice("Wheel Graphics", DEFAULT_VARIANT, 1, 0);
+NumberControl g_setup_stability = setting_number("Stability", 100, 1, 0, 100);
+NumberControl g_setup_leveling = setting_number("Leveling", 20, 1, 0, 100);
+NumberControl g_setup_roll_damping = setting_number("Roll Damping", 60, 1, 0, 100);
+NumberControl g_setup_roll_limit_angle = setting_number("Roll Limit Angle", 45, 1, 0, 180);
+NumberControl g_setup_roll_limit_factor = setting_number("Roll Limit Factor", 10, 1, 0, 64);
+NumberControl g_setup_steering_damping = setting_number("Steering Damping", 45, 1, 0, 100);
+NumberControl g_setup_steering_strength = setting_number("Steering Strength", 75, 1, 0, 100);
+NumberControl g_setup_max_steering_force = setting_number("Max Steering Force", 400, 5, 0, 1000);
+NumberControl g_setup_direct_steering = setting_number("Direct Steering", 1, 0.125, 0, 1);
+NumberControl g_setup_slow_damping_speed = setting_number("Slow Damping Speed", 40, 1, 0, 100);
+NumberControl g_setup_slow_damping_factor = setting_number("Slow Damping Factor", 2, 0.25, 1, 10);
+NumberControl g_setup_land_damping_falloff = setting_number("Landing Damping Falloff", 0.25, 0.0625, 0, 0.5);
+NumberControl g_setup_land_damping_factor = setting_number("Landing Damping Factor", 2, 0.25, 1, 3);
+NumberControl g_setup_full_lock_speed = setting_number("Full Lock Speed", 10, 1, 1, 100);
+NumberControl g_setup_restricted_lock_speed = setting_number("Restricted Lock Speed", 50, 1, 1, 100);
+NumberControl g_setup_restricted_lock = setting_number("Restricted Lock Angle", 7.5, 0.125, 0, 45);
+ChoiceControl g_setup_arcade = setting_choice("Arcade Physics", g_setting_no_yes, 2, 1);
+ChoiceControl g_setup_front_brake = setting_choice("Front Brake", BRAKES, 2, 1);
+ChoiceControl g_setup_rear_brake = setting_choice("Rear Brake", BRAKES, 2, 0);
+ChoiceControl g_setup_stop_wheelies = setting_choice("Stop Wheelies", WHEELIES, 3, 0);
+ChoiceControl g_setup_auto_shift = setting_choice("Automatic Shifting", g_setting_no_yes, 2, 1);
+ChoiceControl g_setup_auto_dab = setting_choice("Dab When Stopped", g_setting_no_yes, 2, 1);
+ChoiceControl g_setup_auto_align = setting_choice("Realign After Fall", g_setting_no_yes, 2, 1);
+ChoiceControl g_setup_sticky_dab = setting_choice("Sticky Sit/Dab", g_setting_no_yes, 2, 0);
+ChoiceControl g_setup_reverse_steering = setting_choice("Reversed Steering", g_setting_no_yes, 2, 1);
+ChoiceControl g_setup_lean_indicator = setting_choice("Lean Indicator", g_setting_no_yes, 2, 1);
+NumberControl g_setup_auto_clutch_rpms = setting_number("Auto Clutch RPMs", 5000, 100, 0, 5000);
+NumberControl g_setup_brake_torque = setting_number("Braking Torque (Front)", 250, 10, 0, 500);
+NumberControl g_setup_rear_brake_torque = setting_number("Braking Torque (Rear)", 250, 10, 0, 500);
+NumberControl g_setup_max_dab_speed = setting_number("Max Dab Speed (MPH)", 20, 1, 5, 60);
+NumberControl g_setup_front_sprocket = setting_number("Countershaft Sprocket", 0, 1, -2, 2);
+NumberControl g_setup_rear_sprocket = setting_number("Rear Sprocket", 0, 1, -2, 2);
 NumberControl g_setup_fork[5] = {
-    number("Fork Compression Damping", 50, 1, 0, 100), number("Fork Rebound Damping", 50, 1, 0, 100),
-    number("Fork Spring Rate", 50, 1, 0, 100),         number("Fork Preload", 50, 1, 0, 100),
-    number("Fork Oil Level", 50, 1, 0, 100),
+    setting_number("Fork Compression Damping", 50, 1, 0, 100), setting_number("Fork Rebound Damping", 50, 1, 0, 100),
+    setting_number("Fork Spring Rate", 50, 1, 0, 100),         setting_number("Fork Preload", 50, 1, 0, 100),
+    setting_number("Fork Oil Level", 50, 1, 0, 100),
 };
 NumberControl g_setup_shock[4] = {
-    number("Shock Compression Damping", 50, 1, 0, 100), number("Shock Rebound Damping", 50, 1, 0, 100),
-    number("Shock Spring Rate", 50, 1, 0, 100),         number("Shock Preload", 50, 1, 0, 100),
+    setting_number("Shock Compression Damping", 50, 1, 0, 100), setting_number("Shock Rebound Damping", 50, 1, 0, 100),
+    setting_number("Shock Spring Rate", 50, 1, 0, 100),         setting_number("Shock Preload", 50, 1, 0, 100),
 };
-NumberControl g_setup_rider_yspring = number("Rider Vertical Spring", 50, 1, 0, 100);
-NumberControl g_setup_rider_ydamping = number("Rider Vertical Damping", 50, 1, 0, 100);
-NumberControl g_setup_rider_zspring = number("Rider Forward Spring", 50, 1, 0, 100);
-NumberControl g_setup_rider_zdamping = number("Rider Forward Damping", 50, 1, 0, 100);
-NumberControl g_setup_rider_mass_distribution = number("Rider Mass Distribution", 0.33, 0.01, 0.33, 0.5);
+NumberControl g_setup_rider_yspring = setting_number("Rider Vertical Spring", 50, 1, 0, 100);
+NumberControl g_setup_rider_ydamping = setting_number("Rider Vertical Damping", 50, 1, 0, 100);
+NumberControl g_setup_rider_zspring = setting_number("Rider Forward Spring", 50, 1, 0, 100);
+NumberControl g_setup_rider_zdamping = setting_number("Rider Forward Damping", 50, 1, 0, 100);
+NumberControl g_setup_rider_mass_distribution = setting_number("Rider Mass Distribution", 0.33, 0.01, 0.33, 0.5);
 
 NumberControl *const g_stability_sliders[STABILITY_SLIDERS] = {
     &g_setup_leveling,           &g_setup_roll_damping,          &g_setup_roll_limit_angle,
