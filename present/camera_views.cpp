@@ -29,7 +29,6 @@ float g_first_person_angle;
 float g_third_person_distance = 10;
 float g_third_person_height = 5;
 int32_t g_rigid_camera;
-int32_t g_print_orientation;
 float g_chase_center[3] = {0, 2.52f, 0.52f};
 
 namespace {

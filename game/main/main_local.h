@@ -26,6 +26,10 @@ struct MainState {
     int32_t key_screenshot;          // input code of the Screenshot key, 0 = none
     int screenshot;                  // save the next frame before it is shown
     int32_t event_generation;        // g_model_generation the cameras were set for
+    ControlChannel channels[CONTROL_CHANNEL_ROWS + 1];  // the loop's copy; the bindings are shared
+    float controls[CONTROL_CHANNELS];  // this tick's channel sums
+    const char *start_track;         // the track named at start-up, null = none
+    int32_t trackside_camera;        // -1 = the free camera
 };
 
 extern MainState g_main;
