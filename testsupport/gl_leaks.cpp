@@ -22,6 +22,10 @@ __attribute__((constructor)) static void gl_leaks_pin_driver()
 
 extern "C" const char *__lsan_default_suppressions()
 {
+    // llvmpipe can keep a texture deleted while a sampler still used it
+    // (a rider's number plate freed after its last draw) and lose it: the
+    // driver's own allocation, not one of ours.
     return "leak:libdbus-1.so\n"
-           "leak:libGLX_mesa.so\n";
+           "leak:libGLX_mesa.so\n"
+           "leak:swrast_dri.so\n";
 }

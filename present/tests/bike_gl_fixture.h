@@ -49,6 +49,24 @@ inline int bike_gl_world()
     return 1;
 }
 
+// Nothing left bound to a texture unit and one draw with nothing bound,
+// so the driver lets go of textures deleted afterwards (the riders' plates)
+// at once rather than holding them to the end of the run.
+inline void bike_gl_release_textures()
+{
+    for (GLenum unit : {GL_TEXTURE2_ARB, GL_TEXTURE1_ARB, GL_TEXTURE0_ARB}) {
+        if (g_gl.glActiveTextureARB)
+            g_gl.glActiveTextureARB(unit);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    glDisable(GL_TEXTURE_2D);
+    shader_use(0);
+    glBegin(GL_POINTS);
+    glVertex3f(0, 0, 0);
+    glEnd();
+    glFinish();
+}
+
 inline void bike_gl_world_close()
 {
     physics_world_close();

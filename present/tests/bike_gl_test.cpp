@@ -29,23 +29,10 @@ class BikeGl : public testing::Test {
     }
     void TearDown() override
     {
-        // Nothing left bound to a unit: the driver frees a deleted texture
-        // only once it is unbound.
-        for (GLenum unit : {GL_TEXTURE2_ARB, GL_TEXTURE1_ARB, GL_TEXTURE0_ARB}) {
-            if (g_gl.glActiveTextureARB)
-                g_gl.glActiveTextureARB(unit);
-            glBindTexture(GL_TEXTURE_2D, 0);
-        }
+        bike_gl_release_textures();
         if (rider)
             rider_free(rider);
-        // One draw with nothing bound, so the driver lets go of the deleted
-        // plate's storage now rather than holding it to the end of the run.
-        glDisable(GL_TEXTURE_2D);
-        shader_use(0);
-        glBegin(GL_POINTS);
-        glVertex3f(0, 0, 0);
-        glEnd();
-        glFinish();
+        bike_gl_release_textures();
         bike_gl_world_close();
         g_render_model_ops = g_default_ops;
         shader_use(0);

@@ -5,6 +5,7 @@
 // warning, the GL state the scene leaves, a screenshot file, and the views
 // saved beside the test program as scene_<view>.png for a person to look at.
 #include "present/scene_local.h"
+#include "present/tests/bike_gl_fixture.h"
 
 #include "files/files.h"
 #include "game/game.h"
@@ -98,7 +99,9 @@ class SceneGl : public ::testing::Test {
     }
     static void TearDownTestSuite()
     {
+        bike_gl_release_textures();
         race_free_riders();
+        bike_gl_release_textures();
         race_free_track();
         physics_world_close();
         riders_shutdown();
