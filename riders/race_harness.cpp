@@ -15,6 +15,8 @@
 
 #include <chrono>
 
+int32_t g_collide_plain;
+
 namespace {
 
 constexpr int32_t PLACE_MAX_LIFTS = 400;  // 100 ft: a broken shape or terrain ends the search
@@ -80,6 +82,7 @@ void race_harness_collision_pass()
 
 void race_harness_world_step(RaceTickTimes *times)
 {
+    physics_world_threads_apply();
     int64_t t0 = times ? now_ns() : 0;
     dWorldStep(g_physics_world, TICK_DT);
     if (times)
@@ -179,7 +182,11 @@ int race_harness_place(Rider *r, float x, float z, float heading)
     return ok;
 }
 
-void race_harness_bare_step() { dWorldStep(g_physics_world, TICK_DT); }
+void race_harness_bare_step()
+{
+    physics_world_threads_apply();
+    dWorldStep(g_physics_world, TICK_DT);
+}
 
 void race_harness_frame_pose(const Rider *r, float pos[3], float *heading)
 {

@@ -105,6 +105,10 @@ extern int32_t g_net_race_mode;       // NET_RACE_MODE_WARMUP skips rider-rider 
 
 extern float g_erode_level;           // 0..100; 0 makes no ruts (0)
 extern int32_t g_roost_frequency;     // 0..1000 roost particles per hundred per wheel and tick (1000)
+// 1..PHYSICS_THREADS_MAX threads step the world's islands; 1 steps them on
+// the calling thread alone (1). CONFIG KEY: the options table names it.
+constexpr int32_t PHYSICS_THREADS_MAX = 64;
+extern int32_t g_physics_threads;
 extern int32_t g_learn_lines;         // robots learn lines: "--learn" / "--nolearn" (0)
 extern int32_t g_practice;            // "--practice" (0)
 extern int32_t g_model_generation;    // advanced by each race reset before the track loads (0)
