@@ -1,13 +1,16 @@
-// The game's race tick with 8 and 40 robots racing on the starter track
-// cedarcreek, beside the world step inside it.
+// The game's race tick on the starter track cedarcreek: 40 and 160 riders,
+// 8 and 40 robots, with the world stepped on 1, 2, 4 and 8 threads.
 //
-// BM_RaceTickRobots reports tick_ms (the whole race tick: contacts,
-// collisions, roost, the world step, ruts, robots, dynamics, the line
-// recorder, the starting gate), step_ms (the dWorldStep call inside it,
-// its contact joints included) and tick_over_step. Each run resets the
-// event (the robots read the track's lines file), rides until two seconds
-// after the gate drops and then times 1280 ticks (10 s) of racing. The game data is
-// the built archive beside the program, copied into a private folder.
+// Each reports tick_ms (the whole race tick: contacts, collisions, roost,
+// the world step, ruts, robots, dynamics, the line recorder, the starting
+// gate), step_ms (the dWorldStep call inside it, its contact joints
+// included), ours_pct (the rest: our own code's share of the tick),
+// x_real_time (128 ticks a second over the tick's time) and bare_step_ms
+// (the same world stepped with no contacts or dynamics, afterwards). Each
+// run resets the event (the robots read the track's lines file), rides
+// until two seconds after the gate drops and then times 1280 ticks (10 s)
+// of racing. The game data is the built archive beside the program, copied
+// into a private folder.
 #include "bench/common/bench_dir.h"
 #include "game/game.h"
 #include "riders/riders.h"
@@ -76,17 +79,30 @@ void set_up_game()
     g_roost_frequency = 1000;
 }
 
-void BM_RaceTickRobots(benchmark::State &state)
+// A race of count entries reset, ridden until two seconds after the gate
+// drops, then timed for the benchmark's iterations on threads threads;
+// robots 0 turns every robot into a rider holding the controls his robot
+// last set (the race without the robots' planning and driving). Reports the
+// tick, the world step inside it, our own share of the tick, times real
+// time, and the bare world step of the same bodies and joints afterwards.
+void ride_race(benchmark::State &state, int32_t count, int32_t robots, int32_t threads)
 {
     set_up_game();
-    const int32_t robots = int32_t(state.range(0));
     memset(g_lineup, 0, sizeof g_lineup);
-    for (int32_t k = 0; k < robots; k++)
+    for (int32_t k = 0; k < count; k++)
         g_lineup[k] = LINEUP_ROBOT;
     g_tick = 0;
+    g_physics_threads = 1;
     race_reset(g_lineup, 0, 0, 0, 3, 1);
     while (g_tick < g_start_tick + 256)
         race_tick();
+    int32_t present = 0;
+    for (int32_t k = 0; k < MAX_RIDERS; k++) {
+        present += g_riders[k] != nullptr;
+        if (!robots && g_rider_slot_kind[k] == SLOT_ROBOT)
+            g_rider_slot_kind[k] = SLOT_LOCAL;
+    }
+    g_physics_threads = threads;
     RaceTickTimes times = {};
     int64_t tick_ns = 0;
     for (auto _ : state) {
@@ -94,16 +110,36 @@ void BM_RaceTickRobots(benchmark::State &state)
         race_tick_timed(&times);
         tick_ns += now_ns() - t0;
     }
+    constexpr int32_t BARE_STEPS = 256;
+    int64_t b0 = now_ns();
+    for (int32_t k = 0; k < BARE_STEPS; k++)
+        race_harness_bare_step();
+    const double bare_ns = double(now_ns() - b0) / BARE_STEPS;
     const double ticks = double(times.ticks);
-    state.counters["tick_ms"] = ticks > 0 ? double(tick_ns) * 1e-6 / ticks : 0;
-    state.counters["step_ms"] = ticks > 0 ? double(times.step_ns) * 1e-6 / ticks : 0;
-    state.counters["tick_over_step"] = times.step_ns > 0 ? double(tick_ns) / double(times.step_ns) : 0;
+    const double tick = ticks > 0 ? double(tick_ns) / ticks : 0, step = ticks > 0 ? double(times.step_ns) / ticks : 0;
+    state.counters["riders"] = present;
+    state.counters["tick_ms"] = tick * 1e-6;
+    state.counters["step_ms"] = step * 1e-6;
+    state.counters["bare_step_ms"] = bare_ns * 1e-6;
+    state.counters["ours_pct"] = tick > 0 ? 100 * (tick - step) / tick : 0;
+    state.counters["x_real_time"] = tick > 0 ? 1e9 * TICK_DT / tick : 0;
     int32_t moving = 0;
     for (Rider *r : g_riders)
         moving += r && r->checkpoints_passed > 0;
-    state.counters["robots_past_a_gate"] = moving;
+    state.counters["past_a_gate"] = moving;
+    g_physics_threads = 1;
     race_free_riders();
 }
-BENCHMARK(BM_RaceTickRobots)->Arg(8)->Arg(40)->Iterations(RUN_TICKS)->Unit(benchmark::kMillisecond);
+
+// range(0) riders (robots' controls held), range(1) threads.
+void BM_RaceTickRiders(benchmark::State &state) { ride_race(state, int32_t(state.range(0)), 0, int32_t(state.range(1))); }
+BENCHMARK(BM_RaceTickRiders)
+    ->ArgsProduct({{40, 160}, {1, 2, 4, 8}})
+    ->Iterations(RUN_TICKS)
+    ->Unit(benchmark::kMillisecond);
+
+// range(0) robots, range(1) threads.
+void BM_RaceTickRobots(benchmark::State &state) { ride_race(state, int32_t(state.range(0)), 1, int32_t(state.range(1))); }
+BENCHMARK(BM_RaceTickRobots)->ArgsProduct({{8, 40}, {1, 2, 4, 8}})->Iterations(RUN_TICKS)->Unit(benchmark::kMillisecond);
 
 }  // namespace
