@@ -1,5 +1,6 @@
-// The game's race tick on the starter track cedarcreek: 40 and 160 riders,
-// 8 and 40 robots, with the world stepped on 1, 2, 4 and 8 threads.
+// The game's race tick on the starter track cedarcreek: 40 and 160 riders
+// and 40 robots, with the world stepped on 1, 2, 4 and 8 threads, and on
+// one thread with the plain collision pass beside it.
 //
 // Each reports tick_ms (the whole race tick: contacts, collisions, roost,
 // the world step, ruts, robots, dynamics, the line recorder, the starting
@@ -20,6 +21,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,13 +81,35 @@ void set_up_game()
     g_roost_frequency = 1000;
 }
 
+// The track has fewer start slots than riders can race: the riders past
+// them stand in rows 14 ft behind the grid's riders, on their bikes, with
+// no controls (the crowd the field rides through).
+void add_riders_behind(int32_t count)
+{
+    int32_t gridded = 0;
+    while (gridded < MAX_RIDERS && g_riders[gridded])
+        gridded++;
+    for (int32_t k = gridded; k < count && k < MAX_RIDERS && gridded > 0; k++) {
+        const Rider *ahead = g_riders[(k - gridded) % gridded];
+        Rider *r = rider_create(rider_get_model_name(ahead), k, "1", nullptr, nullptr, nullptr, nullptr);
+        if (!r)
+            abort();
+        float pos[3], heading;
+        race_harness_frame_pose(ahead, pos, &heading);
+        const float back = 14.0f * float(1 + (k - gridded) / gridded);
+        g_riders[k] = r;
+        g_rider_slot_kind[k] = SLOT_LOCAL;
+        race_harness_place(r, pos[0] + back * std::sin(heading), pos[2] + back * std::cos(heading), heading);
+    }
+}
+
 // A race of count entries reset, ridden until two seconds after the gate
 // drops, then timed for the benchmark's iterations on threads threads;
 // robots 0 turns every robot into a rider holding the controls his robot
 // last set (the race without the robots' planning and driving). Reports the
 // tick, the world step inside it, our own share of the tick, times real
 // time, and the bare world step of the same bodies and joints afterwards.
-void ride_race(benchmark::State &state, int32_t count, int32_t robots, int32_t threads)
+void ride_race(benchmark::State &state, int32_t count, int32_t robots, int32_t threads, int32_t plain)
 {
     set_up_game();
     memset(g_lineup, 0, sizeof g_lineup);
@@ -94,6 +118,7 @@ void ride_race(benchmark::State &state, int32_t count, int32_t robots, int32_t t
     g_tick = 0;
     g_physics_threads = 1;
     race_reset(g_lineup, 0, 0, 0, 3, 1);
+    add_riders_behind(count);
     while (g_tick < g_start_tick + 256)
         race_tick();
     int32_t present = 0;
@@ -103,6 +128,7 @@ void ride_race(benchmark::State &state, int32_t count, int32_t robots, int32_t t
             g_rider_slot_kind[k] = SLOT_LOCAL;
     }
     g_physics_threads = threads;
+    g_collide_plain = plain;
     RaceTickTimes times = {};
     int64_t tick_ns = 0;
     for (auto _ : state) {
@@ -128,18 +154,35 @@ void ride_race(benchmark::State &state, int32_t count, int32_t robots, int32_t t
         moving += r && r->checkpoints_passed > 0;
     state.counters["past_a_gate"] = moving;
     g_physics_threads = 1;
+    g_collide_plain = 0;
     race_free_riders();
 }
 
-// range(0) riders (robots' controls held), range(1) threads.
-void BM_RaceTickRiders(benchmark::State &state) { ride_race(state, int32_t(state.range(0)), 0, int32_t(state.range(1))); }
+// range(0) entries, range(1) threads, range(2) 1 for the plain collision
+// pass (every pair, no whole-shape ground bound: the pass as it was).
+void BM_RaceTickRiders(benchmark::State &state)
+{
+    ride_race(state, int32_t(state.range(0)), 0, int32_t(state.range(1)), int32_t(state.range(2)));
+}
+void BM_RaceTickRobots(benchmark::State &state)
+{
+    ride_race(state, int32_t(state.range(0)), 1, int32_t(state.range(1)), int32_t(state.range(2)));
+}
+void race_args(benchmark::internal::Benchmark *b, std::initializer_list<int64_t> counts)
+{
+    for (int64_t count : counts) {
+        b->Args({count, 1, 1});
+        for (int64_t threads : {1, 2, 4, 8})
+            b->Args({count, threads, 0});
+    }
+}
 BENCHMARK(BM_RaceTickRiders)
-    ->ArgsProduct({{40, 160}, {1, 2, 4, 8}})
+    ->Apply([](benchmark::internal::Benchmark *b) { race_args(b, {40, 160}); })
     ->Iterations(RUN_TICKS)
     ->Unit(benchmark::kMillisecond);
-
-// range(0) robots, range(1) threads.
-void BM_RaceTickRobots(benchmark::State &state) { ride_race(state, int32_t(state.range(0)), 1, int32_t(state.range(1))); }
-BENCHMARK(BM_RaceTickRobots)->ArgsProduct({{8, 40}, {1, 2, 4, 8}})->Iterations(RUN_TICKS)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RaceTickRobots)
+    ->Apply([](benchmark::internal::Benchmark *b) { race_args(b, {40}); })
+    ->Iterations(RUN_TICKS)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

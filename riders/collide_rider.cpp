@@ -216,7 +216,15 @@ int32_t collide_shape_posed_rider(Rider *r, const RiderPoses *poses, Shape *s, d
 
 int32_t collide_rider_object(Rider *r, Shape *s, dxBody *body, const float pos[3], const float rot[9])
 {
-    const int32_t bits = collide_shape_rider(r, s, body, pos, rot, CONTACT_JOINT, 0);
+    RiderPoses poses;
+    rider_poses_read(r, &poses);
+    return collide_posed_rider_object(r, &poses, s, body, pos, rot);
+}
+
+int32_t collide_posed_rider_object(Rider *r, const RiderPoses *poses, Shape *s, dxBody *body, const float pos[3],
+                                   const float rot[9])
+{
+    const int32_t bits = collide_shape_posed_rider(r, poses, s, body, pos, rot, CONTACT_JOINT, 0);
     if ((bits & RIDER_PART_RIDER) && r->crash_timer == 0) {
         const dReal *v = dBodyGetLinearVel(r->bodies[RIDER_BODY_RIDER]);
         double rel[3] = {v[0], v[1], v[2]};

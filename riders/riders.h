@@ -656,8 +656,9 @@ void race_harness_tick(RaceTickTimes *times);
 // the others fastest first, pairs too far apart to touch skipped.
 void race_harness_collision_pass();
 // For the tests that hold the fast collision pass to the plain one: 1 makes
-// the pass test every pair of riders, part against part, and every shape
-// sphere against the ground with no whole-shape bound first (0).
+// the pass test every pair of riders, part against part, every shape
+// sphere against the ground with no whole-shape bound first, and every
+// point of a shape against every point of another (0).
 extern int32_t g_collide_plain;
 // One world step with the full stepper (its nanoseconds added to
 // times->step_ns when times is not null), then the contact group emptied.

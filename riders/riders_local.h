@@ -246,12 +246,14 @@ struct RiderPoses {
     float pos[RIDER_BODY_COUNT][3], rot[RIDER_BODY_COUNT][9];
 };
 void rider_poses_read(const Rider *r, RiderPoses *out);
-// rider_collision_reach, collide_shape_rider and collide_riders with the
-// riders' poses given.
+// rider_collision_reach, collide_shape_rider, collide_riders and
+// collide_rider_object with the riders' poses given.
 float rider_posed_reach(const Rider *r, const RiderPoses *poses);
 int32_t collide_shape_posed_rider(Rider *r, const RiderPoses *poses, Shape *s, dxBody *body, const float pos[3],
                                   const float rot[9], int32_t mode, int front_detect_only);
 int32_t collide_posed_riders(Rider *a, const RiderPoses *pa, Rider *b, const RiderPoses *pb, int online);
+int32_t collide_posed_rider_object(Rider *r, const RiderPoses *poses, Shape *s, dxBody *body, const float pos[3],
+                                   const float rot[9]);
 
 // ---------------------------------------------------------------- controls and packed states
 
