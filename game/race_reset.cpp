@@ -251,6 +251,10 @@ void race_reset(const int32_t *slots, int play_demo, int record, int32_t race_ti
                 int32_t robot_skill)
 {
     loam_log("\x13" "FLUSH");
+    // The race mode comes from the server: a place outside the slots is
+    // taken as warm-up before anything indexes with it.
+    if (g_net_race_mode < 0 || g_net_race_mode > NET_RACE_MODE_WARMUP)
+        g_net_race_mode = NET_RACE_MODE_WARMUP;
     // CALL POINT (points series): series_record_event.
     progress("Resetting...");
     static int32_t order[ROSTER_SIZE];

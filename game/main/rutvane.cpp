@@ -128,6 +128,10 @@ int prepare(MainState *m, int argc, char **argv, int *code)
     game_hooks_install();
     client_check_fixed_files(g_fixed_files_digest);
     memset(g_knockout_ticks, 0, sizeof g_knockout_ticks);
+    // CALL POINT (network client): client_reset leaves the client offline;
+    // until it exists the offline state is set here.
+    g_net_race_mode = NET_RACE_MODE_WARMUP;
+    g_local_slot = SLOT_NONE;
     msg_clear();
     // CALL POINT (graphics menus): the video-mode list; the stability
     // preset; the graphics variant lists.
