@@ -11,7 +11,9 @@
 // run resets the event (the robots read the track's lines file), rides
 // until two seconds after the gate drops and then times 1280 ticks (10 s)
 // of racing. The game data is the built archive beside the program, copied
-// into a private folder.
+// into a private folder. Runs on more than one thread are not the same race
+// from run to run (the physics library's threaded step rounds in the order
+// its threads finish), which is why the game keeps one.
 #include "bench/common/bench_dir.h"
 #include "game/game.h"
 #include "riders/riders.h"
