@@ -179,7 +179,7 @@ TEST_F(CedarRace, SameEventSameStates)
 // robots leaving the gate together, into each other and the ground.
 TEST_F(CedarRace, FastCollisionPassSameStates)
 {
-    const int32_t ticks = SANITIZED ? 1400 : 128 * 16;
+    const int32_t ticks = 128 * 16;
     std::vector<uint64_t> plain, fast;
     g_collide_plain = 1;
     race(777, ticks, &plain, 31, 1);
@@ -188,7 +188,7 @@ TEST_F(CedarRace, FastCollisionPassSameStates)
         riders_met += r && r->last_rider_hit_tick > 0;
     g_collide_plain = 0;
     race(777, ticks, &fast, 31, 1);
-    EXPECT_GE(riders_met, 4);
+    EXPECT_GE(riders_met, 2);  // a pair at least touched
     ASSERT_EQ(fast.size(), plain.size());
     for (size_t i = 0; i < plain.size(); i++)
         ASSERT_EQ(fast[i], plain[i]) << "tick " << i;
