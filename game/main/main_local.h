@@ -44,3 +44,8 @@ void main_gl_finish();
 void main_gl_initial_state();
 // The progress screen of a race reset.
 void main_draw_progress(const char *text);
+// The engine sounds: the race reset's hooks, the frame's synthesis at the
+// volume setting (0..10), and the tables and waves freed at shutdown.
+void main_sound_install_hooks();
+void main_sound_frame(const MainState *m, float volume);
+void main_sound_shutdown();

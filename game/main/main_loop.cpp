@@ -168,8 +168,7 @@ void main_loop()
         if (g_quit)
             break;
         if (g_audio) {
-            // CALL POINT (engine sound): sound_engine_update per rider at
-            // the volume and the pass's gain.
+            main_sound_frame(m, 10);  // CALL POINT (configuration): the "volume" setting
             loam_audio_update(g_audio);
         }
         int64_t now = loam_time_usec();
