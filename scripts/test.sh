@@ -19,12 +19,35 @@ for b in release asan fuzz; do
   cmake --build build/$b -j "$JOBS"
 done
 
-# GL tests need a display: one private X server for the whole run.
+# GL tests need a display: one private X server for the whole run, on the
+# first display number that is free (another run may hold one: a server
+# that cannot take its number exits, and the next number is tried).
+start_display() {
+  local n
+  for n in $(seq 90 190); do
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 1 100); do
+      [ -S "/tmp/.X11-unix/X$n" ] && break
+      kill -0 "$XVFB_PID" 2> /dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$XVFB_PID" 2> /dev/null && [ -S "/tmp/.X11-unix/X$n" ]; then
+      export DISPLAY=":$n"
+      trap 'kill "$XVFB_PID" 2> /dev/null' EXIT
+      return 0
+    fi
+  done
+  echo "No display could be started for the GL tests" >&2
+  return 1
+}
+start_display
 export LIBGL_ALWAYS_SOFTWARE=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_ctest() {
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$1" -j "$JOBS" --output-on-failure --timeout 600
+  ctest --test-dir "$1" -j "$JOBS" --output-on-failure --timeout 600
 }
 # Each test program run whole as well, every test in one process: the game
 # starts races and loads tracks many times in one run, so a second start
@@ -32,7 +55,7 @@ run_ctest() {
 run_whole() {
   local failed=0
   for t in "$1"/tests/*_tests; do
-    if ! xvfb-run -a -s "-screen 0 1280x1024x24" "$t" --gtest_brief=1 > "$t.whole.log" 2>&1; then
+    if ! "$t" --gtest_brief=1 > "$t.whole.log" 2>&1; then
       echo "---- $t failed when run whole:"; tail -n 60 "$t.whole.log"; failed=1
     fi
   done
