@@ -172,7 +172,9 @@ int stream_getc(Stream *s);      // 0..255, or -1 at the end
 // Like fgets: null when the end came before any byte; a size below 2 stores "".
 char *stream_gets(Stream *s, char *buffer, int size);
 int32_t stream_read(Stream *s, void *buffer, int32_t n);  // bytes stored, a pushed-back one included
-int stream_seek(Stream *s, int32_t offset);  // plain streams only; 0 for offsets outside the entry
+// Plain streams only; 0 for offsets outside the entry. 64-bit, so an offset
+// computed past 2 GiB is refused, never wrapped to another place.
+int stream_seek(Stream *s, int64_t offset);
 int stream_putc(Stream *s, int byte);        // 1 when written
 int stream_puts(Stream *s, const char *text);                // as fputs
 size_t stream_write(Stream *s, const void *buffer, size_t n);  // as fwrite
