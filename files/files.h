@@ -137,6 +137,8 @@ int file_index_compare(const void *a, const void *b);
 int32_t file_index_find(const GrowArray *index, const char *key);  // first equal name, or -1
 void file_index_scan_folder(const char *folder, int prefix_length, int source);
 int file_rename(const char *from, const char *to);
+// As file_rename, but 0 (from kept) when to exists already: never replaces.
+int file_rename_no_replace(const char *from, const char *to);
 const char *const *file_list_names();
 int file_index_entry_text(int32_t i, char *buffer, size_t size);
 int file_find_game_data();           // 1 when a search folder holds the expected "zzzz.saf"

@@ -11,14 +11,16 @@
 // headless in tests, benchmarks and tools exactly as it runs in the game.
 //
 // Sections: race state · race reset · race tick · standings and results ·
-// track list · start-up values · main loop clock · command line
+// demos · track list · start-up values · main loop clock · command line
 #pragma once
 #include "game/globals/game_globals.h"
+#include "demo/demo.h"
 #include "riders/riders.h"
 
 #include <cstdint>
 
 struct Rider;
+struct Stream;
 struct RaceTickTimes;
 
 // ================================================================ race state
@@ -148,6 +150,50 @@ int32_t race_checkpoints_passed(const Rider *rider);
 int32_t race_checkpoint_tick(const Rider *rider, int32_t i);  // -1 when skipped or out of range
 int race_rider_finished(const Rider *rider);
 float race_lap_time(const Rider *rider, int32_t lap);         // seconds; 0 when not completed
+
+// ================================================================ demos
+
+// One recording and one playback at a time. A recording goes to
+// "@demos/default.rvdemo" (in time trial "@<track>/lastlap.rvdemo") through
+// a temporary renamed into place when it closes; playback reads
+// g_demo_file_name, or in time trial the track's "fastlap.rvdemo", or
+// "@demos/default.rvdemo".
+extern Stream *g_demo_out, *g_demo_in;
+extern const char *g_demo_file_name;     // the demo to play; null = the default
+extern char g_demo_save_name[1024];      // "namedemo": the recording's final name, "" = none
+extern int32_t g_demo_version, g_demo_rider_count;
+extern int64_t g_demo_header_size;
+extern const char *g_demo_track_dir;     // the playback demo's track (one of the track list)
+extern DemoRiderEntry g_demo_riders[MAX_RIDERS];
+extern int32_t g_accurate_skip;          // "--accurate-skip": Skip runs the race ticks
+// Per slot: 1 while its demo rider has states, 0 once its file ran out
+// (the engine sound multiplies its volume by it).
+extern float g_demo_playback_gain[MAX_RIDERS];
+
+// Opens the recording target and writes its header; nothing is recorded
+// when the open fails.
+void demo_open_write();
+// Closes the recording; a "namedemo" name then moves it to "@demos/" +
+// that name, unless a demo of that name exists already.
+void demo_close_recording();
+// Opens the playback demo and reads its header: 1, or 0 when it is missing
+// or damaged or names a track not in the track list (nothing is open then).
+int demo_open_read();
+void demo_close_playback();
+// The per-tick steps: the recorded riders' states appended (offline; online
+// the states of SNAPSHOT_DELAY ticks ago), and one block read onto the
+// playback riders.
+void demo_write_block();
+void demo_write_online_frame();
+void demo_read_block();
+// Skip (+seconds) and Rewind (-seconds) while only demo riders ride.
+void demo_seek(float seconds);
+// 1 when the slot's rider is recorded (offline: local and robots; online:
+// remote riders, robots and the local one while it races).
+int demo_records_slot(int32_t slot);
+// Playback Race's entry point: plays the named demo (null = the default
+// one) as an event of its own.
+void demo_play(const char *name);
 
 // ================================================================ track list
 

@@ -101,7 +101,7 @@ void race_gate_orientation(float out[9], const float rest[9], float lift)
                                  rest[row * 3 + 2] * turn[6 + col];
 }
 
-int32_t demo_state_size(int32_t version) { return version == 4 ? 26 : version == 5 ? 39 : 0; }
+int32_t demo_state_size(int32_t version) { return demo_record_size(version); }
 
 void race_tick_timed(RaceTickTimes *times)
 {
@@ -120,8 +120,12 @@ void race_tick_timed(RaceTickTimes *times)
     g_tick++;
     if (g_net_online && (g_tick & 511) == 511)
         results_update();
-    // CALL POINT (demos): the recording and playback frames, the time-trial
-    // lap end.
+    if (g_net_online)
+        demo_write_online_frame();
+    else
+        demo_write_block();
+    demo_read_block();
+    // CALL POINT (demos): the time-trial lap end.
     if (times)
         times->ticks++;
 }

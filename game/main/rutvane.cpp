@@ -170,14 +170,16 @@ void start_event(MainState *m)
         g_lineup[k] = LINEUP_EMPTY;
     }
     g_standings_count = 0;
-    // CALL POINT (demos): a named demo is opened here and its track wins;
-    // until demos play, the demo argument is noted and "--track" holds.
-    if (m->options.demo)
-        msg_printf("Can't play '%.900s': demo playback is not built yet\n", m->options.demo);
     g_lineup[0] = LINEUP_ROBOT;
     g_race_progress = main_draw_progress;
-    if (m->options.track)
-        race_reset(g_lineup, m->options.demo != nullptr, 0, 0, 1000, g_robot_skill);
+    // A demo named on the command line plays on its own track.
+    if (m->options.demo) {
+        demo_play(m->options.demo);
+        if (!g_demo_in)
+            msg_printf("Can't play '%.900s'\n", m->options.demo);
+    } else if (m->options.track) {
+        race_reset(g_lineup, 0, 0, 0, 1000, g_robot_skill);
+    }
     m->view = VIEW_FIRST_PERSON;
     // CALL POINT (menus): g_menu_screen = MENU_MAIN (MENU_NONE when connecting).
 }
@@ -190,7 +192,8 @@ void shutdown(MainState *m)
         lines_save(g_lines_file_names[g_lines_file_index]);  // writes only while learning
     lines_empty_all();
     race_free_riders();
-    // CALL POINT (demos): playback and recording closed.
+    demo_close_playback();
+    demo_close_recording();
     race_free_track();
     physics_world_close();
     riders_shutdown();
