@@ -30,21 +30,6 @@ void lap_demo_name(char *out, size_t size, const char *file)
     snprintf(out, size, "@%s/%s", g_track_dir ? g_track_dir : "", file);
 }
 
-// A texture name from a demo header is only ever a plain name: no folder
-// climbing, no absolute path, nothing unprintable; anything else gives the
-// model's own texture.
-const char *safe_texture(const char *name)
-{
-    if (!name || !*name)
-        return nullptr;
-    if (name[0] == '/' || strstr(name, "..") || strchr(name, '\\'))
-        return nullptr;
-    for (const char *p = name; *p; p++)
-        if (uint8_t(*p) < 0x20 || *p == 0x7f)
-            return nullptr;
-    return name;
-}
-
 void clear_tables()
 {
     g_demo_track_dir = nullptr;
@@ -75,6 +60,18 @@ void read_records(int32_t blocks)
 }
 
 }  // namespace
+
+const char *race_safe_texture_name(const char *name)
+{
+    if (!name || !*name)
+        return nullptr;
+    if (name[0] == '/' || strstr(name, "..") || strchr(name, '\\'))
+        return nullptr;
+    for (const char *p = name; *p; p++)
+        if (uint8_t(*p) < 0x20 || *p == 0x7f)
+            return nullptr;
+    return name;
+}
 
 int demo_records_slot(int32_t slot)
 {
@@ -161,10 +158,10 @@ int demo_open_read()
     g_demo_version = g_read_header.version;
     for (int32_t r = 0; r < g_demo_rider_count; r++) {
         DemoRiderEntry e = g_read_header.riders[r];
-        e.rider_texture = safe_texture(e.rider_texture);
-        e.bike_texture = safe_texture(e.bike_texture);
-        e.wheel_texture = safe_texture(e.wheel_texture);
-        e.head_texture = safe_texture(e.head_texture);
+        e.rider_texture = race_safe_texture_name(e.rider_texture);
+        e.bike_texture = race_safe_texture_name(e.bike_texture);
+        e.wheel_texture = race_safe_texture_name(e.wheel_texture);
+        e.head_texture = race_safe_texture_name(e.head_texture);
         g_demo_riders[r] = e;
     }
     g_race_ticks = g_read_header.race_ticks;

@@ -11,7 +11,7 @@
 // headless in tests, benchmarks and tools exactly as it runs in the game.
 //
 // Sections: race state · race reset · race tick · standings and results ·
-// demos · track list · start-up values · main loop clock · command line
+// demos · network client · track list · start-up values · main loop clock · command line
 #pragma once
 #include "game/globals/game_globals.h"
 #include "demo/demo.h"
@@ -195,6 +195,75 @@ int demo_records_slot(int32_t slot);
 // one) as an event of its own.
 void demo_play(const char *name);
 
+// ================================================================ network client
+
+// The client's connection to a race server, driven once per tick by
+// client_tick (before the race tick). Setting g_server_address connects at
+// the next tick. Datagrams are taken only from the resolved server address
+// (family, address and port compared); everything from the wire is
+// bounded before it indexes or sizes anything.
+enum ClientState : int32_t {
+    CLIENT_CONTACT = 0,
+    CLIENT_SEND_INFO = 3,
+    CLIENT_TRACK_ACK = 5,
+    CLIENT_BIKE_ACK = 7,
+    CLIENT_READY = 9,
+    CLIENT_CONNECTED = 11,
+    CLIENT_RESTART = 14,
+    CLIENT_DISCONNECT = 15,
+};
+enum NetSlotKind : int32_t { NET_SLOT_PLAYER = 1, NET_SLOT_PEER = 5 };
+
+// The server address ("host" or "host:port"), null = offline. The password
+// is kept with the address it was given for and is never sent to another;
+// neither it nor its proof is ever logged.
+extern const char *g_server_address;
+void client_set_server(const char *address, const char *password);
+extern int32_t g_net_socket;             // -1 offline
+extern ClientState g_client_state;
+extern double g_client_last_send;        // game time of the state machine's last send
+extern uint32_t g_session_id, g_race_serial, g_newest_server_tick;
+extern int32_t g_last_info_slot;         // SLOT_NONE = none this race
+extern int32_t g_net_slot_kinds[MAX_RIDERS];
+extern int32_t g_net_race_ticks, g_net_race_laps, g_net_start_tick;
+extern uint8_t g_server_track_digest[20];
+extern const char *g_server_track_dir;
+extern int32_t g_rider_info_dirty, g_timing_reported, g_record_demo;
+// Per-slot rider info the server announced (interned; null = unset).
+extern const char *g_slot_bike_name[MAX_RIDERS], *g_slot_gear_name[MAX_RIDERS],
+    *g_slot_bike_graphics[MAX_RIDERS], *g_slot_wheel_graphics[MAX_RIDERS], *g_slot_helmet_name[MAX_RIDERS],
+    *g_slot_rider_name[MAX_RIDERS];
+extern char g_slot_rider_number[MAX_RIDERS][4];
+// "--fake-lag" (seconds) and "--fake-loss" (percent 0..100): received
+// datagrams pass through a delay queue and are dropped at random.
+extern double g_fake_lag;
+extern float g_fake_loss;
+extern int32_t g_send_file_ready;
+extern Stream *g_send_file;
+extern char g_send_file_text[300];
+
+void client_tick();
+void client_receive();
+// Queues a reliable message (at most 466 data bytes): 1, or 0 when offline
+// ("Not connected to server") or the send queue is full.
+int client_queue_reliable(uint8_t sub_type, const void *data, int32_t length);
+// 1 when the send queue has room for another message.
+int client_queue_has_room();
+// Leaves the server: the socket closed, every connection variable back to
+// its offline value, the reliable lists and any file transfer dropped.
+void client_reset();
+// One goodbye datagram, then client_reset (offline events, shutdown).
+void client_leave();
+void client_parse_rider_info(int32_t slot, const uint8_t *text, int32_t length);
+// The local rider's info text (until the setup menus choose, the first
+// bike as number 999).
+void client_build_info(char *buffer, int32_t room);
+void client_apply_timing(const uint8_t *data, int32_t length);
+void client_handle_text(const char *text);
+// A texture name from a server, a peer or a demo header, or null when it is
+// not a plain name (folders climbed, absolute, unprintable).
+const char *race_safe_texture_name(const char *name);
+
 // ================================================================ track list
 
 // Builds the track list from a file-name list (sorted case-insensitively,
@@ -253,6 +322,7 @@ struct StartOptions {
     const char *record_audio;        // file name, null = none
     const char *track;               // "--track", null = none
     const char *demo;                // the plain argument, null = none
+    const char *connect, *password;  // "--connect", "--password"; null = none
     int32_t width, height;           // 0 = unchanged
     int open_home;
 };

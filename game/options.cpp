@@ -100,6 +100,21 @@ int options_parse(int argc, char **argv, StartOptions *o)
             return 1;
         } else if (match_option(&c, "glfinish", nullptr)) {
             o->glfinish = 1;
+        } else if (match_option(&c, "connect", &v)) {
+            o->connect = v;
+        } else if (match_option(&c, "password", &v)) {
+            o->password = v;
+        } else if (match_option(&c, "fake-lag", &v)) {
+            float ms;
+            if (!v || sscanf(v, "%f", &ms) != 1)
+                return bad_arg("fake-lag");
+            g_fake_lag = ms > 0 ? ms / 1000.0 : 0.0;
+        } else if (match_option(&c, "fake-loss", &v)) {
+            if (!v || sscanf(v, "%f", &g_fake_loss) != 1)
+                return bad_arg("fake-loss");
+            g_fake_loss = g_fake_loss < 0 ? 0 : g_fake_loss > 100 ? 100 : g_fake_loss;
+        } else if (match_option(&c, "accurate-skip", nullptr)) {
+            g_accurate_skip = 1;
         } else if (c.next[0][0] == '-' && !c.ended) {
             fprintf(stderr, "bad option '%s'\n", c.next[0]);
             return 0;

@@ -122,7 +122,7 @@ void start_place(int32_t p, float *x, float *z, float *heading)
 }
 
 // What rides in slot k, or kind -1 for an empty slot.
-SlotInfo slot_info(int32_t entry, int32_t order[ROSTER_SIZE], int32_t *r, int32_t *d)
+SlotInfo slot_info(int32_t k, int32_t entry, int32_t order[ROSTER_SIZE], int32_t *r, int32_t *d)
 {
     SlotInfo info = {};
     info.kind = -1;
@@ -146,7 +146,13 @@ SlotInfo slot_info(int32_t entry, int32_t order[ROSTER_SIZE], int32_t *r, int32_
                 row->wheel_texture, row->personality, SLOT_ROBOT};
         return info;
     }
-    // CALL POINT (network client): LINEUP_PEER takes the slot's server info.
+    if (entry == LINEUP_PEER && k >= 0 && k < MAX_RIDERS) {
+        info = {g_slot_bike_name[k] ? g_slot_bike_name[k] : g_bike_models[0]->name, g_slot_rider_number[k],
+                race_safe_texture_name(g_slot_gear_name[k]), race_safe_texture_name(g_slot_helmet_name[k]),
+                race_safe_texture_name(g_slot_bike_graphics[k]), race_safe_texture_name(g_slot_wheel_graphics[k]),
+                nullptr, SLOT_REMOTE};
+        return info;
+    }
     if (entry == LINEUP_EMPTY && g_demo_in && *d < g_demo_rider_count) {
         const DemoRiderEntry &e = g_demo_riders[(*d)++];
         info = {e.model, e.number, e.rider_texture, e.head_texture, e.bike_texture, e.wheel_texture, nullptr,
@@ -161,7 +167,7 @@ void build_riders(const int32_t table[MAX_RIDERS], int32_t order[ROSTER_SIZE])
     for (int32_t k = 0; k < MAX_RIDERS; k++) {
         g_rider_slot_kind[k] = SLOT_REMOTE;
         g_demo_playback_gain[k] = 1.0f;
-        SlotInfo info = slot_info(table[k], order, &r, &d);
+        SlotInfo info = slot_info(k, table[k], order, &r, &d);
         if (info.kind < 0)
             continue;
         float x, z, heading;
@@ -211,6 +217,10 @@ int begin_event(int32_t order[ROSTER_SIZE], int32_t race_ticks, int32_t laps, bo
     g_time_trial = time_trial ? 1 : 0;
     // A demo names its own track, length, laps and start.
     const char *folder = play_demo && demo_open_read() ? g_demo_track_dir : race_chosen_track();
+    if (g_net_online && g_server_track_dir) {  // online the server names the track and the start
+        folder = g_server_track_dir;
+        g_start_tick = g_net_start_tick;
+    }
     if (!folder)
         return 0;
     if (!race_track_loaded() || strcmp(g_track_dir, folder) != 0 || g_force_track_reload) {

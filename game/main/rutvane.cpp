@@ -9,6 +9,7 @@
 #include "files/files.h"
 #include "gfx/gfx.h"
 #include "loam/loam.h"
+#include "net/net.h"
 #include "riders/riders.h"
 #include "terrain/terrain.h"
 
@@ -172,6 +173,9 @@ void start_event(MainState *m)
     g_standings_count = 0;
     g_lineup[0] = LINEUP_ROBOT;
     g_race_progress = main_draw_progress;
+    snapshot_clear_all();
+    if (m->options.connect)
+        client_set_server(m->options.connect, m->options.password);
     // A demo named on the command line plays on its own track.
     if (m->options.demo) {
         demo_play(m->options.demo);
@@ -186,7 +190,7 @@ void start_event(MainState *m)
 
 void shutdown(MainState *m)
 {
-    // CALL POINT (network client): the goodbye datagram and client_reset.
+    client_leave();
     // CALL POINT (points series): series_record_event.
     if (race_track_loaded() && g_lines_file_index >= 0 && g_lines_file_index < 3)
         lines_save(g_lines_file_names[g_lines_file_index]);  // writes only while learning
