@@ -3,15 +3,24 @@
 // gives it), the whole pass (track load), and the CPU side of a terrain
 // draw (active set and fans, headless: the null GL table).
 #include "bench/common/bench_terrain.h"
+#include "game/globals/game_globals.h"
 #include "terrain/terrain.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-void BM_ErrorPassFrameSlice(benchmark::State &state)
+// The bench terrain with the default level of detail.
+Terrain *lod_terrain()
 {
     Terrain *t = bench_terrain_level10();
+    t->lod_detail = g_terrain_detail;
+    return t;
+}
+
+void BM_ErrorPassFrameSlice(benchmark::State &state)
+{
+    Terrain *t = lod_terrain();
     for (auto _ : state)
         if (terrain_lod_error_step(t, 8000))
             t->change_serial++;  // a deformation: the next pass begins
@@ -20,7 +29,7 @@ BENCHMARK(BM_ErrorPassFrameSlice);
 
 void BM_ErrorPassWhole(benchmark::State &state)
 {
-    Terrain *t = bench_terrain_level10();
+    Terrain *t = lod_terrain();
     for (auto _ : state) {
         t->change_serial++;
         terrain_lod_error_step(t, TERRAIN_LOD_BUDGET_ALL);
@@ -30,7 +39,7 @@ BENCHMARK(BM_ErrorPassWhole)->Unit(benchmark::kMillisecond);
 
 void BM_DrawActiveSet(benchmark::State &state)
 {
-    Terrain *t = bench_terrain_level10();
+    Terrain *t = lod_terrain();
     t->change_serial++;
     terrain_lod_error_step(t, TERRAIN_LOD_BUDGET_ALL);
     t->camera_pos[0] = 1500, t->camera_pos[1] = 40, t->camera_pos[2] = 2500;

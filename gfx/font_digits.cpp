@@ -31,12 +31,9 @@ void measure(const FontSheet *f, const char *text, int64_t *width, int32_t *heig
     *width = 0;
     *height = 0;
     int32_t flags = 0;
-    for (const char *p = text; *p;) {
-        if (*p == 27) {
-            p = text_escape(p, &flags);
-            continue;
-        }
-        const GlyphBox b = glyph_box(f, static_cast<unsigned char>(*p++));
+    const char *p = text;
+    while (const unsigned c = text_next_char(&p, &flags)) {
+        const GlyphBox b = glyph_box(f, c);
         *width += b.x1 - b.x0;
         *height = std::max(*height, b.y1 - b.y0);
     }
@@ -90,12 +87,9 @@ void font_render_digits(uint8_t *rgba, int32_t width, int32_t height, float r, f
     int64_t x = width / 2 - text_w / 2;
     const int64_t y = height / 2 - text_h / 2;
     int32_t flags = 0;
-    for (const char *p = text; *p;) {
-        if (*p == 27) {
-            p = text_escape(p, &flags);
-            continue;
-        }
-        const GlyphBox box = glyph_box(f, static_cast<unsigned char>(*p++));
+    const char *p = text;
+    while (const unsigned c = text_next_char(&p, &flags)) {
+        const GlyphBox box = glyph_box(f, c);
         copy_glyph(f, box, rgba, width, height, x, y, colour);
         x += box.x1 - box.x0;
     }

@@ -548,6 +548,9 @@ void text_layout(const FontSheet *f, float r, float g, float b, float a, const c
 // sequence and returns the first byte after it (the string's NUL when the
 // string ends inside it).
 const char *text_escape(const char *p, int32_t *flags);
+// The next character of a text after any escape sequences at *p (applied to
+// *flags), with *p moved past it; 0 at the end of the text.
+unsigned text_next_char(const char **p, int32_t *flags);
 
 // ---------------------------------------------------------------- number plates
 

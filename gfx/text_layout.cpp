@@ -97,6 +97,16 @@ const char *text_escape(const char *text, int32_t *flags)
     return reinterpret_cast<const char *>(p + 1);
 }
 
+unsigned text_next_char(const char **p, int32_t *flags)
+{
+    while (**p == 27)
+        *p = text_escape(*p, flags);
+    const unsigned c = static_cast<unsigned char>(**p);
+    if (c)
+        (*p)++;
+    return c;
+}
+
 static int is_space(unsigned c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
@@ -156,8 +166,8 @@ void text_layout(const FontSheet *f, float r, float g, float b, float a, const c
 {
     if (!text)
         return;
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
-    while (is_space(*p))
+    const char *p = text;
+    while (is_space(static_cast<unsigned char>(*p)))
         p++;
     if (!*p)
         return;
@@ -167,13 +177,7 @@ void text_layout(const FontSheet *f, float r, float g, float b, float a, const c
     l.context = context;
     const float space = f->advances[int(' ')];
     double x = 0, y = 0;
-    while (*p) {
-        const unsigned c = *p;
-        if (c == 27) {
-            p = reinterpret_cast<const unsigned char *>(text_escape(reinterpret_cast<const char *>(p), &flags));
-            continue;
-        }
-        p++;
+    while (const unsigned c = text_next_char(&p, &flags)) {
         if (c == ' ') {
             x += space;
         } else if (c == '\r') {
@@ -198,17 +202,11 @@ double text_width_with(const FontSheet *f, const char *text)
 {
     if (!text)
         return 0;
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+    const char *p = text;
     const float space = f->advances[int(' ')];
     double x = 0;
     int32_t flags = 0;
-    while (*p) {
-        const unsigned c = *p;
-        if (c == 27) {
-            p = reinterpret_cast<const unsigned char *>(text_escape(reinterpret_cast<const char *>(p), &flags));
-            continue;
-        }
-        p++;
+    while (const unsigned c = text_next_char(&p, &flags)) {
         if (c == '\r' || c == '\n')
             x = 0;
         else if (c == '\t')

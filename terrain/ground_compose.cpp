@@ -9,7 +9,7 @@
 // levels built for the upload.
 #include "terrain/terrain.h"
 
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 #include "gfx/gfx.h"
 #include "terrain/terrain_local.h"
 

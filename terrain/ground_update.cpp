@@ -10,7 +10,7 @@
 // the slots that now show new ground are marked undrawn.
 #include "terrain/terrain.h"
 
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 #include "gfx/gfx.h"
 #include "loam/loam.h"
 #include "terrain/terrain_local.h"

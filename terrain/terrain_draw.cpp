@@ -14,7 +14,7 @@
 // above still runs (the statistics and frame_stamp move as with a card).
 #include "terrain/terrain.h"
 
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 #include "gfx/gfx.h"
 #include "terrain/terrain_local.h"
 

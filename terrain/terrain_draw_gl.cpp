@@ -4,7 +4,7 @@
 // ground placeholder textures.
 #include "terrain/terrain.h"
 
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 #include "gfx/gl_local.h"
 #include "terrain/terrain_local.h"
 

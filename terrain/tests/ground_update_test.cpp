@@ -4,7 +4,7 @@
 // to the LOD tiles), and how the LOD slots follow the camera.
 #include "terrain/terrain.h"
 
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 #include "terrain/tests/terrain_fixture.h"
 #include "terrain/tests/terrain_gl_recorder.h"
 
@@ -26,15 +26,32 @@ void camera_at(Terrain *t, float x, float z)
     t->camera_pos[0] = x, t->camera_pos[1] = 10, t->camera_pos[2] = z;
 }
 
+// The ground texture detail for one test.
+struct DetailScope {
+    int saved = g_ground_texture_detail;
+    explicit DetailScope(int detail) { g_ground_texture_detail = detail; }
+    ~DetailScope() { g_ground_texture_detail = saved; }
+};
+
+// Made, with the camera at (x, z) feet and every block and LOD slot of the
+// detail in use drawn; the record then starts empty.
+void settled_ground(Terrain *t, float x, float z)
+{
+    make_ground(t);
+    camera_at(t, x, z);
+    for (int k = 0; k < 1 + (6 - g_ground_texture_detail) * 16; k++)
+        ground_update(t);
+    g_gl_record.areas.clear();
+}
+
 }  // namespace
 
 TEST(GroundUpdate, ForcedBlocksThenUndrawnSlotsCoarsestFirst)
 {
     RecordGl record;
+    DetailScope detail(2);
     TestTerrain t;
     make_ground(t);
-    const int saved = g_ground_texture_detail;
-    g_ground_texture_detail = 2;
     camera_at(t, 500, 700);
     ground_update(t);
     ASSERT_EQ(g_gl_record.areas.size(), 8u * 8u + 1u);
@@ -61,7 +78,6 @@ TEST(GroundUpdate, ForcedBlocksThenUndrawnSlotsCoarsestFirst)
     for (int r = 0; r < 4; r++)
         for (int c = 0; c < 4; c++)
             EXPECT_EQ(t->lod_tile_state[1][r][c], 0);  // below the detail in use
-    g_ground_texture_detail = saved;
 }
 
 // The smallest stamp first; on a tie the finer LOD level, then the LOD
@@ -69,14 +85,9 @@ TEST(GroundUpdate, ForcedBlocksThenUndrawnSlotsCoarsestFirst)
 TEST(GroundUpdate, OldestChangeFirst)
 {
     RecordGl record;
+    DetailScope detail(1);
     TestTerrain t;
-    make_ground(t);
-    const int saved = g_ground_texture_detail;
-    g_ground_texture_detail = 1;
-    camera_at(t, 100, 100);
-    for (int k = 0; k < 1 + 5 * 16; k++)
-        ground_update(t);
-    g_gl_record.areas.clear();
+    settled_ground(t, 100, 100);
     t->block_serials[9] = 7;
     t->lod_tile_serial[4][1][2] = 7;
     t->lod_tile_serial[2][3][0] = 7;
@@ -94,7 +105,6 @@ TEST(GroundUpdate, OldestChangeFirst)
     EXPECT_EQ(g_gl_record.areas[2].cz, (z4 + 1) * 16);
     EXPECT_EQ(g_gl_record.areas[3].colour, t->block_colour[9]);
     EXPECT_EQ(g_gl_record.areas[4].size, 32);
-    g_ground_texture_detail = saved;
 }
 
 // One slot's move rotates the level's textures and keeps what still
@@ -102,13 +112,9 @@ TEST(GroundUpdate, OldestChangeFirst)
 TEST(GroundUpdate, SlotsFollowTheCamera)
 {
     RecordGl record;
+    DetailScope detail(3);
     TestTerrain t;
-    make_ground(t);
-    const int saved = g_ground_texture_detail;
-    g_ground_texture_detail = 3;
-    camera_at(t, 452, 400);  // vertex 226: moving to 233 crosses a level-3 slot edge only
-    for (int k = 0; k < 1 + 3 * 16; k++)
-        ground_update(t);
+    settled_ground(t, 452, 400);  // vertex 226: moving to 233 crosses a level-3 slot edge only
     uint32_t before[4][4];
     memcpy(before, t->lod_tile_colour[3], sizeof before);
     const int32_t x3 = terrain_lod_window_start(t, t->lod_centre_x, 3);
@@ -132,7 +138,6 @@ TEST(GroundUpdate, SlotsFollowTheCamera)
         for (int c = 0; c < 4; c++)
             drawn += t->lod_tile_state[3][r][c];
     EXPECT_LE(drawn, 1);  // every slot new; at most the one drawn this call
-    g_ground_texture_detail = saved;
 
     // A track without ground textures (nothing loaded) is left alone.
     TestTerrain empty;

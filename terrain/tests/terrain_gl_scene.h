@@ -5,7 +5,7 @@
 #pragma once
 #include "terrain/terrain.h"
 
-#include "game/game.h"
+#include "game/globals/game_globals.h"
 #include "gfx/gl_local.h"
 #include "loam/loam.h"
 
