@@ -60,7 +60,7 @@ static void BM_EngineSoundFrame(benchmark::State &state)
     }
     loam_audio_close(g_audio);
     g_audio = nullptr;
-    sound_tables_free();
+    sound_free_all();
     physics_world_close();
     riders_shutdown();
 }

@@ -303,7 +303,28 @@ struct GraphicsSettings {
 constexpr GraphicsSettings GRAPHICS_COMPATIBILITY = {70, 1, 9, 50, 9, 0, 1000, 1};
 void startup_derive_settings(const GraphicsSettings *settings);
 
-// ================================================================ main loop clock
+// ================================================================ main loop views and clock
+
+// The main loop's view modes (there is no 1).
+enum ViewMode : int32_t {
+    VIEW_FIRST_PERSON = 0,
+    VIEW_EDITOR = 2,
+    VIEW_CHASE = 3,
+    VIEW_TRACKSIDE = 4,
+    VIEW_TITLE = 5,
+};
+// The view a pass draws: a loaded track leaves the title; a local viewed
+// rider outside the editor is seen first person or chased; no viewed rider
+// is seen from the trackside; no track shows the title. viewed_kind is the
+// viewed slot's SlotKind, or -1 when it holds no rider.
+int32_t game_view_fixup(int32_t view, int track_loaded, int32_t viewed_kind);
+// Tab: first person, the editor (with "--editor") or the chase view,
+// trackside, first person again; the title stays.
+int32_t game_view_next(int32_t view, int editor_enabled);
+// The trackside camera a typed digit selects among cameras: '0' the free
+// camera (-1), higher digits clamped to the last camera.
+int32_t game_trackside_camera_of_digit(int32_t digit, int32_t cameras);
+
 
 // The game time (seconds) a pass of the main loop advances by, from the
 // time measured since the last pass: "--lock-fps" (lock_fps > 0) and

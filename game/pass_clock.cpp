@@ -1,4 +1,5 @@
-// How much game time one pass of the main loop advances.
+// The main loop's rules that need no window: how much game time a pass
+// advances, which view it draws, what Tab and the digit keys choose.
 #include "game/game.h"
 
 namespace {
@@ -27,4 +28,35 @@ double game_pass_elapsed(double elapsed, int online, float lock_fps, int warp, i
     else
         factor = 0.5f + 0.5f * clampf01(lag + 1);
     return elapsed * factor;
+}
+
+int32_t game_view_fixup(int32_t view, int track_loaded, int32_t viewed_kind)
+{
+    if (track_loaded && view == VIEW_TITLE)
+        view = VIEW_FIRST_PERSON;
+    if (viewed_kind == SLOT_LOCAL && view != VIEW_EDITOR && view != VIEW_FIRST_PERSON && view != VIEW_CHASE)
+        view = VIEW_FIRST_PERSON;
+    if (viewed_kind < 0)
+        view = VIEW_TRACKSIDE;
+    if (!track_loaded)
+        view = VIEW_TITLE;
+    return view;
+}
+
+int32_t game_view_next(int32_t view, int editor_enabled)
+{
+    switch (view) {
+    case VIEW_FIRST_PERSON: return editor_enabled ? VIEW_EDITOR : VIEW_CHASE;
+    case VIEW_EDITOR: return VIEW_CHASE;
+    case VIEW_CHASE: return VIEW_TRACKSIDE;
+    case VIEW_TRACKSIDE: return VIEW_FIRST_PERSON;
+    default: return view;
+    }
+}
+
+int32_t game_trackside_camera_of_digit(int32_t digit, int32_t cameras)
+{
+    if (digit < 0)
+        digit = 0;
+    return (digit < cameras ? digit : cameras) - 1;
 }

@@ -176,7 +176,7 @@ void build_riders(const int32_t table[MAX_RIDERS], int32_t order[ROSTER_SIZE])
                                     info.wheel_texture);
         g_riders[k] = rider;
         g_rider_slot_kind[k] = info.kind;
-        // CALL POINT (engine sound): sound_engine_create for the slot.
+        game_hook_engine_sound_create(k, rider, info.bike_texture);
         race_seat_rider(rider, x, z, heading);
         if (info.kind == SLOT_LOCAL) {
             const dReal *p = dBodyGetPosition(rider_get_frame_body(rider));
@@ -242,7 +242,7 @@ void race_free_riders()
 {
     loam_log("Deallocating bikes\n");
     for (int32_t k = 0; k < MAX_RIDERS; k++) {
-        // CALL POINT (engine sound): the slot's engine voice is freed here.
+        game_hook_engine_sound_free(k);
         rider_free(g_riders[k]);
         g_riders[k] = nullptr;
     }
@@ -267,6 +267,10 @@ void race_reset(const int32_t *slots, int play_demo, int record, int32_t race_ti
                 int32_t robot_skill)
 {
     loam_log("\x13" "FLUSH");
+    // The race mode comes from the server: a place outside the slots is
+    // taken as warm-up before anything indexes with it.
+    if (g_net_race_mode < 0 || g_net_race_mode > NET_RACE_MODE_WARMUP)
+        g_net_race_mode = NET_RACE_MODE_WARMUP;
     // CALL POINT (points series): series_record_event.
     progress("Resetting...");
     static int32_t order[ROSTER_SIZE];

@@ -112,8 +112,10 @@ void sound_read_braap(Stream *s, SoundProfile *profile);
 // The shared table of that name, loaded when needed; null (with a message)
 // when it cannot be read.
 const SoundTable *sound_table_load(const char *name);
-// Frees every loaded table (shutdown); the waves stay for the run.
+// Frees every loaded table; the waves stay for the run.
 void sound_tables_free();
+// Frees the tables and the waves too (shutdown).
+void sound_free_all();
 
 // Once per frame for a slot with a rider and a voice: synthesises up to the
 // play position's lead and sets rate (Doppler), volume (distance) and pan

@@ -204,3 +204,11 @@ void sound_tables_free()
         free_table(t);
     }
 }
+
+void sound_free_all()
+{
+    sound_tables_free();
+    for (int32_t i = 0; i < g_sound_waves.count; i++)
+        free(((SoundWave *)grow_array_at(&g_sound_waves, i))->samples);
+    grow_array_free(&g_sound_waves);
+}

@@ -5,8 +5,8 @@
 // Loads the track folder <data folder>/<track> (its ground and timing gates,
 // headless), then, for each robot skill, teaches the line library by riding
 // a bike kinematically along a smooth course through the gates, from every
-// start slot through the first section and the whole race distance from
-// the five slots nearest the middle of the track, and lets the game's own
+// start slot through the first section and the whole race distance at
+// seven offsets 4 ft apart across the track, and lets the game's own
 // line recorder learn what it rides; the speeds follow the grip in the
 // curves, gentler for novices (see tools/common/starter_lines.cpp). Writes
 // "lines_novice", "lines_amateur" and "lines_expert" into the out folder.
@@ -16,31 +16,11 @@
 #include "tools/common/starter_lines.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
-namespace {
-
-// The frame's height above the ground of a bike standing at start slot 0.
-float standing_frame_height()
-{
-    Rider *r = rider_create(g_bike_models[0]->name, 0, "0", nullptr, nullptr, nullptr, nullptr);
-    g_riders[0] = r;
-    race_harness_place(r, g_start_positions[0][0], g_start_positions[0][2], g_start_angles[0]);
-    for (int i = 0; i < 256; i++)
-        race_harness_tick(nullptr);
-    float pos[3], heading;
-    race_harness_frame_pose(r, pos, &heading);
-    float h = pos[1] - terrain_height_at(g_terrain, pos[0], pos[2]);
-    g_riders[0] = nullptr;
-    rider_free(r);
-    g_tick = 0;
-    return h;
-}
-
-}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -64,7 +44,7 @@ int main(int argc, char **argv)
     int ok = track_load() && g_line_library && g_start_slot_count > 0;
     if (!ok)
         fprintf(stderr, "rvlines: track '%s' has no ground, gates or start slots\n", argv[2]);
-    float frame_height = ok ? standing_frame_height() : 0;
+    float frame_height = ok ? starter_frame_height() : 0;
     for (int32_t skill = 0; skill < 3 && ok; skill++) {
         std::string out = std::string(argv[3]) + "/" + g_lines_file_names[skill];
         Stream *s = starter_lines_teach(skill, frame_height) ? stream_open_replace(out.c_str()) : nullptr;

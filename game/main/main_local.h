@@ -9,15 +9,6 @@
 struct LoamAxis;
 struct Stream;
 
-// The main loop's view modes (there is no 1).
-enum ViewMode : int32_t {
-    VIEW_FIRST_PERSON = 0,
-    VIEW_EDITOR = 2,
-    VIEW_CHASE = 3,
-    VIEW_TRACKSIDE = 4,
-    VIEW_TITLE = 5,
-};
-
 struct MainState {
     StartOptions options;
     int32_t xres, yres;              // window size asked for (640 x 480)
@@ -40,7 +31,6 @@ extern MainState g_main;
 extern int32_t g_quit;                         // the loop ends at the next pass
 extern volatile std::sig_atomic_t g_quit_signal;  // SIGINT or SIGTERM arrived
 
-constexpr int32_t LOAM_CLOSE_CODE = 0xDEAD;    // the window's close request
 
 // The frame and tick loop, until g_quit or the window is gone.
 void main_loop();
@@ -54,3 +44,8 @@ void main_gl_finish();
 void main_gl_initial_state();
 // The progress screen of a race reset.
 void main_draw_progress(const char *text);
+// The engine sounds: the race reset's hooks, the frame's synthesis at the
+// volume setting (0..10), and the tables and waves freed at shutdown.
+void main_sound_install_hooks();
+void main_sound_frame(const MainState *m, float volume);
+void main_sound_shutdown();

@@ -25,15 +25,7 @@ void view_fixups(MainState *m)
 {
     const int32_t v = g_viewed_slot;
     const bool has_rider = v >= 0 && v < MAX_RIDERS && g_riders[v];
-    if (g_track_dir && m->view == VIEW_TITLE)
-        m->view = VIEW_FIRST_PERSON;
-    if (has_rider && g_rider_slot_kind[v] == SLOT_LOCAL && m->view != VIEW_EDITOR && m->view != VIEW_FIRST_PERSON &&
-        m->view != VIEW_CHASE)
-        m->view = VIEW_FIRST_PERSON;
-    if (!has_rider)
-        m->view = VIEW_TRACKSIDE;
-    if (!g_track_dir)
-        m->view = VIEW_TITLE;
+    m->view = game_view_fixup(m->view, g_track_dir != nullptr, has_rider ? g_rider_slot_kind[v] : -1);
 }
 
 // Every bike lifted clear of the ground the editor changed under it.
@@ -56,21 +48,14 @@ void reseat_after_editor()
 
 void next_view(MainState *m)
 {
-    switch (m->view) {
-    case VIEW_FIRST_PERSON: m->view = g_editor_enabled ? VIEW_EDITOR : VIEW_CHASE; break;
-    case VIEW_EDITOR:
+    if (m->view == VIEW_EDITOR)
         reseat_after_editor();
-        m->view = VIEW_CHASE;
-        break;
-    case VIEW_CHASE: m->view = VIEW_TRACKSIDE; break;
-    case VIEW_TRACKSIDE: m->view = VIEW_FIRST_PERSON; break;
-    default: break;
-    }
+    m->view = game_view_next(m->view, g_editor_enabled);
 }
 
 void handle_event(MainState *m, int32_t code, int32_t pressed)
 {
-    if (code == LOAM_CLOSE_CODE && pressed) {
+    if (code == LOAM_CLOSE && pressed) {
         g_quit = 1;  // the window's close button ends the game normally
         return;
     }
@@ -91,9 +76,7 @@ void handle_event(MainState *m, int32_t code, int32_t pressed)
         next_view(m);
     } else if (code >= '0' && code <= '9') {
         // CALL POINT (cameras): the track's trackside cameras; none yet.
-        const int32_t cameras = 0;
-        int32_t d = code - '0';
-        m->trackside_camera = (d < cameras ? d : cameras) - 1;
+        m->trackside_camera = game_trackside_camera_of_digit(code - '0', 0);
     }
     // CALL POINT (bindings): Step, Rewind, Skip, Previous and Next Bike,
     // Screenshot.
@@ -187,8 +170,7 @@ void main_loop()
         if (g_quit)
             break;
         if (g_audio) {
-            // CALL POINT (engine sound): sound_engine_update per rider at
-            // the volume and the pass's gain.
+            main_sound_frame(m, 10);  // CALL POINT (configuration): the "volume" setting
             loam_audio_update(g_audio);
         }
         int64_t now = loam_time_usec();

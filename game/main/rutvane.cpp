@@ -127,8 +127,13 @@ int prepare(MainState *m, int argc, char **argv, int *code)
         return 0;
     }
     game_hooks_install();
+    main_sound_install_hooks();
     client_check_fixed_files(g_fixed_files_digest);
     memset(g_knockout_ticks, 0, sizeof g_knockout_ticks);
+    // CALL POINT (network client): client_reset leaves the client offline;
+    // until it exists the offline state is set here.
+    g_net_race_mode = NET_RACE_MODE_WARMUP;
+    g_local_slot = SLOT_NONE;
     msg_clear();
     // CALL POINT (graphics menus): the video-mode list; the stability
     // preset; the graphics variant lists.
@@ -215,7 +220,7 @@ void shutdown(MainState *m)
     if (g_window)
         loam_gl_window_close(g_window);
     g_window = nullptr;
-    // CALL POINT (engine sound): the sound tables freed.
+    main_sound_shutdown();
     write_config(m);
     track_list_free();
     loam_log_close();

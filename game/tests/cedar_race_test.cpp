@@ -51,28 +51,16 @@ uint64_t state_hash()
 
 class CedarRace : public ::testing::Test {
   protected:
-    static void SetUpTestSuite()
+    void SetUp() override
     {
-        int ok = 0;
-        std::vector<uint8_t> archive = rvtest_read_file(rvtest_bin_dir() + "../bin/zzzz.saf", &ok);
-        ASSERT_TRUE(ok);
-        ASSERT_TRUE(rvtest_write_file(rvtest_home_dir() + "zzzz.saf", archive.data(), archive.size()));
+        ASSERT_TRUE(rvtest_install_built_archive());
         ASSERT_TRUE(file_find_game_data());
-        game_hooks_install();
-        riders_init();
-        physics_world_open();
+        race_world_open();
         ASSERT_GT(track_list_build(file_list_names(), track_desc_from_data), 0);
         g_track_choice_index = track_list_find("cedarcreek");
         ASSERT_GE(g_track_choice_index, 0);
     }
-    static void TearDownTestSuite()
-    {
-        race_free_riders();
-        race_free_track();
-        physics_world_close();
-        riders_shutdown();
-        track_list_free();
-    }
+    void TearDown() override { race_world_close(); }
     // A race of eight robots from a reset at g_tick = tick; hashes, when not
     // null, gets the state after each tick. Runs at most ticks ticks, or
     // until the results are final.
@@ -168,7 +156,7 @@ TEST_F(CedarRace, StartingGate)
 // every tick, through the start and the first corners.
 TEST_F(CedarRace, SameEventSameStates)
 {
-    const int32_t ticks = SANITIZED ? 2600 : 128 * 40;
+    const int32_t ticks = 128 * 40;
     std::vector<uint64_t> a, b;
     race(4321, ticks, &a);
     race(4321, ticks, &b);

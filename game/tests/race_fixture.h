@@ -16,30 +16,35 @@
 #include <cstring>
 #include <string>
 
+// The game's hooks, the physics library and its world, for a test suite.
+inline void race_world_open()
+{
+    game_hooks_install();
+    riders_init();
+    physics_world_open();
+}
+// Every rider, the track, the world and the track list released.
+inline void race_world_close()
+{
+    race_free_riders();
+    race_free_track();
+    physics_world_close();
+    riders_shutdown();
+    track_list_free();
+}
+
 class RaceTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite()
+    void SetUp() override
     {
         ASSERT_EQ(stock_shapes_write(rvtest_user_dir().c_str()), 1);
         ASSERT_EQ(terrain_generate_track((rvtest_home_dir() + "starter_valley").c_str(), "starter_valley",
                                          "Starter Valley"),
                   1);
-        game_hooks_install();
-        riders_init();
-        physics_world_open();
+        race_world_open();
         static const char *names[] = {"starter_valley/terrain.hf", nullptr};
         ASSERT_EQ(track_list_build(names, track_desc_from_data), 1);
-    }
-    static void TearDownTestSuite()
-    {
-        race_free_riders();
-        race_free_track();
-        physics_world_close();
-        riders_shutdown();
-        track_list_free();
-    }
-    void SetUp() override
-    {
+        g_track_choice_index = 0;
         g_tick = 0;
         g_net_online = 0;
         g_false_start_hold = 0;
@@ -48,7 +53,7 @@ class RaceTest : public ::testing::Test {
     void TearDown() override
     {
         g_net_online = 0;
-        race_free_riders();
+        race_world_close();
     }
     // An event of the line-up at g_tick = tick, a laps race.
     static void reset(std::initializer_list<int32_t> entries, int32_t tick = 0, int32_t laps = 3)

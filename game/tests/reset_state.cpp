@@ -1,12 +1,16 @@
-// Between the tests of a program run whole: no connection, demo or
-// snapshot of an earlier test is left behind. (The file index stays: the
-// race suites write their track once for the whole suite.)
-#include "files/files.h"
+// Run whole, this program starts every test from a fresh process's state:
+// the file layer's folders, the texture and model caches (each race
+// fixture opens and closes the physics and the shape cache itself), and no
+// connection, demo or snapshot of an earlier test.
+#include "files/tests/reset_state.h"
 #include "game/game.h"
+#include "gfx/tests/reset_state.h"
 #include "net/net.h"
 #include "testsupport/rvtest.h"
 
 static const int g_reset_game = rvtest_register_reset([] {
+    reset_files_state();
+    reset_graphics_state();
     client_reset();
     demo_close_playback();
     demo_close_recording();

@@ -21,7 +21,6 @@ class ResultsTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        file_index_reset();  // "@results.txt" lands in this test's own user folder
         g_first_lap_gate_count = 3;
         g_normal_lap_gate_count = 3;
         g_start_tick = 1280;
@@ -175,7 +174,6 @@ TEST_F(ResultsTest, ResultsFile)
 // that cannot be read leaves the old fast lap as it was.
 TEST(LapCopy, KeepsTheOldFastLapOnFailure)
 {
-    file_index_reset();  // the lap files below are found in this test's folders
     const std::string dir = rvtest_user_dir() + "laptrack/";
     ASSERT_TRUE(rvtest_write_file(dir + "fastlap.rvdemo", "old fast lap"));
     std::string last(5000, 'x');

@@ -165,3 +165,34 @@ TEST(DerivedSettings, Compatibility)
     EXPECT_TRUE(std::isfinite(g_terrain_detail));
     startup_derive_settings(&GRAPHICS_COMPATIBILITY);
 }
+
+// The views: the fix-ups of a pass in their order, Tab's cycle, the digits.
+TEST(Views, FixupsTabAndDigits)
+{
+    const struct {
+        int32_t view;
+        int track;
+        int32_t kind;
+        int32_t want;
+    } fixups[] = {
+        {VIEW_TITLE, 1, SLOT_ROBOT, VIEW_FIRST_PERSON},
+        {VIEW_TRACKSIDE, 1, SLOT_LOCAL, VIEW_FIRST_PERSON},
+        {VIEW_CHASE, 1, SLOT_LOCAL, VIEW_CHASE},
+        {VIEW_EDITOR, 1, SLOT_LOCAL, VIEW_EDITOR},
+        {VIEW_TRACKSIDE, 1, SLOT_ROBOT, VIEW_TRACKSIDE},
+        {VIEW_FIRST_PERSON, 1, -1, VIEW_TRACKSIDE},
+        {VIEW_CHASE, 0, -1, VIEW_TITLE},
+    };
+    for (const auto &f : fixups)
+        EXPECT_EQ(game_view_fixup(f.view, f.track, f.kind), f.want) << f.view << " " << f.kind;
+    int32_t v = VIEW_FIRST_PERSON;
+    const int32_t cycle[] = {VIEW_CHASE, VIEW_TRACKSIDE, VIEW_FIRST_PERSON};
+    for (int32_t want : cycle)
+        EXPECT_EQ(v = game_view_next(v, 0), want);
+    EXPECT_EQ(game_view_next(VIEW_FIRST_PERSON, 1), VIEW_EDITOR);
+    EXPECT_EQ(game_view_next(VIEW_EDITOR, 1), VIEW_CHASE);
+    EXPECT_EQ(game_view_next(VIEW_TITLE, 1), VIEW_TITLE);
+    EXPECT_EQ(game_trackside_camera_of_digit(3, 2), 1);  // '3' with two cameras: camera 1
+    EXPECT_EQ(game_trackside_camera_of_digit(0, 2), -1); // '0': the free camera
+    EXPECT_EQ(game_trackside_camera_of_digit(1, 2), 0);
+}

@@ -66,7 +66,7 @@ class SoundTest : public testing::Test {
         if (g_audio)
             loam_audio_close(g_audio);
         g_audio = nullptr;
-        sound_tables_free();
+        sound_free_all();
         physics_world_close();
         riders_shutdown();
     }

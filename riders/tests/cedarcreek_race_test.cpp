@@ -1,15 +1,15 @@
 // Robots riding three laps of the starter track cedarcreek from its
 // starter lines, as the built archive holds them.
 #include "riders/tests/robot_fixture.h"
+#include "tools/common/starter_lines.h"
 
 #include <gtest/gtest.h>
-
 
 namespace {
 
 class CedarcreekRaceTest : public RideTest {
   protected:
-    virtual int32_t skill() const { return 0; }  // novice: the New Race default
+    virtual int32_t skill() const = 0;  // 0 novice, 1 amateur, 2 expert
     void SetUp() override
     {
         RideTest::SetUp();
@@ -69,12 +69,49 @@ float lap_length()
 // rollers and hairpin), plus a tenth for the start section.
 int32_t lap_bound_ticks() { return int32_t(lap_length() * 1.1f / 15 / TICK_DT); }
 
-TEST_F(CedarcreekRaceTest, OneRobotRidesThreeLaps)
+// The archive's lines files are what the teacher makes from the track,
+// byte for byte: the starter lines are made, not copied, and the same
+// every time.
+TEST(CedarcreekLines, ArchiveHoldsWhatTheTeacherMakes)
 {
-    ride_robots({add_robot(20)}, lap_bound_ticks(), 1);
+    riders_init();
+    physics_world_open();
+    int ok = 0;
+    std::vector<uint8_t> archive = rvtest_read_file(rvtest_bin_dir() + "../bin/zzzz.saf", &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(rvtest_write_file(rvtest_home_dir() + "zzzz.saf", archive.data(), archive.size()));
+    riders_install_track_hooks();
+    g_track_dir = "cedarcreek";
+    ASSERT_EQ(track_load(), 1);
+    float h = starter_frame_height();
+    for (int32_t skill = 0; skill < 3; skill++) {
+        SCOPED_TRACE(skill);
+        ASSERT_EQ(starter_lines_teach(skill, h), 1);
+        const std::string path = rvtest_dir() + "taught";
+        Stream *s = stream_open(path.c_str(), "wb");
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(lines_write(s), 1);
+        EXPECT_EQ(stream_close(s), 1);
+        std::string member = std::string("@cedarcreek/") + g_lines_file_names[skill], shipped;
+        s = stream_open(member.c_str(), "rb");
+        ASSERT_NE(s, nullptr);
+        char piece[65536];
+        int32_t n;
+        while ((n = stream_read(s, piece, sizeof piece)) > 0)
+            shipped.append(piece, size_t(n));
+        stream_close(s);
+        std::vector<uint8_t> taught = rvtest_read_file(path);
+        EXPECT_EQ(std::string(taught.begin(), taught.end()) == shipped, true);
+        EXPECT_GT(shipped.size(), 100000u);
+    }
+    track_free();
+    g_track_dir = nullptr;
+    physics_world_close();
+    riders_shutdown();
 }
 
-// The amateur and expert lines, one robot each.
+// Each skill's lines: one robot, then eight (four under the sanitizers,
+// for time) of the four personalities from the middle of the start pad.
 class CedarcreekSkillTest : public CedarcreekRaceTest, public testing::WithParamInterface<int32_t> {
   protected:
     int32_t skill() const override { return GetParam(); }
@@ -84,15 +121,17 @@ TEST_P(CedarcreekSkillTest, OneRobotRidesThreeLaps)
 {
     ride_robots({add_robot(20)}, lap_bound_ticks(), 1);
 }
-INSTANTIATE_TEST_SUITE_P(Skills, CedarcreekSkillTest, testing::Values(1, 2));
 
-TEST_F(CedarcreekRaceTest, EightRobotsRideThreeLaps)
+TEST_P(CedarcreekSkillTest, EightRobotsRideThreeLaps)
 {
     const char *names[] = {"slate", "flint", "cobble", "tester"};
     std::vector<Rider *> robots;
-    for (int i = 0; i < (RIDE_SANITIZED ? 4 : 8); i++)  // half the field under the sanitizers, for time
+    for (int i = 0; i < (RIDE_SANITIZED ? 4 : 8); i++)
         robots.push_back(add_robot(16 + i, names[i % 4]));
     ride_robots(robots, lap_bound_ticks(), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Skills, CedarcreekSkillTest,
+                         testing::ValuesIn(RIDE_SANITIZED ? std::vector<int32_t>{0} : std::vector<int32_t>{0, 1, 2}));
 
 }  // namespace

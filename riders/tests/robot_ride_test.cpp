@@ -18,10 +18,22 @@ TEST_F(RobotTrackTest, OneRobotRidesThreeLaps)
 {
     teach(40, 0.5f);
     ride_robots({add_robot(0)}, LAP_BOUND_TICKS, MAX_RECOVERIES);
-    // Its runs taught the library: lines it rode have successes.
+    // Its runs taught the library: lines it rode have successes, each with
+    // its section times summed and the best kept, and the expected time is
+    // then the mean time through the section and the next.
     int32_t successes = 0;
-    for (int32_t i = 0; i < g_line_sections * LINE_CANDIDATES; i++)
-        successes += g_line_library[i].successes;
+    for (int32_t i = 0; i < g_line_sections * LINE_CANDIDATES; i++) {
+        const LineEntry &e = g_line_library[i];
+        successes += e.successes;
+        if (e.successes == 0)
+            continue;
+        EXPECT_GT(e.best_ticks, 0);
+        EXPECT_LE(e.best_ticks * e.successes, e.ticks_sum);
+        EXPECT_LE(e.best_span_ticks * e.successes, e.span_ticks_sum);
+        EXPECT_GT(e.span_ticks_sum, e.ticks_sum);
+        EXPECT_EQ(lines_entry_expected_time(&e),
+                  e.span_ticks_sum / e.successes + e.failures * LINE_FAIL_PENALTY / (e.successes + e.failures));
+    }
     EXPECT_GT(successes, 0);
 }
 

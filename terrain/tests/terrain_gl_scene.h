@@ -41,9 +41,10 @@ inline int scene_open()
         if (!g_scene_window)
             return 0;
         gfx_init_caps();
-        if (!gfx_device_install_gl() || !shader_build_all())
-            return 0;
     }
+    // Run whole, the reset between tests puts the null device back.
+    if (!gfx_device_is_gl() && (!gfx_device_install_gl() || !shader_build_all()))
+        return 0;
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     return 1;

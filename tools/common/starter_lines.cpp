@@ -17,8 +17,8 @@ const StarterSkill g_starter_skills[3] = {
 
 namespace {
 
-constexpr int32_t FULL_RIDES = 5;
-constexpr float FULL_RIDE_OFFSET = 6;  // ft from the middle at most
+// ft to the right of the middle of the track (kept inside each gate).
+constexpr float FULL_RIDE_OFFSETS[] = {-12, -8, -4, 0, 4, 8, 12};
 
 }  // namespace
 
@@ -30,18 +30,21 @@ int starter_lines_teach(int32_t skill, float frame_height)
     g_line_next_id = 0;
     const StarterSkill &k = g_starter_skills[skill];
     int32_t slots = std::min(g_start_slot_count, MAX_RIDERS);
-    // The slots nearest the middle of the first gate ride the whole race.
-    std::vector<int32_t> order(size_t(slots), 0);
-    std::vector<float> offsets(size_t(slots), 0);
-    for (int32_t i = 0; i < slots; i++) {
-        order[size_t(i)] = i;
+    // For each offset of FULL_RIDE_OFFSETS the slot nearest it rides the
+    // whole race at that offset: parallel lines a robot can keep to
+    // beside its neighbours.
+    std::vector<float> offsets(size_t(slots), 0), full(size_t(slots), NAN);
+    for (int32_t i = 0; i < slots; i++)
         offsets[size_t(i)] = teacher_start_offset(g_start_positions[i][0], g_start_positions[i][2]);
+    for (float want : FULL_RIDE_OFFSETS) {
+        int32_t best = -1;
+        for (int32_t i = 0; i < slots; i++)
+            if (std::isnan(full[size_t(i)]) &&
+                (best < 0 || std::fabs(offsets[size_t(i)] - want) < std::fabs(offsets[size_t(best)] - want)))
+                best = i;
+        if (best >= 0)
+            full[size_t(best)] = want;
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int32_t a, int32_t b) { return std::fabs(offsets[size_t(a)]) < std::fabs(offsets[size_t(b)]); });
-    std::vector<bool> full(size_t(slots), false);
-    for (int32_t i = 0; i < std::min(FULL_RIDES, slots); i++)
-        full[size_t(order[size_t(i)])] = true;
     Rider *r = rider_create(g_bike_models[0]->name, MAX_RIDERS - 1, "0", nullptr, nullptr, nullptr, nullptr);
     Rider *was = g_riders[MAX_RIDERS - 1];
     g_riders[MAX_RIDERS - 1] = r;
@@ -50,9 +53,9 @@ int starter_lines_teach(int32_t skill, float frame_height)
         c.start_x = g_start_positions[i][0];
         c.start_z = g_start_positions[i][2];
         c.start_heading = g_start_angles[i];
-        c.offset = full[size_t(i)] ? std::clamp(offsets[size_t(i)], -FULL_RIDE_OFFSET, FULL_RIDE_OFFSET)
-                                   : offsets[size_t(i)];
-        c.checkpoints = full[size_t(i)] ? teacher_full_checkpoints() : teacher_first_section_checkpoints();
+        bool whole = !std::isnan(full[size_t(i)]);
+        c.offset = whole ? full[size_t(i)] : offsets[size_t(i)];
+        c.checkpoints = whole ? teacher_full_checkpoints() : teacher_first_section_checkpoints();
         c.top_speed = k.top_speed, c.lateral_g = k.lateral_g, c.accel = k.accel, c.brake = k.brake;
         c.crest_g = k.crest_g;
         c.frame_height = frame_height;
@@ -64,4 +67,22 @@ int starter_lines_teach(int32_t skill, float frame_height)
         g_line_library[i].last_picked_tick = -1000000;
     g_tick = 0;
     return 1;
+}
+
+float starter_frame_height()
+{
+    Rider *r = rider_create(g_bike_models[0]->name, 0, "0", nullptr, nullptr, nullptr, nullptr);
+    Rider *was = g_riders[0];
+    g_riders[0] = r;
+    race_harness_place(r, g_start_positions[0][0], g_start_positions[0][2], g_start_angles[0]);
+    for (int i = 0; i < 256; i++)
+        race_harness_tick(nullptr);
+    float pos[3], heading;
+    race_harness_frame_pose(r, pos, &heading);
+    // To a 64th of a foot: the same value from every build of the tool.
+    float h = std::round((pos[1] - terrain_height_at(g_terrain, pos[0], pos[2])) * 64) / 64;
+    g_riders[0] = was;
+    rider_free(r);
+    g_tick = 0;
+    return h;
 }
