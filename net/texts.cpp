@@ -34,13 +34,13 @@ void net_parse_rider_info(const uint8_t *text, int32_t length, RiderInfoParsed *
 {
     memset(out, 0, sizeof *out);
     const uint8_t *end = text + (length > 0 ? length : 0);
+    // The text stops at a zero byte as a terminated one would.
+    if (const void *z = memchr(text, 0, size_t(end - text)))
+        end = static_cast<const uint8_t *>(z);
     auto line_end = [end](const uint8_t *p) {
         const void *nl = memchr(p, '\n', size_t(end - p));
         return nl ? static_cast<const uint8_t *>(nl) : end;
     };
-    // The text stops at a zero byte as a terminated one would.
-    if (const void *z = memchr(text, 0, size_t(end - text)))
-        end = static_cast<const uint8_t *>(z);
     const uint8_t *first_end = line_end(text);
     const uint8_t *p = text;
     for (int32_t f = INFO_BIKE; f <= INFO_HELMET; f++) {

@@ -187,6 +187,12 @@ TEST(NetTexts, RiderInfoFieldsAsFarAsPresent)
         {"B|g\n7", 2, 1, 0, "B", "", "7", ""},
         {"B\x01\x1b|g\n\x02" "9\n\x07Zed", 2, 1, 1, "B", "", "9", "Zed"},
     };
+    // A zero byte ends the text, whatever follows it.
+    const uint8_t zero[] = {'*', 8, '*', 0, '\n', 'x', '\n', 'y'};
+    RiderInfoParsed z;
+    net_parse_rider_info(zero, sizeof zero, &z);
+    EXPECT_STREQ(z.field[INFO_BIKE], "**");
+    EXPECT_EQ(z.present[INFO_NUMBER], 0);
     for (const Case &c : cases) {
         RiderInfoParsed p;
         net_parse_rider_info(reinterpret_cast<const uint8_t *>(c.text), int32_t(strlen(c.text)), &p);
