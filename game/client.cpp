@@ -12,7 +12,6 @@
 #include <cstring>
 #include <initializer_list>
 
-const char *g_server_address;
 int32_t g_net_socket = UDP_NO_SOCKET;
 ClientState g_client_state = CLIENT_CONTACT;
 double g_client_last_send;
@@ -26,8 +25,6 @@ int32_t g_rider_info_dirty, g_timing_reported, g_record_demo;
 const char *g_slot_bike_name[MAX_RIDERS], *g_slot_gear_name[MAX_RIDERS], *g_slot_bike_graphics[MAX_RIDERS],
     *g_slot_wheel_graphics[MAX_RIDERS], *g_slot_helmet_name[MAX_RIDERS], *g_slot_rider_name[MAX_RIDERS];
 char g_slot_rider_number[MAX_RIDERS][4];
-double g_fake_lag;
-float g_fake_loss;
 int32_t g_send_file_ready;
 Stream *g_send_file;
 char g_send_file_text[300];
@@ -214,7 +211,8 @@ void client_set_server(const char *address, const char *password)
         g_server_address = nullptr;
         return;
     }
-    snprintf(g_address_copy, sizeof g_address_copy, "%s", address);
+    if (address != g_address_copy)
+        snprintf(g_address_copy, sizeof g_address_copy, "%s", address);
     g_server_address = g_address_copy;
     snprintf(g_password, sizeof g_password, "%s", password ? password : "");
     snprintf(g_password_server, sizeof g_password_server, "%s", address);

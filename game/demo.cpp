@@ -10,13 +10,11 @@
 #include <cstring>
 
 Stream *g_demo_out, *g_demo_in;
-const char *g_demo_file_name;
 char g_demo_save_name[1024];
 int32_t g_demo_version, g_demo_rider_count;
 int64_t g_demo_header_size;
 const char *g_demo_track_dir;
 DemoRiderEntry g_demo_riders[MAX_RIDERS];
-int32_t g_accurate_skip;
 float g_demo_playback_gain[MAX_RIDERS];
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "files/files.h"
 #include "loam/loam.h"
+#include "present/present.h"
 #include "riders/riders.h"
 #include "terrain/terrain.h"
 
@@ -26,6 +27,10 @@ void view_fixups(MainState *m)
     const int32_t v = g_viewed_slot;
     const bool has_rider = v >= 0 && v < MAX_RIDERS && g_riders[v];
     m->view = game_view_fixup(m->view, g_track_dir != nullptr, has_rider ? g_rider_slot_kind[v] : -1);
+    if (g_model_generation != m->event_generation) {  // a race reset ran
+        m->event_generation = g_model_generation;
+        camera_event_reset();
+    }
 }
 
 // Every bike lifted clear of the ground the editor changed under it.
@@ -61,7 +66,9 @@ void handle_event(MainState *m, int32_t code, int32_t pressed)
     }
     if (code == g_menu_key_click)
         m->mouse_held = pressed;
-    // CALL POINT (bindings): the binding update and the axis watch.
+    controls_key_event(m->channels, code, pressed);
+    if (pressed && controls_watch_press(g_window, code))
+        return;
     // CALL POINT (menus): Esc opens or closes the menus; an open menu takes
     // the press (menu_handle_key); the Chat key opens the console.
     if (m->view == VIEW_TITLE)
@@ -75,8 +82,9 @@ void handle_event(MainState *m, int32_t code, int32_t pressed)
     } else if (code == 9) {
         next_view(m);
     } else if (code >= '0' && code <= '9') {
-        // CALL POINT (cameras): the track's trackside cameras; none yet.
-        m->trackside_camera = game_trackside_camera_of_digit(code - '0', 0);
+        g_trackside_camera = game_trackside_camera_of_digit(code - '0', g_cameras.count);
+    } else if (m->key_screenshot && code == m->key_screenshot && m->view != VIEW_EDITOR) {
+        m->screenshot = 1;
     }
     // CALL POINT (bindings): Step, Rewind, Skip, Previous and Next Bike,
     // Screenshot.
@@ -105,9 +113,20 @@ void one_tick(MainState *m, int64_t now_usec)
             break;
         handle_event(m, code, pressed);
     }
-    // CALL POINT (bindings): the channels summed and handed to the local
-    // rider (or to the cameras while spectating); an open menu over a local
-    // rider ends the tick offline.
+    controls_watch_check();
+    controls_read_axes(m->channels);
+    controls_sum(m->channels, m->controls);
+    const int32_t v = g_viewed_slot;
+    if (v >= 0 && v < MAX_RIDERS && g_riders[v] && g_rider_slot_kind[v] == SLOT_LOCAL && m->view != VIEW_TITLE &&
+        m->view != VIEW_EDITOR) {
+        // CALL POINT (demos): the time-trial abort on Back up.
+        controls_hand_over(g_riders[v], m->controls);
+    }
+    // While spectating the channels drive the cameras. CALL POINT (menus):
+    // an open menu over a local rider ends the tick offline.
+    const int spectating = v >= 0 && v < MAX_RIDERS && g_rider_slot_kind[v] != SLOT_LOCAL;
+    if (spectating && (m->view == VIEW_CHASE || m->view == VIEW_TRACKSIDE))
+        camera_spectator_tick(m->controls, m->view == VIEW_TRACKSIDE, m->paused);
     if (m->view == VIEW_EDITOR) {
         // CALL POINT (editor): editor_tick; offline the race does not run.
         if (!g_net_online)
@@ -135,6 +154,10 @@ void draw_frame(MainState *m)
     if (m->record_video && !m->paused && m->view != VIEW_TITLE && !main_write_video_frame(frame->width, frame->height))
         m->record_video = 0;
     // CALL POINT (HUD and menus): "Paused", the warm-up line and menu_draw.
+    if (m->screenshot) {  // before the swap: the back buffer is undefined after it
+        view_save_screenshot();
+        m->screenshot = 0;
+    }
     if (m->options.glfinish)
         main_gl_finish();
     if (!loam_frame_end(g_window))
@@ -170,7 +193,7 @@ void main_loop()
         if (g_quit)
             break;
         if (g_audio) {
-            main_sound_frame(m, 10);  // CALL POINT (configuration): the "volume" setting
+            main_sound_frame(m, float(g_set_volume.value));
             loam_audio_update(g_audio);
         }
         int64_t now = loam_time_usec();

@@ -1,7 +1,8 @@
 // Run whole, this program starts every test from a fresh process's state:
 // the file layer's folders, the texture and model caches (each race
-// fixture opens and closes the physics and the shape cache itself), and no
-// connection, demo or snapshot of an earlier test.
+// fixture opens and closes the physics and the shape cache itself), every
+// setting and binding at its default, and no connection, demo or snapshot
+// of an earlier test.
 #include "files/tests/reset_state.h"
 #include "game/game.h"
 #include "gfx/tests/reset_state.h"
@@ -16,4 +17,5 @@ static const int g_reset_game = rvtest_register_reset([] {
     demo_close_recording();
     g_demo_file_name = nullptr;
     snapshot_clear_all();
+    settings_reset_defaults();
 });

@@ -1,11 +1,23 @@
 // Run whole, this program starts every test from a fresh process's state:
-// the graphics resources and file layer as at start-up, and no engine
-// sound table or wave read yet.
+// the graphics resources and file layer as at start-up, no engine sound
+// table or wave read yet, and the camera at rest. While the scene tests'
+// suite is open its window, GL device and loaded track stay: the suite
+// loads everything it uses before its first test.
 #include "gfx/tests/reset_state.h"
+#include "present/globals/present_globals.h"
 #include "present/present.h"
 #include "testsupport/rvtest.h"
 
+#include <cstring>
+
+int g_scene_suite_open;
+
 static const int g_reset_present = rvtest_register_reset([] {
     sound_free_all();
-    reset_graphics_state();
+    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    memcpy(g_camera_matrix, identity, sizeof identity);
+    memset(g_camera_position, 0, sizeof g_camera_position);
+    memset(g_camera_velocity, 0, sizeof g_camera_velocity);
+    if (!g_scene_suite_open)
+        reset_graphics_state();
 });
