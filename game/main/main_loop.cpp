@@ -132,7 +132,9 @@ void one_tick(MainState *m, int64_t now_usec)
         if (!g_net_online)
             return;
     }
-    // CALL POINT (network client): client_tick; online the pause is off.
+    client_tick();  // online the race goes on under a pause
+    if (g_net_online)
+        m->paused = 0;
     if (!m->paused && m->view != VIEW_TITLE && (!g_net_online || g_server_tick > 0)) {
         race_tick();
         record_audio_block(m);
