@@ -15,6 +15,8 @@ GrowArray g_models;
 static Model *cached(int32_t i) { return *static_cast<Model **>(grow_array_at(&g_models, i)); }
 
 // The first entry equal to name, exactly or else ignoring case (warned).
+constexpr int MODEL_LINK_DEPTH = 4;
+
 static Model *cache_find(const char *name)
 {
     for (int32_t i = 0; i < g_models.count; i++) {
@@ -99,6 +101,17 @@ Model *model_get(const char *name)
     if (Model *hit = cache_find(name)) {
         hit->generation = g_model_generation;
         return hit;
+    }
+    // Links nest at most MODEL_LINK_DEPTH deep, so a cycle ends.
+    static int link_depth;
+    char target[1024];
+    if (model_read_link(name, target, sizeof target)) {
+        if (link_depth >= MODEL_LINK_DEPTH)
+            return nullptr;
+        link_depth++;
+        Model *m = model_get(target);
+        link_depth--;
+        return m;
     }
     Model *m = model_read(name);
     if (!m)

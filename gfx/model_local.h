@@ -3,6 +3,8 @@
 #pragma once
 #include "gfx/gfx.h"
 
+#include <cstddef>
+
 // Tangents of the current-pose half from the faces and texture coordinates,
 // normalised; skinned parts get them copied into the rest-pose half.
 void model_compute_tangents(ModelPart *p);
@@ -38,3 +40,8 @@ ModelPart *model_parse_part(Stream *s, const char *name, int32_t bone_count, int
 // empty slot, or replaces the smallest stored weight when it is larger.
 // Returns 1 when all four slots were already taken.
 int model_add_influence(float *weights, int32_t *indices, float w, int32_t j);
+
+// A model file may be "LINK <name>", so many bikes share one set of parts
+// under names of their own: 1 with the target (judged like any name read
+// from a file) in out, 0 for any other file.
+int model_read_link(const char *name, char *out, size_t size);

@@ -232,6 +232,25 @@ static Model *read_legacy(Stream *s, const char *name)
     return p;
 }
 
+int model_read_link(const char *name, char *out, size_t size)
+{
+    Stream *s = stream_open(name, "rb");
+    if (!s)
+        return 0;
+    char head[5] = {};
+    for (int i = 0; i < 4; i++) {
+        const int c = stream_getc(s);
+        head[i] = char(c < 0 ? 0 : c);
+    }
+    char target[1024];
+    const int ok = !strcmp(head, "LINK") && stream_scanf(s, " %1023s", target) == 1;
+    stream_close(s);
+    if (!ok || strlen(target) >= size || !file_data_ref_is_safe(target))
+        return 0;
+    strcpy(out, target);
+    return 1;
+}
+
 Model *model_read(const char *name)
 {
     Stream *s = stream_open(name, "rb");

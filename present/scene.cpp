@@ -116,11 +116,11 @@ void rider_opacities(float *opacity)
     }
 }
 
-// CALL POINT (bike drawing): render_draw_bike (rider, mode, eye) with
-// mode 0, or for the first-person slot 1 ("Hide 1st Person Rider") or 2.
+// Mode 0, or for the first-person slot 1 ("Hide 1st Person Rider") or 2.
 void draw_rider(int32_t slot, int32_t first_person_slot, const float eye[3])
 {
-    (void)slot, (void)first_person_slot, (void)eye;
+    const int32_t mode = slot != first_person_slot ? 0 : g_hide_rider ? 1 : 2;
+    render_draw_bike(g_riders[slot], mode, eye);
 }
 
 void draw_robot_lines(const float eye[3])

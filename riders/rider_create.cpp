@@ -213,18 +213,6 @@ static void copy_number(Rider *r, const char *number)
     r->number[n] = 0;
 }
 
-// Models, custom textures with their fallback to the defaults set by set,
-// the number plate and its colours, normal and specular maps, through the
-// model cache and the texture manager (and so the graphics device seam,
-// g_gfx_device, with or without a window). They are not loaded here yet:
-// every model stays null and every texture 0, the drawing skips them, and
-// nothing the simulation reads depends on them.
-static void load_drawing(Rider *r, const char *body_texture, const char *head_texture, const char *bike_texture,
-                         const char *wheel_texture)
-{
-    (void)r, (void)body_texture, (void)head_texture, (void)bike_texture, (void)wheel_texture;
-}
-
 // ---------------------------------------------------------------- create and free
 
 static void create_shapes(Rider *r, const BikeModel *m)
@@ -245,8 +233,8 @@ Rider *rider_create(const char *model_name, int32_t slot, const char *number, co
     Rider *r = (Rider *)mem_alloc_or_die(sizeof(Rider));
     memset(r, 0, sizeof *r);
     create_shapes(r, m);
-    load_drawing(r, body_texture, head_texture, bike_texture, wheel_texture);
     copy_number(r, number);
+    rider_load_drawing(r, m, body_texture, head_texture, bike_texture, wheel_texture);
     r->model = *m;
     r->engine_inertia = m->engine_inertia;
 
@@ -287,10 +275,10 @@ void rider_free(Rider *r)
     grow_array_free(&r->line_samples[0]);
     grow_array_free(&r->line_samples[1]);
     grow_array_free(&r->followed_line);
-    // No plate is made yet; when plates are, their card memory also comes
-    // off g_tex_memory here.
-    if (r->number_plate_texture)
+    if (r->number_plate_texture) {
         g_gfx_device->texture_delete(r->number_plate_texture);
+        g_tex_memory -= RIDER_PLATE_MEMORY;
+    }
     Shape *shapes[] = {r->frame_shape, r->fork_upper_shape, r->fork_lower_shape, r->swingarm_shape,
                        r->rider_shape, r->front_wheel_shape, r->rear_wheel_shape};
     for (Shape *s : shapes)

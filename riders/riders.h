@@ -445,6 +445,11 @@ const char *rider_get_wheel_texture_name(const Rider *rider);
 // "@crf450v2013_frame-blue.qm"). Caller frees; null when D has no '.', a
 // '/' follows D's last '.', or Q lacks the two '-'.
 char *bike_custom_file_name(const char *default_name, const char *custom_name, const char *extension);
+// 1 when name, a custom texture from outside (a demo header, a server, the
+// options), is a local graphics variant of the family of default_texture:
+// an '@' data name whose base is the default's base name, '-', then any
+// text, ending in ".png" (no "_norm" or "_spec"), held by the data folders.
+int rider_texture_name_is_local(const char *default_texture, const char *name);
 
 // Shared physics helpers.
 // The ground height as terrain_height_at gives it; 0 while no track is

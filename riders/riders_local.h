@@ -263,3 +263,16 @@ int32_t rider_usable_gear(const Rider *r, int32_t g);
 // value clamped to lo..hi into *field; a NaN leaves *field as it was, so a
 // broken axis or setup value never reaches the physics.
 void rider_store_clamped(float *field, float value, float lo, float hi);
+
+// ---------------------------------------------------------------- drawing data
+
+// Models, custom textures with their fallback to the defaults set by set,
+// the number plate from r->number with its colours, normal and specular
+// maps (rider creation, after the number is copied in). Through the model
+// cache and the texture manager, so with or without a window.
+void rider_load_drawing(Rider *r, const BikeModel *m, const char *body_texture, const char *head_texture,
+                        const char *bike_texture, const char *wheel_texture);
+// Card memory of a 128 x 128 number plate with its mip chain, as the
+// texture manager counted it when the plate was made (the levels' sum,
+// 65536 + 16384 + ... + 4), so freeing riders never drifts the count.
+constexpr uint32_t RIDER_PLATE_MEMORY = 87380;

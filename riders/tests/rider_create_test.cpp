@@ -67,6 +67,9 @@ void counting_free(void *p, dsizeint)
 // all seven stock shapes; and the bike holds together falling freely.
 TEST_F(PhysicsTest, EveryRowBuildsSevenBodiesAndSixJoints)
 {
+    // With the built data every row finds its models and textures.
+    ASSERT_TRUE(rvtest_install_built_archive());
+    file_index_reset();
     for (int row = 0; row < BIKE_MODEL_COUNT; row++) {
         const BikeModel *m = g_bike_models[row];
         SCOPED_TRACE(m->name);

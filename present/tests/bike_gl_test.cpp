@@ -1,0 +1,229 @@
+// A bike and rider drawn on a real driver: close-ups from the side, the
+// front and the first-person view saved as PNGs beside the test program,
+// the silhouette where the bike stands; the drawing order, the textures of
+// each part and the modes through a recording model draw; the physics
+// bodies untouched by a frame.
+#include "present/tests/bike_gl_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <ode/ode.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+#define OPEN_GL() ASSERT_TRUE(bike_gl_open()) << "no GL window: these tests need a display (xvfb-run)"
+
+class BikeGl : public testing::Test {
+  protected:
+    Rider *rider = nullptr;
+    void SetUp() override
+    {
+        OPEN_GL();
+        ASSERT_TRUE(bike_gl_world());
+        g_use_shaders = 1;
+        g_reflections = 1;
+        rider = rider_create("crf450(2013)", 0, "42", nullptr, nullptr, nullptr, nullptr);
+    }
+    void TearDown() override
+    {
+        // Nothing left bound to a unit: the driver frees a deleted texture
+        // only once it is unbound.
+        for (GLenum unit : {GL_TEXTURE2_ARB, GL_TEXTURE1_ARB, GL_TEXTURE0_ARB}) {
+            if (g_gl.glActiveTextureARB)
+                g_gl.glActiveTextureARB(unit);
+            glBindTexture(GL_TEXTURE_2D, 0);
+        }
+        if (rider)
+            rider_free(rider);
+        // One draw with nothing bound, so the driver lets go of the deleted
+        // plate's storage now rather than holding it to the end of the run.
+        glDisable(GL_TEXTURE_2D);
+        shader_use(0);
+        glBegin(GL_POINTS);
+        glVertex3f(0, 0, 0);
+        glEnd();
+        glFinish();
+        bike_gl_world_close();
+        g_render_model_ops = g_default_ops;
+        shader_use(0);
+    }
+    const RenderModelOps *g_default_ops = g_render_model_ops;
+};
+
+// The share of pixels in the box (x0..x1, y0..y1 of the frame, 0..1 from
+// the bottom left) that differ from the sky.
+float covered(const std::vector<uint8_t> &px, float x0, float y0, float x1, float y1)
+{
+    int n = 0, hit = 0;
+    for (int y = int(y0 * BIKE_GL_HEIGHT); y < int(y1 * BIKE_GL_HEIGHT); y++)
+        for (int x = int(x0 * BIKE_GL_WIDTH); x < int(x1 * BIKE_GL_WIDTH); x++) {
+            const uint8_t *p = &px[size_t(3 * (y * BIKE_GL_WIDTH + x))];
+            n++;
+            hit += abs(p[0] - 140) + abs(p[1] - 179) + abs(p[2] - 230) > 24;
+        }
+    return n ? float(hit) / float(n) : 0;
+}
+
+void body_state(const Rider *r, double out[RIDER_BODY_COUNT][16])
+{
+    for (int i = 0; i < RIDER_BODY_COUNT; i++) {
+        memcpy(out[i], dBodyGetPosition(r->bodies[i]), 3 * sizeof(double));
+        memcpy(out[i] + 4, dBodyGetRotation(r->bodies[i]), 12 * sizeof(double));
+    }
+}
+
+}  // namespace
+
+TEST_F(BikeGl, CloseUpsFromTheSideTheFrontAndFirstPerson)
+{
+    struct View {
+        const char *file;
+        float eye[3], target[3];
+        int mode;
+        float box[4];  // where the bike must cover the frame
+    };
+    const View views[] = {
+        {"bike_side.png", {13, 3.2f, 3.6f}, {0, 2.7f, 3.6f}, 0, {0.3f, 0.25f, 0.7f, 0.7f}},
+        {"bike_front.png", {1.5f, 3.5f, -9}, {0, 2.7f, 3.2f}, 0, {0.4f, 0.2f, 0.6f, 0.8f}},
+        {"bike_first_person.png", {0, 5.5f, 3.9f}, {0, 0.5f, -2}, 2, {0.3f, 0.0f, 0.7f, 0.5f}},
+    };
+    for (const View &v : views) {
+        SCOPED_TRACE(v.file);
+        bike_gl_camera(v.eye, v.target);
+        render_draw_bike(rider, v.mode, v.eye);
+        const std::vector<uint8_t> px = bike_gl_read();
+        bike_gl_save(px, v.file);
+        EXPECT_GT(covered(px, v.box[0], v.box[1], v.box[2], v.box[3]), 0.2f);
+        // The corners of the frame stay sky.
+        EXPECT_LT(covered(px, 0, 0.9f, 0.1f, 1), 0.01f);
+        EXPECT_LT(covered(px, 0.9f, 0.9f, 1, 1), 0.01f);
+    }
+}
+
+// ---------------------------------------------------------------- the recorded order
+
+namespace {
+
+struct Call {
+    const Model *model;
+    int reflection, skinned;
+    GLint texture;  // bound on unit 0
+};
+std::vector<Call> g_calls;
+
+void record(Model *m, int reflection, int skinned)
+{
+    GLint t = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &t);
+    g_calls.push_back({m, reflection, skinned, t});
+}
+void rec_draw(Model *m, const float *, const float *, const float *) { record(m, 0, 0); }
+void rec_reflection(Model *m, const float *, const float *, const float *) { record(m, 1, 0); }
+void rec_skinned(Model *m, const float *, const float *, const float *, const float *, const float *, const float *,
+                 int32_t)
+{
+    record(m, 0, 1);
+}
+void rec_reflection_skinned(Model *m, const float *, const float *, const float *, const float *, const float *,
+                            const float *, int32_t)
+{
+    record(m, 1, 1);
+}
+int rec_has_reflection(const Model *) { return 1; }  // every part gets a reflection draw
+
+const RenderModelOps RECORDER = {rec_draw, rec_reflection, rec_skinned, rec_reflection_skinned, rec_has_reflection};
+
+}  // namespace
+
+TEST_F(BikeGl, EachModeDrawsItsPartsInOrderWithTheirTextures)
+{
+    g_render_model_ops = &RECORDER;
+    Rider *r = rider;
+    const uint32_t env = g_sky_textures[SKY_SLOTS - 1];
+    struct Want {
+        const Model *m;
+        int reflection, skinned;
+        uint32_t texture;
+    };
+    auto lit = [&](int mode, int hide_rear) {
+        std::vector<Want> w = {{r->frame_model, 0, 0, r->bike_texture},
+                               {r->fork_upper_model, 0, 0, r->bike_texture},
+                               {r->fork_lower_model, 0, 0, r->bike_texture}};
+        if (!hide_rear)
+            w.push_back({r->swingarm_model, 0, 0, r->bike_texture});
+        w.push_back({r->front_wheel_model, 0, 0, r->wheel_texture});
+        if (!hide_rear)
+            w.push_back({r->rear_wheel_model, 0, 0, r->wheel_texture});
+        if (mode == 0)
+            w.push_back({r->body_model, 0, 1, r->body_texture});
+        if (mode == 2)
+            w.push_back({r->body_fp_model, 0, 1, r->body_texture});
+        if (mode == 0)
+            w.push_back({r->head_model, 0, 0, r->head_texture});
+        w.push_back({r->front_plate_model, 0, 0, r->number_plate_texture});
+        w.push_back({r->side_plates_model, 0, 0, r->number_plate_texture});
+        if (mode == 0)
+            w.push_back({r->rider_plate_model, 0, 1, r->number_plate_texture});
+        // The reflection pass, all on the environment map.
+        w.push_back({r->frame_model, 1, 0, env});
+        w.push_back({r->fork_upper_model, 1, 0, env});
+        if (!hide_rear) {
+            w.push_back({r->fork_lower_model, 1, 0, env});
+            w.push_back({r->swingarm_model, 1, 0, env});
+            w.push_back({r->front_wheel_model, 1, 0, env});
+            w.push_back({r->rear_wheel_model, 1, 0, env});
+        }
+        if (mode == 0)
+            w.push_back({r->body_model, 1, 1, env});
+        if (mode == 2)
+            w.push_back({r->body_fp_model, 1, 1, env});
+        if (mode == 0)
+            w.push_back({r->head_model, 1, 0, env});
+        w.push_back({r->front_plate_model, 1, 0, env});
+        w.push_back({r->side_plates_model, 1, 0, env});
+        if (mode == 0)
+            w.push_back({r->rider_plate_model, 1, 1, env});
+        return w;
+    };
+    struct Case {
+        int mode, crashed;
+    };
+    const Case cases[] = {{0, 0}, {1, 0}, {2, 0}, {1, 1}};
+    const float eye[3] = {13, 3, 3.6f};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " crashed " << c.crashed);
+        r->crash_timer = c.crashed ? 300 : 0;
+        g_calls.clear();
+        render_draw_bike(r, c.mode, eye);
+        const std::vector<Want> want = lit(c.mode, c.mode != 0 && !c.crashed);
+        ASSERT_EQ(g_calls.size(), want.size());
+        for (size_t i = 0; i < want.size(); i++) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(g_calls[i].model, want[i].m);
+            EXPECT_EQ(g_calls[i].reflection, want[i].reflection);
+            EXPECT_EQ(g_calls[i].skinned, want[i].skinned);
+            EXPECT_EQ(uint32_t(g_calls[i].texture), want[i].texture);
+        }
+    }
+    r->crash_timer = 0;
+}
+
+TEST_F(BikeGl, AFrameLeavesThePhysicsBodiesAsTheyWere)
+{
+    g_render_model_ops = &RECORDER;
+    // Shoulders near the bars, so the torso lean acts.
+    const dReal *p = dBodyGetPosition(rider->bodies[RIDER_BODY_RIDER]);
+    dBodySetPosition(rider->bodies[RIDER_BODY_RIDER], p[0], p[1] - 0.3, p[2] - 0.5);
+    double before[RIDER_BODY_COUNT][16] = {}, after[RIDER_BODY_COUNT][16] = {};
+    body_state(rider, before);
+    const float eye[3] = {13, 3, 3.6f}, target[3] = {0, 2.7f, 3.6f};
+    for (int mode = 0; mode < 3; mode++) {
+        bike_gl_camera(eye, target);
+        render_draw_bike(rider, mode, eye);
+    }
+    body_state(rider, after);
+    EXPECT_EQ(0, memcmp(before, after, sizeof before));
+}
