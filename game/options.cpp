@@ -1,28 +1,47 @@
 // The start-up command line: options beginning with "--" (a value in the
 // next argument or after '='), "--" to end the options, and at most one
-// plain argument, the demo to play. Only the options the game acts on so
-// far are here.
+// plain argument, the demo to play. Options are read after the
+// configuration, so they override it.
 #include "game/game.h"
 
+#include "files/files.h"
+#include "loam/loam.h"
+#include "riders/riders.h"
+#include "terrain/terrain.h"
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-namespace {
+int32_t g_fugly;
+float g_detail_distance_near = 70.0f;
+float g_detail_distance_far = 75.0f;
+float g_fake_lag;
+int32_t g_fake_loss;
+int32_t g_rotate_lineup;
+int32_t g_xres = 640, g_yres = 480;
+int32_t g_draw_fps, g_draw_time, g_draw_ping = 1, g_draw_render_stats;
+int32_t g_accurate_skip;
+int32_t g_print_orientation;
+const char *g_server_address;
+const char *g_server_password;
+const char *g_demo_file_name;
 
-struct OptionCursor {
-    int left;        // arguments left
-    char **next;
-    int ended;       // a lone "--" was seen
-};
-
-// 1 when the current argument is option name (consumed with its value);
-// with value null the option is a switch and must match exactly.
-int match_option(OptionCursor *c, const char *name, const char **value)
+int config_match_option(OptionCursor *c, const char *name, const char **value)
 {
-    const char *arg = c->next[0];
-    if (c->ended || arg[0] != '-' || arg[1] != '-' || strncmp(arg + 2, name, strlen(name)) != 0)
+    if (c->ended || c->left <= 0)
         return 0;
-    const char *rest = arg + 2 + strlen(name);
+    const char *arg = c->next[0];
+    if (value && strcmp(arg, "--") == 0) {
+        c->ended = 1;
+        c->next++, c->left--;
+        return 0;
+    }
+    const size_t n = strlen(name);
+    if (arg[0] != '-' || arg[1] != '-' || strncmp(arg + 2, name, n) != 0)
+        return 0;
+    const char *rest = arg + 2 + n;
     if (!value) {
         if (*rest)
             return 0;
@@ -45,10 +64,147 @@ int match_option(OptionCursor *c, const char *name, const char **value)
     return 1;
 }
 
+int32_t options_window_size(int32_t pixels) { return std::clamp(pixels, WINDOW_SIZE_MIN, WINDOW_SIZE_MAX); }
+
+namespace {
+
 int bad_arg(const char *option)
 {
     fprintf(stderr, "Bad arg for --%s\n", option);
     return 0;
+}
+
+// "%d" and "%f" values: 1 when one number reads; a missing value (the
+// option came last) reads nothing.
+int read_int(const char *v, int32_t *out)
+{
+    int n;
+    if (!v || sscanf(v, "%d", &n) != 1)
+        return 0;
+    *out = n;
+    return 1;
+}
+int read_float(const char *v, float *out) { return v && sscanf(v, "%f", out) == 1; }
+// atoi values: a missing value leaves the setting.
+void read_atoi(const char *v, int32_t *out)
+{
+    if (v)
+        *out = atoi(v);
+}
+
+// One option at the cursor: 1 when taken (or ended by "--"), 0 when none
+// matches, -1 after an error line.
+int take_option(OptionCursor *c, StartOptions *o)
+{
+    const char *v = nullptr;
+    int32_t n;
+    float x;
+    auto m = [&](const char *name) { return config_match_option(c, name, nullptr); };
+    auto mv = [&](const char *name) { return config_match_option(c, name, &v); };
+    // The first value option that meets "--" ends the options (and takes
+    // it); every later match then fails, and the last line says so.
+    if (c->ended)
+        return 0;
+    if (m("fugly")) g_fugly = 1;
+    else if (m("nosound")) o->nosound = 1;
+    else if (m("novertexarrays")) g_no_vertex_arrays = 1;
+    else if (m("learn")) g_learn_lines = 1;
+    else if (m("nolearn")) g_learn_lines = 0;
+    else if (m("nommx")) {
+        if (g_have_mmx)
+            loam_log("Ignoring MMX\n");
+        g_have_mmx = 0;
+    } else if (m("debug")) g_debug_level = 1;
+    else if (m("super-debug")) g_debug_level = 2;
+    else if (m("practice")) g_practice = 1;
+    else if (m("warp")) o->warp = 1;
+    else if (mv("texture-detail")) {
+        if (!read_int(v, &n))
+            return bad_arg("texture-detail") - 1;
+        g_texture_detail = g_ground_texture_detail = std::clamp(n, 0, 4);
+    } else if (mv("ground-texture-detail")) {
+        if (!read_int(v, &n))
+            return bad_arg("ground-texture-detail") - 1;
+        g_ground_texture_detail = std::clamp(n, 0, 4);
+    } else if (mv("roostfrequency")) {
+        if (!read_int(v, &n))
+            return bad_arg("roostfrequency") - 1;
+        g_roost_frequency = std::clamp(n, 0, 1000);
+    } else if (mv("erode")) {
+        if (!read_float(v, &x))
+            return bad_arg("erode") - 1;
+        g_erode_level = std::clamp(x, 0.0f, 100.0f);
+    } else if (mv("detail")) {
+        if (!read_float(v, &x))
+            return bad_arg("detail") - 1;
+        g_terrain_detail = x;
+    } else if (mv("max-detail-distance")) {
+        if (!read_float(v, &x))
+            return bad_arg("max-detail-distance") - 1;
+        g_detail_distance_near = x;
+        g_detail_distance_far = x + 5;
+    } else if (mv("lod-scale")) {
+        if (!read_float(v, &x))
+            return bad_arg("lod-scale") - 1;
+        g_lod_scale = std::clamp(x, 0.000001f, 1000000.0f);
+    } else if (mv("lod-bias")) {
+        if (!read_float(v, &x))
+            return bad_arg("lod-bias") - 1;
+        g_lod_bias = x;
+    } else if (mv("lock-fps")) {
+        if (!read_float(v, &x))
+            return bad_arg("lock-fps") - 1;
+        o->lock_fps = x;
+    } else if (mv("fake-lag")) {
+        if (!read_float(v, &x))
+            return bad_arg("fake-lag") - 1;
+        g_fake_lag = std::clamp(x * 0.001f, 0.0f, 1.0f);
+    } else if (mv("fake-loss")) {
+        if (!read_int(v, &n))
+            return bad_arg("fake-loss") - 1;
+        g_fake_loss = std::clamp(n, 0, 100);
+    } else if (mv("record-audio")) {
+        if (v)
+            o->record_audio = v;
+    } else if (m("record-video")) o->record_video = 1;
+    else if (mv("rotate-lineup")) read_int(v, &g_rotate_lineup);
+    else if (m("editor")) g_editor_enabled = 1;
+    else if (m("hidden-pause")) o->hidden_pause = 1;
+    else if (m("hidden-hud")) o->hidden_hud = 1;
+    else if (mv("bikes")) fprintf(stderr, "--bikes doesn't do anything anymore\n");
+    else if (mv("width")) {
+        if (read_int(v, &n))
+            g_xres = options_window_size(n);
+    } else if (mv("height")) {
+        if (read_int(v, &n))
+            g_yres = options_window_size(n);
+    } else if (mv("depth")) read_atoi(v, &o->colour_bits);
+    else if (mv("zdepth")) read_atoi(v, &o->depth_bits);
+    else if (mv("draw-fps")) read_atoi(v, &g_draw_fps);
+    else if (mv("draw-time")) read_atoi(v, &g_draw_time);
+    else if (mv("draw-ping")) read_atoi(v, &g_draw_ping);
+    else if (mv("draw-render-stats")) read_atoi(v, &g_draw_render_stats);
+    else if (m("accurate-skip")) g_accurate_skip = 1;
+    else if (mv("track")) {
+        if (v)
+            g_track_dir = v;
+    } else if (mv("connect")) {
+        if (v)
+            g_server_address = strncmp(v, "rutvane:", 8) == 0 ? v + 8 : v;
+    } else if (mv("password")) {
+        if (v)
+            g_server_password = v;
+    } else if (mv("chase-center")) {
+        float p[3];
+        if (!v || sscanf(v, "%f,%f,%f", &p[0], &p[1], &p[2]) != 3)
+            return bad_arg("chase-center") - 1;
+        memcpy(o->chase_center, p, sizeof p);
+        o->chase_center_set = 1;
+    } else if (m("open-home")) o->open_home = 1;
+    else if (m("glfinish")) o->glfinish = 1;
+    else if (m("print-orientation")) g_print_orientation = 1;
+    else return c->ended ? 1 : 0;
+    return 1;
 }
 
 }  // namespace
@@ -58,58 +214,24 @@ int options_parse(int argc, char **argv, StartOptions *o)
     *o = StartOptions{};
     OptionCursor c = {argc - 1, argv + 1, 0};
     while (c.left > 0) {
-        const char *v = nullptr;
-        if (!c.ended && strcmp(c.next[0], "--") == 0) {
-            c.ended = 1;
-            c.next++, c.left--;
-        } else if (match_option(&c, "nosound", nullptr)) {
-            o->nosound = 1;
-        } else if (match_option(&c, "learn", nullptr)) {
-            g_learn_lines = 1;
-        } else if (match_option(&c, "nolearn", nullptr)) {
-            g_learn_lines = 0;
-        } else if (match_option(&c, "debug", nullptr)) {
-            g_debug_level = 1;
-        } else if (match_option(&c, "super-debug", nullptr)) {
-            g_debug_level = 2;
-        } else if (match_option(&c, "practice", nullptr)) {
-            g_practice = 1;
-        } else if (match_option(&c, "warp", nullptr)) {
-            o->warp = 1;
-        } else if (match_option(&c, "lock-fps", &v)) {
-            if (!v || sscanf(v, "%f", &o->lock_fps) != 1)
-                return bad_arg("lock-fps");
-        } else if (match_option(&c, "record-audio", &v)) {
-            o->record_audio = v;
-        } else if (match_option(&c, "record-video", nullptr)) {
-            o->record_video = 1;
-        } else if (match_option(&c, "hidden-pause", nullptr)) {
-            o->hidden_pause = 1;
-        } else if (match_option(&c, "hidden-hud", nullptr)) {
-            o->hidden_hud = 1;
-        } else if (match_option(&c, "width", &v)) {
-            if (v)
-                sscanf(v, "%d", &o->width);
-        } else if (match_option(&c, "height", &v)) {
-            if (v)
-                sscanf(v, "%d", &o->height);
-        } else if (match_option(&c, "track", &v)) {
-            o->track = v;
-        } else if (match_option(&c, "open-home", nullptr)) {
-            o->open_home = 1;
-            return 1;
-        } else if (match_option(&c, "glfinish", nullptr)) {
-            o->glfinish = 1;
-        } else if (c.next[0][0] == '-' && !c.ended) {
-            fprintf(stderr, "bad option '%s'\n", c.next[0]);
+        const int got = take_option(&c, o);
+        if (got < 0)
             return 0;
-        } else if (o->demo) {
+        if (o->open_home)
+            return 1;
+        if (got)
+            continue;
+        const char *arg = c.next[0];
+        if (arg[0] == '-' && !c.ended) {
+            fprintf(stderr, "bad option '%s'\n", arg);
+            return 0;
+        }
+        if (g_demo_file_name) {
             fprintf(stderr, "Too many files!\n");
             return 0;
-        } else {
-            o->demo = c.next[0];
-            c.next++, c.left--;
         }
+        g_demo_file_name = arg;
+        c.next++, c.left--;
     }
     return 1;
 }

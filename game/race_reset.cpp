@@ -127,12 +127,12 @@ SlotInfo slot_info(int32_t entry, int32_t order[ROSTER_SIZE], int32_t *r)
     SlotInfo info = {};
     info.kind = -1;
     if (entry == LINEUP_LOCAL) {
-        // CALL POINT (menus and configuration): the player's number, bike
-        // and graphics choices; until they exist the player rides the
-        // first bike of the table as number 999.
+        // The player's bike and number from the bike setup.
+        // CALL POINT (graphics variants): the four texture choices.
         info.kind = SLOT_LOCAL;
-        info.bike = g_bike_models[0]->name;
-        info.number = "999";
+        const int32_t b = g_setup_bike.current;
+        info.bike = b >= 0 && b < g_setup_bike.count ? g_setup_bike.options[b] : g_bike_models[0]->name;
+        info.number = g_setup_number.buffer;
         return info;
     }
     if (entry == LINEUP_ROBOT || entry == LINEUP_ROBOT_125 || entry == LINEUP_ROBOT_250 ||
@@ -292,8 +292,10 @@ void race_reset(const int32_t *slots, int play_demo, int record, int32_t race_ti
     if (g_viewed_slot < 0 || g_viewed_slot >= MAX_RIDERS || !g_riders[g_viewed_slot])
         g_viewed_slot = g_standings_count ? g_standings[0].slot : 0;
     dJointGroupEmpty(g_contact_group);
-    // CALL POINT (bike setup): setup_apply for a local viewed rider; the
-    // free camera put above the viewed rider.
+    if (g_rider_slot_kind[g_viewed_slot] == SLOT_LOCAL && g_riders[g_viewed_slot])
+        game_hook_setup_apply(g_riders[g_viewed_slot]);
+    controls_reset_latch();
+    // CALL POINT (cameras): the free camera put above the viewed rider.
     mem_tune_working_set();
     loam_log("\x13" "NOFLUSH");
 }

@@ -231,9 +231,9 @@ void results_update()
 void game_hooks_install()
 {
     g_game_hooks.results_update = results_update;
+    g_game_hooks.setup_apply = setup_apply;
     riders_install_track_hooks();
-    // CALL POINT (bike setup, scene, loading screen, editor): setup_apply,
-    // view_set_projection, view_draw_progress, editor_load and editor_free
+    // CALL POINT (scene, loading screen, editor): view_set_projection, view_draw_progress, editor_load and editor_free
     // join the record as they are built.
 }
 

@@ -1,6 +1,7 @@
-// Joysticks (and, on request, the relative "Mouse") as named input devices,
-// in the place of the DirectInput roll call. The option names stay: "dinput"
-// turns the roll call off, "dinputsticksonly:no" adds the mouse device.
+// Joysticks (and, on request, the "Keyboard" and the relative "Mouse") as
+// named input devices, in the place of the DirectInput roll call. The option
+// names stay: "dinput" turns the roll call off, "dinputsticksonly:no" adds
+// the keyboard and mouse devices.
 //
 // SDL reports joystick buttons as time-stamped events, which the event pump
 // hands to the device here; once a binding has asked for the device's
@@ -22,6 +23,14 @@ struct JoyDevice {
     SDL_Joystick *joy;
     SDL_JoystickID instance;
     uint8_t buttons[JOY_MAX_BUTTONS];      // last known states
+};
+
+// Its buttons are numbered by scan code, extended keys with 0x80 added
+// ("Keyboard.key[157]" is the right Ctrl).
+constexpr int32_t KEYBOARD_BUTTONS = 256;
+struct KeyboardDevice {
+    LoamDevice dev;
+    uint8_t buttons[KEYBOARD_BUTTONS];
 };
 
 struct MouseDevice {
@@ -80,6 +89,17 @@ static void mouse_destroy(LoamDevice *d)
     loam_log("Killing %s\n", d->name);
     free(d);
 }
+
+static int32_t keyboard_read_axis(LoamDevice *, int32_t) { return 0; }
+
+static const LoamDeviceOps k_keyboard_ops = {
+    .enable_buttons = joy_enable_buttons,
+    .open_axes = joy_open_axes,
+    .close_axes = joy_close_axes,
+    .read_axis = keyboard_read_axis,
+    .poll = joy_poll,
+    .destroy = mouse_destroy,
+};
 
 static const LoamDeviceOps k_mouse_ops = {
     .enable_buttons = joy_enable_buttons,
@@ -148,6 +168,20 @@ static int joy_create(LoamWindow *w, int index)
     return 1;
 }
 
+static void keyboard_create(LoamWindow *w)
+{
+    KeyboardDevice *k = (KeyboardDevice *)calloc(1, sizeof *k);
+    if (!k) {
+        loam_log("Out of memory\n");
+        return;
+    }
+    loam_device_make_name(w, "Keyboard", k->dev.name);
+    loam_log("%d axes, %d keys\n", 0, KEYBOARD_BUTTONS);
+    k->dev.button_count = KEYBOARD_BUTTONS;
+    k->dev.ops = &k_keyboard_ops;
+    loam_device_add(w, &k->dev);
+}
+
 static void mouse_create(LoamWindow *w)
 {
     MouseDevice *m = (MouseDevice *)calloc(1, sizeof *m);
@@ -212,8 +246,10 @@ int loam_dinput_roll_call(LoamWindow *w)
         if (w->devices != before && found < 2)
             snprintf(found++ == 0 ? first : second, LOAM_DEVICE_NAME_MAX + 1, "%s", w->devices->name);
     }
-    if (!loam_option_bool("dinputsticksonly", 1))
+    if (!loam_option_bool("dinputsticksonly", 1)) {
+        keyboard_create(w);
         mouse_create(w);
+    }
     loam_log("End of DirectInput roll call\n");
     roll_call_aliases(w, found > 0 ? first : nullptr, found > 1 ? second : nullptr);
     return 1;
@@ -236,6 +272,11 @@ void loam_devices_sdl_event(LoamWindow *w, const SDL_Event *e, int64_t s, int32_
             JoyDevice *j = (JoyDevice *)d;
             if (e->jbutton.which == j->instance)
                 device_button(d, j->buttons, e->jbutton.button, e->type == SDL_JOYBUTTONDOWN, s, us);
+        } else if (d->ops == &k_keyboard_ops && (e->type == SDL_KEYDOWN || e->type == SDL_KEYUP)) {
+            const int32_t scan = loam_scan_from_sdl(e->key.keysym.scancode);
+            if (scan)
+                device_button(d, ((KeyboardDevice *)d)->buttons, (scan & 0x7F) | (scan & 0x100 ? 0x80 : 0),
+                              e->type == SDL_KEYDOWN, s, us);
         } else if (d->ops == &k_mouse_ops) {
             MouseDevice *m = (MouseDevice *)d;
             if (e->type == SDL_MOUSEMOTION) {

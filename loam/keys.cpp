@@ -101,6 +101,13 @@ int32_t loam_key_char(SDL_Keycode sym, SDL_Scancode sc, uint16_t mod)
         return 28;
     if (sym == ']')
         return 29;
+    // Ctrl+2 (Ctrl+@), Ctrl+6 (Ctrl+^) and Ctrl+- (Ctrl+_) give 0, 30, 31.
+    if (sym == '2')
+        return 0;
+    if (sym == '6')
+        return 30;
+    if (sym == '-')
+        return 31;
     return -1;
 }
 

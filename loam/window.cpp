@@ -146,11 +146,11 @@ static void key_event(LoamWindow *w, const SDL_KeyboardEvent *k, int64_t s, int3
 {
     SDL_Scancode sc = k->keysym.scancode;
     int down = k->type == SDL_KEYDOWN;
-    // Alt and what is pressed with the left Alt are the system's (window
-    // manager chords); releases always pass so no key stays held.
+    // Alt, F10 and what is pressed with either Alt are the system's (menu
+    // and window manager keys); releases always pass so no key stays held.
     if (sc == SDL_SCANCODE_LALT || sc == SDL_SCANCODE_RALT)
         return;
-    if (down && (k->keysym.mod & KMOD_LALT))
+    if (down && ((k->keysym.mod & KMOD_ALT) || sc == SDL_SCANCODE_F10))
         return;
     if (int32_t scan = loam_scan_from_sdl(sc))
         loam_event_push(w, LOAM_KEY_BASE + scan, down, s, us);

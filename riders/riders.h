@@ -674,7 +674,7 @@ void race_harness_frame_pose(const Rider *rider, float pos[3], float *heading);
 
 // The nine control channels that bindings, robots, demos and the network
 // feed, and the setter that takes each.
-enum ControlChannel : int32_t {
+enum ControlChannelId : int32_t {
     CTRL_STEER = 0,        // rider_set_steer: Left +1, Right -1
     CTRL_THROTTLE = 1,     // rider_set_throttle
     CTRL_FRONT_BRAKE = 2,  // rider_set_front_brake

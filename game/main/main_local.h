@@ -24,6 +24,9 @@ struct MainState {
     double target_time, sim_time;    // T and S, seconds
     int64_t last_clock_usec;
     int32_t key_pause;               // input code of the Pause key, 0 = none
+    ControlChannel channels[CONTROL_CHANNEL_ROWS + 1];  // the loop's copy; the bindings are shared
+    float controls[CONTROL_CHANNELS];  // this tick's channel sums
+    const char *start_track;         // the track named at start-up, null = none
     int32_t trackside_camera;        // -1 = the free camera
 };
 

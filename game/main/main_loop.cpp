@@ -61,7 +61,9 @@ void handle_event(MainState *m, int32_t code, int32_t pressed)
     }
     if (code == g_menu_key_click)
         m->mouse_held = pressed;
-    // CALL POINT (bindings): the binding update and the axis watch.
+    controls_key_event(m->channels, code, pressed);
+    if (pressed && controls_watch_press(g_window, code))
+        return;
     // CALL POINT (menus): Esc opens or closes the menus; an open menu takes
     // the press (menu_handle_key); the Chat key opens the console.
     if (m->view == VIEW_TITLE)
@@ -105,9 +107,18 @@ void one_tick(MainState *m, int64_t now_usec)
             break;
         handle_event(m, code, pressed);
     }
-    // CALL POINT (bindings): the channels summed and handed to the local
-    // rider (or to the cameras while spectating); an open menu over a local
-    // rider ends the tick offline.
+    controls_watch_check();
+    controls_read_axes(m->channels);
+    controls_sum(m->channels, m->controls);
+    const int32_t v = g_viewed_slot;
+    if (v >= 0 && v < MAX_RIDERS && g_riders[v] && g_rider_slot_kind[v] == SLOT_LOCAL && m->view != VIEW_TITLE &&
+        m->view != VIEW_EDITOR) {
+        // CALL POINT (demos): the time-trial abort on Back up.
+        controls_hand_over(g_riders[v], m->controls);
+    }
+    // CALL POINT (cameras and menus): the channels drive the spectator
+    // cameras while spectating; an open menu over a local rider ends the
+    // tick offline.
     if (m->view == VIEW_EDITOR) {
         // CALL POINT (editor): editor_tick; offline the race does not run.
         if (!g_net_online)

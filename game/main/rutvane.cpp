@@ -12,6 +12,7 @@
 #include "riders/riders.h"
 #include "terrain/terrain.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -23,7 +24,6 @@ volatile std::sig_atomic_t g_quit_signal;
 namespace {
 
 constexpr int32_t FRAME_WAIT_TRIES = 162;  // about 10 s at 1/16 s apart
-constexpr const char *DEFAULT_TRACK = "cedarcreek";
 
 void on_quit_signal(int) { g_quit_signal = 1; }
 
@@ -48,18 +48,7 @@ void set_defaults(MainState *m)
     m->audio_samples_per_tick = int32_t(TICK_DT * 88320);
     m->view = VIEW_FIRST_PERSON;
     m->trackside_camera = -1;
-}
-
-// CALL POINT (configuration): config_write replaces this with every
-// setting; until then "@config" keeps the track and the window size.
-void write_config(const MainState *m)
-{
-    Stream *s = stream_open_replace("@config");
-    if (!s)
-        return;
-    const char *track = race_chosen_track();
-    stream_printf(s, "track=%s\nxres=%d\nyres=%d\n", track ? track : DEFAULT_TRACK, int(m->xres), int(m->yres));
-    stream_commit_replace(s);
+    std::copy(g_control_channels, g_control_channels + CONTROL_CHANNEL_ROWS + 1, m->channels);
 }
 
 int open_window_and_audio(MainState *m)
@@ -106,9 +95,8 @@ void input_start(MainState *m)
 {
     m->mouse_x = loam_axis_open(g_window, "cursor-x");
     m->mouse_y = loam_axis_open(g_window, "cursor-y");
-    // CALL POINT (bindings): each riding and action binding resolved by
-    // name, its axis opened; the Pause key's default stands in until then.
-    loam_input_code_from_name(g_window, &m->key_pause, "pause");
+    controls_resolve(g_window, m->channels);
+    m->key_pause = g_bind_pause.key_code;
     loam_input_code_from_name(g_window, &g_menu_key_left, "left");
     loam_input_code_from_name(g_window, &g_menu_key_right, "right");
     loam_input_code_from_name(g_window, &g_menu_key_enter, "enter");
@@ -133,12 +121,16 @@ int prepare(MainState *m, int argc, char **argv, int *code)
     g_net_race_mode = NET_RACE_MODE_WARMUP;
     g_local_slot = SLOT_NONE;
     msg_clear();
-    // CALL POINT (graphics menus): the video-mode list; the stability
-    // preset; the graphics variant lists.
-    startup_derive_settings(&GRAPHICS_COMPATIBILITY);
-    // CALL POINT (configuration): config_read, then the settings derived
-    // again from what it read.
+    // CALL POINT (graphics menus): the video-mode list; the graphics
+    // variant lists.
+    setup_set_stability(int32_t(g_setup_stability.value));
+    settings_apply_compatibility();
+    config_read();
     g_track_dir = nullptr;
+    const GraphicsSettings graphics = settings_graphics();
+    startup_derive_settings(&graphics);
+    g_fov = g_set_fov.value;
+    g_robot_skill = g_set_skill.current;
     if (!options_parse(argc, argv, &m->options))
         return 0;
     if (m->options.open_home) {
@@ -146,21 +138,29 @@ int prepare(MainState *m, int argc, char **argv, int *code)
         *code = 0;
         return 0;
     }
-    if (m->options.width > 0)
-        m->xres = m->options.width;
-    if (m->options.height > 0)
-        m->yres = m->options.height;
+    if (g_server_address)
+        g_track_dir = nullptr;  // the server names the track
+    m->start_track = g_track_dir;
+    g_track_dir = nullptr;
+    m->xres = g_xres = options_window_size(g_xres);
+    m->yres = g_yres = options_window_size(g_yres);
+    if (m->options.colour_bits)
+        m->colour_bits = m->options.colour_bits;
+    if (m->options.depth_bits)
+        m->depth_bits = m->options.depth_bits;
+    if (m->options.chase_center_set)
+        std::copy(m->options.chase_center, m->options.chase_center + 3, m->chase_look_at);
     m->record_video = m->options.record_video;
     if (track_list_build(file_list_names(), track_desc_from_data) == 0) {
         fprintf(stderr, "No tracks found\n");
         return 0;
     }
     // CALL POINT (demos and series): the demo list and series_load_all.
-    int32_t i = track_list_find(m->options.track ? m->options.track : DEFAULT_TRACK);
+    int32_t i = track_list_find(m->start_track ? m->start_track : g_config_track);
     if (i >= 0)
         g_track_choice_index = i;
-    else if (m->options.track)
-        fprintf(stderr, "No track '%.200s'; starting '%s'\n", m->options.track, race_chosen_track());
+    else if (m->start_track)
+        fprintf(stderr, "No track '%.200s'; starting '%s'\n", m->start_track, race_chosen_track());
     return 1;
 }
 
@@ -176,12 +176,13 @@ void start_event(MainState *m)
     g_standings_count = 0;
     // CALL POINT (demos): a named demo is opened here and its track wins;
     // until demos play, the demo argument is noted and "--track" holds.
-    if (m->options.demo)
-        msg_printf("Can't play '%.900s': demo playback is not built yet\n", m->options.demo);
+    if (g_demo_file_name)
+        msg_printf("Can't play '%.900s': demo playback is not built yet\n", g_demo_file_name);
     g_lineup[0] = LINEUP_ROBOT;
     g_race_progress = main_draw_progress;
-    if (m->options.track)
-        race_reset(g_lineup, m->options.demo != nullptr, 0, 0, 1000, g_robot_skill);
+    if (m->start_track)
+        race_reset(g_lineup, g_demo_file_name != nullptr, 0, 0, 1000, g_robot_skill);
+    g_demo_file_name = nullptr;
     m->view = VIEW_FIRST_PERSON;
     // CALL POINT (menus): g_menu_screen = MENU_MAIN (MENU_NONE when connecting).
 }
@@ -201,7 +202,8 @@ void shutdown(MainState *m)
     loam_axis_close(m->mouse_x);
     loam_axis_close(m->mouse_y);
     m->mouse_x = m->mouse_y = nullptr;
-    // CALL POINT (bindings): every binding axis opened at start-up closed.
+    controls_watch_end();
+    controls_release(m->channels);
     if (g_audio)
         loam_audio_close(g_audio);
     g_audio = nullptr;
@@ -213,7 +215,9 @@ void shutdown(MainState *m)
         loam_gl_window_close(g_window);
     g_window = nullptr;
     // CALL POINT (engine sound): the sound tables freed.
-    write_config(m);
+    g_xres = m->xres;
+    g_yres = m->yres;
+    config_write();
     track_list_free();
     loam_log_close();
     udp_shutdown();

@@ -1,5 +1,4 @@
-// The start-up pieces that need no window: the command line, the track
-// list, the main loop's clock and the derived settings.
+// The start-up pieces that need no window: the track list, the main loop's clock and the derived settings.
 #include "game/game.h"
 
 #include <gtest/gtest.h>
@@ -9,61 +8,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-namespace {
-
-struct ArgCase {
-    std::vector<const char *> args;
-    int ok;
-    const char *track, *demo;
-    int width;
-};
-
-int parse(const std::vector<const char *> &args, StartOptions *o)
-{
-    std::vector<char *> argv = {const_cast<char *>("rutvane")};
-    for (const char *a : args)
-        argv.push_back(const_cast<char *>(a));
-    argv.push_back(nullptr);
-    return options_parse(int(argv.size()) - 1, argv.data(), o);
-}
-
-}  // namespace
-
-// The command line's cases: values in the next argument or after '=',
-// switches exact, "--" ending the options, one demo at most.
-TEST(StartOptions, Cases)
-{
-    const ArgCase cases[] = {
-        {{"--width=800"}, 1, nullptr, nullptr, 800},
-        {{"--width", "800"}, 1, nullptr, nullptr, 800},
-        {{"--fugly=1"}, 0, nullptr, nullptr, 0},
-        {{"--nosuch"}, 0, nullptr, nullptr, 0},
-        {{"--track", "cedarcreek", "race.rvdemo"}, 1, "cedarcreek", "race.rvdemo", 0},
-        {{"race.rvdemo", "--track=cedarcreek"}, 1, "cedarcreek", "race.rvdemo", 0},
-        {{"a.rvdemo", "b.rvdemo"}, 0, nullptr, nullptr, 0},
-        {{"--", "--track"}, 1, nullptr, "--track", 0},
-        {{"--"}, 1, nullptr, nullptr, 0},
-        {{"--lock-fps", "x"}, 0, nullptr, nullptr, 0},
-        {{"--lock-fps"}, 0, nullptr, nullptr, 0},
-        {{"--track"}, 1, nullptr, nullptr, 0},  // no value: nothing named
-    };
-    for (const ArgCase &c : cases) {
-        StartOptions o;
-        std::string label = c.args.empty() ? "" : c.args[0];
-        ASSERT_EQ(parse(c.args, &o), c.ok) << label;
-        if (!c.ok)
-            continue;
-        EXPECT_STREQ(o.track ? o.track : "", c.track ? c.track : "") << label;
-        EXPECT_STREQ(o.demo ? o.demo : "", c.demo ? c.demo : "") << label;
-        EXPECT_EQ(o.width, c.width) << label;
-    }
-    StartOptions o;
-    ASSERT_EQ(parse({"--lock-fps", "32", "--record-video", "--nosound", "--warp", "--record-audio", "a.raw"}, &o), 1);
-    EXPECT_EQ(o.lock_fps, 32.0f);
-    EXPECT_EQ(o.record_video + o.nosound + o.warp, 3);
-    EXPECT_STREQ(o.record_audio, "a.raw");
-}
 
 namespace {
 std::map<std::string, std::string> g_descs;

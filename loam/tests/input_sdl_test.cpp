@@ -84,9 +84,45 @@ TEST_F(InputSdl, AltChordsAreTheSystemsButReleasesPass)
     push_key(SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LALT, true);
     push_key(SDL_SCANCODE_X, SDLK_x, KMOD_LALT, false);   // let go while Alt is down
     push_key(SDL_SCANCODE_LALT, SDLK_LALT, 0, false);
-    push_key(SDL_SCANCODE_F10, SDLK_F10, 0, true);
-    const std::vector<Ev> want = {{0x102D, 1}, {0x102D, 0}, {0x1044, 1}};
+    push_key(SDL_SCANCODE_F10, SDLK_F10, 0, true);   // the system's menu key
+    push_key(SDL_SCANCODE_F10, SDLK_F10, 0, false);
+    push_key(SDL_SCANCODE_V, SDLK_v, KMOD_RALT, true);  // a right Alt chord
+    push_key(SDL_SCANCODE_F9, SDLK_F9, 0, true);
+    const std::vector<Ev> want = {{0x102D, 1}, {0x102D, 0}, {0x1044, 0}, {0x1043, 1}};
     EXPECT_EQ(drain(w), want);
+}
+
+TEST_F(InputSdl, ControlCharactersOfDigitsAndDash)
+{
+    push_key(SDL_SCANCODE_2, SDLK_2, KMOD_LCTRL, true);
+    push_key(SDL_SCANCODE_6, SDLK_6, KMOD_RCTRL, true);
+    push_key(SDL_SCANCODE_MINUS, SDLK_MINUS, KMOD_LCTRL, true);
+    push_key(SDL_SCANCODE_3, SDLK_3, KMOD_LCTRL, true);  // no character
+    const std::vector<Ev> want = {{0x1003, 1}, {0, 1}, {0x1007, 1}, {30, 1}, {0x100C, 1}, {31, 1}, {0x1004, 1}};
+    EXPECT_EQ(drain(w), want);
+}
+
+// With the whole roll call the keyboard is a device too: its keys named
+// "Keyboard.key[N]" by scan code (extended keys plus 0x80) give their own
+// events once a binding asked for one.
+TEST_F(InputSdl, KeyboardDeviceNamesKeysByScanCode)
+{
+    setenv("LOAM_OPTIONS", "[dinputsticksonly:no]", 1);
+    ASSERT_TRUE(loam_dinput_roll_call(w));
+    LoamDevice *kb = loam_device_find(w, "Keyboard");
+    ASSERT_NE(kb, nullptr);
+    push_key(SDL_SCANCODE_X, SDLK_x, 0, true);
+    EXPECT_EQ(drain(w), (std::vector<Ev>{{0x102D, 1}}));  // buttons not asked for yet
+    int32_t x = 0, rctrl = 0;
+    ASSERT_TRUE(loam_input_code_from_name(w, &x, "Keyboard.key[45]"));
+    ASSERT_TRUE(loam_input_code_from_name(w, &rctrl, "Keyboard button 157"));
+    EXPECT_EQ(x, kb->id | 0x2D);
+    EXPECT_EQ(rctrl, kb->id | 0x9D);
+    push_key(SDL_SCANCODE_X, SDLK_x, 0, false);
+    push_key(SDL_SCANCODE_RCTRL, SDLK_RCTRL, KMOD_RCTRL, true);
+    const std::vector<Ev> want = {{0x102D, 0}, {x, 0}, {0x111D, 1}, {rctrl, 1}};
+    EXPECT_EQ(drain(w), want);
+    EXPECT_STREQ(loam_input_name(w, rctrl), "Keyboard button 157");
 }
 
 TEST_F(InputSdl, TextGivesLatinOneCharacters)

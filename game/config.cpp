@@ -1,0 +1,251 @@
+// The configuration file "@config": key=value lines, read once at start-up
+// and written once at shutdown, through a temporary file renamed over the
+// old one so that a crash or a full disk never leaves half a file.
+#include "game/settings_local.h"
+
+#include "files/files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+// In the order config_write writes them.
+const SettingKey g_config_keys[] = {
+    {"xres", SETTING_INT, &g_xres},
+    {"yres", SETTING_INT, &g_yres},
+    {"draw_fps", SETTING_INT, &g_draw_fps},
+    {"draw_time", SETTING_INT, &g_draw_time},
+    {"draw_ping", SETTING_INT, &g_draw_ping},
+    {"spy", SETTING_INT, &g_spy},
+    {"track", SETTING_TRACK, nullptr},
+    {"record", SETTING_CHOICE, &g_set_record},
+    {"skill", SETTING_CHOICE, &g_set_skill},
+    {"minutes", SETTING_NUMBER, &g_set_minutes},
+    {"laps", SETTING_NUMBER, &g_set_laps},
+    {"slot", SETTING_GATES, nullptr},
+    {"ghost_fade_distance", SETTING_NUMBER, &g_set_ghost_fade_distance},
+    {"time_trial_abort", SETTING_CHOICE, &g_set_time_trial_abort},
+    {"", SETTING_SETUP, nullptr},
+    {"video_mode", SETTING_CHOICE, &g_set_video_mode},
+    {"server_name", SETTING_TEXT, &g_set_server_name},
+    {"server_name_hist", SETTING_HISTORY, nullptr},
+    {"ground_detail", SETTING_NUMBER, &g_set_ground_detail},
+    {"ground_texture_detail", SETTING_NUMBER, &g_set_ground_texture_detail},
+    {"ground_texture_dim", SETTING_CHOICE, &g_set_ground_texture_dim},
+    {"ground_mipmaps", SETTING_CHOICE, &g_set_ground_mipmaps},
+    {"texture_compress", SETTING_CHOICE, &g_set_texture_compress},
+    {"render_texture", SETTING_CHOICE, &g_set_render_texture},
+    {"use_shader", SETTING_CHOICE, &g_set_use_shader},
+    {"roost_density", SETTING_NUMBER, &g_set_roost_density},
+    {"lens_flare", SETTING_CHOICE, &g_set_lens_flare},
+    {"reflections", SETTING_CHOICE, &g_set_reflections},
+    {"hide_rider", SETTING_CHOICE, &g_set_hide_rider},
+    {"rigid_camera", SETTING_CHOICE, &g_set_rigid_camera},
+    {"model_detail", SETTING_NUMBER, &g_set_model_detail},
+    {"model_texture_detail", SETTING_NUMBER, &g_set_model_texture_detail},
+    {"fov", SETTING_NUMBER, &g_set_fov},
+    {"first_person_height", SETTING_NUMBER, &g_set_first_person_height},
+    {"first_person_angle", SETTING_NUMBER, &g_set_first_person_angle},
+    {"third_person_height", SETTING_NUMBER, &g_set_third_person_height},
+    {"third_person_distance", SETTING_NUMBER, &g_set_third_person_distance},
+    {"volume", SETTING_NUMBER, &g_set_volume},
+    {"playback_mode", SETTING_CHOICE, &g_set_playback_mode},
+    {"billboard_optimize_lookahead", SETTING_INT, &g_billboard_optimize_lookahead},
+    {"message_lines", SETTING_INT, &g_message_lines},
+    {"throttle_key", SETTING_BINDING, &g_bind_throttle},
+    {"front_brake_key", SETTING_BINDING, &g_bind_front_brake},
+    {"rear_brake_key", SETTING_BINDING, &g_bind_rear_brake},
+    {"left_key", SETTING_BINDING, &g_bind_left},
+    {"right_key", SETTING_BINDING, &g_bind_right},
+    {"clutch_key", SETTING_BINDING, &g_bind_clutch},
+    {"upshift_key", SETTING_BINDING, &g_bind_upshift},
+    {"downshift_key", SETTING_BINDING, &g_bind_downshift},
+    {"dab_key", SETTING_BINDING, &g_bind_sit_dab},
+    {"back_up_key", SETTING_BINDING, &g_bind_back_up},
+    {"lean_forward_key", SETTING_BINDING, &g_bind_lean_forward},
+    {"lean_backward_key", SETTING_BINDING, &g_bind_lean_backward},
+    {"pause_key", SETTING_BINDING, &g_bind_pause},
+    {"step_key", SETTING_BINDING, &g_bind_step},
+    {"rewind_key", SETTING_BINDING, &g_bind_rewind},
+    {"skip_key", SETTING_BINDING, &g_bind_skip},
+    {"prev_key", SETTING_BINDING, &g_bind_prev_bike},
+    {"next_key", SETTING_BINDING, &g_bind_next_bike},
+    {"console_key", SETTING_BINDING, &g_bind_chat},
+    {"screenshot_key", SETTING_BINDING, &g_bind_screenshot},
+    // Read, never written.
+    {"use_fbo", SETTING_USE_FBO, nullptr},
+    {"ground_texture_distance", SETTING_IGNORED, nullptr},
+};
+const int32_t g_config_key_count = int32_t(sizeof g_config_keys / sizeof g_config_keys[0]);
+
+namespace {
+
+constexpr int32_t LINE_SIZE = 1024;
+constexpr int32_t HISTORY_TEXT_MAX = 126;
+constexpr int32_t MESSAGE_LINES_MAX = 1000;  // the message ring's lines
+
+// The records' values before any file (all constant-initialised).
+const SettingSnapshot g_config_initial = setting_snapshot(g_config_keys, g_config_key_count);
+
+// "name%02d" with n in 0..count-1: n, else -1.
+int32_t numbered_key(const char *key, const char *name, int32_t count)
+{
+    const size_t n = strlen(name);
+    if (strncmp(key, name, n) != 0)
+        return -1;
+    const char *d = key + n;
+    if (!isdigit(static_cast<unsigned char>(d[0])) || !isdigit(static_cast<unsigned char>(d[1])) || d[2])
+        return -1;
+    const int32_t i = (d[0] - '0') * 10 + (d[1] - '0');
+    return i < count ? i : -1;
+}
+
+void parse_pair(const char *key, const char *value, int setup_only)
+{
+    if (setup_parse_key(key, value) || setup_only)
+        return;
+    for (const SettingKey &k : g_config_keys) {
+        if (k.kind == SETTING_GATES || k.kind == SETTING_HISTORY || k.kind == SETTING_SETUP ||
+            strcmp(k.key, key) != 0)
+            continue;
+        if (k.kind == SETTING_TRACK)
+            g_config_track = str_pool_intern(value);
+        else if (k.kind == SETTING_USE_FBO)
+            ui_choice_set_by_name(&g_set_render_texture, strcmp(value, "No") == 0 ? "Hardware/Copy" : "Hardware/Direct");
+        else if (k.kind != SETTING_IGNORED)
+            setting_parse(&k, value);
+        return;
+    }
+    int32_t i = numbered_key(key, "slot", 40);
+    if (i >= 0) {
+        ui_choice_set_by_name(&g_set_gates[i], value);
+        return;
+    }
+    i = numbered_key(key, "server_name_hist", SERVER_HISTORY);
+    if (i >= 0 && strlen(value) <= size_t(HISTORY_TEXT_MAX))
+        snprintf(g_server_history[i], sizeof g_server_history[i], "%s", value);
+}
+
+// Settings a bad file could make unusable are brought within safe bounds.
+void clamp_settings()
+{
+    g_xres = options_window_size(g_xres);
+    g_yres = options_window_size(g_yres);
+    g_message_lines = std::clamp(g_message_lines, 0, MESSAGE_LINES_MAX);
+}
+
+void parse_line(char *line, int setup_only)
+{
+    char *eq = strchr(line, '=');
+    if (!eq)
+        return;
+    *eq = 0;
+    char *value = eq + 1;
+    size_t n = strlen(value);
+    while (n > 0 && (value[n - 1] == '\r' || value[n - 1] == '\n'))
+        value[--n] = 0;
+    parse_pair(line, value, setup_only);
+}
+
+}  // namespace
+
+void config_parse_line(char *line)
+{
+    parse_line(line, 0);
+    clamp_settings();
+}
+
+void config_read_stream(Stream *s, int setup_only)
+{
+    char line[LINE_SIZE];
+    while (stream_gets(s, line, sizeof line)) {
+        const size_t n = strlen(line);
+        if (n == size_t(LINE_SIZE - 1) && line[n - 1] != '\n') {
+            // Too long for the buffer: the rest of the line is dropped, so
+            // its tail can never be read as a line of its own.
+            for (int c; (c = stream_getc(s)) >= 0 && c != '\n';) {
+            }
+        }
+        parse_line(line, setup_only);
+    }
+    if (!setup_only)
+        clamp_settings();
+}
+
+void config_read()
+{
+    Stream *s = stream_open("@config", "rb");
+    if (!s)
+        return;
+    config_read_stream(s, 0);
+    stream_close(s);
+}
+
+int config_write()
+{
+    Stream *s = stream_open_replace("@config");
+    if (!s)
+        return 0;
+    for (const SettingKey &k : g_config_keys) {
+        switch (k.kind) {
+        case SETTING_TRACK: {
+            const char *track = race_chosen_track();
+            stream_printf(s, "track=%s\n", track ? track : g_config_track);
+            break;
+        }
+        case SETTING_GATES:
+            for (int32_t i = 0; i < 40; i++) {
+                const ChoiceControl &c = g_set_gates[i];
+                stream_printf(s, "slot%02d=%s\n", int(i), c.current >= 0 && c.current < c.count ? c.options[c.current] : "");
+            }
+            break;
+        case SETTING_SETUP: setup_write(s); break;
+        case SETTING_HISTORY:
+            for (int32_t i = 0; i < SERVER_HISTORY; i++)
+                stream_printf(s, "server_name_hist%02d=%s\n", int(i), g_server_history[i]);
+            break;
+        case SETTING_USE_FBO:
+        case SETTING_IGNORED: break;
+        default: setting_write(s, &k); break;
+        }
+    }
+    return stream_commit_replace(s);
+}
+
+int config_parse_binding(ControlBinding *b, const char *text)
+{
+    while (isspace(static_cast<unsigned char>(*text)))
+        text++;
+    b->key_name = nullptr;
+    b->key_code = 0;
+    b->axis_name = nullptr;
+    b->axis = nullptr;  // resolved again once the devices exist
+    b->axis_start = 0.0f;
+    b->axis_end = 1.0f;
+    const char *close = text[0] == '(' ? strchr(text, ')') : nullptr;
+    if (close) {
+        // "(lo,hi)": the two numbers as config_write wrote them.
+        const char *comma = strchr(text, ',');
+        double lo, hi;
+        if (comma && comma < close && setting_read_number(text + 1, &lo) && setting_read_number(comma + 1, &hi)) {
+            b->axis_start = float(lo);
+            b->axis_end = float(hi);
+            b->axis_name = str_pool_intern(close + 1);
+            return 1;
+        }
+    }
+    b->key_name = str_pool_intern(strncmp(text, "(k)", 3) == 0 ? text + 3 : text);
+    return 1;
+}
+
+void settings_reset_defaults()
+{
+    setting_restore(g_config_keys, g_config_key_count, g_config_initial);
+    for (int32_t i = 0; i < 40; i++)
+        g_set_gates[i].current = settings_gate_default(i);
+    for (char *h : g_server_history)
+        h[0] = 0;
+    g_config_track = "cedarcreek";
+    setup_reset_defaults();
+}

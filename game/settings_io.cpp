@@ -1,0 +1,147 @@
+// Reading and writing one setting record by its kind, shared by the
+// configuration and the setup files.
+#include "game/settings_local.h"
+
+#include "files/files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+void setting_format_number(char *out, size_t size, double value)
+{
+    auto r = std::to_chars(out, out + size - 1, value, std::chars_format::fixed, 6);
+    *(r.ec == std::errc() ? r.ptr : out) = 0;
+}
+
+int setting_read_number(const char *text, double *out)
+{
+    while (*text == ' ' || *text == '\t')
+        text++;
+    if (*text == '+')
+        text++;
+    double v;
+    auto r = std::from_chars(text, text + strlen(text), v);
+    if (r.ec != std::errc() || !std::isfinite(v))
+        return 0;
+    *out = v;
+    return 1;
+}
+
+void setting_number_set(NumberControl *n, const char *text)
+{
+    double v;
+    if (!setting_read_number(text, &v))
+        return;
+    // Kept within the range in single precision, as the menus keep it.
+    float f = float(std::clamp(v, -double(FLT_MAX), double(FLT_MAX)));
+    f = std::min(f, float(n->max));
+    f = std::max(f, float(n->min));
+    n->value = double(f);
+}
+
+void setting_parse(const SettingKey *k, const char *value)
+{
+    switch (k->kind) {
+    case SETTING_INT: {
+        int v;
+        if (sscanf(value, "%d", &v) == 1)
+            *static_cast<int32_t *>(k->control) = v;
+        break;
+    }
+    case SETTING_NUMBER: setting_number_set(static_cast<NumberControl *>(k->control), value); break;
+    case SETTING_CHOICE: ui_choice_set_by_name(static_cast<ChoiceControl *>(k->control), value); break;
+    case SETTING_TEXT: ui_text_set(static_cast<TextControl *>(k->control), value); break;
+    case SETTING_BINDING: config_parse_binding(static_cast<ControlBinding *>(k->control), value); break;
+    default: break;
+    }
+}
+
+void setting_write(Stream *s, const SettingKey *k)
+{
+    switch (k->kind) {
+    case SETTING_INT: stream_printf(s, "%s=%d\n", k->key, int(*static_cast<int32_t *>(k->control))); break;
+    case SETTING_NUMBER: {
+        char text[64];
+        setting_format_number(text, sizeof text, static_cast<NumberControl *>(k->control)->value);
+        stream_printf(s, "%s=%s\n", k->key, text);
+        break;
+    }
+    case SETTING_CHOICE: {
+        const ChoiceControl *c = static_cast<ChoiceControl *>(k->control);
+        const char *text = c->options && c->current >= 0 && c->current < c->count ? c->options[c->current] : "";
+        stream_printf(s, "%s=%s\n", k->key, text ? text : "");
+        break;
+    }
+    case SETTING_TEXT: {
+        const TextControl *t = static_cast<TextControl *>(k->control);
+        stream_printf(s, "%s=%s\n", k->key, t->buffer ? t->buffer : "");
+        break;
+    }
+    case SETTING_BINDING: {
+        const ControlBinding *b = static_cast<ControlBinding *>(k->control);
+        if (b->key_name) {
+            stream_printf(s, "%s=(k)%s\n", k->key, b->key_name);
+        } else if (b->axis_name) {
+            char lo[64], hi[64];
+            setting_format_number(lo, sizeof lo, b->axis_start);
+            setting_format_number(hi, sizeof hi, b->axis_end);
+            stream_printf(s, "%s=(%s,%s)%s\n", k->key, lo, hi, b->axis_name);
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+SettingSnapshot setting_snapshot(const SettingKey *keys, int32_t count)
+{
+    SettingSnapshot snap;
+    for (int32_t i = 0; i < count; i++) {
+        const SettingKey *k = &keys[i];
+        switch (k->kind) {
+        case SETTING_INT: snap.ints.push_back(*static_cast<int32_t *>(k->control)); break;
+        case SETTING_NUMBER: snap.numbers.push_back(static_cast<NumberControl *>(k->control)->value); break;
+        case SETTING_CHOICE: snap.ints.push_back(static_cast<ChoiceControl *>(k->control)->current); break;
+        case SETTING_TEXT: snap.texts.emplace_back(static_cast<TextControl *>(k->control)->buffer); break;
+        case SETTING_BINDING: {
+            const ControlBinding *b = static_cast<ControlBinding *>(k->control);
+            snap.texts.emplace_back(b->key_name ? b->key_name : "");
+            snap.numbers.push_back(b->axis_start);
+            snap.numbers.push_back(b->axis_end);
+            break;
+        }
+        default: break;
+        }
+    }
+    return snap;
+}
+
+void setting_restore(const SettingKey *keys, int32_t count, const SettingSnapshot &snap)
+{
+    size_t n = 0, i32 = 0, t = 0;
+    for (int32_t i = 0; i < count; i++) {
+        const SettingKey *k = &keys[i];
+        switch (k->kind) {
+        case SETTING_INT: *static_cast<int32_t *>(k->control) = snap.ints[i32++]; break;
+        case SETTING_NUMBER: static_cast<NumberControl *>(k->control)->value = snap.numbers[n++]; break;
+        case SETTING_CHOICE: static_cast<ChoiceControl *>(k->control)->current = snap.ints[i32++]; break;
+        case SETTING_TEXT: ui_text_set(static_cast<TextControl *>(k->control), snap.texts[t++].c_str()); break;
+        case SETTING_BINDING: {
+            ControlBinding *b = static_cast<ControlBinding *>(k->control);
+            b->key_name = str_pool_intern(snap.texts[t++].c_str());
+            b->key_code = 0;
+            b->axis_name = nullptr;
+            b->axis = nullptr;
+            b->axis_start = float(snap.numbers[n++]);
+            b->axis_end = float(snap.numbers[n++]);
+            break;
+        }
+        default: break;
+        }
+    }
+}

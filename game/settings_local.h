@@ -1,0 +1,74 @@
+// The key tables of the configuration and setup files: each key names one
+// setting record, read and written by its kind.
+#pragma once
+#include "game/game.h"
+
+#include <string>
+#include <vector>
+
+struct Stream;
+
+enum SettingKind : int32_t {
+    SETTING_INT,      // int32_t, "%d"
+    SETTING_NUMBER,   // NumberControl, six decimals
+    SETTING_CHOICE,   // ChoiceControl, by option text
+    SETTING_TEXT,     // TextControl
+    SETTING_BINDING,  // ControlBinding
+    // The configuration's own rows (config.cpp):
+    SETTING_TRACK,    // "track": the wanted folder
+    SETTING_GATES,    // "slot%02d", 40 gate choices
+    SETTING_SETUP,    // the bike setup keys
+    SETTING_HISTORY,  // "server_name_hist%02d", 16 texts
+    SETTING_USE_FBO,  // read only: an older form of "render_texture"
+    SETTING_IGNORED,  // read only, ignored
+};
+
+struct SettingKey {
+    const char *key;
+    SettingKind kind;
+    void *control;
+};
+
+// Sets the record of k from a value text (bad values leave it, numbers are
+// clamped to the record's range).
+void setting_parse(const SettingKey *k, const char *value);
+// "key=value\n" of the record (a binding with neither a key nor an axis
+// writes nothing).
+void setting_write(Stream *s, const SettingKey *k);
+// Numbers as "%f" writes them, and read back, whatever the C locale says.
+void setting_format_number(char *out, size_t size, double value);
+int setting_read_number(const char *text, double *out);
+void setting_number_set(NumberControl *n, const char *text);
+
+// The settings screens' records, off screen until drawn.
+constexpr ChoiceControl setting_choice(const char *label, const char **options, int32_t count, int32_t current)
+{
+    return ChoiceControl{label, options, count, current, {-1, -1, -1, -1}};
+}
+constexpr NumberControl setting_number(const char *label, double value, double step, double min, double max)
+{
+    return NumberControl{label, value, step, min, max, {-1, -1, -1, -1}, 0, 0};
+}
+inline const char *g_setting_no_yes[] = {"No", "Yes"};
+
+// The records' values at start-up, to put back.
+struct SettingSnapshot {
+    std::vector<double> numbers;
+    std::vector<int32_t> ints;
+    std::vector<std::string> texts;
+};
+SettingSnapshot setting_snapshot(const SettingKey *keys, int32_t count);
+void setting_restore(const SettingKey *keys, int32_t count, const SettingSnapshot &snap);
+
+// Reads key=value lines from s; setup_only takes the setup keys alone.
+void config_read_stream(Stream *s, int setup_only);
+
+// Gate i's option at start-up (0-based): gates 18, 19, 21, 22, 23 start
+// robots, gate 20 the player.
+int32_t settings_gate_default(int32_t i);
+
+// The configuration's rows in write order (then the read-only ones).
+extern const SettingKey g_config_keys[];
+extern const int32_t g_config_key_count;
+// The setup file's keys, in file order.
+extern const SettingKey g_setup_keys[SETUP_KEY_COUNT];
