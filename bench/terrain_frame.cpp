@@ -14,24 +14,11 @@
 
 namespace {
 
-// The game data archive next to the build, copied into the private data folder.
-int install_archive()
-{
-    char exe[PATH_MAX] = {};
-    if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0)
-        return 0;
-    std::string dir(exe);
-    dir = dir.substr(0, dir.rfind('/') + 1);
-    int ok = 0;
-    std::vector<uint8_t> archive = rvtest_read_file(dir + "../bin/zzzz.saf", &ok);
-    return ok && rvtest_write_file(bench_temp_dir() + "/zzzz.saf", archive.data(), archive.size());
-}
-
 void BM_TerrainFrame(benchmark::State &state)
 {
     const RenderMode &mode = k_render_modes[state.range(0)];
     state.SetLabel(mode.label);
-    static int ready = install_archive() && scene_open();
+    static int ready = bench_install_archive() && scene_open();
     if (!ready) {
         state.SkipWithError("no display or no game data");
         return;
@@ -56,7 +43,7 @@ void BM_TerrainFrameMoving(benchmark::State &state)
 {
     const RenderMode &mode = k_render_modes[state.range(0)];
     state.SetLabel(mode.label);
-    static int ready = install_archive() && scene_open();
+    static int ready = bench_install_archive() && scene_open();
     TestTerrain t;
     if (!ready || !scene_load(t, "@cedarcreek", mode)) {
         state.SkipWithError("no display, no game data or no track");

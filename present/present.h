@@ -121,3 +121,115 @@ void sound_free_all();
 // play position's lead and sets rate (Doppler), volume (distance) and pan
 // for the listener below. gain 0 mutes; 1 is full volume.
 void sound_engine_update(const Rider *rider, EngineSound *sound, float gain);
+
+// ================================================================ view and scene
+
+struct Terrain;
+struct Statue;
+struct TrackCamera;
+
+// Material opacity of bike and statue drawing (1 except while a faded rider
+// is drawn), and frame statistics zeroed at the start of every scene.
+extern float g_draw_alpha;
+extern int32_t g_stat_billboards;       // sprites drawn
+extern int32_t g_stat_texture_changes;  // counted texture binds (statues, sprites)
+
+// Settings the scene reads (their config keys in quotes).
+extern float g_ghost_fade_distance;     // "ghost_fade_distance", feet 0..40 (10)
+extern int32_t g_hide_rider;            // "hide_rider": 1 leaves out the first-person rider's body (0)
+extern int32_t g_fugly;                 // "--fugly": no sky box, the colour buffer cleared
+extern float g_model_detail;            // "model_detail" 0..100 (50): at 10 or below far objects are culled
+extern int32_t g_billboard_lookahead;   // "billboard_optimize_lookahead" (8)
+extern int32_t g_lens_flares;           // "lens_flare" (1)
+
+// Viewport, perspective projection (the fov is the horizontal one of a 4:3
+// frame), g_view_extent_x / _y; leaves the modelview current at identity.
+void view_set_projection(float width, float height, float fov_degrees);
+// The whole 3D world from one camera (matrix row by row, columns = right,
+// up, backward). first_person_slot: the rider seen from its own eyes (any
+// other value draws every rider normally). Leaves the modelview at
+// identity, depth testing on with GL_ALWAYS.
+void render_scene(const float eye[3], const float matrix[9], float fov_degrees, int32_t first_person_slot);
+// Every track object, the lit pass then the additive reflection pass.
+// Leaves blending and lighting off, texture units 1 and 2 disabled, unit 0
+// active and (with shaders) the fixed-function program.
+void render_draw_statues(const float eye[3]);
+// One object: distance cull, camera facing, model_draw or model_draw_reflection.
+void render_draw_object(Statue *statue, const float eye[3], int reflection);
+// Sorts and draws the sprites for the camera of the scene.
+void render_draw_sprites(const float eye[3], const float matrix[9]);
+// The starter, the lap board and the flaggers' images for this tick.
+void render_update_race_sprites();
+void render_update_flaggers();
+// Measures every lens flare against the colour and depth drawn so far and
+// draws the visible ones (modelview at identity).
+void render_lens_flare(const float eye[3], const float matrix[9]);
+
+// ================================================================ cameras
+
+// A recorded camera pose of the console's keyframe camera.
+struct CameraKeyframe {
+    float position[3];
+    float rotation[4];  // quaternion x, y, z, w
+    float fov;          // degrees
+    int32_t tick;
+};
+constexpr int32_t MAX_KEYFRAMES = 1024;
+extern CameraKeyframe g_keyframes[MAX_KEYFRAMES];  // sorted by tick
+extern int32_t g_keyframe_count;
+extern int32_t g_keycam_mode;           // "togglekeycam": fly the keyframes in the trackside view
+
+// Camera state of the main loop.
+extern int32_t g_trackside_camera;      // index into g_cameras, -1 = the free camera
+extern int32_t g_auto_camera;           // the trackside cameras follow the viewed rider
+extern float g_free_camera_speed;       // ft/s along the view, -100..100
+extern float g_first_person_height;     // "first_person_height" 0..1 (0)
+extern float g_first_person_angle;      // "first_person_angle" degrees 0..40 (0)
+extern float g_third_person_distance;   // "third_person_distance" feet (10)
+extern float g_third_person_height;     // "third_person_height" feet (5)
+extern int32_t g_rigid_camera;          // "rigid_camera" (0)
+extern int32_t g_print_orientation;     // "--print-orientation": 1 standard output, 2 standard error (video on standard output)
+extern float g_chase_center[3];         // "--chase-center": in the frame body's axes (0, 2.52, 0.52)
+TrackCamera *camera_free();             // the free camera record
+
+// Yaw from +z toward +x, pitch up: columns right, up, backward.
+void camera_basis_from_angles(float out[9], float pitch, float yaw);
+// Rotation matrix (rows) of a quaternion, not normalised here.
+void camera_quat_to_matrix(float out[9], float w, float x, float y, float z);
+// One tick of a trackside or free camera: aimed at the rider (auto camera)
+// or steered by the channels (controls[0] steer, controls[4] shift).
+void camera_track_rider(TrackCamera *camera, const float *controls, const float rider_pos[3],
+                        const float rider_vel[3], int just_switched);
+// Weighted mean terrain height around (x, z) within radius feet.
+float camera_ground_height_avg(const Terrain *t, float x, float z, float radius);
+
+// The views: first person from a physics body, the trackside (and free and
+// keyframe) camera, the chase camera behind the viewed rider.
+struct dxBody;
+void render_body_view(dxBody *body, int32_t slot);
+void render_trackside_view();
+void render_chase_view();
+// Per tick while watching another rider: the chase orbit (trackside 0) or
+// the trackside cameras and the free camera (trackside 1). controls: the
+// nine channels; paused: the rider's velocity counts as 0.
+void camera_spectator_tick(const float *controls, int trackside, int paused);
+// A new event: the chase orbit back to its start and the free camera 5 ft
+// above the viewed rider.
+void camera_event_reset();
+
+// ================================================================ loading screen and screenshots
+
+extern uint32_t g_tex_title;            // "!@title.png"
+extern int32_t g_screenshot_counter;    // the next screenshot's number; 0 = not looked up yet
+
+// A textured unlit rectangle across the view plane (texture coordinates
+// (0,0) at (x0, y0), (1,1) at (x1, y1)).
+void view_draw_backdrop(uint32_t texture, float x0, float y0, float x1, float y1);
+// The title picture over the whole frame (2:1, cropped), the message at the
+// top (logged when not empty) and the build stamp at the bottom right.
+void view_draw_progress(const char *message);
+// Saves the frame drawn so far (call before the buffer swap) as the next
+// "@screenshot%03d.png" and tells the player.
+void view_save_screenshot();
+// The scene's calls from below: view_set_projection and view_draw_progress.
+void present_install_hooks();

@@ -1,8 +1,14 @@
 #include "bench/common/bench_dir.h"
 
+#include "testsupport/rvtest.h"
+
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ftw.h>
+#include <unistd.h>
+#include <vector>
 
 static std::string g_bench_dir;
 
@@ -24,4 +30,16 @@ const std::string &bench_temp_dir()
         setenv("RV_HOME", tmpl, 1);
     }
     return g_bench_dir;
+}
+
+int bench_install_archive()
+{
+    char exe[PATH_MAX] = {};
+    if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0)
+        return 0;
+    std::string dir(exe);
+    dir = dir.substr(0, dir.rfind('/') + 1);
+    int ok = 0;
+    std::vector<uint8_t> archive = rvtest_read_file(dir + "../bin/zzzz.saf", &ok);
+    return ok && rvtest_write_file(bench_temp_dir() + "/zzzz.saf", archive.data(), archive.size());
 }

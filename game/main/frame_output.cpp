@@ -1,5 +1,5 @@
-// What a frame shows and where it goes: the picture of the view (a plain
-// stand-in until the scene is drawn), the progress screen, and
+// What a frame shows and where it goes: the picture of the view, the
+// progress screen, and
 // "--record-video", every drawn frame as a binary PPM on standard output.
 //
 // Standard output carries nothing but those frames (the log has its own
@@ -8,6 +8,7 @@
 #include "game/main/main_local.h"
 
 #include "loam/loam.h"
+#include "present/present.h"
 #include "riders/riders.h"
 #include "terrain/terrain.h"
 
@@ -36,50 +37,6 @@ int write_all(const uint8_t *p, size_t n)
     return 1;
 }
 
-void begin_2d()
-{
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, 1, 0, 1, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_TEXTURE_2D);
-}
-
-void quad(float x0, float y0, float x1, float y1)
-{
-    glBegin(GL_QUADS);
-    glVertex2f(x0, y0);
-    glVertex2f(x1, y0);
-    glVertex2f(x1, y1);
-    glVertex2f(x0, y1);
-    glEnd();
-}
-
-// The track from above with a dot per rider, and the race clock as a bar
-// along the bottom: enough to see a race run until the scene is drawn.
-void draw_race_map()
-{
-    const float side = g_terrain->side > 0 ? g_terrain->side : 1;
-    glColor3f(0.45f, 0.36f, 0.24f);
-    quad(0.1f, 0.1f, 0.9f, 0.9f);
-    glPointSize(6);
-    glBegin(GL_POINTS);
-    for (int32_t k = 0; k < MAX_RIDERS; k++) {
-        if (!g_riders[k])
-            continue;
-        const dReal *p = dBodyGetPosition(rider_get_frame_body(g_riders[k]));
-        k == g_viewed_slot ? glColor3f(1, 1, 0) : glColor3f(1, 1, 1);
-        glVertex2f(0.1f + 0.8f * float(p[0] / side), 0.9f - 0.8f * float(p[2] / side));
-    }
-    glEnd();
-    const float clock = float(g_tick % 1280) / 1280.0f;  // ten seconds across
-    glColor3f(g_tick >= g_start_tick ? 0.2f : 0.9f, g_tick >= g_start_tick ? 0.9f : 0.2f, 0.2f);
-    quad(0.1f, 0.03f, 0.1f + 0.8f * clock, 0.06f);
-}
-
 }  // namespace
 
 void main_gl_initial_state()
@@ -95,29 +52,44 @@ void main_gl_finish() { glFinish(); }
 
 void main_draw_view(int32_t width, int32_t height)
 {
-    glViewport(0, 0, width, height);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    // CALL POINT (scene and cameras): view_set_projection, then the view of
-    // g_main.view (render_body_view, the chase camera, render_trackside_view,
-    // editor_draw, or the title's progress picture) and the HUD.
-    if (g_main.view != VIEW_TITLE) {
-        begin_2d();
-        draw_race_map();
-        glEnable(GL_CULL_FACE);
+    view_set_projection(float(width), float(height), float(g_fov));
+    const int32_t v = g_viewed_slot;
+    Rider *viewed = v >= 0 && v < MAX_RIDERS ? g_riders[v] : nullptr;
+    switch (g_main.view) {
+    case VIEW_FIRST_PERSON:
+        if (viewed)
+            render_body_view(rider_get_rider_body(viewed), v);
+        break;
+    case VIEW_CHASE: render_chase_view(); break;
+    case VIEW_TRACKSIDE: render_trackside_view(); break;
+    case VIEW_EDITOR:
+        // CALL POINT (editor): editor_draw in place of the scene.
+        render_chase_view();
+        break;
+    default:
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        view_draw_progress("");
+        break;
     }
+    // CALL POINT (HUD): the rider panel and race overlay over the scene.
 }
 
 void main_draw_progress(const char *text)
 {
-    loam_log("%s\n", text);
-    if (!g_window)
+    if (!g_window) {
+        loam_log("%s\n", text);
         return;
+    }
     LoamFrame *frame = loam_frame_begin(g_window);
-    if (!frame)
+    if (!frame) {
+        loam_log("%s\n", text);
         return;
-    // CALL POINT (loading screen): view_draw_progress(text).
-    glViewport(0, 0, frame->width, frame->height);
-    glClear(GL_COLOR_BUFFER_BIT);
+    }
+    g_window_width = frame->width;
+    g_window_height = frame->height;
+    view_set_projection(float(frame->width), float(frame->height), float(g_fov));
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    view_draw_progress(text);
     loam_frame_end(g_window);
 }
 

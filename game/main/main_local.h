@@ -13,7 +13,6 @@ struct MainState {
     StartOptions options;
     int32_t xres, yres;              // window size asked for (640 x 480)
     int32_t colour_bits, depth_bits; // 16, 16
-    float chase_look_at[3];          // in the frame body's axes
     int32_t audio_samples_per_tick;  // 690
     LoamAxis *mouse_x, *mouse_y;
     Stream *audio_file;              // "--record-audio", null = none
@@ -28,6 +27,9 @@ struct MainState {
     float controls[CONTROL_CHANNELS];  // this tick's channel sums
     const char *start_track;         // the track named at start-up, null = none
     int32_t trackside_camera;        // -1 = the free camera
+    int32_t key_screenshot;          // input code of the Screenshot key, 0 = none
+    int screenshot;                  // save the next frame before it is shown
+    int32_t event_generation;        // g_model_generation the cameras were set for
 };
 
 extern MainState g_main;

@@ -9,6 +9,7 @@
 
 #include "files/files.h"
 #include "loam/loam.h"
+#include "present/present.h"
 #include "riders/riders.h"
 #include "terrain/terrain.h"
 
@@ -26,6 +27,10 @@ void view_fixups(MainState *m)
     const int32_t v = g_viewed_slot;
     const bool has_rider = v >= 0 && v < MAX_RIDERS && g_riders[v];
     m->view = game_view_fixup(m->view, g_track_dir != nullptr, has_rider ? g_rider_slot_kind[v] : -1);
+    if (g_model_generation != m->event_generation) {  // a race reset ran
+        m->event_generation = g_model_generation;
+        camera_event_reset();
+    }
 }
 
 // Every bike lifted clear of the ground the editor changed under it.
@@ -77,8 +82,10 @@ void handle_event(MainState *m, int32_t code, int32_t pressed)
     } else if (code == 9) {
         next_view(m);
     } else if (code >= '0' && code <= '9') {
-        // CALL POINT (cameras): the track's trackside cameras; none yet.
-        m->trackside_camera = game_trackside_camera_of_digit(code - '0', 0);
+        g_trackside_camera = game_trackside_camera_of_digit(code - '0', g_cameras.count);
+        m->trackside_camera = g_trackside_camera;
+    } else if (m->key_screenshot && code == m->key_screenshot && m->view != VIEW_EDITOR) {
+        m->screenshot = 1;
     }
     // CALL POINT (bindings): Step, Rewind, Skip, Previous and Next Bike,
     // Screenshot.
@@ -116,9 +123,11 @@ void one_tick(MainState *m, int64_t now_usec)
         // CALL POINT (demos): the time-trial abort on Back up.
         controls_hand_over(g_riders[v], m->controls);
     }
-    // CALL POINT (cameras and menus): the channels drive the spectator
-    // cameras while spectating; an open menu over a local rider ends the
-    // tick offline.
+    // CALL POINT (menus): an open menu over a local rider ends the tick
+    // offline.
+    const int spectating = v >= 0 && v < MAX_RIDERS && g_rider_slot_kind[v] != SLOT_LOCAL;
+    if (spectating && (m->view == VIEW_CHASE || m->view == VIEW_TRACKSIDE))
+        camera_spectator_tick(m->controls, m->view == VIEW_TRACKSIDE, m->paused);
     if (m->view == VIEW_EDITOR) {
         // CALL POINT (editor): editor_tick; offline the race does not run.
         if (!g_net_online)
@@ -144,6 +153,10 @@ void draw_frame(MainState *m)
     if (m->record_video && !m->paused && m->view != VIEW_TITLE && !main_write_video_frame(frame->width, frame->height))
         m->record_video = 0;
     // CALL POINT (HUD and menus): "Paused", the warm-up line and menu_draw.
+    if (m->screenshot) {  // before the swap: the back buffer is undefined after it
+        view_save_screenshot();
+        m->screenshot = 0;
+    }
     if (m->options.glfinish)
         main_gl_finish();
     if (!loam_frame_end(g_window))

@@ -9,6 +9,7 @@
 #include "files/files.h"
 #include "gfx/gfx.h"
 #include "loam/loam.h"
+#include "present/present.h"
 #include "riders/riders.h"
 #include "terrain/terrain.h"
 
@@ -44,7 +45,6 @@ void set_defaults(MainState *m)
     m->yres = 480;
     m->colour_bits = 16;
     m->depth_bits = 16;
-    m->chase_look_at[0] = 0, m->chase_look_at[1] = 2.52f, m->chase_look_at[2] = 0.52f;
     m->audio_samples_per_tick = int32_t(TICK_DT * 88320);
     m->view = VIEW_FIRST_PERSON;
     m->trackside_camera = -1;
@@ -87,8 +87,9 @@ void graphics_start()
     const int capable = g_gl_caps.has_vertex_shader && g_gl_caps.has_fragment_shader && g_gl_caps.texture_units > 3;
     g_use_shaders = capable ? shader_build_all() : 0;  // "use_shader" is "Yes"
     main_gl_initial_state();
-    // CALL POINT (fonts and HUD): font_load_all; "!@tach.png", "!@shifter.png",
-    // "!@pitboard.png" and "!@title.png".
+    font_load_all();
+    g_tex_title = tex_load("!@title.png");
+    // CALL POINT (HUD): "!@tach.png", "!@shifter.png" and "!@pitboard.png".
 }
 
 void input_start(MainState *m)
@@ -97,6 +98,7 @@ void input_start(MainState *m)
     m->mouse_y = loam_axis_open(g_window, "cursor-y");
     controls_resolve(g_window, m->channels);
     m->key_pause = g_bind_pause.key_code;
+    loam_input_code_from_name(g_window, &m->key_screenshot, "s");
     loam_input_code_from_name(g_window, &g_menu_key_left, "left");
     loam_input_code_from_name(g_window, &g_menu_key_right, "right");
     loam_input_code_from_name(g_window, &g_menu_key_enter, "enter");
@@ -114,6 +116,7 @@ int prepare(MainState *m, int argc, char **argv, int *code)
         return 0;
     }
     game_hooks_install();
+    present_install_hooks();
     client_check_fixed_files(g_fixed_files_digest);
     memset(g_knockout_ticks, 0, sizeof g_knockout_ticks);
     // CALL POINT (network client): client_reset leaves the client offline;
@@ -148,9 +151,14 @@ int prepare(MainState *m, int argc, char **argv, int *code)
         m->colour_bits = m->options.colour_bits;
     if (m->options.depth_bits)
         m->depth_bits = m->options.depth_bits;
-    if (m->options.chase_center_set)
-        std::copy(m->options.chase_center, m->options.chase_center + 3, m->chase_look_at);
     m->record_video = m->options.record_video;
+    // The orientation lines go to standard error while the video frames
+    // take standard output.
+    if (g_print_orientation && m->record_video)
+        g_print_orientation = 2;
+    if (m->options.chase_center_set)
+        for (int k = 0; k < 3; k++)
+            g_chase_center[k] = m->options.chase_center[k];
     if (track_list_build(file_list_names(), track_desc_from_data) == 0) {
         fprintf(stderr, "No tracks found\n");
         return 0;

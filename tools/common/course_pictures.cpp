@@ -212,3 +212,53 @@ void pic_straw(Picture *p)
             pic_blend(p, x, y, 0.85f * v, 0.72f * v, 0.38f * v, 1);
         }
 }
+
+// The title picture (1024 x 512 RGB, drawn at 2:1): an evening sky with the
+// sun low on the left, three ranges of hills, a dirt track winding over the
+// nearest, and a rider in the air over a jump.
+void pic_title(Picture *p)
+{
+    const int32_t w = 1024, h = 512;
+    pic_init(p, w, h, 3);
+    for (int32_t y = 0; y < h; y++)
+        for (int32_t x = 0; x < w; x++) {
+            const float t = float(y) / float(h);
+            const float dx = float(x) - 230, dy = float(y) - 250;
+            const float glow = expf(-(dx * dx + dy * dy) / 26000.0f);
+            pic_blend(p, x, y, 0.20f + 0.55f * t + 0.5f * glow, 0.35f + 0.35f * t + 0.4f * glow,
+                      0.70f - 0.25f * t + 0.1f * glow, 1);
+        }
+    pic_ellipse(p, 230, 250, 34, 34, 1.0f, 0.93f, 0.75f, 1);
+    // Hill ranges, far to near: lighter and bluer with distance.
+    const struct { float base, height, cell, r, g, b; } ranges[3] = {
+        {290, 70, 120, 0.42f, 0.50f, 0.58f}, {340, 60, 90, 0.30f, 0.42f, 0.30f}, {395, 50, 70, 0.24f, 0.36f, 0.18f}};
+    for (int k = 0; k < 3; k++)
+        for (int32_t x = 0; x < w; x++) {
+            const float top = ranges[k].base - ranges[k].height *
+                                                   terrain_gen_noise(float(x), float(k) * 97, ranges[k].cell,
+                                                                     COURSE_PICTURE_SEED + 20 + uint32_t(k));
+            for (int32_t y = int32_t(top); y < h; y++) {
+                const float shade = 0.85f + 0.15f * terrain_gen_noise(float(x), float(y), 6, COURSE_PICTURE_SEED + 30);
+                pic_blend(p, x, y, ranges[k].r * shade, ranges[k].g * shade, ranges[k].b * shade,
+                          clamp01(float(y) + 1 - top));
+            }
+        }
+    // The track: a brown band winding across the near hill, with a jump face.
+    for (int32_t x = 0; x < w; x++) {
+        const float mid = 450 + 28 * sinf(float(x) * 0.009f) - (x > 560 && x < 660 ? float(660 - x) * 0.35f : 0);
+        const float half = 12 + float(x) * 0.012f;
+        for (int32_t y = int32_t(mid - half); y <= int32_t(mid + half); y++) {
+            const float n = terrain_gen_noise(float(x), float(y), 4, COURSE_PICTURE_SEED + 40);
+            pic_blend(p, x, y, 0.50f + 0.1f * n, 0.36f + 0.08f * n, 0.22f, clamp01(half - fabsf(float(y) - mid)));
+        }
+    }
+    // A rider in the air: wheels, frame, body and helmet in silhouette.
+    const float bx = 720, by = 300;
+    for (float cx : {bx - 38, bx + 38}) {
+        pic_ellipse(p, cx, by + 20, 20, 20, 0.08f, 0.08f, 0.1f, 1);
+        pic_ellipse(p, cx, by + 20, 12, 12, 0.55f, 0.45f, 0.35f, 1);
+    }
+    pic_rect(p, bx - 36, by + 2, bx + 36, by + 14, 0.85f, 0.12f, 0.10f, 1);
+    pic_ellipse(p, bx - 4, by - 22, 12, 24, 0.12f, 0.20f, 0.55f, 1);
+    pic_ellipse(p, bx + 4, by - 52, 11, 11, 0.95f, 0.95f, 0.95f, 1);
+}

@@ -28,3 +28,5 @@ void pic_roost(Picture *p, uint32_t seed);
 void pic_chalk(Picture *p, uint32_t seed);
 void pic_steel(Picture *p);
 void pic_straw(Picture *p);
+// The game's title picture, 1024 x 512 RGB.
+void pic_title(Picture *p);

@@ -1,0 +1,98 @@
+// A whole 1280 x 720 frame of cedarcreek from the chase camera behind the
+// leading robot of eight racing (the scene: sky, terrain, objects, sprites,
+// flares; glFinish at the end), on the driver the display gives (Mesa
+// llvmpipe under Xvfb: xvfb-run -a -s "-screen 0 1280x1024x24"
+// bench/bench_scene_frame). The race runs two ticks between frames (about
+// 64 frames a second of race time), outside the timing. Frames per second
+// are the "fps" counter; the second run leaves the lens flares out (their
+// pixel reads wait for the frame drawn so far).
+#include "bench/common/bench_dir.h"
+#include "files/files.h"
+#include "game/game.h"
+#include "gfx/gl_local.h"
+#include "loam/loam.h"
+#include "present/globals/present_globals.h"
+#include "present/present.h"
+#include "riders/riders.h"
+#include "terrain/terrain.h"
+#include "testsupport/rvtest.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+constexpr int32_t WIDTH = 1280, HEIGHT = 720;
+
+int set_up()
+{
+    bench_temp_dir();
+    if (!bench_install_archive() || !file_find_game_data())
+        return 0;
+    LoamWindow *w = loam_gl_window_open("scene", WIDTH, HEIGHT, 24 | LOAM_WINDOW_FIXED, 8, 24, 8, 0);
+    if (!w)
+        return 0;
+    gfx_init_caps();
+    if (!gfx_device_install_gl())
+        return 0;
+    g_use_shaders = shader_build_all();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glEnable(GL_CULL_FACE);
+    g_window_width = WIDTH, g_window_height = HEIGHT;
+    font_load_all();
+    game_hooks_install();
+    present_install_hooks();
+    riders_init();
+    physics_world_open();
+    if (track_list_build(file_list_names(), track_desc_from_data) <= 0)
+        return 0;
+    g_track_choice_index = track_list_find("cedarcreek");
+    if (g_track_choice_index < 0)
+        return 0;
+    memset(g_lineup, 0, sizeof g_lineup);
+    for (int32_t k = 0; k < 8; k++)
+        g_lineup[k] = LINEUP_ROBOT;
+    g_tick = 0;
+    race_reset(g_lineup, 0, 0, 0, 3, 1);
+    g_viewed_slot = 0;
+    camera_event_reset();
+    // Past the gate drop and the first corner: the field spread out.
+    while (g_tick < g_start_tick + 128 * 8)
+        race_tick();
+    return race_track_loaded();
+}
+
+void BM_SceneFrameChase(benchmark::State &state)
+{
+    static int ready = set_up();
+    if (!ready) {
+        state.SkipWithError("no display, no game data or no track");
+        return;
+    }
+    g_lens_flares = int32_t(state.range(0));
+    state.SetLabel(g_lens_flares ? "lens flares" : "no lens flares");
+    for (int i = 0; i < 60; i++) {  // the ground textures near the camera drawn first
+        render_chase_view();
+        glFinish();
+    }
+    for (auto _ : state) {
+        race_tick();
+        race_tick();
+        const auto t0 = std::chrono::steady_clock::now();
+        render_chase_view();
+        glFinish();
+        const auto t1 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["sprites"] = g_stat_billboards;
+    state.counters["faces"] = g_stat_model_faces;
+}
+BENCHMARK(BM_SceneFrameChase)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(5.0);
+
+}  // namespace

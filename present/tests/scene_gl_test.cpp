@@ -1,0 +1,337 @@
+// The scene on a real driver (Mesa under a virtual display; these tests
+// fail without one), on the starter track cedarcreek with eight robots at
+// the gate: the sky the right way up and round, the ground below the
+// horizon, an object covering what is behind it, a fallen rider's flagger
+// warning, the GL state the scene leaves, a screenshot file, and the views
+// saved beside the test program as scene_<view>.png for a person to look at.
+#include "present/scene_local.h"
+
+#include "files/files.h"
+#include "game/game.h"
+#include "gfx/gl_local.h"
+#include "loam/loam.h"
+#include "present/globals/present_globals.h"
+#include "riders/riders.h"
+#include "terrain/terrain.h"
+#include "testsupport/rvtest.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t W = 640, H = 480;
+LoamWindow *g_test_window;
+
+struct Rgb {
+    int r, g, b;
+};
+
+std::vector<uint8_t> read_frame()
+{
+    std::vector<uint8_t> rgb(size_t(W) * H * 3);
+    glFinish();
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
+}
+
+Rgb pixel(const std::vector<uint8_t> &f, int x, int y_from_top)
+{
+    const uint8_t *p = &f[(size_t(H - 1 - y_from_top) * W + size_t(x)) * 3];
+    return {p[0], p[1], p[2]};
+}
+
+void save(const char *name, const std::vector<uint8_t> &f)
+{
+    const std::string path = rvtest_bin_dir() + name;
+    EXPECT_EQ(img_write_png_rgb(path.c_str(), f.data(), W, H), 1) << path;
+}
+
+uint32_t solid(uint8_t r, uint8_t g, uint8_t b)
+{
+    std::vector<uint8_t> px(16 * 3);
+    for (size_t i = 0; i < px.size(); i += 3)
+        px[i] = r, px[i + 1] = g, px[i + 2] = b;
+    return tex_upload_nomip(px.data(), 4, 4, 3);
+}
+
+class SceneGl : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite()
+    {
+        g_test_window = loam_gl_window_open("scene", W, H, 24 | LOAM_WINDOW_FIXED, 8, 24, 8, 0);
+        ASSERT_NE(g_test_window, nullptr) << "no display: run under xvfb-run";
+        gfx_init_caps();
+        ASSERT_TRUE(gfx_device_install_gl());
+        g_use_shaders = shader_build_all();
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glEnable(GL_CULL_FACE);
+        g_window_width = W, g_window_height = H;
+        ASSERT_TRUE(rvtest_install_built_archive());
+        ASSERT_TRUE(file_find_game_data());
+        font_load_all();
+        g_tex_title = tex_load("!@title.png");
+        game_hooks_install();
+        present_install_hooks();
+        riders_init();
+        physics_world_open();
+        ASSERT_GT(track_list_build(file_list_names(), track_desc_from_data), 0);
+        g_track_choice_index = track_list_find("cedarcreek");
+        ASSERT_GE(g_track_choice_index, 0);
+        memset(g_lineup, 0, sizeof g_lineup);
+        for (int32_t k = 0; k < 8; k++)
+            g_lineup[k] = LINEUP_ROBOT;
+        g_tick = 0;
+        race_reset(g_lineup, 0, 0, 0, 3, 1);
+        ASSERT_TRUE(race_track_loaded());
+        g_viewed_slot = 0;
+        camera_event_reset();
+    }
+    static void TearDownTestSuite()
+    {
+        race_free_riders();
+        race_free_track();
+        physics_world_close();
+        riders_shutdown();
+        track_list_free();
+    }
+    void SetUp() override
+    {
+        g_fugly = 0;
+        g_trackside_camera = -1;
+    }
+    // A level camera 30 ft above the middle of the track looking along yaw.
+    static void level_frame(float yaw, float pitch = 0, float fov = 90)
+    {
+        const float x = g_terrain->side * 0.5f, z = g_terrain->side * 0.5f;
+        const float eye[3] = {x, terrain_height_at(g_terrain, x, z) + 30, z};
+        float m[9];
+        camera_basis_from_angles(m, pitch, yaw);
+        render_scene(eye, m, fov, -1);
+    }
+};
+
+TEST_F(SceneGl, SkyFacesAndGroundFromALevelCamera)
+{
+    uint32_t saved[SKY_SLOTS];
+    memcpy(saved, g_sky_textures, sizeof saved);
+    g_sky_textures[SKY_N] = solid(255, 0, 0);
+    g_sky_textures[SKY_E] = solid(0, 255, 0);
+    g_sky_textures[SKY_S] = solid(0, 0, 255);
+    g_sky_textures[SKY_W] = solid(255, 255, 0);
+    g_sky_textures[SKY_U] = solid(255, 255, 255);
+    const float fog = g_fog_density;
+    g_fog_density = 0;
+    struct Case {
+        float yaw;
+        Rgb side;
+        const char *file;
+    } cases[] = {
+        {0, {0, 0, 255}, "scene_sky_south.png"},  // yaw 0 looks along +z
+        {float(M_PI), {255, 0, 0}, "scene_sky_north.png"},
+        {float(M_PI / 2), {0, 255, 0}, "scene_sky_east.png"},
+        {-float(M_PI / 2), {255, 255, 0}, "scene_sky_west.png"},
+    };
+    for (const Case &c : cases) {
+        level_frame(c.yaw, 0, 130);  // the top rows 58 degrees up: the top face
+        const std::vector<uint8_t> f = read_frame();
+        save(c.file, f);
+        const Rgb top = pixel(f, W / 2, 2), above = pixel(f, W / 2, H / 4), below = pixel(f, W / 2, H - 3);
+        EXPECT_EQ(top.r + top.g + top.b, 3 * 255) << c.file << ": the top face at the top";
+        EXPECT_EQ(above.r, c.side.r) << c.file;
+        EXPECT_EQ(above.g, c.side.g) << c.file;
+        EXPECT_EQ(above.b, c.side.b) << c.file;
+        const bool sky_colour = (below.r == 0 || below.r == 255) && (below.g == 0 || below.g == 255) &&
+                                (below.b == 0 || below.b == 255);
+        EXPECT_FALSE(sky_colour) << c.file << ": ground below the horizon";
+    }
+    // "--fugly": the clear colour in place of the sky.
+    g_fugly = 1;
+    glClearColor(0.2f, 0.4f, 0.6f, 0);
+    level_frame(0, 0.6f);
+    const Rgb top = pixel(read_frame(), W / 2, 2);
+    EXPECT_NEAR(top.r, 51, 1);
+    EXPECT_NEAR(top.g, 102, 1);
+    EXPECT_NEAR(top.b, 153, 1);
+    g_fugly = 0;
+    g_fog_density = fog;
+    memcpy(g_sky_textures, saved, sizeof saved);
+}
+
+TEST_F(SceneGl, SceneLeavesItsStateAndCountsFromZero)
+{
+    level_frame(0.3f);
+    GLint func = 0;
+    glGetIntegerv(GL_DEPTH_FUNC, &func);
+    EXPECT_EQ(func, GL_ALWAYS);
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    float mv[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, mv);
+    for (int i = 0; i < 16; i++)
+        EXPECT_EQ(mv[i], i % 5 == 0 ? 1.0f : 0.0f);
+    // Texture units 1 and 2 are off after the objects.
+    for (GLenum unit : {GL_TEXTURE1_ARB, GL_TEXTURE2_ARB}) {
+        g_gl.glActiveTextureARB(unit);
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    }
+    g_gl.glActiveTextureARB(GL_TEXTURE0_ARB);
+    const int32_t sprites = g_stat_billboards, binds = g_stat_texture_changes;
+    level_frame(0.3f);
+    EXPECT_EQ(g_stat_billboards, sprites);  // the same frame again, not twice the count
+    EXPECT_EQ(g_stat_texture_changes, binds);
+}
+
+TEST_F(SceneGl, StatueCoversItsPixels)
+{
+    ASSERT_GT(g_statues.count, g_file_statues_start);
+    Statue *s = static_cast<Statue *>(grow_array_at(&g_statues, g_file_statues_start));
+    ASSERT_NE(s->model, nullptr);
+    ASSERT_NE(s->texture, 0u);
+    // The camera 12 ft from the object, level with its middle, looking at it.
+    const float eye[3] = {s->x, s->y + 1.5f, s->z + 12};
+    float m[9];
+    camera_basis_from_angles(m, 0, float(M_PI));
+    render_scene(eye, m, 60, -1);
+    const std::vector<uint8_t> with = read_frame();
+    save("scene_statue.png", with);
+    Model *model = s->model;
+    s->model = nullptr;
+    render_scene(eye, m, 60, -1);
+    const std::vector<uint8_t> without = read_frame();
+    s->model = model;
+    int changed = 0;
+    for (int y = H / 2 - 10; y < H / 2 + 10; y++)
+        for (int x = W / 2 - 10; x < W / 2 + 10; x++) {
+            const Rgb a = pixel(with, x, y), b = pixel(without, x, y);
+            changed += abs(a.r - b.r) + abs(a.g - b.g) + abs(a.b - b.b) > 24;
+        }
+    EXPECT_GT(changed, 300) << "the middle of the picture shows the object";
+}
+
+TEST_F(SceneGl, FallenRiderTurnsItsFlaggerToTheWarning)
+{
+    ASSERT_GT(g_flaggers.count, 0);
+    ASSERT_GT(g_standings_count, 0);
+    const Flagger *flaggers = static_cast<const Flagger *>(g_flaggers.data);
+    // The leader down on the way to the first gate the first flagger watches.
+    const int32_t gate = flaggers[0].gates[0];
+    ASSERT_GE(gate, 0);
+    int32_t passed = -1;
+    for (int32_t p = 0; p < g_first_lap_gate_count && passed < 0; p++)
+        if (scene_gate_after(p) == gate)
+            passed = p;
+    ASSERT_GE(passed, 0);
+    const int32_t saved_passed = g_standings[0].passed;
+    g_standings[0].passed = passed;
+    auto watches = [&](const Flagger &f) {
+        for (int32_t g : f.gates)
+            if (g == gate)
+                return true;
+        return false;
+    };
+    Rider *down = g_riders[g_standings[0].slot];
+    down->mishap = 1;
+    render_update_flaggers();
+    for (int32_t i = 0; i < g_flaggers.count; i++) {
+        const Billboard *b = static_cast<const Billboard *>(grow_array_at(&g_billboards, flaggers[i].billboard));
+        EXPECT_EQ(b->texture, watches(flaggers[i]) ? flaggers[i].texture_b : flaggers[i].texture_a) << i;
+    }
+    // The warning shows in the picture: a frame from beside a warning flagger.
+    level_frame(0.2f);
+    down->mishap = 0;
+    g_standings[0].passed = saved_passed;
+    render_update_flaggers();
+    for (int32_t i = 0; i < g_flaggers.count; i++) {
+        const Billboard *b = static_cast<const Billboard *>(grow_array_at(&g_billboards, flaggers[i].billboard));
+        EXPECT_EQ(b->texture, flaggers[i].texture_a) << i;
+    }
+}
+
+TEST_F(SceneGl, ScreenshotIsAnUprightPngOfTheFrame)
+{
+    glViewport(0, 0, W, H);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, H / 2, W, H / 2);  // the top half red
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glFinish();
+    g_screenshot_counter = 0;
+    view_save_screenshot();
+    const std::string path = std::string(file_search_folder(0)) + "screenshot001.png";
+    int ok = 0;
+    const std::vector<uint8_t> bytes = rvtest_read_file(path, &ok);
+    ASSERT_TRUE(ok) << path;
+    ASSERT_GT(bytes.size(), 8u);
+    EXPECT_EQ(memcmp(bytes.data(), "\x89PNG\r\n\x1a\n", 8), 0);
+    uint8_t *px = nullptr;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(img_load_rgba(path.c_str(), &px, &w, &h));
+    EXPECT_EQ(w, W);
+    EXPECT_EQ(h, H);
+    EXPECT_EQ(px[0], 255);  // first row of the file: the top, red
+    EXPECT_EQ(px[2], 0);
+    const uint8_t *last = px + (size_t(H - 1) * W) * 4;
+    EXPECT_EQ(last[0], 0);
+    EXPECT_EQ(last[2], 255);
+    free(px);
+    // The next one counts on.
+    view_save_screenshot();
+    EXPECT_EQ(rvtest_read_file(std::string(file_search_folder(0)) + "screenshot002.png", &ok).size() > 0, true);
+}
+
+TEST_F(SceneGl, ProgressScreenShowsTheTitleAcrossTheWindow)
+{
+    view_set_projection(W, H, 110);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ASSERT_NE(g_tex_title, 0u);
+    view_draw_progress("Loading track...");
+    const std::vector<uint8_t> f = read_frame();
+    save("scene_progress.png", f);
+    const Rgb sky = pixel(f, W / 2, H / 8), ground = pixel(f, W / 2, H - 10);
+    EXPECT_GT(sky.b, sky.r) << "the title's sky at the top";
+    EXPECT_GT(ground.g + ground.r, 40) << "the title's hills at the bottom, not black";
+}
+
+TEST_F(SceneGl, CedarcreekFromEveryCamera)
+{
+    // First person from the viewed robot at the gate.
+    render_body_view(rider_get_rider_body(g_riders[0]), 0);
+    const std::vector<uint8_t> first = read_frame();
+    save("scene_first_person.png", first);
+    EXPECT_TRUE(std::isfinite(g_camera_position[0]));
+    render_chase_view();
+    const std::vector<uint8_t> chase = read_frame();
+    save("scene_chase.png", chase);
+    // A trackside camera aimed at the rider by the automatic camera.
+    ASSERT_GT(g_cameras.count, 0);
+    g_trackside_camera = 0;
+    g_auto_camera = 1;
+    TrackCamera *c = static_cast<TrackCamera *>(grow_array_at(&g_cameras, 0));
+    float pos[3], vel[3];
+    rider_get_frame_motion(g_riders[0], pos, vel);
+    const float controls[9] = {};
+    camera_track_rider(c, controls, pos, vel, 1);
+    render_trackside_view();
+    const std::vector<uint8_t> trackside = read_frame();
+    save("scene_trackside.png", trackside);
+    g_auto_camera = 0;
+    g_trackside_camera = -1;
+    // Every view shows sky over ground: the top and bottom rows differ.
+    for (const std::vector<uint8_t> *f : {&first, &chase, &trackside}) {
+        const Rgb top = pixel(*f, W / 2, 5), bottom = pixel(*f, W / 2, H - 5);
+        EXPECT_GT(abs(top.r - bottom.r) + abs(top.g - bottom.g) + abs(top.b - bottom.b), 30);
+    }
+}
+
+}  // namespace
