@@ -23,6 +23,8 @@ struct MainState {
     double target_time, sim_time;    // T and S, seconds
     int64_t last_clock_usec;
     int32_t key_pause;               // input code of the Pause key, 0 = none
+    int32_t key_escape;              // opens and closes the menus
+    int32_t menu_mouse_x, menu_mouse_y;  // the mouse as the menus last saw it
     ControlChannel channels[CONTROL_CHANNEL_ROWS + 1];  // the loop's copy; the bindings are shared
     float controls[CONTROL_CHANNELS];  // this tick's channel sums
     const char *start_track;         // the track named at start-up, null = none
@@ -49,3 +51,7 @@ void main_gl_finish();
 void main_gl_initial_state();
 // The progress screen of a race reset.
 void main_draw_progress(const char *text);
+// The menus' share of a pressed key: 1 when they took it.
+int main_menu_event(MainState *m, int32_t code);
+// Once per pass: hover, or the drag code while the button is held.
+void main_menu_mouse(MainState *m);
