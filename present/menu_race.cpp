@@ -163,9 +163,8 @@ void menu_draw_new_race()
     ui_begin_page(42, 4.6667f, 20 * MENU_PITCH - 42 + 1, &p.cursor, &p.scale);
     for (int32_t i = 0; i < GATES; i++) {
         if (i == 20)
-            menu_move(&p, 28, 27.5f);
-        else if (i)
-            menu_move(&p, 0, -MENU_PITCH);
+            menu_move(&p, 28, 27.5f);  // back to the top for the second column
+        menu_move(&p, 0, -MENU_PITCH);
         ui_draw_choice(&g_set_gates[i], g_menu_cursor == 7 + i, &p.cursor, &p.scale, 18.667f, 0, 0.33f);
     }
     ui_end();

@@ -1,6 +1,6 @@
 // rvhud: the HUD's pictures, drawn procedurally into a folder:
 //   tach.png      the rev counter dial, 0 to 16000 rpm over 270 degrees
-//   shifter.png   a 3 x 3 grid of gear numbers 1..9 (gear index g at
+//   shifter.png   a 3 x 3 grid (256 pixels a side) of gear numbers 1..9 (gear index g at
 //                 column g mod 3, row g div 3)
 //   pitboard.png  the pit board the rider's number and lap are written on
 // Usage: rvhud FOLDER
@@ -115,11 +115,12 @@ Picture tach()
 
 Picture shifter()
 {
-    const int32_t S = 192, cell = S / 3;
+    const int32_t S = 256;
+    const float cell = S / 3.0f;
     Picture p(S, S);
     const float ink[4] = {1, 0.85f, 0.2f, 1}, back[4] = {0, 0, 0, 0.55f};
     for (int g = 0; g < 9; g++) {
-        const float x0 = float(g % 3 * cell), y0 = float(g / 3 * cell);
+        const float x0 = float(g % 3) * cell, y0 = float(g / 3) * cell;
         fill(&p, back, [&](float x, float y) {
             return std::hypot(x - x0 - cell / 2.0f, y - y0 - cell / 2.0f) <= cell * 0.42f;
         });
@@ -139,7 +140,8 @@ Picture pitboard()
     fill(&p, pole, [&](float x, float y) { return x >= 8 && x <= 20 && y >= top; });
     fill(&p, frame, [&](float x, float y) { return x >= 16 && x <= S - 4 && y >= top + 4 && y <= bot - 8; });
     fill(&p, panel, [&](float x, float y) { return x >= 24 && x <= S - 12 && y >= top + 12 && y <= bot - 16; });
-    fill(&p, stripe, [&](float x, float y) { return x >= 24 && x <= S - 12 && y >= top + 12 && y <= top + 22; });
+    // A team stripe down the left, clear of the texts from 0.37 across.
+    fill(&p, stripe, [&](float x, float y) { return x >= 34 && x <= 70 && y >= top + 22 && y <= bot - 26; });
     return p;
 }
 
