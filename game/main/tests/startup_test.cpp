@@ -292,7 +292,7 @@ struct FakeInput {
     }
 };
 
-constexpr unsigned long KEY_RETURN = 0xff0d, KEY_DOWN = 0xff54, KEY_UP = 0xff52, KEY_ESCAPE = 0xff1b;
+constexpr unsigned long KEY_RETURN = 0xff0d, KEY_DOWN = 0xff54, KEY_ESCAPE = 0xff1b;
 
 }  // namespace
 
@@ -313,7 +313,7 @@ TEST(Startup, PlayerStartsARaceFromTheMenusAndQuits)
     input.press(KEY_DOWN);    // "Start"
     input.press(KEY_RETURN);
     sleep(3);  // the track loads and the gate drops
-    input.press(KEY_UP, 3000);  // throttle
+    input.press(0x78, 3000);  // "x": throttle
     input.press(KEY_ESCAPE);    // the main menu over the race
     for (int i = 0; i < 8; i++)
         input.press(KEY_DOWN);
