@@ -242,8 +242,8 @@ struct StartOptions {
     float lock_fps;                  // 0 = off
     const char *record_audio;        // file name, null = none
     int32_t colour_bits, depth_bits; // 0 = unchanged
-    int chase_center_set;
-    float chase_center[3];
+    int chase_center_set;            // "--chase-center" gave chase_center
+    float chase_center[3];           // in the frame body's axes
     int open_home;
 };
 // The start-up globals the options fill (defaults in brackets).

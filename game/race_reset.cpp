@@ -165,7 +165,7 @@ void build_riders(const int32_t table[MAX_RIDERS], int32_t order[ROSTER_SIZE])
                                     info.wheel_texture);
         g_riders[k] = rider;
         g_rider_slot_kind[k] = info.kind;
-        // CALL POINT (engine sound): sound_engine_create for the slot.
+        game_hook_engine_sound_create(k, rider, info.bike_texture);
         race_seat_rider(rider, x, z, heading);
         if (info.kind == SLOT_LOCAL) {
             const dReal *p = dBodyGetPosition(rider_get_frame_body(rider));
@@ -226,7 +226,7 @@ void race_free_riders()
 {
     loam_log("Deallocating bikes\n");
     for (int32_t k = 0; k < MAX_RIDERS; k++) {
-        // CALL POINT (engine sound): the slot's engine voice is freed here.
+        game_hook_engine_sound_free(k);
         rider_free(g_riders[k]);
         g_riders[k] = nullptr;
     }

@@ -137,7 +137,7 @@ extern int32_t g_stat_texture_changes;  // counted texture binds (statues, sprit
 // Settings the scene reads (their config keys in quotes).
 extern float g_ghost_fade_distance;     // "ghost_fade_distance", feet 0..40 (10)
 extern int32_t g_hide_rider;            // "hide_rider": 1 leaves out the first-person rider's body (0)
-extern int32_t g_fugly;                 // "--fugly": no sky box, the colour buffer cleared
+// g_fugly ("--fugly": no sky box, the colour buffer cleared) is the game's option (game/game.h).
 extern float g_model_detail;            // "model_detail" 0..100 (50): at 10 or below far objects are culled
 extern int32_t g_billboard_lookahead;   // "billboard_optimize_lookahead" (8)
 extern int32_t g_lens_flares;           // "lens_flare" (1)
@@ -188,7 +188,8 @@ extern float g_first_person_angle;      // "first_person_angle" degrees 0..40 (0
 extern float g_third_person_distance;   // "third_person_distance" feet (10)
 extern float g_third_person_height;     // "third_person_height" feet (5)
 extern int32_t g_rigid_camera;          // "rigid_camera" (0)
-extern int32_t g_print_orientation;     // "--print-orientation": 1 standard output, 2 standard error (video on standard output)
+// g_print_orientation ("--print-orientation": 1 standard output, 2 standard
+// error while the video takes standard output) is the game's option (game/game.h).
 extern float g_chase_center[3];         // "--chase-center": in the frame body's axes (0, 2.52, 0.52)
 TrackCamera *camera_free();             // the free camera record
 

@@ -129,9 +129,24 @@ struct GameHooks {
     // editor_free releases it before the track goes.
     void (*editor_load)(LoamWindow *window, Terrain *terrain);
     void (*editor_free)();
+    // The engine sound of a slot: set up for the rider just made there (with
+    // the bike texture name the race set-up has for it, or null), and freed
+    // before the slot's rider goes. The race code runs without them headless.
+    void (*engine_sound_create)(int32_t slot, Rider *rider, const char *bike_texture);
+    void (*engine_sound_free)(int32_t slot);
 };
 extern GameHooks g_game_hooks;
 
+inline void game_hook_engine_sound_create(int32_t slot, Rider *rider, const char *bike_texture)
+{
+    if (g_game_hooks.engine_sound_create)
+        g_game_hooks.engine_sound_create(slot, rider, bike_texture);
+}
+inline void game_hook_engine_sound_free(int32_t slot)
+{
+    if (g_game_hooks.engine_sound_free)
+        g_game_hooks.engine_sound_free(slot);
+}
 inline void game_hook_results_update()
 {
     if (g_game_hooks.results_update)

@@ -25,13 +25,13 @@ struct MainState {
     int32_t key_pause;               // input code of the Pause key, 0 = none
     int32_t key_escape;              // opens and closes the menus
     int32_t menu_mouse_x, menu_mouse_y;  // the mouse as the menus last saw it
+    int32_t key_screenshot;          // input code of the Screenshot key, 0 = none
+    int screenshot;                  // save the next frame before it is shown
+    int32_t event_generation;        // g_model_generation the cameras were set for
     ControlChannel channels[CONTROL_CHANNEL_ROWS + 1];  // the loop's copy; the bindings are shared
     float controls[CONTROL_CHANNELS];  // this tick's channel sums
     const char *start_track;         // the track named at start-up, null = none
     int32_t trackside_camera;        // -1 = the free camera
-    int32_t key_screenshot;          // input code of the Screenshot key, 0 = none
-    int screenshot;                  // save the next frame before it is shown
-    int32_t event_generation;        // g_model_generation the cameras were set for
 };
 
 extern MainState g_main;
@@ -55,3 +55,8 @@ void main_draw_progress(const char *text);
 int main_menu_event(MainState *m, int32_t code);
 // Once per pass: hover, or the drag code while the button is held.
 void main_menu_mouse(MainState *m);
+// The engine sounds: the race reset's hooks, the frame's synthesis at the
+// volume setting (0..10), and the tables and waves freed at shutdown.
+void main_sound_install_hooks();
+void main_sound_frame(const MainState *m, float volume);
+void main_sound_shutdown();

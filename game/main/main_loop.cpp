@@ -84,7 +84,6 @@ void handle_event(MainState *m, int32_t code, int32_t pressed)
         next_view(m);
     } else if (code >= '0' && code <= '9') {
         g_trackside_camera = game_trackside_camera_of_digit(code - '0', g_cameras.count);
-        m->trackside_camera = g_trackside_camera;
     } else if (m->key_screenshot && code == m->key_screenshot && m->view != VIEW_EDITOR) {
         m->screenshot = 1;
     }
@@ -127,6 +126,7 @@ void one_tick(MainState *m, int64_t now_usec)
     if (g_menu_screen != MENU_NONE && !g_net_online && v >= 0 && v < MAX_RIDERS && g_riders[v] &&
         g_rider_slot_kind[v] == SLOT_LOCAL)
         return;  // a menu over the local rider holds the race offline
+    // While spectating the channels drive the cameras.
     const int spectating = v >= 0 && v < MAX_RIDERS && g_rider_slot_kind[v] != SLOT_LOCAL;
     if (spectating && (m->view == VIEW_CHASE || m->view == VIEW_TRACKSIDE))
         camera_spectator_tick(m->controls, m->view == VIEW_TRACKSIDE, m->paused);
@@ -195,8 +195,7 @@ void main_loop()
         if (g_quit)
             break;
         if (g_audio) {
-            // CALL POINT (engine sound): sound_engine_update per rider at
-            // the volume and the pass's gain.
+            main_sound_frame(m, float(g_set_volume.value));
             loam_audio_update(g_audio);
         }
         int64_t now = loam_time_usec();

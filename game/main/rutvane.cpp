@@ -98,7 +98,7 @@ void input_start(MainState *m)
     m->mouse_y = loam_axis_open(g_window, "cursor-y");
     controls_resolve(g_window, m->channels);
     m->key_pause = g_bind_pause.key_code;
-    loam_input_code_from_name(g_window, &m->key_screenshot, "s");
+    m->key_screenshot = g_bind_screenshot.key_code;
     loam_input_code_from_name(g_window, &g_menu_key_left, "left");
     loam_input_code_from_name(g_window, &g_menu_key_right, "right");
     loam_input_code_from_name(g_window, &g_menu_key_enter, "enter");
@@ -119,6 +119,7 @@ int prepare(MainState *m, int argc, char **argv, int *code)
         return 0;
     }
     game_hooks_install();
+    main_sound_install_hooks();
     present_install_hooks();
     client_check_fixed_files(g_fixed_files_digest);
     memset(g_knockout_ticks, 0, sizeof g_knockout_ticks);
@@ -229,7 +230,7 @@ void shutdown(MainState *m)
     if (g_window)
         loam_gl_window_close(g_window);
     g_window = nullptr;
-    // CALL POINT (engine sound): the sound tables freed.
+    main_sound_shutdown();
     g_xres = m->xres;
     g_yres = m->yres;
     config_write();

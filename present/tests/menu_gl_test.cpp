@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+extern int g_scene_suite_open;  // the program's reset leaves the suite's GL state alone
+
 namespace {
 
 constexpr int32_t W = 640, H = 480;
@@ -79,6 +81,7 @@ class MenuGl : public ::testing::Test {
     {
         g_menu_window = loam_gl_window_open("menus", W, H, 24 | LOAM_WINDOW_FIXED, 8, 24, 8, 0);
         ASSERT_NE(g_menu_window, nullptr) << "no display: run under xvfb-run";
+        g_scene_suite_open = 1;
         gfx_init_caps();
         ASSERT_TRUE(gfx_device_install_gl());
         g_use_shaders = shader_build_all();
@@ -105,6 +108,7 @@ class MenuGl : public ::testing::Test {
         track_list_free();
         loam_gl_window_close(g_menu_window);
         g_menu_window = nullptr;
+        g_scene_suite_open = 0;
     }
     void SetUp() override
     {

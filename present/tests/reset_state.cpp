@@ -1,8 +1,8 @@
-// Run whole, this program starts every test with the file layer formed
-// again from the new test's folders, no sound tables and the camera at
-// rest. The scene tests' window, GL device and loaded track stay: their
-// suite loads everything it uses before its first test.
-#include "files/files.h"
+// Run whole, this program starts every test from a fresh process's state:
+// the graphics resources and file layer as at start-up, no engine sound
+// table or wave read yet, and the camera at rest. While the scene tests'
+// suite is open its window, GL device and loaded track stay: the suite
+// loads everything it uses before its first test.
 #include "gfx/tests/reset_state.h"
 #include "present/globals/present_globals.h"
 #include "present/present.h"
@@ -10,13 +10,14 @@
 
 #include <cstring>
 
+int g_scene_suite_open;
+
 static const int g_reset_present = rvtest_register_reset([] {
-    file_index_reset();
-    msg_clear();
-    sound_tables_free();
-    reset_graphics_state();
+    sound_free_all();
     const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     memcpy(g_camera_matrix, identity, sizeof identity);
     memset(g_camera_position, 0, sizeof g_camera_position);
     memset(g_camera_velocity, 0, sizeof g_camera_velocity);
+    if (!g_scene_suite_open)
+        reset_graphics_state();
 });

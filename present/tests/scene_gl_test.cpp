@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+extern int g_scene_suite_open;  // the program's reset leaves the suite's GL state alone
+
 namespace {
 
 constexpr int32_t W = 640, H = 480;
@@ -64,6 +66,7 @@ class SceneGl : public ::testing::Test {
   protected:
     static void SetUpTestSuite()
     {
+        g_scene_suite_open = 1;
         g_test_window = loam_gl_window_open("scene", W, H, 24 | LOAM_WINDOW_FIXED, 8, 24, 8, 0);
         ASSERT_NE(g_test_window, nullptr) << "no display: run under xvfb-run";
         gfx_init_caps();
@@ -100,6 +103,7 @@ class SceneGl : public ::testing::Test {
         physics_world_close();
         riders_shutdown();
         track_list_free();
+        g_scene_suite_open = 0;
     }
     void SetUp() override
     {

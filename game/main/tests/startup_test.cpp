@@ -252,8 +252,41 @@ struct FakeInput {
     int (*fake_key)(void *, unsigned, int, unsigned long) = nullptr;
     int (*fake_motion)(void *, int, int, int, unsigned long) = nullptr;
 
+    pid_t server = -1;
+    std::string old_display;
+
+    // A display of its own, so windows of tests running beside this one
+    // never take its key presses: Xvfb picks a free number and tells it.
+    int start_server()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return 0;
+        const std::string fd = std::to_string(fds[1]);
+        std::vector<std::string> argv = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+        std::vector<char *> args;
+        for (std::string &a : argv)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        if (posix_spawnp(&server, "Xvfb", nullptr, nullptr, args.data(), environ) != 0)
+            return 0;
+        close(fds[1]);
+        std::string number;
+        char ch;
+        while (read_exact(fds[0], &ch, 1) && ch != '\n')
+            number += ch;
+        close(fds[0]);
+        if (number.empty())
+            return 0;
+        old_display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        return 1;
+    }
+
     int open()
     {
+        if (!start_server())
+            return 0;
         x11 = dlopen("libX11.so.6", RTLD_NOW);
         xtst = dlopen("libXtst.so.6", RTLD_NOW);
         if (!x11 || !xtst)
@@ -273,6 +306,11 @@ struct FakeInput {
     {
         if (display)
             close_display(display);
+        if (server > 0) {
+            kill(server, SIGTERM);
+            waitpid(server, nullptr, 0);
+            setenv("DISPLAY", old_display.c_str(), 1);
+        }
     }
     void move(int x, int y)
     {

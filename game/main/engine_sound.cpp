@@ -1,0 +1,61 @@
+// The engine sounds of the race: each slot's sound is set up as race reset
+// makes its rider and freed before the rider goes (through the game hooks,
+// so the race code stays free of the presentation), and once per frame
+// every rider's engine is synthesised at the gain the view allows.
+#include "game/main/main_local.h"
+
+#include "game/globals/game_globals.h"
+#include "present/present.h"
+#include "riders/riders.h"
+
+namespace {
+
+void create_sound(int32_t slot, Rider *rider, const char *bike_texture)
+{
+    if (slot >= 0 && slot < MAX_RIDERS)
+        sound_engine_create(&g_engine_sounds[slot], rider, bike_texture);
+}
+
+void free_sound(int32_t slot)
+{
+    if (slot >= 0 && slot < MAX_RIDERS)
+        sound_engine_release(&g_engine_sounds[slot]);
+}
+
+// 0 paused or in the editor, else 1. (With the menus: 0 over a local rider,
+// a quarter while spectating.)
+float view_factor(const MainState *m)
+{
+    if (m->paused || m->view == VIEW_EDITOR)
+        return 0;
+    return 1;
+}
+
+} // namespace
+
+void main_sound_install_hooks()
+{
+    g_game_hooks.engine_sound_create = create_sound;
+    g_game_hooks.engine_sound_free = free_sound;
+}
+
+void main_sound_frame(const MainState *m, float volume)
+{
+    const float gain = volume * view_factor(m) * 0.1f;
+    for (int32_t k = 0; k < MAX_RIDERS; k++) {
+        Rider *r = g_riders[k];
+        EngineSound *e = &g_engine_sounds[k];
+        if (!r || !e->voice)
+            continue;
+        float g = gain;
+        if (g_net_online) {
+            // Online only the viewed one of our own riders is heard in warm-up.
+            if (g_rider_slot_kind[k] == SLOT_LOCAL && k != g_viewed_slot && g_net_race_mode == NET_RACE_MODE_WARMUP)
+                g = 0;
+        }
+        sound_engine_update(r, e, g);
+    }
+}
+
+// The voices went with the riders, before the audio closed.
+void main_sound_shutdown() { sound_free_all(); }
