@@ -90,7 +90,7 @@ void graphics_start()
     main_gl_initial_state();
     font_load_all();
     g_tex_title = tex_load("!@title.png");
-    // CALL POINT (HUD): "!@tach.png", "!@shifter.png" and "!@pitboard.png".
+    hud_load_textures();
 }
 
 void input_start(MainState *m)
@@ -105,6 +105,9 @@ void input_start(MainState *m)
     loam_input_code_from_name(g_window, &g_menu_key_enter, "enter");
     loam_input_code_from_name(g_window, &g_menu_key_keypad_enter, "keypad enter");
     loam_input_code_from_name(g_window, &g_menu_key_click, "cursor-left");
+    loam_input_code_from_name(g_window, &g_menu_key_up, "up");
+    loam_input_code_from_name(g_window, &g_menu_key_down, "down");
+    loam_input_code_from_name(g_window, &m->key_escape, "esc");
 }
 
 // Start-up before the window: 0 with *code the exit code when the program
@@ -199,7 +202,10 @@ void start_event(MainState *m)
         race_reset(g_lineup, 0, 0, 0, 1000, g_robot_skill);
     }
     m->view = VIEW_FIRST_PERSON;
-    // CALL POINT (menus): g_menu_screen = MENU_MAIN (MENU_NONE when connecting).
+    menu_track_list_changed();
+    menu_build_demo_list();
+    g_menu_screen = g_server_address ? MENU_NONE : MENU_MAIN;
+    g_menu_cursor = 0;
 }
 
 void shutdown(MainState *m)
@@ -209,6 +215,7 @@ void shutdown(MainState *m)
     if (race_track_loaded() && g_lines_file_index >= 0 && g_lines_file_index < 3)
         lines_save(g_lines_file_names[g_lines_file_index]);  // writes only while learning
     lines_empty_all();
+    menu_free_demo_list();
     race_free_riders();
     demo_close_playback();
     demo_close_recording();
