@@ -1,13 +1,19 @@
-// The game's race tick with 8 and 40 robots racing on the starter track
-// cedarcreek, beside the world step inside it.
+// The game's race tick on the starter track cedarcreek: 40 and 160 riders
+// and 40 robots, with the world stepped on 1, 2, 4 and 8 threads, and on
+// one thread with the plain collision pass beside it.
 //
-// BM_RaceTickRobots reports tick_ms (the whole race tick: contacts,
-// collisions, roost, the world step, ruts, robots, dynamics, the line
-// recorder, the starting gate), step_ms (the dWorldStep call inside it,
-// its contact joints included) and tick_over_step. Each run resets the
-// event (the robots read the track's lines file), rides until two seconds
-// after the gate drops and then times 1280 ticks (10 s) of racing. The game data is
-// the built archive beside the program, copied into a private folder.
+// Each reports tick_ms (the whole race tick: contacts, collisions, roost,
+// the world step, ruts, robots, dynamics, the line recorder, the starting
+// gate), step_ms (the dWorldStep call inside it, its contact joints
+// included), ours_pct (the rest: our own code's share of the tick),
+// x_real_time (128 ticks a second over the tick's time) and bare_step_ms
+// (the same world stepped with no contacts or dynamics, afterwards). Each
+// run resets the event (the robots read the track's lines file), rides
+// until two seconds after the gate drops and then times 1280 ticks (10 s)
+// of racing. The game data is the built archive beside the program, copied
+// into a private folder. Runs on more than one thread are not the same race
+// from run to run (the physics library's threaded step rounds in the order
+// its threads finish), which is why the game keeps one.
 #include "bench/common/bench_dir.h"
 #include "game/game.h"
 #include "riders/riders.h"
@@ -17,6 +23,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,17 +83,54 @@ void set_up_game()
     g_roost_frequency = 1000;
 }
 
-void BM_RaceTickRobots(benchmark::State &state)
+// The track has fewer start slots than riders can race: the riders past
+// them stand in rows 14 ft behind the grid's riders, on their bikes, with
+// no controls (the crowd the field rides through).
+void add_riders_behind(int32_t count)
+{
+    int32_t gridded = 0;
+    while (gridded < MAX_RIDERS && g_riders[gridded])
+        gridded++;
+    for (int32_t k = gridded; k < count && k < MAX_RIDERS && gridded > 0; k++) {
+        const Rider *ahead = g_riders[(k - gridded) % gridded];
+        Rider *r = rider_create(rider_get_model_name(ahead), k, "1", nullptr, nullptr, nullptr, nullptr);
+        if (!r)
+            abort();
+        float pos[3], heading;
+        race_harness_frame_pose(ahead, pos, &heading);
+        const float back = 14.0f * float(1 + (k - gridded) / gridded);
+        g_riders[k] = r;
+        g_rider_slot_kind[k] = SLOT_LOCAL;
+        race_harness_place(r, pos[0] + back * std::sin(heading), pos[2] + back * std::cos(heading), heading);
+    }
+}
+
+// A race of count entries reset, ridden until two seconds after the gate
+// drops, then timed for the benchmark's iterations on threads threads;
+// robots 0 turns every robot into a rider holding the controls his robot
+// last set (the race without the robots' planning and driving). Reports the
+// tick, the world step inside it, our own share of the tick, times real
+// time, and the bare world step of the same bodies and joints afterwards.
+void ride_race(benchmark::State &state, int32_t count, int32_t robots, int32_t threads, int32_t plain)
 {
     set_up_game();
-    const int32_t robots = int32_t(state.range(0));
     memset(g_lineup, 0, sizeof g_lineup);
-    for (int32_t k = 0; k < robots; k++)
+    for (int32_t k = 0; k < count; k++)
         g_lineup[k] = LINEUP_ROBOT;
     g_tick = 0;
+    g_physics_threads = 1;
     race_reset(g_lineup, 0, 0, 0, 3, 1);
+    add_riders_behind(count);
     while (g_tick < g_start_tick + 256)
         race_tick();
+    int32_t present = 0;
+    for (int32_t k = 0; k < MAX_RIDERS; k++) {
+        present += g_riders[k] != nullptr;
+        if (!robots && g_rider_slot_kind[k] == SLOT_ROBOT)
+            g_rider_slot_kind[k] = SLOT_LOCAL;
+    }
+    g_physics_threads = threads;
+    g_collide_plain = plain;
     RaceTickTimes times = {};
     int64_t tick_ns = 0;
     for (auto _ : state) {
@@ -94,16 +138,53 @@ void BM_RaceTickRobots(benchmark::State &state)
         race_tick_timed(&times);
         tick_ns += now_ns() - t0;
     }
+    constexpr int32_t BARE_STEPS = 256;
+    int64_t b0 = now_ns();
+    for (int32_t k = 0; k < BARE_STEPS; k++)
+        race_harness_bare_step();
+    const double bare_ns = double(now_ns() - b0) / BARE_STEPS;
     const double ticks = double(times.ticks);
-    state.counters["tick_ms"] = ticks > 0 ? double(tick_ns) * 1e-6 / ticks : 0;
-    state.counters["step_ms"] = ticks > 0 ? double(times.step_ns) * 1e-6 / ticks : 0;
-    state.counters["tick_over_step"] = times.step_ns > 0 ? double(tick_ns) / double(times.step_ns) : 0;
+    const double tick = ticks > 0 ? double(tick_ns) / ticks : 0, step = ticks > 0 ? double(times.step_ns) / ticks : 0;
+    state.counters["riders"] = present;
+    state.counters["tick_ms"] = tick * 1e-6;
+    state.counters["step_ms"] = step * 1e-6;
+    state.counters["bare_step_ms"] = bare_ns * 1e-6;
+    state.counters["ours_pct"] = tick > 0 ? 100 * (tick - step) / tick : 0;
+    state.counters["x_real_time"] = tick > 0 ? 1e9 * TICK_DT / tick : 0;
     int32_t moving = 0;
     for (Rider *r : g_riders)
         moving += r && r->checkpoints_passed > 0;
-    state.counters["robots_past_a_gate"] = moving;
+    state.counters["past_a_gate"] = moving;
+    g_physics_threads = 1;
+    g_collide_plain = 0;
     race_free_riders();
 }
-BENCHMARK(BM_RaceTickRobots)->Arg(8)->Arg(40)->Iterations(RUN_TICKS)->Unit(benchmark::kMillisecond);
+
+// range(0) entries, range(1) threads, range(2) 1 for the plain collision
+// pass (every pair, no whole-shape ground bound: the pass as it was).
+void BM_RaceTickRiders(benchmark::State &state)
+{
+    ride_race(state, int32_t(state.range(0)), 0, int32_t(state.range(1)), int32_t(state.range(2)));
+}
+void BM_RaceTickRobots(benchmark::State &state)
+{
+    ride_race(state, int32_t(state.range(0)), 1, int32_t(state.range(1)), int32_t(state.range(2)));
+}
+void race_args(benchmark::internal::Benchmark *b, std::initializer_list<int64_t> counts)
+{
+    for (int64_t count : counts) {
+        b->Args({count, 1, 1});
+        for (int64_t threads : {1, 2, 4, 8})
+            b->Args({count, threads, 0});
+    }
+}
+BENCHMARK(BM_RaceTickRiders)
+    ->Apply([](benchmark::internal::Benchmark *b) { race_args(b, {40, 160}); })
+    ->Iterations(RUN_TICKS)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RaceTickRobots)
+    ->Apply([](benchmark::internal::Benchmark *b) { race_args(b, {40}); })
+    ->Iterations(RUN_TICKS)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -137,6 +137,8 @@ int file_index_compare(const void *a, const void *b);
 int32_t file_index_find(const GrowArray *index, const char *key);  // first equal name, or -1
 void file_index_scan_folder(const char *folder, int prefix_length, int source);
 int file_rename(const char *from, const char *to);
+// As file_rename, but 0 (from kept) when to exists already: never replaces.
+int file_rename_no_replace(const char *from, const char *to);
 const char *const *file_list_names();
 int file_index_entry_text(int32_t i, char *buffer, size_t size);
 int file_find_game_data();           // 1 when a search folder holds the expected "zzzz.saf"
@@ -172,7 +174,9 @@ int stream_getc(Stream *s);      // 0..255, or -1 at the end
 // Like fgets: null when the end came before any byte; a size below 2 stores "".
 char *stream_gets(Stream *s, char *buffer, int size);
 int32_t stream_read(Stream *s, void *buffer, int32_t n);  // bytes stored, a pushed-back one included
-int stream_seek(Stream *s, int32_t offset);  // plain streams only; 0 for offsets outside the entry
+// Plain streams only; 0 for offsets outside the entry. 64-bit, so an offset
+// computed past 2 GiB is refused, never wrapped to another place.
+int stream_seek(Stream *s, int64_t offset);
 int stream_putc(Stream *s, int byte);        // 1 when written
 int stream_puts(Stream *s, const char *text);                // as fputs
 size_t stream_write(Stream *s, const void *buffer, size_t n);  // as fwrite

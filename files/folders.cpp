@@ -200,6 +200,19 @@ int file_rename(const char *from, const char *to)
     return a && b && rename(a, b) == 0;
 }
 
+// A hard link fails when the target exists, so nothing can slip in
+// between a test and the rename.
+int file_rename_no_replace(const char *from, const char *to)
+{
+    char from_buf[FILE_NAME_PATH_MAX], to_buf[FILE_NAME_PATH_MAX];
+    const char *a = rename_path(from, from_buf, sizeof from_buf);
+    const char *b = rename_path(to, to_buf, sizeof to_buf);
+    if (!a || !b || link(a, b) != 0)
+        return 0;
+    unlink(a);
+    return 1;
+}
+
 void file_open_home_folder()
 {
     const char *folder = file_search_folder(0);

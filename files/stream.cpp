@@ -191,13 +191,13 @@ int32_t stream_read(Stream *s, void *buffer, int32_t n)
     return got + k;
 }
 
-int stream_seek(Stream *s, int32_t offset)
+int stream_seek(Stream *s, int64_t offset)
 {
     // A negative offset would reach data before the entry (another member).
     if (s->gzip || s->scrambled || offset < 0 || offset >= s->size_limit)
         return 0;
     s->pushed = -1;
-    s->position = offset;
+    s->position = int32_t(offset);
     return fseek(s->file, static_cast<long>(s->base) + offset, SEEK_SET) == 0;
 }
 

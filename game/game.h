@@ -11,15 +11,17 @@
 // headless in tests, benchmarks and tools exactly as it runs in the game.
 //
 // Sections: race state · race reset · race tick · standings and results ·
-// track list · start-up values · main loop clock · command line
+// demos · network client · track list · start-up values · main loop clock · command line
 #pragma once
 #include "game/globals/game_globals.h"
+#include "demo/demo.h"
 #include "riders/riders.h"
 #include "ui/ui.h"
 
 #include <cstdint>
 
 struct Rider;
+struct Stream;
 struct RaceTickTimes;
 
 // ================================================================ race state
@@ -149,6 +151,114 @@ int32_t race_checkpoints_passed(const Rider *rider);
 int32_t race_checkpoint_tick(const Rider *rider, int32_t i);  // -1 when skipped or out of range
 int race_rider_finished(const Rider *rider);
 float race_lap_time(const Rider *rider, int32_t lap);         // seconds; 0 when not completed
+
+// ================================================================ demos
+
+// One recording and one playback at a time. A recording goes to
+// "@demos/default.rvdemo" (in time trial "@<track>/lastlap.rvdemo") through
+// a temporary renamed into place when it closes; playback reads
+// g_demo_file_name, or in time trial the track's "fastlap.rvdemo", or
+// "@demos/default.rvdemo".
+extern Stream *g_demo_out, *g_demo_in;
+extern char g_demo_save_name[1024];      // "namedemo": the recording's final name, "" = none
+extern int32_t g_demo_version, g_demo_rider_count;
+extern int64_t g_demo_header_size;
+extern const char *g_demo_track_dir;     // the playback demo's track (one of the track list)
+extern DemoRiderEntry g_demo_riders[MAX_RIDERS];
+// Per slot: 1 while its demo rider has states, 0 once its file ran out
+// (the engine sound multiplies its volume by it).
+extern float g_demo_playback_gain[MAX_RIDERS];
+
+// Opens the recording target and writes its header; nothing is recorded
+// when the open fails.
+void demo_open_write();
+// Closes the recording; a "namedemo" name then moves it to "@demos/" +
+// that name, unless a demo of that name exists already.
+void demo_close_recording();
+// Opens the playback demo and reads its header: 1, or 0 when it is missing
+// or damaged or names a track not in the track list (nothing is open then).
+int demo_open_read();
+void demo_close_playback();
+// The per-tick steps: the recorded riders' states appended (offline; online
+// the states of SNAPSHOT_DELAY ticks ago), and one block read onto the
+// playback riders.
+void demo_write_block();
+void demo_write_online_frame();
+void demo_read_block();
+// Skip (+seconds) and Rewind (-seconds) while only demo riders ride.
+void demo_seek(float seconds);
+// 1 when the slot's rider is recorded (offline: local and robots; online:
+// remote riders, robots and the local one while it races).
+int demo_records_slot(int32_t slot);
+// Playback Race's entry point: plays the named demo (null = the default
+// one) as an event of its own.
+void demo_play(const char *name);
+
+// ================================================================ network client
+
+// The client's connection to a race server, driven once per tick by
+// client_tick (before the race tick). Setting g_server_address connects at
+// the next tick. Datagrams are taken only from the resolved server address
+// (family, address and port compared); everything from the wire is
+// bounded before it indexes or sizes anything.
+enum ClientState : int32_t {
+    CLIENT_CONTACT = 0,
+    CLIENT_SEND_INFO = 3,
+    CLIENT_TRACK_ACK = 5,
+    CLIENT_BIKE_ACK = 7,
+    CLIENT_READY = 9,
+    CLIENT_CONNECTED = 11,
+    CLIENT_RESTART = 14,
+    CLIENT_DISCONNECT = 15,
+};
+enum NetSlotKind : int32_t { NET_SLOT_PLAYER = 1, NET_SLOT_PEER = 5 };
+
+// Connects to address ("host" or "host:port"; g_server_address, null =
+// offline). The password is kept with the address it was given for and is
+// never proved to another; neither it nor its proof is ever logged.
+void client_set_server(const char *address, const char *password);
+extern int32_t g_net_socket;             // -1 offline
+extern ClientState g_client_state;
+extern double g_client_last_send;        // game time of the state machine's last send
+extern uint32_t g_session_id, g_race_serial, g_newest_server_tick;
+extern int32_t g_last_info_slot;         // SLOT_NONE = none this race
+extern int32_t g_net_slot_kinds[MAX_RIDERS];
+extern int32_t g_net_race_ticks, g_net_race_laps, g_net_start_tick;
+extern uint8_t g_server_track_digest[20];
+extern const char *g_server_track_dir;
+extern int32_t g_rider_info_dirty, g_timing_reported, g_record_demo;
+// Per-slot rider info the server announced (interned; null = unset).
+extern const char *g_slot_bike_name[MAX_RIDERS], *g_slot_gear_name[MAX_RIDERS],
+    *g_slot_bike_graphics[MAX_RIDERS], *g_slot_wheel_graphics[MAX_RIDERS], *g_slot_helmet_name[MAX_RIDERS],
+    *g_slot_rider_name[MAX_RIDERS];
+extern char g_slot_rider_number[MAX_RIDERS][4];
+// With "--fake-lag" or "--fake-loss" received datagrams pass through a
+// delay queue and are dropped at random.
+extern int32_t g_send_file_ready;
+extern Stream *g_send_file;
+extern char g_send_file_text[300];
+
+void client_tick();
+void client_receive();
+// Queues a reliable message (at most 466 data bytes): 1, or 0 when offline
+// ("Not connected to server") or the send queue is full.
+int client_queue_reliable(uint8_t sub_type, const void *data, int32_t length);
+// 1 when the send queue has room for another message.
+int client_queue_has_room();
+// Leaves the server: the socket closed, every connection variable back to
+// its offline value, the reliable lists and any file transfer dropped.
+void client_reset();
+// One goodbye datagram, then client_reset (offline events, shutdown).
+void client_leave();
+void client_parse_rider_info(int32_t slot, const uint8_t *text, int32_t length);
+// The local rider's info text (until the setup menus choose, the first
+// bike as number 999).
+void client_build_info(char *buffer, int32_t room);
+void client_apply_timing(const uint8_t *data, int32_t length);
+void client_handle_text(const char *text);
+// A texture name from a server, a peer or a demo header, or null when it is
+// not a plain name (folders climbed, absolute, unprintable).
+const char *race_safe_texture_name(const char *name);
 
 // ================================================================ track list
 

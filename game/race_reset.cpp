@@ -88,8 +88,8 @@ void prepare_slots(const int32_t *slots, int32_t table[MAX_RIDERS])
     for (int32_t k = 0; k < MAX_RIDERS && e == SLOT_NONE; k++)
         if (table[k] != LINEUP_EMPTY)
             e = k;
-    if (e == SLOT_NONE)
-        table[0] = LINEUP_ROBOT;  // one robot rides alone
+    if (e == SLOT_NONE && !g_demo_in)
+        table[0] = LINEUP_ROBOT;  // one robot rides alone (a demo's riders come from the demo)
     else
         g_viewed_slot = e;
     bool local_seen = false;
@@ -122,7 +122,7 @@ void start_place(int32_t p, float *x, float *z, float *heading)
 }
 
 // What rides in slot k, or kind -1 for an empty slot.
-SlotInfo slot_info(int32_t entry, int32_t order[ROSTER_SIZE], int32_t *r)
+SlotInfo slot_info(int32_t k, int32_t entry, int32_t order[ROSTER_SIZE], int32_t *r, int32_t *d)
 {
     SlotInfo info = {};
     info.kind = -1;
@@ -146,17 +146,28 @@ SlotInfo slot_info(int32_t entry, int32_t order[ROSTER_SIZE], int32_t *r)
                 row->wheel_texture, row->personality, SLOT_ROBOT};
         return info;
     }
-    // CALL POINT (network client and demos): LINEUP_PEER takes the slot's
-    // server info, LINEUP_EMPTY the next recorded rider of a demo.
+    if (entry == LINEUP_PEER && k >= 0 && k < MAX_RIDERS) {
+        info = {g_slot_bike_name[k] ? g_slot_bike_name[k] : g_bike_models[0]->name, g_slot_rider_number[k],
+                race_safe_texture_name(g_slot_gear_name[k]), race_safe_texture_name(g_slot_helmet_name[k]),
+                race_safe_texture_name(g_slot_bike_graphics[k]), race_safe_texture_name(g_slot_wheel_graphics[k]),
+                nullptr, SLOT_REMOTE};
+        return info;
+    }
+    if (entry == LINEUP_EMPTY && g_demo_in && *d < g_demo_rider_count) {
+        const DemoRiderEntry &e = g_demo_riders[(*d)++];
+        info = {e.model, e.number, e.rider_texture, e.head_texture, e.bike_texture, e.wheel_texture, nullptr,
+                SLOT_REMOTE};
+    }
     return info;
 }
 
 void build_riders(const int32_t table[MAX_RIDERS], int32_t order[ROSTER_SIZE])
 {
-    int32_t r = 0;
+    int32_t r = 0, d = 0;
     for (int32_t k = 0; k < MAX_RIDERS; k++) {
         g_rider_slot_kind[k] = SLOT_REMOTE;
-        SlotInfo info = slot_info(table[k], order, &r);
+        g_demo_playback_gain[k] = 1.0f;
+        SlotInfo info = slot_info(k, table[k], order, &r, &d);
         if (info.kind < 0)
             continue;
         float x, z, heading;
@@ -184,7 +195,7 @@ void build_riders(const int32_t table[MAX_RIDERS], int32_t order[ROSTER_SIZE])
 }
 
 // Steps 2 to 8 of a reset: roster, old event closed, clock and track.
-int begin_event(int32_t order[ROSTER_SIZE], int32_t race_ticks, int32_t laps, bool time_trial)
+int begin_event(int32_t order[ROSTER_SIZE], int32_t race_ticks, int32_t laps, bool time_trial, int play_demo)
 {
     shuffle_roster(order);
     progress("Remembering lines...");
@@ -192,9 +203,9 @@ int begin_event(int32_t order[ROSTER_SIZE], int32_t race_ticks, int32_t laps, bo
         if (g_lines_file_index >= 0 && g_lines_file_index < 3)
             lines_save(g_lines_file_names[g_lines_file_index]);
         lines_empty_all();
-        // CALL POINT (demos): the playback stream closed.
     }
-    // CALL POINT (demos): demo_close_recording; no playback.
+    demo_close_playback();
+    demo_close_recording();
     progress("Cleaning up...");
     race_free_riders();
     g_tick = 0;
@@ -204,7 +215,12 @@ int begin_event(int32_t order[ROSTER_SIZE], int32_t race_ticks, int32_t laps, bo
     double u = double(mt_next() & 0x7fffffffu) * (1.0 / 2147483648.0);
     g_start_tick = int32_t((START_TICK_BASE + 2 * u) / TICK_DT);
     g_time_trial = time_trial ? 1 : 0;
-    const char *folder = race_chosen_track();
+    // A demo names its own track, length, laps and start.
+    const char *folder = play_demo && demo_open_read() ? g_demo_track_dir : race_chosen_track();
+    if (g_net_online && g_server_track_dir) {  // online the server names the track and the start
+        folder = g_server_track_dir;
+        g_start_tick = g_net_start_tick;
+    }
     if (!folder)
         return 0;
     if (!race_track_loaded() || strcmp(g_track_dir, folder) != 0 || g_force_track_reload) {
@@ -258,7 +274,7 @@ void race_reset(const int32_t *slots, int play_demo, int record, int32_t race_ti
     // CALL POINT (points series): series_record_event.
     progress("Resetting...");
     static int32_t order[ROSTER_SIZE];
-    if (!begin_event(order, race_ticks, laps, slots == nullptr)) {
+    if (!begin_event(order, race_ticks, laps, slots == nullptr, play_demo)) {
         loam_log("\x13" "NOFLUSH");
         return;
     }
@@ -274,19 +290,24 @@ void race_reset(const int32_t *slots, int play_demo, int record, int32_t race_ti
     robot_plan_lines();
     progress("Loading bikes...");
     build_riders(table, order);
-    // CALL POINT (demos): demo_open_write when record is set.
+    if (record)
+        demo_open_write();
     // CALL POINT (particles): the particle pool emptied with the track objects.
     for (int32_t i = 0; i < g_line_sections * LINE_CANDIDATES; i++)
         g_line_library[i].last_picked_tick = -1000000;
     msg_printf("%d MB texture memory used\n", int(g_tex_memory >> 20));
     tex_release_stale();
     model_release_stale();
-    g_halfway_lap = race_ticks == 0 ? (laps + 1) / 2 : LAPS_UNSET;
-    g_laps_to_finish = race_ticks == 0 ? laps : LAPS_UNSET;
+    g_halfway_lap = g_race_ticks == 0 ? (g_race_laps + 1) / 2 : LAPS_UNSET;
+    g_laps_to_finish = g_race_ticks == 0 ? g_race_laps : LAPS_UNSET;
     for (float &lift : g_start_gate_lift)
         lift = 1.0f;
-    // CALL POINT (demos): race_restart_time_trial in time trial, then the
-    // first demo frame.
+    // CALL POINT (demos): race_restart_time_trial in time trial.
+    if (g_net_online)
+        demo_write_online_frame();
+    else
+        demo_write_block();
+    demo_read_block();
     g_results_final = 0;
     results_update();
     if (g_viewed_slot < 0 || g_viewed_slot >= MAX_RIDERS || !g_riders[g_viewed_slot])

@@ -9,6 +9,7 @@
 #include "game/game.h"
 
 #include "files/files.h"
+#include "net/net.h"
 #include "game/race_local.h"
 #include "riders/riders.h"
 #include "terrain/terrain.h"
@@ -89,6 +90,30 @@ void starting_gate()
     }
 }
 
+// In warm-up every remote rider is shown as it was SNAPSHOT_DELAY ticks ago,
+// blended from its ring.
+void remote_riders_from_snapshots()
+{
+    uint8_t state[PACKED_STATE_SIZE], current[PACKED_STATE_SIZE];
+    for (int32_t k = 0; k < MAX_RIDERS; k++) {
+        if (!g_riders[k] || g_rider_slot_kind[k] != SLOT_REMOTE)
+            continue;
+        rider_pack_state(g_riders[k], current);
+        snapshot_at_tick(k, state, g_tick - SNAPSHOT_DELAY, current);
+        rider_apply_state(g_riders[k], state, PACKED_STATE_SIZE, PACKED_STATE_VERSION, 1);
+    }
+}
+
+// Online the remote riders keep the velocities their states gave them.
+void remote_velocities(void (*op)(Rider *))
+{
+    if (!g_net_online)
+        return;
+    for (int32_t k = 0; k < MAX_RIDERS; k++)
+        if (g_riders[k] && g_rider_slot_kind[k] == SLOT_REMOTE)
+            op(g_riders[k]);
+}
+
 }  // namespace
 
 void race_gate_orientation(float out[9], const float rest[9], float lift)
@@ -101,18 +126,20 @@ void race_gate_orientation(float out[9], const float rest[9], float lift)
                                  rest[row * 3 + 2] * turn[6 + col];
 }
 
-int32_t demo_state_size(int32_t version) { return version == 4 ? 26 : version == 5 ? 39 : 0; }
+int32_t demo_state_size(int32_t version) { return demo_record_size(version); }
 
 void race_tick_timed(RaceTickTimes *times)
 {
-    // CALL POINT (network client): remote riders brought up to date from
-    // their snapshots; online the collision pass takes only the local rider.
+    if (g_net_online && g_net_race_mode == NET_RACE_MODE_WARMUP)
+        remote_riders_from_snapshots();
+    // CALL POINT (network client): online the collision pass takes only the
+    // local rider.
     // CALL POINT (demos): time trial laps remembered for the lap end.
     race_harness_collision_pass();
     riders_roost_pass();
-    // CALL POINT (network client): online the remote riders' velocities are
-    // kept around the step.
+    remote_velocities(rider_save_velocities);
     race_harness_world_step(times);
+    remote_velocities(rider_restore_velocities);
     riders_ruts_pass();
     race_harness_dynamics_pass(before_dynamics, after_dynamics);
     particles_step();
@@ -120,8 +147,12 @@ void race_tick_timed(RaceTickTimes *times)
     g_tick++;
     if (g_net_online && (g_tick & 511) == 511)
         results_update();
-    // CALL POINT (demos): the recording and playback frames, the time-trial
-    // lap end.
+    if (g_net_online)
+        demo_write_online_frame();
+    else
+        demo_write_block();
+    demo_read_block();
+    // CALL POINT (demos): the time-trial lap end.
     if (times)
         times->ticks++;
 }

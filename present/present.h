@@ -333,3 +333,93 @@ void render_bind_part_textures(uint32_t colour, uint32_t normal, uint32_t specul
 void render_bind_texture_unit1(uint32_t texture);
 // A robot line sample's squares, inside an open GL_QUADS block.
 void render_draw_marker(const float point[3], const float colour[3], float h);
+// ================================================================ menus
+
+// Exactly one screen, or none, is open: g_menu_screen. Items of a screen are
+// numbered from 0 in a fixed order, item 0 being its way back.
+enum MenuScreen : int32_t {
+    MENU_NONE = -1,
+    MENU_MAIN = 0,
+    MENU_NEW_RACE = 1,
+    MENU_LIST_CHOOSER = 2,
+    MENU_PLAYBACK = 3,
+    MENU_SERIES_LIST = 4,
+    MENU_SERIES_EVENT = 5,
+    MENU_TIME_TRIAL = 6,
+    MENU_BIKE_SETUP = 7,
+    MENU_SUSPENSION = 8,
+    MENU_STABILITY = 9,
+    MENU_CONTROLS = 10,
+    MENU_GRAPHICS = 11,
+    MENU_ADVANCED_GRAPHICS = 12,
+    MENU_MULTIPLAYER = 13,
+    MENU_CONSOLE = 16,
+    MENU_QUIT = 18,
+};
+constexpr int32_t MENU_ROWS_PER_PAGE = 20;
+constexpr const char *MENU_DEFAULT_DEMO = "@demos/default.rvdemo";
+
+struct ButtonControl;
+struct ChoiceControl;
+
+extern int32_t g_menu_screen;          // MENU_NONE when no menu is open
+extern int32_t g_menu_cursor;          // the highlighted item of the open screen
+extern int32_t g_menu_screen_changed;  // set: keys are ignored until main clears it (next frame)
+extern int32_t g_menu_quit;            // the quit screen took a key: the main loop ends
+// Key codes main resolves at start-up beside the kit's menu keys.
+extern int32_t g_menu_key_up, g_menu_key_down;
+
+// Draws the open screen (after the HUD); nothing for MENU_NONE or an unused id.
+void menu_draw();
+// One key press (an input code, a typed character, a mouse button, or
+// MENU_KEY_DRAG while the left button is held and the mouse moves).
+void menu_handle_key(int32_t key);
+// Once per frame with a menu open and the button up: a mouse that moved
+// puts the cursor on the item under it.
+void menu_hover();
+// Opens the paged list chooser on choice; select gets the chosen index.
+void menu_open_chooser(ChoiceControl *choice, const char *title, void (*select)(int32_t));
+void menu_store_choice(int32_t index);
+// Goes to screen with the cursor on item 0 (ids that no screen uses are refused).
+void menu_set_screen(int32_t screen);
+
+// The "Track" choice over the track list (start-up fills it once the list is
+// built; its current option is g_track_choice_index).
+extern ChoiceControl g_menu_track;
+void menu_track_list_changed();
+// The demo list of "demos/" (start-up builds it).
+extern const char **g_demo_list_files;
+extern const char **g_demo_list_names;
+extern int32_t g_demo_list_count;
+void menu_build_demo_list();
+void menu_free_demo_list();
+// Leaves the race server before an offline event.
+void menu_leave_server();
+// "--rotate-lineup" n applied to the 160 entries of line-up (negative n
+// turns the other way), then the gate choices take entries 0..39.
+void menu_rotate_lineup(int32_t *lineup, int32_t n);
+
+// ================================================================ HUD and race overlay
+
+extern uint32_t g_tex_tach, g_tex_shifter, g_tex_pitboard;
+// Loads the HUD's three pictures.
+void hud_load_textures();
+// The rider panel of slot (rev counter, gear, pit board, lapping warning,
+// lean indicator, track map, event title); only the map and the title
+// without a rider.
+void hud_draw_rider_panel(int32_t slot);
+// Results table, the optional lines and the newest messages.
+void hud_draw_race_overlay(int32_t slot);
+// Formulas of the panel, shared with the tests.
+float hud_needle_degrees(float rpm);
+void hud_gear_cell(int32_t gear, float *u0, float *v0, float *u1, float *v1);
+// "%d:%02d.%d" (tenths) or, with thousandths, "%d:%02d.%03d".
+void hud_time_text(char *out, int32_t size, double seconds, int thousandths);
+// The event title's second line ("%d minutes + %d laps", ...), or "".
+void hud_race_length_text(char *out, int32_t size, int32_t race_ticks, int32_t laps);
+// The gap in ticks of standings row i to its neighbour (row 1 for the
+// leader, else the row above); rows holds at least two.
+struct StandingsEntry;
+int32_t hud_row_gap(const StandingsEntry *rows, int32_t i);
+// The frame-time extremes the main loop measures between two overlays.
+extern float g_hud_frame_time_min, g_hud_frame_time_max;

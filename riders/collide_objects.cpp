@@ -24,13 +24,17 @@ void trackobj_collide_rider(Rider *r)
         return;
     const int32_t *index = static_cast<const int32_t *>(list->data);
     Statue *statues = static_cast<Statue *>(g_statues.data);
+    RiderPoses poses;  // read at the first statue: nothing moves the bodies before the step
+    int read = 0;
     for (int32_t k = 0; k < list->count; k++) {
         const int32_t i = index[k];
         if (i < 0 || i >= g_statues.count || !statues[i].shape)
             continue;
+        if (!read)
+            rider_poses_read(r, &poses), read = 1;
         Statue &s = statues[i];
         const float pos[3] = {s.x, s.y, s.z};
-        if (collide_rider_object(r, s.shape, nullptr, pos, s.facing_distance != 0 ? IDENTITY : s.orientation))
+        if (collide_posed_rider_object(r, &poses, s.shape, nullptr, pos, s.facing_distance != 0 ? IDENTITY : s.orientation))
             s.last_contact_tick = g_tick;
     }
 }

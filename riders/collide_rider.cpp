@@ -64,27 +64,27 @@ constexpr RiderPart RIDER_PARTS[] = {
 
 // How far from the frame body's origin any of the rider's part spheres or
 // tyres can reach (at most: the farthest body plus the largest radius).
-float reach_from(const Rider *r, const float frame[3])
+float reach_from(const Rider *r, const RiderPoses &poses)
 {
+    const float *frame = poses.pos[RIDER_BODY_FRAME];
     float far2 = 0, radius = fmaxf(r->front_wheel.rim_radius + r->front_wheel.tyre_radius,
                                    r->rear_wheel.rim_radius + r->rear_wheel.tyre_radius);
     for (const RiderPart &part : RIDER_PARTS) {
         if (const Shape *s = r->*part.shape)
             radius = fmaxf(radius, s->radius);
-        const dReal *p = dBodyGetPosition(r->bodies[part.body]);
-        far2 = fmaxf(far2, sq(float(p[0]) - frame[0]) + sq(float(p[1]) - frame[1]) + sq(float(p[2]) - frame[2]));
+        const float *p = poses.pos[part.body];
+        far2 = fmaxf(far2, sq(p[0] - frame[0]) + sq(p[1] - frame[1]) + sq(p[2] - frame[2]));
     }
     return std::sqrt(far2) + radius;
 }
 
 // 1 when the pair may touch (or the reach cannot be told: positions that
 // are not finite go through the part tests, which reject them).
-int riders_within_reach(const Rider *a, const Rider *b)
+int riders_within_reach(const Rider *a, const RiderPoses &pa, const Rider *b, const RiderPoses &pb)
 {
-    const dReal *pa = dBodyGetPosition(a->bodies[RIDER_BODY_FRAME]), *pb = dBodyGetPosition(b->bodies[RIDER_BODY_FRAME]);
-    const float fa[3] = {float(pa[0]), float(pa[1]), float(pa[2])}, fb[3] = {float(pb[0]), float(pb[1]), float(pb[2])};
+    const float *fa = pa.pos[RIDER_BODY_FRAME], *fb = pb.pos[RIDER_BODY_FRAME];
     const float dist2 = sq(fa[0] - fb[0]) + sq(fa[1] - fb[1]) + sq(fa[2] - fb[2]);
-    const float reach = reach_from(a, fa) + reach_from(b, fb) + REACH_MARGIN;
+    const float reach = reach_from(a, pa) + reach_from(b, pb) + REACH_MARGIN;
     return dist2 <= reach * reach || !std::isfinite(dist2) || !std::isfinite(reach);
 }
 
@@ -129,12 +129,20 @@ void mark_rider_hit(Rider *r)
 
 }  // namespace
 
+void rider_poses_read(const Rider *r, RiderPoses *out)
+{
+    for (int32_t k = 0; k < RIDER_BODY_COUNT; k++)
+        physics_body_pose(r->bodies[k], out->pos[k], out->rot[k]);
+}
+
 float rider_collision_reach(const Rider *r)
 {
-    const dReal *p = dBodyGetPosition(r->bodies[RIDER_BODY_FRAME]);
-    const float frame[3] = {float(p[0]), float(p[1]), float(p[2])};
-    return reach_from(r, frame) + REACH_MARGIN / 2;
+    RiderPoses poses;
+    rider_poses_read(r, &poses);
+    return rider_posed_reach(r, &poses);
 }
+
+float rider_posed_reach(const Rider *r, const RiderPoses *poses) { return reach_from(r, *poses) + REACH_MARGIN / 2; }
 
 float rider_ground_grip(const Rider *r)
 {
@@ -170,6 +178,14 @@ int rider_tick_stub(Rider *) { return 0; }
 int32_t collide_shape_rider(Rider *r, Shape *s, dxBody *body, const float pos[3], const float rot[9], int32_t mode,
                             int front_detect_only)
 {
+    RiderPoses poses;
+    rider_poses_read(r, &poses);
+    return collide_shape_posed_rider(r, &poses, s, body, pos, rot, mode, front_detect_only);
+}
+
+int32_t collide_shape_posed_rider(Rider *r, const RiderPoses *poses, Shape *s, dxBody *body, const float pos[3],
+                                  const float rot[9], int32_t mode, int front_detect_only)
+{
     const int32_t front_mode = front_detect_only ? int32_t(CONTACT_DETECT_ONLY) : mode;
     int32_t bits = 0;
     if (collide_shape_wheel(s, body, pos, rot, &r->front_wheel, front_mode))
@@ -191,10 +207,8 @@ int32_t collide_shape_rider(Rider *r, Shape *s, dxBody *body, const float pos[3]
     for (const Own &o : own) {
         if (!o.shape)
             continue;
-        float own_pos[3], own_rot[9];
-        dBodyID own_body = r->bodies[o.body];
-        physics_body_pose(own_body, own_pos, own_rot);
-        if (collide_shape_shape(o.shape, own_body, own_pos, own_rot, s, body, pos, rot, o.mode))
+        if (collide_shape_shape(o.shape, r->bodies[o.body], poses->pos[o.body], poses->rot[o.body], s, body, pos, rot,
+                                o.mode))
             bits |= o.bit;
     }
     return bits;
@@ -202,7 +216,15 @@ int32_t collide_shape_rider(Rider *r, Shape *s, dxBody *body, const float pos[3]
 
 int32_t collide_rider_object(Rider *r, Shape *s, dxBody *body, const float pos[3], const float rot[9])
 {
-    const int32_t bits = collide_shape_rider(r, s, body, pos, rot, CONTACT_JOINT, 0);
+    RiderPoses poses;
+    rider_poses_read(r, &poses);
+    return collide_posed_rider_object(r, &poses, s, body, pos, rot);
+}
+
+int32_t collide_posed_rider_object(Rider *r, const RiderPoses *poses, Shape *s, dxBody *body, const float pos[3],
+                                   const float rot[9])
+{
+    const int32_t bits = collide_shape_posed_rider(r, poses, s, body, pos, rot, CONTACT_JOINT, 0);
     if ((bits & RIDER_PART_RIDER) && r->crash_timer == 0) {
         const dReal *v = dBodyGetLinearVel(r->bodies[RIDER_BODY_RIDER]);
         double rel[3] = {v[0], v[1], v[2]};
@@ -219,7 +241,15 @@ int32_t collide_rider_object(Rider *r, Shape *s, dxBody *body, const float pos[3
 
 int32_t collide_riders(Rider *a, Rider *b, int online)
 {
-    if (!riders_within_reach(a, b))
+    RiderPoses pa, pb;
+    rider_poses_read(a, &pa);
+    rider_poses_read(b, &pb);
+    return collide_posed_riders(a, &pa, b, &pb, online);
+}
+
+int32_t collide_posed_riders(Rider *a, const RiderPoses *pa, Rider *b, const RiderPoses *pb, int online)
+{
+    if (!riders_within_reach(a, *pa, b, *pb))
         return 0;
     const int32_t mode =
         a->last_rider_hit_tick == g_tick || b->last_rider_hit_tick == g_tick ? int32_t(CONTACT_FORCE) : int32_t(CONTACT_JOINT);
@@ -228,10 +258,8 @@ int32_t collide_riders(Rider *a, Rider *b, int online)
         Shape *s = a->*part.shape;
         if (!s)
             continue;
-        float pos[3], rot[9];
-        dBodyID body = a->bodies[part.body];
-        physics_body_pose(body, pos, rot);
-        const int32_t hit = collide_shape_rider(b, s, body, pos, rot, mode, part.online_detect ? online : 0);
+        const int32_t hit = collide_shape_posed_rider(b, pb, s, a->bodies[part.body], pa->pos[part.body],
+                                                      pa->rot[part.body], mode, part.online_detect ? online : 0);
         bits |= hit;
         if (hit)
             struck |= part.bit;

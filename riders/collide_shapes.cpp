@@ -24,6 +24,7 @@ constexpr float TYRE_POINT_SPRING = 25000;
 constexpr float TYRE_POINT_DAMPER = 2500;
 constexpr float FORCE_PAIR_LIMIT = 1000;   // lbf
 constexpr float COINCIDENT_DISTANCE = 1e-6f;  // ft: closer centres are pushed apart along +y
+constexpr float POINT_BOUND_SLACK = 1.0f / 64.0f, POINT_BOUND_SLACK_SHARE = 1.0f / 4096.0f;  // ft, share
 
 // Body b's velocity at world point at; 0 for the static world (b 0).
 void point_velocity(dBodyID b, const float at[3], float out[3])
@@ -164,9 +165,16 @@ int collide_shape_shape(Shape *a, dBodyID a_body, const float a_pos[3], const fl
     if (!shape_place(a, a_pos, a_rot) || !shape_place(b, b_pos, b_rot))
         return 0;
     int touched = 0;
-    for (int32_t i = 0; i < a->count; i++)
+    for (int32_t i = 0; i < a->count; i++) {
+        // A point clear of b's bounding sphere (with slack far above the
+        // rounding of placing b's points) touches none of b's points.
+        const ShapePoint &q = a->points[i];
+        const float reach = (q.radius + b->radius) * (1 + POINT_BOUND_SLACK_SHARE) + POINT_BOUND_SLACK;
+        if (!g_collide_plain && sq(q.x - b_pos[0]) + sq(q.y - b_pos[1]) + sq(q.z - b_pos[2]) > reach * reach)
+            continue;
         for (int32_t j = 0; j < b->count; j++)
-            touched |= collide_point_hull(&a->points[i], a_body, &b->points[j], b_body, mode, nullptr);
+            touched |= collide_point_hull(&q, a_body, &b->points[j], b_body, mode, nullptr);
+    }
     return touched;
 }
 

@@ -321,9 +321,40 @@ int collide_sphere_terrain(const Terrain *t, const float centre[3], float radius
 constexpr float SHAPE_GROUND_SPRING = 2500;
 constexpr float SHAPE_GROUND_DAMPER = 250;
 
+namespace {
+
+// Slack on a whole shape's bound (ft, and a share of its radius): far above
+// the rounding of placing its points and of the reciprocal spacing below.
+constexpr float SHAPE_BOUND_SLACK = 1.0f / 64.0f, SHAPE_BOUND_SLACK_SHARE = 1.0f / 4096.0f;
+
+// 1 when the whole shape, a sphere of its radius about pos, is clearly above
+// the ground: its cells hold every cell a point's sphere would search and
+// its lowest reach is below every point's, so every point's search would
+// find the ground clear below it. 0 when that cannot be told.
+int shape_clear_above(const Terrain *t, const Shape *s, const float pos[3])
+{
+    if (!terrain_usable(t) || !centre_ok(pos, s->radius))
+        return 0;
+    const float reach = s->radius * (1 + SHAPE_BOUND_SLACK_SHARE) + SHAPE_BOUND_SLACK, inv = 1.0f / t->spacing;
+    CellRange ri, rk;
+    for (int axis = 0; axis < 2; axis++) {
+        const float c = pos[axis * 2];
+        const int32_t lo = terrain_float_to_index(floorf((c - reach) * inv), -CELL_INDEX_LIMIT, CELL_INDEX_LIMIT);
+        const int32_t end = terrain_float_to_index(ceilf((c + reach) * inv), -CELL_INDEX_LIMIT, CELL_INDEX_LIMIT);
+        if (end - lo > CELL_RANGE_MAX)  // a point's area could be cut to its middle: no bound
+            return 0;
+        (axis ? rk : ri) = CellRange{lo, end > lo ? end - lo : 0};
+    }
+    return clear_above(t, ri, rk, pos[1] - reach);
+}
+
+}  // namespace
+
 int collide_shape_terrain(Shape *s, dBodyID body, const float pos[3], const float rot[9], const Terrain *t)
 {
     if (!s || !shape_place(s, pos, rot))
+        return 0;
+    if (!g_collide_plain && shape_clear_above(t, s, pos))
         return 0;
     int touched = 0;
     for (int32_t i = 0; i < s->count; i++) {

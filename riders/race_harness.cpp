@@ -13,7 +13,11 @@
 
 #include "terrain/terrain.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+
+int32_t g_collide_plain;
 
 namespace {
 
@@ -31,6 +35,7 @@ struct Moving {
     float speed2;  // squared speed of the frame
     float reach;   // of its parts from the frame's position
     Rider *rider;
+    Vec3f frame;   // the frame's position
 };
 
 int faster_first(const void *a, const void *b)
@@ -45,12 +50,56 @@ int faster_first(const void *a, const void *b)
 // that remain are tested in the same order.
 bool may_touch(const Moving &a, const Moving &b)
 {
-    Vec3f d = body_pos(a.rider->bodies[RIDER_BODY_FRAME]) - body_pos(b.rider->bodies[RIDER_BODY_FRAME]);
+    Vec3f d = a.frame - b.frame;
     float reach = a.reach + b.reach, d2 = vlen2(d);
     return !(d2 > reach * reach) || !std::isfinite(d2) || !std::isfinite(reach);
 }
 
 bool remote(int slot) { return g_rider_slot_kind[slot] == SLOT_REMOTE; }
+
+// The pass's riders fastest first, their poses (read once, after the
+// ground contacts) and the pairs that may touch as list indices (i < j).
+Moving g_moving[MAX_RIDERS];
+RiderPoses g_moving_poses[MAX_RIDERS];
+int32_t g_by_x[MAX_RIDERS];
+uint32_t g_pairs[MAX_RIDERS * (MAX_RIDERS - 1) / 2];  // i << 8 | j
+static_assert(MAX_RIDERS <= 256);
+
+// Sweep along x: a pair whose frames' x differ by more than the first
+// rider's reach and the largest reach (with a share to spare for rounding)
+// fails may_touch, and so does every pair farther along. The pairs found
+// are put back in list order, so they are tested as the plain pass tests
+// them. A position or reach that is not finite takes the plain pass.
+int32_t sweep_pairs(int32_t n)
+{
+    constexpr float SWEEP_SLACK_SHARE = 1.0f / 1024.0f, SWEEP_SLACK = 1.0f / 64.0f;
+    float widest = 0;
+    for (int32_t i = 0; i < n; i++) {
+        const Moving &m = g_moving[i];
+        if (!std::isfinite(m.frame.x) || !std::isfinite(m.frame.y) || !std::isfinite(m.frame.z) ||
+            !std::isfinite(m.reach))
+            return -1;
+        widest = std::fmax(widest, m.reach);
+        g_by_x[i] = i;
+    }
+    std::sort(g_by_x, g_by_x + n, [](int32_t a, int32_t b) { return g_moving[a].frame.x < g_moving[b].frame.x; });
+    int32_t count = 0;
+    for (int32_t u = 0; u < n; u++) {
+        const Moving &a = g_moving[g_by_x[u]];
+        const float limit = (a.reach + widest) * (1 + SWEEP_SLACK_SHARE) + SWEEP_SLACK;
+        for (int32_t v = u + 1; v < n; v++) {
+            const Moving &b = g_moving[g_by_x[v]];
+            if (b.frame.x - a.frame.x > limit)
+                break;
+            if (!may_touch(a, b))
+                continue;
+            const uint32_t i = uint32_t(g_by_x[u]), j = uint32_t(g_by_x[v]);
+            g_pairs[count++] = i < j ? i << 8 | j : j << 8 | i;
+        }
+    }
+    std::sort(g_pairs, g_pairs + count);
+    return count;
+}
 
 }  // namespace
 
@@ -58,7 +107,7 @@ bool remote(int slot) { return g_rider_slot_kind[slot] == SLOT_REMOTE; }
 // then every pair of the riders simulated here, fastest first.
 void race_harness_collision_pass()
 {
-    static Moving list[MAX_RIDERS];
+    Moving *list = g_moving;
     int32_t n = 0;
     for (int i = 0; i < MAX_RIDERS; i++) {
         Rider *r = g_riders[i];
@@ -69,17 +118,30 @@ void race_harness_collision_pass()
             continue;
         }
         trackobj_collide_rider(r);
-        list[n++] = {vlen2(body_vel(r->bodies[RIDER_BODY_FRAME])), rider_collision_reach(r), r};
+        list[n++] = {vlen2(body_vel(r->bodies[RIDER_BODY_FRAME])), 0, r, body_pos(r->bodies[RIDER_BODY_FRAME])};
     }
     sort_heap(list, n, sizeof(Moving), faster_first);
-    for (int32_t i = 0; i < n; i++)
-        for (int32_t j = i + 1; j < n; j++)
-            if (may_touch(list[i], list[j]))
-                collide_riders(list[i].rider, list[j].rider, 0);
+    for (int32_t i = 0; i < n; i++) {
+        rider_poses_read(list[i].rider, &g_moving_poses[i]);
+        list[i].reach = rider_posed_reach(list[i].rider, &g_moving_poses[i]);
+    }
+    const int32_t pairs = g_collide_plain ? -1 : sweep_pairs(n);
+    if (pairs < 0) {
+        for (int32_t i = 0; i < n; i++)
+            for (int32_t j = i + 1; j < n; j++)
+                if (may_touch(list[i], list[j]))
+                    collide_riders(list[i].rider, list[j].rider, 0);
+        return;
+    }
+    for (int32_t k = 0; k < pairs; k++) {
+        const uint32_t i = g_pairs[k] >> 8, j = g_pairs[k] & 255;
+        collide_posed_riders(list[i].rider, &g_moving_poses[i], list[j].rider, &g_moving_poses[j], 0);
+    }
 }
 
 void race_harness_world_step(RaceTickTimes *times)
 {
+    physics_world_threads_apply();
     int64_t t0 = times ? now_ns() : 0;
     dWorldStep(g_physics_world, TICK_DT);
     if (times)
@@ -179,7 +241,11 @@ int race_harness_place(Rider *r, float x, float z, float heading)
     return ok;
 }
 
-void race_harness_bare_step() { dWorldStep(g_physics_world, TICK_DT); }
+void race_harness_bare_step()
+{
+    physics_world_threads_apply();
+    dWorldStep(g_physics_world, TICK_DT);
+}
 
 void race_harness_frame_pose(const Rider *r, float pos[3], float *heading)
 {

@@ -224,6 +224,11 @@ void riders_init();
 void riders_shutdown();
 void physics_world_open();
 void physics_world_close();
+// The world steps its islands on g_physics_threads threads (clamped to
+// 1..PHYSICS_THREADS_MAX): the library's own pool, made or remade here when
+// the count changed since the last call, released at 1 and by
+// physics_world_close. The world step calls it first.
+void physics_world_threads_apply();
 
 // Values handed to the physics library pass through one guard (riders/
 // riders_local.h): a value that is not finite is logged and replaced by a
@@ -655,6 +660,11 @@ void race_harness_tick(RaceTickTimes *times);
 // slot order (SLOT_REMOTE riders get rider_tick_stub), then every pair of
 // the others fastest first, pairs too far apart to touch skipped.
 void race_harness_collision_pass();
+// For the tests that hold the fast collision pass to the plain one: 1 makes
+// the pass test every pair of riders, part against part, every shape
+// sphere against the ground with no whole-shape bound first, and every
+// point of a shape against every point of another (0).
+extern int32_t g_collide_plain;
 // One world step with the full stepper (its nanoseconds added to
 // times->step_ns when times is not null), then the contact group emptied.
 void race_harness_world_step(RaceTickTimes *times);

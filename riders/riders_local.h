@@ -239,6 +239,22 @@ int collide_body_shapes(Shape *a, dBodyID a_body, Shape *b, dBodyID b_body, int3
 // the normal pointing into the wheel.
 int collide_shape_wheel(Shape *s, dBodyID body, const float pos[3], const float rot[9], Wheel *w, int32_t mode);
 
+// A rider's body poses as the collision tests take them (floats, read
+// once): a collision pass reads them after the ground contacts, when no
+// body moves again before the step.
+struct RiderPoses {
+    float pos[RIDER_BODY_COUNT][3], rot[RIDER_BODY_COUNT][9];
+};
+void rider_poses_read(const Rider *r, RiderPoses *out);
+// rider_collision_reach, collide_shape_rider, collide_riders and
+// collide_rider_object with the riders' poses given.
+float rider_posed_reach(const Rider *r, const RiderPoses *poses);
+int32_t collide_shape_posed_rider(Rider *r, const RiderPoses *poses, Shape *s, dxBody *body, const float pos[3],
+                                  const float rot[9], int32_t mode, int front_detect_only);
+int32_t collide_posed_riders(Rider *a, const RiderPoses *pa, Rider *b, const RiderPoses *pb, int online);
+int32_t collide_posed_rider_object(Rider *r, const RiderPoses *poses, Shape *s, dxBody *body, const float pos[3],
+                                   const float rot[9]);
+
 // ---------------------------------------------------------------- controls and packed states
 
 // g clamped to 0..5, then lowered past the gears the bike lacks (ratio

@@ -105,6 +105,16 @@ extern int32_t g_net_race_mode;       // NET_RACE_MODE_WARMUP skips rider-rider 
 
 extern float g_erode_level;           // 0..100; 0 makes no ruts (0)
 extern int32_t g_roost_frequency;     // 0..1000 roost particles per hundred per wheel and tick (1000)
+// 1..PHYSICS_THREADS_MAX threads step the world's islands; 1 steps them on
+// the calling thread alone (1). Keep 1 for races: with more, the physics
+// library also splits each island's joints over the threads and lays their
+// rows out in the order the threads finish, so the same race rounds
+// differently from run to run (demos, the network and learned lines need
+// the same race every time). Only the benchmarks set more.
+// CONFIG KEY: the options table names it (fixed at 1 until the library
+// steps islands alike on any thread count).
+constexpr int32_t PHYSICS_THREADS_MAX = 64;
+extern int32_t g_physics_threads;
 extern int32_t g_learn_lines;         // robots learn lines: "--learn" / "--nolearn" (0)
 extern int32_t g_practice;            // "--practice" (0)
 extern int32_t g_model_generation;    // advanced by each race reset before the track loads (0)

@@ -58,6 +58,7 @@ int32_t g_net_race_mode;
 
 float g_erode_level;
 int32_t g_roost_frequency = 1000;
+int32_t g_physics_threads = 1;
 int32_t g_learn_lines;
 int32_t g_practice;
 int32_t g_model_generation;

@@ -53,6 +53,7 @@ void main_sound_frame(const MainState *m, float volume)
             if (g_rider_slot_kind[k] == SLOT_LOCAL && k != g_viewed_slot && g_net_race_mode == NET_RACE_MODE_WARMUP)
                 g = 0;
         }
+        e->playback_gain = g_demo_playback_gain[k];  // a demo rider whose file ran out falls silent
         sound_engine_update(r, e, g);
     }
 }

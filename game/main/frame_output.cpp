@@ -71,7 +71,12 @@ void main_draw_view(int32_t width, int32_t height)
         view_draw_progress("");
         break;
     }
-    // CALL POINT (HUD): the rider panel and race overlay over the scene.
+    if (g_main.options.hidden_hud)
+        return;
+    if (g_main.view == VIEW_FIRST_PERSON || g_main.view == VIEW_CHASE)
+        hud_draw_rider_panel(v);
+    if (g_main.view != VIEW_TITLE)
+        hud_draw_race_overlay(v);
 }
 
 void main_draw_progress(const char *text)

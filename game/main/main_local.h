@@ -23,6 +23,8 @@ struct MainState {
     double target_time, sim_time;    // T and S, seconds
     int64_t last_clock_usec;
     int32_t key_pause;               // input code of the Pause key, 0 = none
+    int32_t key_escape;              // opens and closes the menus
+    int32_t menu_mouse_x, menu_mouse_y;  // the mouse as the menus last saw it
     int32_t key_screenshot;          // input code of the Screenshot key, 0 = none
     int screenshot;                  // save the next frame before it is shown
     int32_t event_generation;        // g_model_generation the cameras were set for
@@ -49,6 +51,10 @@ void main_gl_finish();
 void main_gl_initial_state();
 // The progress screen of a race reset.
 void main_draw_progress(const char *text);
+// The menus' share of a pressed key: 1 when they took it.
+int main_menu_event(MainState *m, int32_t code);
+// Once per pass: hover, or the drag code while the button is held.
+void main_menu_mouse(MainState *m);
 // The engine sounds: the race reset's hooks, the frame's synthesis at the
 // volume setting (0..10), and the tables and waves freed at shutdown.
 void main_sound_install_hooks();

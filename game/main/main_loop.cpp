@@ -15,6 +15,7 @@
 
 #include <ode/ode.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -69,8 +70,8 @@ void handle_event(MainState *m, int32_t code, int32_t pressed)
     controls_key_event(m->channels, code, pressed);
     if (pressed && controls_watch_press(g_window, code))
         return;
-    // CALL POINT (menus): Esc opens or closes the menus; an open menu takes
-    // the press (menu_handle_key); the Chat key opens the console.
+    if (pressed && main_menu_event(m, code))
+        return;
     if (m->view == VIEW_TITLE)
         return;
     // CALL POINT (editor): editor_handle_key first in VIEW_EDITOR.
@@ -122,8 +123,10 @@ void one_tick(MainState *m, int64_t now_usec)
         // CALL POINT (demos): the time-trial abort on Back up.
         controls_hand_over(g_riders[v], m->controls);
     }
-    // While spectating the channels drive the cameras. CALL POINT (menus):
-    // an open menu over a local rider ends the tick offline.
+    if (g_menu_screen != MENU_NONE && !g_net_online && v >= 0 && v < MAX_RIDERS && g_riders[v] &&
+        g_rider_slot_kind[v] == SLOT_LOCAL)
+        return;  // a menu over the local rider holds the race offline
+    // While spectating the channels drive the cameras.
     const int spectating = v >= 0 && v < MAX_RIDERS && g_rider_slot_kind[v] != SLOT_LOCAL;
     if (spectating && (m->view == VIEW_CHASE || m->view == VIEW_TRACKSIDE))
         camera_spectator_tick(m->controls, m->view == VIEW_TRACKSIDE, m->paused);
@@ -132,7 +135,9 @@ void one_tick(MainState *m, int64_t now_usec)
         if (!g_net_online)
             return;
     }
-    // CALL POINT (network client): client_tick; online the pause is off.
+    client_tick();  // online the race goes on under a pause
+    if (g_net_online)
+        m->paused = 0;
     if (!m->paused && m->view != VIEW_TITLE && (!g_net_online || g_server_tick > 0)) {
         race_tick();
         record_audio_block(m);
@@ -151,7 +156,8 @@ void draw_frame(MainState *m)
     main_draw_view(frame->width, frame->height);
     if (m->record_video && !m->paused && m->view != VIEW_TITLE && !main_write_video_frame(frame->width, frame->height))
         m->record_video = 0;
-    // CALL POINT (HUD and menus): "Paused", the warm-up line and menu_draw.
+    // CALL POINT (HUD): "Paused" and the warm-up line.
+    menu_draw();
     if (m->screenshot) {  // before the swap: the back buffer is undefined after it
         view_save_screenshot();
         m->screenshot = 0;
@@ -221,7 +227,10 @@ void main_loop()
             g_mouse_x = loam_axis_read(m->mouse_x);
         if (m->mouse_y)
             g_mouse_y = loam_axis_read(m->mouse_y);
-        // CALL POINT (menus): mouse drags and hover over an open menu.
+        g_hud_frame_time_max = std::max(g_hud_frame_time_max, float(elapsed));
+        g_hud_frame_time_min = std::min(g_hud_frame_time_min, float(elapsed));
+        g_menu_screen_changed = 0;
+        main_menu_mouse(m);
         while (m->sim_time < m->target_time && !g_quit)
             one_tick(m, now);
         if (m->options.warp && m->view != VIEW_TITLE)

@@ -9,6 +9,7 @@
 #include "files/files.h"
 #include "gfx/gfx.h"
 #include "loam/loam.h"
+#include "net/net.h"
 #include "present/present.h"
 #include "riders/riders.h"
 #include "terrain/terrain.h"
@@ -89,7 +90,7 @@ void graphics_start()
     main_gl_initial_state();
     font_load_all();
     g_tex_title = tex_load("!@title.png");
-    // CALL POINT (HUD): "!@tach.png", "!@shifter.png" and "!@pitboard.png".
+    hud_load_textures();
 }
 
 void input_start(MainState *m)
@@ -104,6 +105,9 @@ void input_start(MainState *m)
     loam_input_code_from_name(g_window, &g_menu_key_enter, "enter");
     loam_input_code_from_name(g_window, &g_menu_key_keypad_enter, "keypad enter");
     loam_input_code_from_name(g_window, &g_menu_key_click, "cursor-left");
+    loam_input_code_from_name(g_window, &g_menu_key_up, "up");
+    loam_input_code_from_name(g_window, &g_menu_key_down, "down");
+    loam_input_code_from_name(g_window, &m->key_escape, "esc");
 }
 
 // Start-up before the window: 0 with *code the exit code when the program
@@ -183,28 +187,38 @@ void start_event(MainState *m)
         g_lineup[k] = LINEUP_EMPTY;
     }
     g_standings_count = 0;
-    // CALL POINT (demos): a named demo is opened here and its track wins;
-    // until demos play, the demo argument is noted and "--track" holds.
-    if (g_demo_file_name)
-        msg_printf("Can't play '%.900s': demo playback is not built yet\n", g_demo_file_name);
     g_lineup[0] = LINEUP_ROBOT;
     g_race_progress = main_draw_progress;
-    if (m->start_track)
-        race_reset(g_lineup, g_demo_file_name != nullptr, 0, 0, 1000, g_robot_skill);
-    g_demo_file_name = nullptr;
+    snapshot_clear_all();
+    if (g_server_address)
+        client_set_server(g_server_address, g_server_password);
+    // A demo named on the command line plays on its own track.
+    if (g_demo_file_name) {
+        const char *name = g_demo_file_name;
+        demo_play(name);
+        if (!g_demo_in)
+            msg_printf("Can't play '%.900s'\n", name);
+    } else if (m->start_track) {
+        race_reset(g_lineup, 0, 0, 0, 1000, g_robot_skill);
+    }
     m->view = VIEW_FIRST_PERSON;
-    // CALL POINT (menus): g_menu_screen = MENU_MAIN (MENU_NONE when connecting).
+    menu_track_list_changed();
+    menu_build_demo_list();
+    g_menu_screen = g_server_address ? MENU_NONE : MENU_MAIN;
+    g_menu_cursor = 0;
 }
 
 void shutdown(MainState *m)
 {
-    // CALL POINT (network client): the goodbye datagram and client_reset.
+    client_leave();
     // CALL POINT (points series): series_record_event.
     if (race_track_loaded() && g_lines_file_index >= 0 && g_lines_file_index < 3)
         lines_save(g_lines_file_names[g_lines_file_index]);  // writes only while learning
     lines_empty_all();
+    menu_free_demo_list();
     race_free_riders();
-    // CALL POINT (demos): playback and recording closed.
+    demo_close_playback();
+    demo_close_recording();
     race_free_track();
     physics_world_close();
     riders_shutdown();

@@ -25,11 +25,14 @@ constexpr int32_t ROBOTS = 8;
 constexpr int32_t RACE_LAPS = SANITIZED ? 1 : 3;  // the sanitizer build rides a shorter race
 constexpr int32_t TICK_LIMIT = 128 * 60 * 12;
 
-void lineup_of_robots()
+// robots robots, after the local rider when local is 1.
+void lineup_of_robots(int32_t robots = ROBOTS, int32_t local = 0)
 {
     memset(g_lineup, 0, sizeof g_lineup);
-    for (int32_t k = 0; k < ROBOTS; k++)
-        g_lineup[k] = LINEUP_ROBOT;
+    for (int32_t k = 0; k < robots; k++)
+        g_lineup[local + k] = LINEUP_ROBOT;
+    if (local)
+        g_lineup[0] = LINEUP_LOCAL;
 }
 
 uint64_t state_hash()
@@ -64,9 +67,10 @@ class CedarRace : public ::testing::Test {
     // A race of eight robots from a reset at g_tick = tick; hashes, when not
     // null, gets the state after each tick. Runs at most ticks ticks, or
     // until the results are final.
-    static void race(int32_t tick, int32_t ticks, std::vector<uint64_t> *hashes)
+    static void race(int32_t tick, int32_t ticks, std::vector<uint64_t> *hashes, int32_t robots = ROBOTS,
+                     int32_t local = 0)
     {
-        lineup_of_robots();
+        lineup_of_robots(robots, local);
         g_tick = tick;
         race_reset(g_lineup, 0, 0, 0, RACE_LAPS, 1);
         for (int32_t i = 0; i < ticks && !g_results_final; i++) {
@@ -167,4 +171,25 @@ TEST_F(CedarRace, SameEventSameStates)
     for (Rider *r : g_riders)
         moved += r && r->checkpoints_passed > 0;
     EXPECT_EQ(moved, ROBOTS);  // a race, not bikes at rest
+}
+
+// The fast collision pass (a sorted broad phase, whole-shape bounds before
+// the sphere tests, poses read once) gives the rider states of the plain
+// pass at every tick of a crowded start: a standing local rider and 31
+// robots leaving the gate together, into each other and the ground.
+TEST_F(CedarRace, FastCollisionPassSameStates)
+{
+    const int32_t ticks = 128 * 16;
+    std::vector<uint64_t> plain, fast;
+    g_collide_plain = 1;
+    race(777, ticks, &plain, 31, 1);
+    int32_t riders_met = 0;
+    for (Rider *r : g_riders)
+        riders_met += r && r->last_rider_hit_tick > 0;
+    g_collide_plain = 0;
+    race(777, ticks, &fast, 31, 1);
+    EXPECT_GE(riders_met, 2);  // a pair at least touched
+    ASSERT_EQ(fast.size(), plain.size());
+    for (size_t i = 0; i < plain.size(); i++)
+        ASSERT_EQ(fast[i], plain[i]) << "tick " << i;
 }

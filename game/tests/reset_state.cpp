@@ -1,14 +1,21 @@
 // Run whole, this program starts every test from a fresh process's state:
 // the file layer's folders, the texture and model caches (each race
-// fixture opens and closes the physics and the shape cache itself), and
-// every setting and binding at its default.
+// fixture opens and closes the physics and the shape cache itself), every
+// setting and binding at its default, and no connection, demo or snapshot
+// of an earlier test.
 #include "files/tests/reset_state.h"
 #include "game/game.h"
 #include "gfx/tests/reset_state.h"
+#include "net/net.h"
 #include "testsupport/rvtest.h"
 
 static const int g_reset_game = rvtest_register_reset([] {
     reset_files_state();
     reset_graphics_state();
+    client_reset();
+    demo_close_playback();
+    demo_close_recording();
+    g_demo_file_name = nullptr;
+    snapshot_clear_all();
     settings_reset_defaults();
 });

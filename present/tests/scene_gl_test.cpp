@@ -14,6 +14,7 @@
 #include "present/globals/present_globals.h"
 #include "riders/riders.h"
 #include "terrain/terrain.h"
+#include "present/tests/gl_frame.h"
 #include "testsupport/rvtest.h"
 
 #include <gtest/gtest.h>
@@ -27,33 +28,8 @@ extern int g_scene_suite_open;  // the program's reset leaves the suite's GL sta
 
 namespace {
 
-constexpr int32_t W = 640, H = 480;
+using namespace gl_frame;
 LoamWindow *g_test_window;
-
-struct Rgb {
-    int r, g, b;
-};
-
-std::vector<uint8_t> read_frame()
-{
-    std::vector<uint8_t> rgb(size_t(W) * H * 3);
-    glFinish();
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    return rgb;
-}
-
-Rgb pixel(const std::vector<uint8_t> &f, int x, int y_from_top)
-{
-    const uint8_t *p = &f[(size_t(H - 1 - y_from_top) * W + size_t(x)) * 3];
-    return {p[0], p[1], p[2]};
-}
-
-void save(const char *name, const std::vector<uint8_t> &f)
-{
-    const std::string path = rvtest_bin_dir() + name;
-    EXPECT_EQ(img_write_png_rgb(path.c_str(), f.data(), W, H), 1) << path;
-}
 
 uint32_t solid(uint8_t r, uint8_t g, uint8_t b)
 {

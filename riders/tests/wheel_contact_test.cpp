@@ -548,3 +548,55 @@ TEST_F(ContactTest, ShapesOnTheGroundAndOnEachOther)
 }
 
 }  // namespace
+
+namespace {
+
+// The whole-shape bound before the point searches changes nothing: spread
+// shapes turned and lowered through bumpy ground (on the grid, at its edge
+// and off it) touch, and make the same joints, with the bound as without
+// it; so does a sphere hung straight below its body onto flat ground, where
+// the bound is tightest.
+TEST_F(ContactTest, ShapeGroundBoundChangesNothing)
+{
+    Shape *spread = make_shape({sphere_at(0, 0, 0, 0.2f), sphere_at(1.5f, -0.4f, 0.3f, 0.15f),
+                                sphere_at(-0.7f, 1.2f, -1.1f, 0.3f), sphere_at(0.2f, -1.3f, 0.9f, 0.1f)});
+    Shape *hung = make_shape({sphere_at(0, -1, 0, 0.25f)});
+    ASSERT_NE(spread, nullptr);
+    ASSERT_NE(hung, nullptr);
+    dBodyID b = dBodyCreate(g_physics_world);
+    const float xs[] = {40.3f, 133.7f, 0.4f, 511.2f, -3.0f}, turns[] = {0, 0.7f, 2.9f};
+    for (int32_t bumpy = 0; bumpy < 2; bumpy++) {
+        shape_ground([&](float x, float z) {
+            return bumpy ? 3 * std::sin(x * 0.13f) * std::cos(z * 0.07f) + 0.5f * std::sin(x + z) : 1.5f;
+        });
+        int32_t touched = 0, cases = 0;
+        for (float x : xs)
+            for (float turn : turns) {
+                const float c = std::cos(turn), sn = std::sin(turn);
+                const float turned[9] = {c, -sn, 0, sn * 0.6f, c * 0.6f, -0.8f, sn * 0.8f, c * 0.8f, 0.6f};
+                const float *rot = bumpy ? turned : IDENTITY;
+                Shape *s = bumpy ? spread : hung;
+                const float z = x * 0.5f + 60, ground = terrain_height_at(t, x, z);
+                for (float dy = -1.5f; dy <= 3.5f; dy += 1.0f / 128) {
+                    const float pos[3] = {x, ground + dy, z};
+                    int32_t result[2], joints[2];
+                    for (int32_t plain = 0; plain < 2; plain++) {
+                        g_collide_plain = plain;
+                        result[plain] = collide_shape_terrain(s, b, pos, rot, t);
+                        joints[plain] = contact_joints(b);
+                        dJointGroupEmpty(g_contact_group);
+                    }
+                    ASSERT_EQ(result[0], result[1]) << bumpy << " " << x << " " << turn << " " << dy;
+                    ASSERT_EQ(joints[0], joints[1]) << bumpy << " " << x << " " << turn << " " << dy;
+                    touched += result[1], cases++;
+                }
+            }
+        EXPECT_GT(touched, 0) << bumpy;
+        EXPECT_LT(touched, cases) << bumpy;
+    }
+    g_collide_plain = 0;
+    shape_free(hung);
+    shape_free(spread);
+}
+
+}  // namespace

@@ -1,0 +1,311 @@
+// The network client: the connection's state machine, the repeats that
+// keep it going, the local rider's states and timing, and the one reliable
+// message in flight.
+#include "game/game.h"
+
+#include "files/files.h"
+#include "game/client_local.h"
+#include "net/net.h"
+#include "riders/riders.h"
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+int32_t g_net_socket = UDP_NO_SOCKET;
+ClientState g_client_state = CLIENT_CONTACT;
+double g_client_last_send;
+uint32_t g_session_id, g_race_serial, g_newest_server_tick;
+int32_t g_last_info_slot = SLOT_NONE;
+int32_t g_net_slot_kinds[MAX_RIDERS];
+int32_t g_net_race_ticks, g_net_race_laps, g_net_start_tick;
+uint8_t g_server_track_digest[20];
+const char *g_server_track_dir;
+int32_t g_rider_info_dirty, g_timing_reported, g_record_demo;
+const char *g_slot_bike_name[MAX_RIDERS], *g_slot_gear_name[MAX_RIDERS], *g_slot_bike_graphics[MAX_RIDERS],
+    *g_slot_wheel_graphics[MAX_RIDERS], *g_slot_helmet_name[MAX_RIDERS], *g_slot_rider_name[MAX_RIDERS];
+char g_slot_rider_number[MAX_RIDERS][4];
+int32_t g_send_file_ready;
+Stream *g_send_file;
+char g_send_file_text[300];
+UdpAddress g_server_udp_address;
+
+
+namespace {
+
+constexpr int32_t SEND_QUEUE_MAX = 64;  // reliable messages waiting; file chunks wait for room
+constexpr double STATE_REPEAT = 1.0, RELIABLE_REPEAT = 0.5, FILE_CHUNK_EVERY = 0.25;
+
+struct ReliableMessage {
+    double next_send;  // 0 = at the first chance
+    uint32_t seq;
+    int32_t length;
+    uint8_t packet[NET_RELIABLE_HEADER + NET_RELIABLE_MAX_DATA];
+};
+ReliableMessage g_queue[SEND_QUEUE_MAX];
+int32_t g_queue_head, g_queue_count;
+uint32_t g_reliable_seq;
+
+char g_password[256];          // "" = none
+char g_password_server[1024];  // the address the password was given for
+char g_address_copy[1024];
+double g_send_file_next;
+
+int send(const uint8_t *bytes, int32_t length)
+{
+    if (udp_send(g_net_socket, bytes, length, &g_server_udp_address) >= 0)
+        return 1;
+    if (g_udp_error)
+        msg_printf("sendto error (%.100s)", g_udp_error);
+    return 0;
+}
+
+void send_words(uint8_t kind, std::initializer_list<uint32_t> words, const char *message)
+{
+    uint8_t out[21];
+    const int32_t n = net_build_words(out, kind, uint32_t(g_local_slot), g_session_id, words.begin(),
+                                      int32_t(words.size()));
+    if (send(out, n) && message)
+        msg_print(message);
+}
+
+const char *password_for_this_server()
+{
+    return g_password[0] && g_server_address && strcmp(g_password_server, g_server_address) == 0 ? g_password
+                                                                                               : nullptr;
+}
+
+int connect()
+{
+    if (!g_fixed_files_ok) {
+        msg_print("Fixed file mismatch\n");
+        g_server_address = nullptr;
+        return 0;
+    }
+    int32_t port = DEFAULT_SERVER_PORT;
+    if (!udp_resolve(&g_server_udp_address, g_server_address, &port)) {
+        msg_print("Can't resolve address\n");
+        g_server_address = nullptr;
+        return 0;
+    }
+    g_net_socket = udp_open();
+    if (g_net_socket == UDP_NO_SOCKET) {
+        msg_print("Can't create socket\n");
+        g_server_address = nullptr;
+        return 0;
+    }
+    g_net_online = 1;
+    g_client_state = CLIENT_CONTACT;
+    g_client_last_send = g_game_time;
+    uint8_t c[13];
+    net_build_contact(c, password_for_this_server() != nullptr);
+    if (send(c, 13))
+        msg_print("Contacting server\n");
+    return 1;
+}
+
+void file_chunk()
+{
+    if (!g_send_file_ready || !g_send_file || g_game_time < g_send_file_next || !client_queue_has_room())
+        return;
+    g_send_file_next = g_game_time + FILE_CHUNK_EVERY;
+    uint8_t chunk[10 + 256];
+    memcpy(chunk, "sendpart -", 10);
+    const int32_t n = stream_read(g_send_file, chunk + 10, 256);
+    if (n >= 1) {
+        client_queue_reliable(RMSG_COMMAND, chunk, 10 + n);
+        return;
+    }
+    stream_close(g_send_file);
+    g_send_file = nullptr;
+    client_queue_reliable(RMSG_COMMAND, g_send_file_text, int32_t(strlen(g_send_file_text)));
+}
+
+void resend()
+{
+    if (g_queue_count == 0)
+        return;
+    ReliableMessage &m = g_queue[g_queue_head];
+    if (!(m.next_send < g_game_time))
+        return;
+    m.next_send = g_game_time + RELIABLE_REPEAT;
+    send(m.packet, m.length);
+}
+
+void connected_duties()
+{
+    Rider *r = g_local_slot < MAX_RIDERS ? g_riders[g_local_slot] : nullptr;
+    if (g_local_slot != SLOT_NONE && g_net_race_mode != NET_RACE_MODE_WARMUP && r) {
+        const int32_t n = rider_get_checkpoints_passed(r);
+        if (n != g_timing_reported) {
+            g_timing_reported = n;
+            uint8_t t[12];
+            net_put_u32(t, g_race_serial);
+            net_put_u32(t + 4, uint32_t(n - 1));
+            net_put_u32(t + 8, uint32_t(rider_get_checkpoint_tick(r, n - 1)));
+            client_queue_reliable(RMSG_TIMING, t, 12);
+        }
+        if ((g_tick & 3) == 0) {
+            uint8_t state[PACKED_STATE_SIZE], out[60];
+            rider_pack_state(r, state);
+            net_build_state(out, uint32_t(g_local_slot), g_session_id, g_race_serial, g_newest_server_tick,
+                            uint32_t(g_tick), state);
+            send(out, 60);
+        }
+    }
+    if (g_rider_info_dirty) {
+        // CALL POINT (menus): not while the Bike Setup screen or the list
+        // chooser is open.
+        char text[NET_RIDER_INFO_ROOM];
+        client_build_info(text, sizeof text);
+        client_queue_reliable(RMSG_INFO, text, int32_t(strlen(text)));
+        g_rider_info_dirty = 0;
+    }
+}
+
+void state_machine()
+{
+    if (g_client_state != CLIENT_CONNECTED && g_game_time < g_client_last_send + STATE_REPEAT)
+        return;
+    g_client_last_send = g_game_time;
+    const uint32_t slot = uint32_t(g_local_slot), session = g_session_id;
+    switch (g_client_state) {
+    case CLIENT_CONTACT: {
+        uint8_t c[13];
+        net_build_contact(c, password_for_this_server() != nullptr);
+        if (send(c, 13))
+            msg_print("Contacting server\n");
+        break;
+    }
+    case CLIENT_SEND_INFO: {
+        char text[NET_CLIENT_INFO_ROOM];
+        client_build_info(text, sizeof text);
+        uint8_t out[NET_MAX_SEND];
+        const int32_t n = net_build_client_info(out, slot, session,
+                                                net_password_proof(password_for_this_server(), session), text);
+        if (send(out, n))
+            msg_print("Sending client info\n");
+        g_rider_info_dirty = 0;
+        break;
+    }
+    case CLIENT_TRACK_ACK: send_words(PKT_TRACK_ACK, {g_race_serial}, "Sending track acknowledgment\n"); break;
+    case CLIENT_BIKE_ACK: {
+        uint8_t out[17];
+        const uint32_t words[2] = {g_race_serial, uint32_t(g_last_info_slot)};
+        if (send(out, net_build_words(out, PKT_BIKE_ACK, slot, session, words, 2)))
+            msg_printf("Sending bike acknowledgment %d\n", g_last_info_slot);
+        break;
+    }
+    case CLIENT_READY: send_words(PKT_READY, {g_race_serial}, nullptr); break;
+    case CLIENT_RESTART: send_words(PKT_RESTART, {g_race_serial}, "Sending restart\n"); break;
+    case CLIENT_DISCONNECT: send_words(PKT_DISCONNECT, {}, "Disconnecting\n"); break;
+    case CLIENT_CONNECTED: connected_duties(); break;
+    }
+}
+
+}  // namespace
+
+void client_set_server(const char *address, const char *password)
+{
+    if (!address) {
+        g_server_address = nullptr;
+        return;
+    }
+    if (address != g_address_copy)
+        snprintf(g_address_copy, sizeof g_address_copy, "%s", address);
+    g_server_address = g_address_copy;
+    snprintf(g_password, sizeof g_password, "%s", password ? password : "");
+    snprintf(g_password_server, sizeof g_password_server, "%s", address);
+}
+
+int client_queue_has_room() { return g_queue_count < SEND_QUEUE_MAX; }
+
+int client_queue_reliable(uint8_t sub_type, const void *data, int32_t length)
+{
+    if (g_net_socket == UDP_NO_SOCKET) {
+        msg_print("Not connected to server");
+        return 0;
+    }
+    if (!client_queue_has_room()) {
+        msg_print("Send queue full");
+        return 0;
+    }
+    ReliableMessage &m = g_queue[(g_queue_head + g_queue_count++) % SEND_QUEUE_MAX];
+    m.next_send = 0.0;
+    m.seq = g_reliable_seq++;
+    m.length = net_build_reliable(m.packet, uint32_t(g_local_slot), g_session_id, m.seq, sub_type, data, length);
+    return 1;
+}
+
+void client_acknowledged(uint32_t seq)
+{
+    if (g_queue_count > 0 && g_queue[g_queue_head].seq == seq) {
+        g_queue_head = (g_queue_head + 1) % SEND_QUEUE_MAX;
+        g_queue_count--;
+    }
+}
+
+void client_reset()
+{
+    udp_close(g_net_socket);
+    g_net_socket = UDP_NO_SOCKET;
+    g_net_online = 0;
+    g_server_address = nullptr;
+    g_client_state = CLIENT_CONTACT;
+    g_client_last_send = 0.0;
+    g_local_slot = SLOT_NONE;
+    g_session_id = g_race_serial = g_newest_server_tick = 0;
+    g_server_tick = 0;
+    g_net_race_mode = NET_RACE_MODE_WARMUP;
+    g_queue_head = g_queue_count = 0;
+    g_reliable_seq = 0;
+    g_rider_info_dirty = g_timing_reported = 0;
+    g_net_race_ticks = g_net_race_laps = g_net_start_tick = 0;
+    g_no_arcade = 0;
+    g_off_course_bias = 10.0f;
+    g_off_course_scale = 1.5f;
+    g_last_info_slot = SLOT_NONE;
+    // A transfer was asked of the server just left; it goes nowhere else.
+    if (g_send_file)
+        stream_close(g_send_file);
+    g_send_file = nullptr;
+    g_send_file_text[0] = 0;
+    g_send_file_ready = 0;
+    client_reset_receive();
+}
+
+void client_leave()
+{
+    if (g_net_socket != UDP_NO_SOCKET)
+        send_words(PKT_DISCONNECT, {}, nullptr);
+    client_reset();
+}
+
+void client_tick()
+{
+    if (!g_server_address)
+        return;
+    if (g_net_socket == UDP_NO_SOCKET && !connect())
+        return;
+    if (g_server_tick > 0)
+        g_server_tick++;
+    if (g_net_race_mode <= MAX_RIDERS - 1 && g_local_slot < MAX_RIDERS && g_riders[g_local_slot]) {
+        uint8_t state[PACKED_STATE_SIZE];
+        rider_pack_state(g_riders[g_local_slot], state);
+        snapshot_store(g_local_slot, state, g_tick);
+    }
+    client_receive();
+    if (g_net_socket == UDP_NO_SOCKET)
+        return;
+    file_chunk();
+    resend();
+    state_machine();
+}
+
+void client_build_info(char *buffer, int32_t room)
+{
+    // CALL POINT (bike setup menus): the "Bike", graphics variant, "Number"
+    // and "Name" settings.
+    RiderInfoTexts t = {g_bike_models[0] ? g_bike_models[0]->name : "", "", "", "", "", "999", "Player"};
+    net_build_rider_info(buffer, room, &t);
+}

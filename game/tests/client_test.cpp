@@ -1,0 +1,422 @@
+// The network client against a test race server on loopback: a whole
+// connection (password, warm-up, race start, peer states, chat, timing,
+// server commands, disconnect), the same under loss, duplication, delay and
+// reordering, and a table of hostile datagrams that change nothing.
+#include "race_fixture.h"
+
+#include "net/net.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool logged(const char *needle)
+{
+    for (const auto &line : g_msg_lines)
+        if (strstr(line, needle))
+            return true;
+    return false;
+}
+
+std::vector<uint8_t> datagram(std::initializer_list<uint32_t> words, uint8_t kind, const std::string &tail = "")
+{
+    std::vector<uint8_t> d(1 + 4 * words.size());
+    d[0] = kind;
+    size_t i = 0;
+    for (uint32_t w : words)
+        net_put_u32(d.data() + 1 + 4 * i++, w);
+    d.insert(d.end(), tail.begin(), tail.end());
+    return d;
+}
+
+// A race server of the test's own: one client, one peer in slot 0, the
+// protocol's answers, and faults of its own (loss, duplicates, reordering).
+struct TestServer {
+    int fd = -1;
+    int port = 0;
+    sockaddr_in client = {};
+    bool have_client = false;
+    uint32_t session = 0x5eed, serial = 1, tick = 5000;
+    uint8_t digest[20] = {};
+    const char *password = nullptr;
+    int loss_percent = 0;
+    bool duplicate = false, reorder = false;
+    uint32_t rng = 12345;
+    std::vector<uint8_t> held;  // one datagram kept back to arrive late
+    // What the server saw.
+    int contacts = 0, states = 0, proof_ok = -1, disconnects = 0, acks_seen = 0;
+    bool ready = false, connected = false;
+    std::vector<std::string> commands;  // client RMSG texts
+    // The server's own reliable messages, sent until acknowledged.
+    std::vector<std::vector<uint8_t>> outbox;
+    size_t next_out = 0;
+
+    bool open()
+    {
+        fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
+            return false;
+        socklen_t len = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+        port = ntohs(a.sin_port);
+        return true;
+    }
+    ~TestServer()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    uint32_t draw() { return rng = rng * 1103515245u + 12345u, (rng >> 16) % 100; }
+    void raw_send(const std::vector<uint8_t> &d)
+    {
+        sendto(fd, d.data(), d.size(), 0, reinterpret_cast<const sockaddr *>(&client), sizeof client);
+    }
+    void send(const std::vector<uint8_t> &d)
+    {
+        if (!have_client || int(draw()) < loss_percent)
+            return;
+        if (reorder && held.empty() && draw() < 20) {
+            held = d;
+            return;
+        }
+        raw_send(d);
+        if (duplicate && draw() < 20)
+            raw_send(d);
+        if (!held.empty()) {
+            raw_send(held);
+            held.clear();
+        }
+    }
+    void queue_reliable(uint8_t sub_type, const std::string &data)
+    {
+        std::vector<uint8_t> d = datagram({uint32_t(outbox.size())}, PKT_RELIABLE);
+        d.push_back(sub_type);
+        d.insert(d.end(), data.begin(), data.end());
+        outbox.push_back(d);
+    }
+    std::vector<uint8_t> peer_state(uint32_t t)
+    {
+        std::vector<uint8_t> d = datagram({serial, tick, 0, 1}, PKT_STATE);
+        uint8_t e[NET_STATE_ENTRY_SIZE] = {};
+        e[0] = 0;  // slot 0
+        e[2] = 3;  // ping
+        net_put_u32(e + 4, t);
+        if (g_riders[0])
+            rider_pack_state(g_riders[0], e + 8);
+        d.insert(d.end(), e, e + sizeof e);
+        return d;
+    }
+    void pump()
+    {
+        uint8_t b[2048];
+        for (int n = 0; n < 10000; n++) {
+            sockaddr_in from;
+            socklen_t len = sizeof from;
+            const ssize_t got = recvfrom(fd, b, sizeof b, 0, reinterpret_cast<sockaddr *>(&from), &len);
+            if (got <= 0)
+                break;
+            if (int(draw()) < loss_percent)
+                continue;  // lost on the way in
+            client = from;
+            have_client = true;
+            handle(b, int(got));
+        }
+        tick++;
+        if (connected) {
+            if (tick % 4 == 0)
+                send(peer_state(tick));
+            if (next_out < outbox.size() && tick % 16 == 0)
+                send(outbox[next_out]);
+        }
+    }
+    void handle(const uint8_t *b, int n)
+    {
+        const std::string info = "Bike|../../evil|||lid\n12\nPeer\x1b[2J";
+        switch (b[0]) {
+        case PKT_CONTACT:
+            contacts++;
+            send(datagram({1, session, SERVER_VERSION}, PKT_ACCEPT));
+            break;
+        case PKT_CLIENT_INFO: {
+            if (n < 41)
+                break;
+            const uint32_t proof = net_get_u32(b + 9);
+            proof_ok = proof == net_password_proof(password, session);
+            std::vector<uint8_t> t = datagram({serial, 0, 2, 1800}, PKT_TRACK);
+            t.insert(t.end(), digest, digest + 20);
+            const std::string name = "starter_valley";
+            t.insert(t.end(), name.begin(), name.end());
+            send(t);
+            break;
+        }
+        case PKT_TRACK_ACK: send(datagram({serial, 0}, PKT_RIDER_INFO, info)); break;
+        case PKT_BIKE_ACK: send(datagram({serial, 1}, PKT_RACE_START, "Bike\n7\nMe")); break;
+        case PKT_READY:
+            ready = true;
+            connected = true;
+            send(datagram({serial, tick, 0}, PKT_CLOCK));
+            break;
+        case PKT_STATE: states++; break;
+        case PKT_RELIABLE:
+            if (n >= 14) {
+                commands.emplace_back(reinterpret_cast<const char *>(b + 14), size_t(n - 14));
+                send(datagram({net_get_u32(b + 9)}, PKT_ACK));
+            }
+            break;
+        case PKT_ACK:
+            acks_seen++;
+            if (n >= 13 && net_get_u32(b + 9) == next_out)
+                next_out++;
+            break;
+        case PKT_DISCONNECT:
+            disconnects++;
+            send(datagram({}, PKT_DISCONNECT));
+            break;
+        default: break;
+        }
+    }
+};
+
+class Client : public RaceTest {
+  protected:
+    void SetUp() override
+    {
+        RaceTest::SetUp();
+        msg_clear();
+        g_fixed_files_ok = 1;
+        memset(g_knockout_ticks, 0, sizeof g_knockout_ticks);
+        g_fake_lag = 0;
+        g_fake_loss = 0;
+        g_game_time = 100;
+        snapshot_clear_all();
+        ASSERT_TRUE(server.open());
+        ASSERT_EQ(race_load_track("starter_valley"), 1);
+        memcpy(server.digest, g_track_digest, 20);
+    }
+    void TearDown() override
+    {
+        client_reset();
+        g_fake_lag = 0;
+        g_fake_loss = 0;
+        g_server_track_dir = nullptr;
+        RaceTest::TearDown();
+    }
+    // One tick of the game (client, race) and the server; game time moves on.
+    void step()
+    {
+        g_game_time += TICK_DT;
+        client_tick();
+        if (g_net_online && g_server_tick > 0 && race_track_loaded())
+            race_tick();
+        server.pump();
+    }
+    bool run_until(bool (*done)(Client *), int ticks)
+    {
+        for (int i = 0; i < ticks; i++) {
+            step();
+            if (done(this))
+                return true;
+        }
+        return false;
+    }
+    void connect(const char *password)
+    {
+        char address[64];
+        snprintf(address, sizeof address, "127.0.0.1:%d", server.port);
+        server.password = password;
+        client_set_server(address, password);
+    }
+    TestServer server;
+};
+
+bool connected(Client *) { return g_client_state == CLIENT_CONNECTED; }
+
+TEST_F(Client, AWholeConnection)
+{
+    server.queue_reliable(RMSG_TEXT, "hello\x07 there");
+    server.queue_reliable(RMSG_COMMAND, "off_course_bias 5");
+    server.queue_reliable(RMSG_COMMAND, "knockout 10 20");
+    std::string timing(8 + 12, '\0');
+    net_put_u32(reinterpret_cast<uint8_t *>(timing.data()), 1);
+    net_put_u32(reinterpret_cast<uint8_t *>(timing.data()) + 4, 1);
+    net_put_u32(reinterpret_cast<uint8_t *>(timing.data()) + 8, 0);      // slot 0
+    net_put_u32(reinterpret_cast<uint8_t *>(timing.data()) + 12, 0);     // checkpoint 0
+    net_put_u32(reinterpret_cast<uint8_t *>(timing.data()) + 16, 2500);  // at tick 2500
+    server.queue_reliable(RMSG_TIMING, timing);
+    connect("secret");
+    ASSERT_TRUE(run_until(connected, 128 * 10));
+    EXPECT_EQ(server.proof_ok, 1);
+    EXPECT_EQ(g_local_slot, 1);
+    EXPECT_EQ(g_net_race_mode, 1);
+    ASSERT_NE(g_riders[0], nullptr);
+    ASSERT_NE(g_riders[1], nullptr);
+    EXPECT_EQ(g_rider_slot_kind[0], SLOT_REMOTE);
+    EXPECT_EQ(g_rider_slot_kind[1], SLOT_LOCAL);
+    EXPECT_STREQ(g_slot_rider_name[0], "Peer[2J");          // control bytes stripped
+    EXPECT_EQ(rider_get_body_texture_name(g_riders[0]), nullptr);  // "../../evil" refused
+    EXPECT_GE(g_tick, 5000);                                // the clock follows the server
+    for (int i = 0; i < 128 * 4; i++)
+        step();
+    EXPECT_GT(server.states, 100);  // one per 4 ticks while racing
+    EXPECT_GT(g_snapshot_last_tick[0], 5000u);
+    EXPECT_EQ(server.next_out, server.outbox.size());  // every reliable message acknowledged
+    EXPECT_TRUE(logged("hello there"));
+    EXPECT_FLOAT_EQ(g_off_course_bias, 5.0f);
+    EXPECT_EQ(g_knockout_ticks[0], 10);
+    EXPECT_EQ(g_knockout_ticks[15], 20);
+    EXPECT_EQ(rider_get_checkpoints_passed(g_riders[0]), 1);
+    EXPECT_EQ(rider_get_checkpoint_tick(g_riders[0], 0), 2500);
+    // The player leaves: goodbyes until the server answers.
+    g_client_state = CLIENT_DISCONNECT;
+    ASSERT_TRUE(run_until([](Client *) { return g_net_socket == UDP_NO_SOCKET; }, 128 * 5));
+    EXPECT_GE(server.disconnects, 1);
+    EXPECT_TRUE(logged("Disconnected"));
+    EXPECT_EQ(g_net_online, 0);
+}
+
+TEST_F(Client, TheRaceKeepsUnderLossDuplicatesDelayAndReordering)
+{
+    struct Conditions {
+        float fake_loss;
+        double fake_lag;
+        int server_loss;
+        bool faults;
+    };
+    for (const Conditions &c : {Conditions{30, 0.05, 0, false}, Conditions{0, 0, 30, true},
+                                Conditions{15, 0.02, 15, true}}) {
+        SCOPED_TRACE(c.fake_loss);
+        client_reset();
+        server.~TestServer();
+        new (&server) TestServer();
+        ASSERT_TRUE(server.open());
+        memcpy(server.digest, g_track_digest, 20);
+        server.loss_percent = c.server_loss;
+        server.duplicate = server.reorder = c.faults;
+        for (int i = 0; i < 6; i++)
+            server.queue_reliable(RMSG_COMMAND, "off_course_scale " + std::to_string(i + 2));
+        g_fake_loss = c.fake_loss;
+        g_fake_lag = c.fake_lag;
+        connect(nullptr);
+        ASSERT_TRUE(run_until(connected, 128 * 60));
+        EXPECT_EQ(server.proof_ok, 1);  // no password: a zero proof
+        for (int i = 0; i < 128 * 20; i++)
+            step();
+        EXPECT_GT(server.states, 50);
+        EXPECT_EQ(server.next_out, server.outbox.size());
+        EXPECT_FLOAT_EQ(g_off_course_scale, 7.0f);  // delivered in order, each once
+        EXPECT_EQ(g_client_state, CLIENT_CONNECTED);
+    }
+}
+
+TEST_F(Client, HostileDatagramsChangeNothing)
+{
+    connect(nullptr);
+    ASSERT_TRUE(run_until(connected, 128 * 10));
+    for (int i = 0; i < 64; i++)
+        step();
+    const uint32_t serial = g_race_serial, session = g_session_id;
+    const int32_t slot = g_local_slot, tick_before = g_tick;
+    const int states_before = server.states;
+
+    std::vector<std::vector<uint8_t>> hostile;
+    // Every kind one byte short.
+    for (auto [kind, need] : {std::pair{PKT_ACCEPT, 13}, {PKT_TRACK, 37}, {PKT_RIDER_INFO, 9}, {PKT_RACE_START, 9},
+                              {PKT_CLOCK, 13}, {PKT_STATE, 17}, {PKT_RESTART, 5}, {PKT_RELIABLE, 6},
+                              {PKT_ACK, 5}}) {
+        std::vector<uint8_t> d(size_t(need - 1), 0xff);
+        d[0] = kind;
+        hostile.push_back(d);
+    }
+    // Counts, slots and indices out of range.
+    hostile.push_back(datagram({serial, 0x7fffff00u, 0, 0xffffffffu}, PKT_STATE, std::string(47, '\xff')));
+    {
+        std::vector<uint8_t> d = datagram({serial, uint32_t(g_tick), 0, 1}, PKT_STATE);
+        uint8_t e[NET_STATE_ENTRY_SIZE] = {0xf4, 0x01};  // slot 500
+        d.insert(d.end(), e, e + sizeof e);
+        hostile.push_back(d);
+    }
+    hostile.push_back(datagram({serial, 9999}, PKT_RIDER_INFO, "x"));
+    hostile.push_back(datagram({serial, 9999}, PKT_RACE_START, "x"));
+    hostile.push_back(datagram({0}, PKT_RESTART));  // not a newer serial
+    hostile.push_back(std::vector<uint8_t>(1500, PKT_REFUSE));  // longer than the client reads
+    {
+        std::string t(8 + 24, '\0');
+        auto *p = reinterpret_cast<uint8_t *>(t.data());
+        net_put_u32(p, serial);
+        net_put_u32(p + 4, 0xffffffffu);
+        net_put_u32(p + 8, 999);          // slot beyond the table
+        net_put_u32(p + 20, 0);           // slot 0 ...
+        net_put_u32(p + 24, 0x7fffffffu); // ... with an absurd checkpoint
+        std::vector<uint8_t> d = datagram({uint32_t(server.outbox.size())}, PKT_RELIABLE);
+        d.push_back(RMSG_TIMING);
+        d.insert(d.end(), t.begin(), t.end());
+        server.outbox.push_back(d);
+        hostile.push_back(d);
+    }
+    // A flood of early reliable messages far ahead of the next number.
+    for (uint32_t s = 1000; s < 3000; s++) {
+        std::vector<uint8_t> d = datagram({s}, PKT_RELIABLE);
+        d.push_back(RMSG_COMMAND);
+        const std::string c = "knockout 99";
+        d.insert(d.end(), c.begin(), c.end());
+        hostile.push_back(d);
+    }
+    const int32_t passed0 = rider_get_checkpoints_passed(g_riders[0]);
+    const int acks_before = server.acks_seen;
+    for (const auto &d : hostile)
+        server.raw_send(d);
+    // The same from a foreign sender: ignored whole.
+    TestServer foreign;
+    ASSERT_TRUE(foreign.open());
+    foreign.client = server.client;
+    foreign.have_client = true;
+    foreign.raw_send(datagram({}, PKT_DISCONNECT));
+    foreign.raw_send(datagram({serial + 5}, PKT_RESTART));
+    for (int i = 0; i < 128; i++)
+        step();
+    EXPECT_EQ(g_client_state, CLIENT_CONNECTED);
+    EXPECT_EQ(g_net_socket != UDP_NO_SOCKET, true);
+    EXPECT_EQ(g_race_serial, serial);
+    EXPECT_EQ(g_session_id, session);
+    EXPECT_EQ(g_local_slot, slot);
+    EXPECT_GT(g_tick, tick_before);
+    EXPECT_GT(server.states, states_before);
+    EXPECT_EQ(g_knockout_ticks[0], 0);  // the flood was never delivered
+    EXPECT_LE(server.acks_seen - acks_before, 2 + 128);  // nor acknowledged
+    EXPECT_EQ(rider_get_checkpoints_passed(g_riders[0]), passed0 == 0 ? 0 : passed0);
+    EXPECT_TRUE(logged("State packet too small"));
+}
+
+TEST_F(Client, PasswordStaysWithItsServerAndNoConnectWithoutFixedFiles)
+{
+    g_fixed_files_ok = 0;
+    connect("secret");
+    step();
+    EXPECT_TRUE(logged("Fixed file mismatch"));
+    EXPECT_EQ(g_server_address, nullptr);
+    EXPECT_EQ(g_net_socket, UDP_NO_SOCKET);
+    g_fixed_files_ok = 1;
+    char address[64];
+    snprintf(address, sizeof address, "127.0.0.1:%d", server.port);
+    client_set_server("127.0.0.2:1", "secret");
+    client_reset();
+    // The address changes without a new password: no proof goes to it.
+    client_set_server(address, nullptr);
+    server.password = nullptr;
+    ASSERT_TRUE(run_until([](Client *) { return g_client_state == CLIENT_TRACK_ACK || connected(nullptr); },
+                          128 * 5));
+    EXPECT_EQ(server.proof_ok, 1);
+    EXPECT_FALSE(logged("secret"));
+}
+
+}  // namespace

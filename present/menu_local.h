@@ -1,0 +1,73 @@
+// Shared by the menu screens: the page layout, the key conventions, the
+// paged lists and each screen's draw and input.
+#pragma once
+#include "present/present.h"
+#include "ui/ui.h"
+
+#include <cstdint>
+
+// The row pitch of a page: one line plus three borders.
+constexpr float MENU_PITCH = 1.0f + 3 * g_ui_border;
+constexpr float MENU_WIDE = 41.99667f;  // a paged list's row width
+
+// One page being drawn.
+struct MenuPage {
+    UiCursor cursor;
+    UiScale scale;
+};
+
+// A list shown MENU_ROWS_PER_PAGE rows at a time, rows striped.
+struct MenuPagedList {
+    ButtonControl prev, next;
+    ButtonControl rows[MENU_ROWS_PER_PAGE];
+    int32_t page;
+};
+
+void menu_draw_backdrop();
+// The common page: backdrop, page of height 32 at (0, -1.125), the title
+// box, then 2 down, the back button (item 0).
+void menu_begin_common(MenuPage *p, const char *title, ButtonControl *back);
+void menu_move(MenuPage *p, float dx, float dy);
+void menu_draw_start(ButtonControl *start, int highlighted, MenuPage *p, float width);
+// Down adds one, Up takes one, then 0..last; returns the direction (+1, -1)
+// or 0 when the key was neither.
+int32_t menu_move_cursor(int32_t key, int32_t last);
+// Rule of the choices that open the list chooser.
+int menu_opens_chooser(int32_t key);
+
+// Paged lists (the chooser and Playback): fill page p from texts; draw the
+// prev button, the rows and the next button from the cursor where the prev
+// button goes; the cursor of the list's first item is `first` (prev).
+int32_t menu_list_pages(int32_t count);
+void menu_list_fill(MenuPagedList *list, const char *const *texts, int32_t count, int32_t page);
+void menu_list_draw(MenuPagedList *list, MenuPage *p, int32_t first);
+// Cursor keys over the list's items (first = prev, first + 21 = next) with
+// the empty rows stepped over; then the page buttons. Returns the row index
+// 0..19 activated, or -1.
+int32_t menu_list_input(MenuPagedList *list, const char *const *texts, int32_t count, int32_t key, int32_t first);
+
+// Screens.
+void menu_draw_main();
+void menu_input_main(int32_t key);
+void menu_draw_quit();
+void menu_draw_list_chooser();
+void menu_input_list_chooser(int32_t key);
+void menu_draw_new_race();
+void menu_input_new_race(int32_t key);
+void menu_draw_time_trial();
+void menu_input_time_trial(int32_t key);
+void menu_draw_playback();
+void menu_input_playback(int32_t key);
+// The screens not built yet: their title and the way back.
+void menu_draw_placeholder();
+void menu_input_placeholder(int32_t key);
+
+// Hover lists by screen id (null-terminated), null for none.
+ControlRect *const *menu_hover_list(int32_t screen);
+ControlRect *const *menu_placeholder_hover();
+ControlRect *const *menu_new_race_hover();
+ControlRect *const *menu_chooser_hover();
+ControlRect *const *menu_time_trial_hover();
+ControlRect *const *menu_playback_hover();
+// A paged list's prev, rows and next into out (23 pointers and the null).
+void menu_list_hover(MenuPagedList *list, ControlRect **out);

@@ -1,0 +1,324 @@
+// New Race, Time Trial and Playback Race: the screens that start an event
+// offline, the line-up rotation and the demo list.
+#include "present/menu_local.h"
+
+#include "files/files.h"
+#include "game/game.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+ChoiceControl g_menu_track = {"Track", nullptr, 0, 0, {-1, -1, -1, -1}};
+const char **g_demo_list_files;
+const char **g_demo_list_names;
+int32_t g_demo_list_count;
+
+namespace {
+
+ButtonControl g_back = {"Back to Main Menu", {-1, -1, -1, -1}};
+ButtonControl g_start = {"Start", {-1, -1, -1, -1}};
+constexpr float CHOICE_WIDTH = 42.6667f - UI_COLUMN_WIDTH - 4 * g_ui_border;  // 27.167
+constexpr int32_t GATES = 40;
+constexpr int32_t NEW_RACE_LAST = 6 + GATES;
+constexpr float TRIAL_WIDTH = 41.997f;
+
+ControlRect *g_new_race_hover[NEW_RACE_LAST + 2];
+ControlRect *g_trial_hover[6];
+ControlRect *g_playback_hover[MENU_ROWS_PER_PAGE + 5];
+MenuPagedList g_demo_rows = {{"Prev Page", {-1, -1, -1, -1}}, {"Next Page", {-1, -1, -1, -1}}, {}, 0};
+
+// The track choice follows the list start-up built and the index races load.
+void track_in()
+{
+    g_menu_track.options = g_track_names;
+    g_menu_track.count = g_track_names ? g_track_count : 0;
+    g_menu_track.current = g_track_choice_index;
+}
+void track_out()
+{
+    if (g_menu_track.current >= 0 && g_menu_track.current < g_menu_track.count)
+        g_track_choice_index = g_menu_track.current;
+}
+void select_track(int32_t index)
+{
+    menu_store_choice(index);
+    track_out();
+}
+
+int32_t current(const ChoiceControl *c) { return c->current >= 0 && c->current < c->count ? c->current : 0; }
+
+// Rule 3 of the track item: the chooser, or the key to the choice itself.
+void track_input(int32_t key)
+{
+    if (menu_opens_chooser(key))
+        menu_open_chooser(&g_menu_track, "Choose Track", select_track);
+    else
+        ui_choice_input(&g_menu_track, key);
+    track_out();
+}
+
+void start_new_race()
+{
+    g_menu_screen = MENU_NONE;
+    g_menu_cursor = 0;
+    for (int32_t i = 0; i < MAX_RIDERS; i++)
+        g_lineup[i] = i < GATES ? current(&g_set_gates[i]) : 0;
+    menu_leave_server();
+    track_out();
+    race_reset(g_lineup, 0, current(&g_set_record), int32_t(60 * g_set_minutes.value / TICK_DT),
+               int32_t(g_set_laps.value), current(&g_set_skill));
+    menu_rotate_lineup(g_lineup, g_rotate_lineup);
+}
+
+void start_time_trial()
+{
+    g_menu_screen = MENU_NONE;
+    g_menu_cursor = 0;
+    menu_leave_server();
+    track_out();
+    race_reset(nullptr, 0, 0, 0, 1000, current(&g_set_skill));
+}
+
+void play_demo(int32_t d)
+{
+    if (d < 0 || d >= g_demo_list_count)
+        return;
+    int32_t kinds[MAX_RIDERS] = {};
+    int32_t record = 0;
+    const size_t n = strlen(g_demo_list_files[d]);
+    char *name = static_cast<char *>(malloc(n + 2));
+    if (!name)
+        mem_fatal_out_of_memory();
+    name[0] = '@';
+    memcpy(name + 1, g_demo_list_files[d], n + 1);
+    if (current(&g_set_playback_mode) == 1) {  // "Race Against"
+        int32_t k = 0;
+        while (k < GATES && current(&g_set_gates[k]) != LINEUP_LOCAL)
+            k++;
+        kinds[k < GATES ? k : 0] = LINEUP_LOCAL;
+        record = current(&g_set_record);
+        if (record && strcmp(name, MENU_DEFAULT_DEMO) == 0) {
+            msg_print("Can't record and play from same file - recording disabled");
+            record = 0;
+        }
+    }
+    g_menu_screen = MENU_NONE;
+    g_menu_cursor = 0;
+    g_demo_file_name = name;
+    menu_leave_server();
+    track_out();
+    // CALL POINT (demos): race_reset opens g_demo_file_name for playback.
+    race_reset(kinds, 1, record, 0, 10, current(&g_set_skill));
+    g_demo_file_name = nullptr;
+    free(name);
+}
+
+}  // namespace
+
+void menu_track_list_changed() { track_in(); }
+
+void menu_rotate_lineup(int32_t *lineup, int32_t n)
+{
+    // A negative count turns the line-up the other way round.
+    const int32_t shift = ((n % MAX_RIDERS) + MAX_RIDERS) % MAX_RIDERS;
+    if (shift) {
+        int32_t moved[MAX_RIDERS];
+        for (int32_t i = 0; i < MAX_RIDERS; i++)
+            moved[(i + shift) % MAX_RIDERS] = lineup[i];
+        memcpy(lineup, moved, sizeof moved);
+    }
+    for (int32_t i = 0; i < GATES; i++)
+        if (lineup[i] >= 0 && lineup[i] < g_set_gates[i].count)
+            g_set_gates[i].current = lineup[i];
+}
+
+void menu_leave_server()
+{
+    // CALL POINT (network client): with a socket open, the goodbye datagram
+    // ("Disconnecting") and the client back to its offline values.
+}
+
+// ---------------------------------------------------------------- New Race
+
+void menu_draw_new_race()
+{
+    track_in();
+    MenuPage p;
+    menu_begin_common(&p, "New Race", &g_back);
+    menu_move(&p, 0, -MENU_PITCH);
+    menu_draw_start(&g_start, g_menu_cursor == 1, &p, UI_COLUMN_WIDTH);
+    menu_move(&p, 15.5f, MENU_PITCH);
+    ChoiceControl *choices[3] = {&g_menu_track, &g_set_record, &g_set_skill};
+    for (int32_t i = 0; i < 3; i++) {
+        if (i)
+            menu_move(&p, 0, -MENU_PITCH);
+        ui_draw_choice(choices[i], g_menu_cursor == 2 + i, &p.cursor, &p.scale, CHOICE_WIDTH, 0, 0.375f);
+    }
+    menu_move(&p, 0, -MENU_PITCH);
+    ui_draw_number(&g_set_minutes, g_menu_cursor == 5, &p.cursor, &p.scale, CHOICE_WIDTH, 0, 0.375f);
+    menu_move(&p, 0, -MENU_PITCH);
+    ui_draw_number(&g_set_laps, g_menu_cursor == 6, &p.cursor, &p.scale, CHOICE_WIDTH, 0, 0.375f);
+    ui_end();
+    ui_begin_page(42, 4.6667f, 20 * MENU_PITCH - 42 + 1, &p.cursor, &p.scale);
+    for (int32_t i = 0; i < GATES; i++) {
+        if (i == 20)
+            menu_move(&p, 28, 27.5f);  // back to the top for the second column
+        menu_move(&p, 0, -MENU_PITCH);
+        ui_draw_choice(&g_set_gates[i], g_menu_cursor == 7 + i, &p.cursor, &p.scale, 18.667f, 0, 0.33f);
+    }
+    ui_end();
+}
+
+void menu_input_new_race(int32_t key)
+{
+    track_in();
+    menu_move_cursor(key, NEW_RACE_LAST);
+    const int32_t c = g_menu_cursor;
+    if (c == 0) {
+        if (ui_button_activated(&g_back, key))
+            menu_set_screen(MENU_MAIN);
+    } else if (c == 1) {
+        if (ui_button_activated(&g_start, key))
+            start_new_race();
+    } else if (c == 2) {
+        track_input(key);
+    } else if (c == 3) {
+        ui_choice_input(&g_set_record, key);
+    } else if (c == 4) {
+        ui_choice_input(&g_set_skill, key);
+    } else if (c == 5) {
+        ui_number_input(&g_set_minutes, key);
+    } else if (c == 6) {
+        ui_number_input(&g_set_laps, key);
+    } else if (c >= 7 && c <= NEW_RACE_LAST) {
+        ui_choice_input(&g_set_gates[c - 7], key);
+    }
+}
+
+ControlRect *const *menu_new_race_hover()
+{
+    ControlRect **h = g_new_race_hover;
+    *h++ = &g_back.rect, *h++ = &g_start.rect, *h++ = &g_menu_track.rect, *h++ = &g_set_record.rect;
+    *h++ = &g_set_skill.rect, *h++ = &g_set_minutes.rect, *h++ = &g_set_laps.rect;
+    for (ChoiceControl &gate : g_set_gates)
+        *h++ = &gate.rect;
+    *h = nullptr;
+    return g_new_race_hover;
+}
+
+// ---------------------------------------------------------------- Time Trial
+
+void menu_draw_time_trial()
+{
+    track_in();
+    MenuPage p;
+    menu_begin_common(&p, "Time Trial", &g_back);
+    menu_move(&p, 0, -MENU_PITCH);
+    menu_draw_start(&g_start, g_menu_cursor == 1, &p, UI_COLUMN_WIDTH);
+    menu_move(&p, 0.33f, -2.375f);
+    ui_draw_choice(&g_menu_track, g_menu_cursor == 2, &p.cursor, &p.scale, TRIAL_WIDTH, 0, 0.4f);
+    menu_move(&p, 0, -MENU_PITCH);
+    ui_draw_number(&g_set_ghost_fade_distance, g_menu_cursor == 3, &p.cursor, &p.scale, TRIAL_WIDTH, 0, 0.4f);
+    menu_move(&p, 0, -MENU_PITCH);
+    ui_draw_choice(&g_set_time_trial_abort, g_menu_cursor == 4, &p.cursor, &p.scale, TRIAL_WIDTH, 0, 0.4f);
+    ui_end();
+}
+
+void menu_input_time_trial(int32_t key)
+{
+    track_in();
+    menu_move_cursor(key, 4);
+    switch (g_menu_cursor) {
+    case 0:
+        if (ui_button_activated(&g_back, key))
+            menu_set_screen(MENU_MAIN);
+        break;
+    case 1:
+        if (ui_button_activated(&g_start, key))
+            start_time_trial();
+        break;
+    case 2: track_input(key); break;
+    case 3: ui_number_input(&g_set_ghost_fade_distance, key); break;
+    default: ui_choice_input(&g_set_time_trial_abort, key); break;
+    }
+}
+
+ControlRect *const *menu_time_trial_hover()
+{
+    ControlRect **h = g_trial_hover;
+    *h++ = &g_back.rect, *h++ = &g_start.rect, *h++ = &g_menu_track.rect;
+    *h++ = &g_set_ghost_fade_distance.rect, *h++ = &g_set_time_trial_abort.rect;
+    *h = nullptr;
+    return g_trial_hover;
+}
+
+// ---------------------------------------------------------------- Playback Race
+
+void menu_build_demo_list()
+{
+    menu_free_demo_list();
+    const char *const *names = file_list_names();
+    int32_t n = 0;
+    for (int32_t i = 0; names && names[i]; i++)
+        n += strncmp(names[i], "demos/", 6) == 0 && names[i][6];
+    g_demo_list_files = static_cast<const char **>(calloc(size_t(n) + 1, sizeof(char *)));
+    g_demo_list_names = static_cast<const char **>(calloc(size_t(n) + 1, sizeof(char *)));
+    if (!g_demo_list_files || !g_demo_list_names)
+        mem_fatal_out_of_memory();
+    int32_t k = 0;
+    for (int32_t i = 0; names && names[i] && k < n; i++) {
+        if (strncmp(names[i], "demos/", 6) != 0 || !names[i][6])
+            continue;
+        const char *file = str_pool_intern(names[i]);
+        const char *base = strrchr(file, '/') + 1;
+        const char *dot = strrchr(base, '.');
+        char shown[256];
+        const size_t len = dot && dot != base ? size_t(dot - base) : strlen(base);
+        snprintf(shown, sizeof shown, "%.*s", int(std::min<size_t>(len, 255)), base);
+        g_demo_list_files[k] = file;
+        g_demo_list_names[k] = str_pool_intern(shown);
+        k++;
+    }
+    g_demo_list_count = k;
+    menu_list_fill(&g_demo_rows, g_demo_list_names, g_demo_list_count, 0);
+}
+
+void menu_free_demo_list()
+{
+    free(g_demo_list_files);
+    free(g_demo_list_names);
+    g_demo_list_files = g_demo_list_names = nullptr;
+    g_demo_list_count = 0;
+    menu_list_fill(&g_demo_rows, nullptr, 0, 0);
+}
+
+void menu_draw_playback()
+{
+    MenuPage p;
+    menu_begin_common(&p, "Playback Race", &g_back);
+    menu_move(&p, 21.9933f, 0);
+    ui_draw_choice(&g_set_playback_mode, g_menu_cursor == 1, &p.cursor, &p.scale, 20.333f, 0, 0.5f);
+    menu_move(&p, -21.6633f, -2);
+    menu_list_draw(&g_demo_rows, &p, 2);
+    ui_end();
+}
+
+void menu_input_playback(int32_t key)
+{
+    const int32_t r = menu_list_input(&g_demo_rows, g_demo_list_names, g_demo_list_count, key, 2);
+    if (g_menu_cursor == 0 && ui_button_activated(&g_back, key))
+        menu_set_screen(MENU_MAIN);
+    else if (g_menu_cursor == 1)
+        ui_choice_input(&g_set_playback_mode, key);
+    else if (r >= 0)
+        play_demo(g_demo_rows.page * MENU_ROWS_PER_PAGE + r);
+}
+
+ControlRect *const *menu_playback_hover()
+{
+    g_playback_hover[0] = &g_back.rect;
+    g_playback_hover[1] = &g_set_playback_mode.rect;
+    menu_list_hover(&g_demo_rows, g_playback_hover + 2);
+    return g_playback_hover;
+}

@@ -1,0 +1,234 @@
+// The menus driven by injected presses with no window: the key rules, the
+// main menu and the quit screen, the list chooser's pages, New Race's
+// choices and its start on cedarcreek, the line-up rotation, Time Trial.
+#include "present/menu_local.h"
+#include "present/tests/menu_fixture.h"
+
+#include "files/files.h"
+#include "game/game.h"
+#include "riders/riders.h"
+#include "testsupport/rvtest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class Menu : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        settings_reset_defaults();
+        menu_fixture_start();
+    }
+};
+
+TEST_F(Menu, CursorStopsAtBothEndsOfTheMainMenu)
+{
+    menu_fixture_key("up");
+    EXPECT_EQ(g_menu_cursor, 0);
+    menu_fixture_key("down", 20);
+    EXPECT_EQ(g_menu_cursor, 8);
+    menu_fixture_key("down");
+    EXPECT_EQ(g_menu_cursor, 8);
+}
+
+TEST_F(Menu, MainMenuItemsOpenTheirScreensWithTheCursorOnTheWayBack)
+{
+    const struct {
+        int down;
+        int32_t screen;
+    } cases[] = {{0, MENU_NEW_RACE}, {1, MENU_PLAYBACK}, {3, MENU_TIME_TRIAL}, {5, MENU_BIKE_SETUP}};
+    for (const auto &c : cases) {
+        menu_fixture_start();
+        menu_fixture_key("down", c.down);
+        menu_fixture_key("enter");
+        EXPECT_EQ(g_menu_screen, c.screen);
+        EXPECT_EQ(g_menu_cursor, 0);
+        menu_fixture_key("space");  // item 0: back
+        EXPECT_EQ(g_menu_screen, MENU_MAIN);
+    }
+}
+
+TEST_F(Menu, QuitNeedsASecondPressAndNeverADrag)
+{
+    menu_fixture_key("down", 8);
+    menu_fixture_key("enter");  // the key code opens the screen; its typed 13 comes in the same frame
+    EXPECT_EQ(g_menu_screen, MENU_QUIT);
+    EXPECT_EQ(g_menu_quit, 0);
+    g_menu_screen_changed = 0;
+    menu_handle_key(MENU_KEY_DRAG);  // the button held while the mouse moves
+    EXPECT_EQ(g_menu_quit, 0);
+    menu_fixture_key("x");
+    EXPECT_EQ(g_menu_quit, 1);
+}
+
+TEST_F(Menu, UnusedScreenIdsDrawNothingAndTakeNoKeys)
+{
+    for (int32_t id : {14, 15, 17, 19, -7, 1000}) {
+        g_menu_screen = id;
+        g_menu_cursor = 3;
+        menu_handle_key(g_menu_key_enter);
+        ui_fixture_mouse(5, 5);
+        menu_hover();
+        EXPECT_EQ(g_menu_screen, id);
+        EXPECT_EQ(g_menu_cursor, 3);
+        menu_set_screen(id + 0);
+    }
+    g_menu_screen = MENU_MAIN;
+    menu_set_screen(15);
+    EXPECT_EQ(g_menu_screen, MENU_MAIN) << "an id no screen uses is refused";
+}
+
+// A chooser on a choice of 45 options opened from a screen.
+struct Chooser {
+    std::vector<std::string> texts;
+    std::vector<const char *> ptrs;
+    ChoiceControl choice{};
+    explicit Chooser(int n)
+    {
+        for (int i = 0; i < n; i++)
+            texts.push_back("option " + std::to_string(i));
+        for (const std::string &t : texts)
+            ptrs.push_back(t.c_str());
+        choice = {"Test", ptrs.data(), n, 0, {-1, -1, -1, -1}};
+        g_menu_screen = MENU_NEW_RACE;
+        menu_open_chooser(&choice, "Choose", menu_store_choice);
+    }
+};
+
+TEST_F(Menu, ChooserPagesAndSkipsItsEmptyRows)
+{
+    Chooser c(45);
+    EXPECT_EQ(g_menu_screen, MENU_LIST_CHOOSER);
+    menu_fixture_key("down");
+    EXPECT_EQ(g_menu_cursor, 1);  // "Prev Page"
+    menu_fixture_key("down", 30);
+    EXPECT_EQ(g_menu_cursor, 22);  // "Next Page"
+    menu_fixture_key("enter", 2);
+    EXPECT_EQ(g_menu_cursor, 22) << "the cursor stays on the button";
+    menu_fixture_key("up");
+    EXPECT_EQ(g_menu_cursor, 6) << "the row of option 44, over fifteen empty rows";
+    menu_fixture_key("down");
+    EXPECT_EQ(g_menu_cursor, 22);
+    menu_fixture_key("enter");  // past the last page it stays there
+    menu_fixture_key("up");
+    EXPECT_EQ(g_menu_cursor, 6);
+    menu_fixture_key("enter");
+    EXPECT_EQ(g_menu_screen, MENU_NEW_RACE);
+    EXPECT_EQ(g_menu_cursor, 0) << "back on the calling screen's item 0";
+    EXPECT_EQ(c.choice.current, 44);
+}
+
+TEST_F(Menu, ChooserOfTwentyAndOfNone)
+{
+    {
+        Chooser c(20);
+        menu_fixture_key("down", 21);
+        EXPECT_EQ(g_menu_cursor, 21);
+        menu_fixture_key("down");
+        EXPECT_EQ(g_menu_cursor, 22);
+        menu_fixture_key("enter");
+        menu_fixture_key("up");
+        EXPECT_EQ(g_menu_cursor, 21) << "Next Page kept page 0";
+    }
+    {
+        Chooser c(0);
+        menu_fixture_key("down");
+        EXPECT_EQ(g_menu_cursor, 1);
+        menu_fixture_key("down");
+        EXPECT_EQ(g_menu_cursor, 22);
+        menu_fixture_key("enter");
+        EXPECT_EQ(g_menu_screen, MENU_LIST_CHOOSER);
+        menu_fixture_key("up", 2);
+        menu_fixture_key("enter");  // Cancel
+        EXPECT_EQ(g_menu_screen, MENU_NEW_RACE);
+    }
+}
+
+TEST_F(Menu, MouseMovesTheHighlightOnlyWhenItMoves)
+{
+    // Lay the main menu out (the rects need no GL context).
+    menu_draw();
+    const ControlRect r = menu_hover_list(MENU_MAIN)[3][0];
+    ASSERT_GT(r.x1, r.x0);
+    ui_fixture_mouse((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+    menu_hover();
+    EXPECT_EQ(g_menu_cursor, 3);
+    menu_fixture_key("down");
+    menu_hover();
+    EXPECT_EQ(g_menu_cursor, 4) << "a still mouse leaves the keys' highlight";
+}
+
+TEST_F(Menu, RotatingTheLineUp)
+{
+    const struct {
+        int32_t n;
+        std::vector<int> robots;
+        int human;
+    } cases[] = {
+        {0, {17, 18, 20, 21, 22}, 19},
+        {1, {18, 19, 21, 22, 23}, 20},
+        {-1, {16, 17, 19, 20, 21}, 18},
+        {-161, {16, 17, 19, 20, 21}, 18},  // negative counts turn the other way, modulo the slots
+    };
+    for (const auto &c : cases) {
+        settings_reset_defaults();
+        int32_t lineup[MAX_RIDERS] = {};
+        for (int i = 0; i < 40; i++)
+            lineup[i] = g_set_gates[i].current;
+        menu_rotate_lineup(lineup, c.n);
+        for (int i = 0; i < 40; i++) {
+            int want = i == c.human ? 1 : 0;
+            for (int r : c.robots)
+                if (r == i)
+                    want = 2;
+            EXPECT_EQ(g_set_gates[i].current, want) << "n " << c.n << " gate " << i + 1;
+        }
+    }
+}
+
+TEST(HudText, TimesAndRaceLengths)
+{
+    char t[64];
+    const struct {
+        double s;
+        int thousandths;
+        const char *want;
+    } times[] = {{0, 0, "0:00.0"}, {65.25, 0, "1:05.2"}, {65.25, 1, "1:05.250"}, {600.999, 1, "10:00.999"}};
+    for (const auto &c : times) {
+        hud_time_text(t, sizeof t, c.s, c.thousandths);
+        EXPECT_STREQ(t, c.want);
+    }
+    const struct {
+        int32_t ticks, laps;
+        const char *want;
+    } lengths[] = {{38400, 0, "5 minutes"}, {0, 3, "3 laps"}, {15360, 2, "2 minutes + 2 laps"}};
+    for (const auto &c : lengths) {
+        hud_race_length_text(t, sizeof t, c.ticks, c.laps);
+        EXPECT_STREQ(t, c.want);
+    }
+}
+
+TEST(HudDial, NeedleAndGearCell)
+{
+    EXPECT_FLOAT_EQ(hud_needle_degrees(0), -135);
+    EXPECT_NEAR(hud_needle_degrees(8000), 0, 1e-3);
+    EXPECT_FLOAT_EQ(hud_needle_degrees(16000), 135);
+    const struct {
+        int32_t gear;
+        float u0, v0;
+    } cells[] = {{0, 0, 0}, {4, 1.0f / 3, 1.0f / 3}, {5, 2.0f / 3, 1.0f / 3}, {9, 0, 0}};
+    for (const auto &c : cells) {
+        float u0, v0, u1, v1;
+        hud_gear_cell(c.gear, &u0, &v0, &u1, &v1);
+        EXPECT_FLOAT_EQ(u0, c.u0) << c.gear;
+        EXPECT_FLOAT_EQ(v0, c.v0) << c.gear;
+        EXPECT_FLOAT_EQ(u1 - u0, 1.0f / 3);
+        EXPECT_FLOAT_EQ(v1 - v0, 1.0f / 3);
+    }
+}
+
+}  // namespace
