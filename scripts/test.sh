@@ -44,6 +44,10 @@ start_display() {
 }
 start_display
 export LIBGL_ALWAYS_SOFTWARE=1
+# No shader disk cache: its writer thread still winding down at exit made
+# LeakSanitizer's tracer crash ("Tracer caught signal 11") after a GL test
+# had passed.
+export MESA_SHADER_CACHE_DISABLE=true
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_ctest() {
