@@ -19,6 +19,7 @@
 #include "ui/ui.h"
 
 #include <cstdint>
+#include <vector>
 
 struct Rider;
 struct Stream;
@@ -518,3 +519,35 @@ int setup_save_file(const char *name);
 int setup_load_file(const char *name);
 // Every setup record back to its default, Stability 100 applied.
 void setup_reset_defaults();
+
+// ================================================================ graphics variants
+
+// One choice's variants: data names ("@...png", null for the built-in
+// "default") and the names shown, parallel; names is the choice's options.
+struct GraphicsVariants {
+    std::vector<const char *> paths, names;
+};
+// "Riding Gear", "Helmet", "Bike Graphics" (the current bike's prefix) and
+// "Wheel Graphics".
+extern GraphicsVariants g_rider_variants, g_head_variants, g_bike_variants, g_wheel_variants;
+// Per bike of the "Bike" list, its paint prefix ("crf450-"; null when the
+// bike has no paint of its own). Several bikes share one.
+extern const char *g_bike_graphics_prefixes[BIKE_MODEL_COUNT];
+// Rebuilds one list from the data folders' file names: "default", then in
+// file-list order every ".png" or ".png.scram" colour picture (no "_norm" or
+// "_spec" map) whose base name begins with prefix, shown without the prefix
+// and the extension.
+void menu_list_graphics_variants(std::vector<const char *> *paths, std::vector<const char *> *names,
+                                 const char *prefix);
+// The four lists made the options of their choices (start-up, before the
+// configuration is read).
+void setup_build_graphics_lists();
+// The current bike's list again, its "default" chosen ("bike" key, a bike
+// change).
+void setup_rebuild_bike_graphics();
+const char *setup_bike_graphics_prefix();
+// Back to "default" alone, the lists dropped (a fresh start).
+void setup_forget_graphics_lists();
+// The data name of a variant choice's current option; null for "default"
+// or an option outside its list.
+const char *setup_variant_path(const ChoiceControl *choice);

@@ -127,12 +127,15 @@ SlotInfo slot_info(int32_t k, int32_t entry, int32_t order[ROSTER_SIZE], int32_t
     SlotInfo info = {};
     info.kind = -1;
     if (entry == LINEUP_LOCAL) {
-        // The player's bike and number from the bike setup.
-        // CALL POINT (graphics variants): the four texture choices.
+        // The player's bike, number and graphics from the bike setup.
         info.kind = SLOT_LOCAL;
         const int32_t b = g_setup_bike.current;
         info.bike = b >= 0 && b < g_setup_bike.count ? g_setup_bike.options[b] : g_bike_models[0]->name;
         info.number = g_setup_number.buffer;
+        info.body = setup_variant_path(&g_setup_rider_texture);
+        info.head = setup_variant_path(&g_setup_head_texture);
+        info.bike_texture = setup_variant_path(&g_setup_bike_texture);
+        info.wheel_texture = setup_variant_path(&g_setup_wheel_texture);
         return info;
     }
     if (entry == LINEUP_ROBOT || entry == LINEUP_ROBOT_125 || entry == LINEUP_ROBOT_250 ||

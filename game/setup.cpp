@@ -193,9 +193,8 @@ int setup_parse_key(const char *key, const char *value)
             continue;
         setting_parse(&k, value);
         if (k.control == &g_setup_bike) {
-            // A new bike has its own graphics list; only its default is
-            // known until the variant lists are built.
-            g_setup_bike_texture.current = 0;
+            // The bike's own paint list, its "default" chosen.
+            setup_rebuild_bike_graphics();
         } else if (k.control == &g_setup_stability) {
             setup_set_stability(int32_t(g_setup_stability.value));
         }
@@ -256,6 +255,7 @@ void setup_apply(Rider *r)
 void setup_reset_defaults()
 {
     setting_restore(g_setup_keys, SETUP_KEY_COUNT, g_setup_initial);
+    setup_forget_graphics_lists();
     setup_set_stability(int32_t(g_setup_stability.value));
 }
 

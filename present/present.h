@@ -399,6 +399,25 @@ void menu_leave_server();
 // turns the other way), then the gate choices take entries 0..39.
 void menu_rotate_lineup(int32_t *lineup, int32_t n);
 
+// The "Video Mode" options: "Default Fullscreen", "Windowed", then "%dx%d"
+// of every display mode at the desktop's depth (the first mode's), in list
+// order. g_video_mode_sizes is parallel to them ((0, 0) for the first two);
+// g_video_mode_in_use is the option the window was last opened or switched
+// to. Built once at start-up before the window opens.
+struct LoamDisplayMode;
+struct VideoModeSize {
+    int32_t width, height;
+};
+extern const VideoModeSize *g_video_mode_sizes;
+extern int32_t g_video_mode_in_use;
+void menu_build_video_modes();
+// The same from a given list (ends with width 0; null = none).
+void menu_build_video_modes_from(const LoamDisplayMode *modes);
+// The window size and flags start-up opens the current "Video Mode" option
+// with: windowed at xres x yres, else full screen at the option's size
+// (0 x 0 = the desktop's).
+void menu_video_mode_window(int32_t xres, int32_t yres, int32_t *width, int32_t *height, int32_t *flags);
+
 // ================================================================ HUD and race overlay
 
 extern uint32_t g_tex_tach, g_tex_shifter, g_tex_pitboard;

@@ -157,9 +157,15 @@ int rider_texture_name_is_local(const char *default_texture, const char *name)
     if (strncmp(own, base, n) || own[n] != '-' || len < 4 || strcmp(own + len - 4, ".png") ||
         strstr(own, "_norm") || strstr(own, "_spec"))
         return 0;
-    for (const char *const *f = file_list_names(); f && *f; f++)
-        if (!strcmp(*f, name + 1))
+    // The data folders may hold it packed or scrambled.
+    const size_t stem = strlen(name + 1);
+    for (const char *const *f = file_list_names(); f && *f; f++) {
+        if (strncmp(*f, name + 1, stem) != 0)
+            continue;
+        const char *tail = *f + stem;
+        if (!*tail || !strcmp(tail, ".gz") || !strcmp(tail, ".scram") || !strcmp(tail, ".gz.scram"))
             return 1;
+    }
     return 0;
 }
 

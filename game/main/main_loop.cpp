@@ -151,8 +151,10 @@ void draw_frame(MainState *m)
         return;  // minimised or resizing: the clock and the ticks go on
     g_window_width = frame->width;
     g_window_height = frame->height;
-    m->xres = frame->width;
-    m->yres = frame->height;
+    if (g_video_mode_in_use == 1) {  // "Windowed": its size is kept for the next start
+        m->xres = frame->width;
+        m->yres = frame->height;
+    }
     main_draw_view(frame->width, frame->height);
     if (m->record_video && !m->paused && m->view != VIEW_TITLE && !main_write_video_frame(frame->width, frame->height))
         m->record_video = 0;

@@ -54,8 +54,9 @@ void set_defaults(MainState *m)
 
 int open_window_and_audio(MainState *m)
 {
-    // CALL POINT (graphics menus): the Video Mode choice; windowed for now.
-    g_window = loam_gl_window_open("Rutvane", m->xres, m->yres, m->colour_bits, 0, m->depth_bits, 0, 0);
+    int32_t width, height, flags;
+    menu_video_mode_window(m->xres, m->yres, &width, &height, &flags);
+    g_window = loam_gl_window_open("Rutvane", width, height, m->colour_bits | flags, 0, m->depth_bits, 0, 0);
     if (!g_window)
         return 0;
     if (m->options.record_audio) {
@@ -129,10 +130,10 @@ int prepare(MainState *m, int argc, char **argv, int *code)
     g_net_race_mode = NET_RACE_MODE_WARMUP;
     g_local_slot = SLOT_NONE;
     msg_clear();
-    // CALL POINT (graphics menus): the video-mode list; the graphics
-    // variant lists.
+    menu_build_video_modes();
     setup_set_stability(int32_t(g_setup_stability.value));
     settings_apply_compatibility();
+    setup_build_graphics_lists();
     config_read();
     g_track_dir = nullptr;
     const GraphicsSettings graphics = settings_graphics();
