@@ -6,6 +6,7 @@
 
 #include "files/files.h"
 #include "game/game.h"
+#include "loam/loam.h"
 #include "riders/riders.h"
 #include "testsupport/rvtest.h"
 
@@ -232,3 +233,37 @@ TEST(HudDial, NeedleAndGearCell)
 }
 
 }  // namespace
+
+// The video modes of the desktop's depth, after the two the game always has.
+TEST(VideoModes, ListedAtTheDesktopsDepth)
+{
+    const LoamDisplayMode modes[] = {{800, 600, 32}, {640, 480, 16}, {640, 480, 32}, {0, 0, 0}};
+    menu_build_video_modes_from(modes);
+    ASSERT_EQ(g_set_video_mode.count, 4);
+    const char *expected[] = {"Default Fullscreen", "Windowed", "800x600", "640x480"};
+    const VideoModeSize sizes[] = {{0, 0}, {0, 0}, {800, 600}, {640, 480}};
+    for (int32_t i = 0; i < 4; i++) {
+        EXPECT_STREQ(g_set_video_mode.options[i], expected[i]);
+        EXPECT_EQ(g_video_mode_sizes[i].width, sizes[i].width);
+        EXPECT_EQ(g_video_mode_sizes[i].height, sizes[i].height);
+    }
+    // The window start-up opens for each option.
+    const struct {
+        int32_t option, width, height, flags;
+    } windows[] = {{0, 0, 0, LOAM_WINDOW_FULLSCREEN}, {1, 1024, 768, 0}, {3, 640, 480, LOAM_WINDOW_FULLSCREEN},
+                   {7, 0, 0, LOAM_WINDOW_FULLSCREEN}};
+    for (const auto &w : windows) {
+        g_set_video_mode.current = w.option;
+        int32_t width = -1, height = -1, flags = -1;
+        menu_video_mode_window(1024, 768, &width, &height, &flags);
+        EXPECT_EQ(width, w.width) << w.option;
+        EXPECT_EQ(height, w.height) << w.option;
+        EXPECT_EQ(flags, w.flags) << w.option;
+        EXPECT_EQ(g_video_mode_in_use, w.option < 4 ? w.option : 0);
+    }
+    // No display: the two built-in options only.
+    menu_build_video_modes_from(nullptr);
+    EXPECT_EQ(g_set_video_mode.count, 2);
+    EXPECT_EQ(g_set_video_mode.current, 0);
+    settings_reset_defaults();
+}

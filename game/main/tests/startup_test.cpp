@@ -172,6 +172,8 @@ TEST(Startup, RecordedRaceEndsOnSigterm)
     ASSERT_NE(getenv("DISPLAY"), nullptr) << "run under Xvfb";
     const std::string rv_home = built_data(), xdg = rvtest_dir() + "race_xdg";
     mkdir(xdg.c_str(), 0700);
+    // A window of the configured size, not the full screen a first start opens.
+    ASSERT_TRUE(rvtest_write_file(xdg + "/Rutvane/config", std::string("video_mode=Windowed\nxres=640\nyres=480\n")));
     Child c = spawn_with_pipe({program(), "--track", "cedarcreek", "--lock-fps", "32", "--record-video", "--nosound"},
                               xdg, rv_home);
     int w = 0, h = 0;
@@ -192,6 +194,8 @@ TEST(Startup, RecordedRaceEndsOnSigterm)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     std::string config = fixture_text_of(xdg + "/Rutvane/config");
     EXPECT_NE(config.find("track=cedarcreek"), std::string::npos) << config;
+    EXPECT_NE(config.find("video_mode=Windowed\n"), std::string::npos) << config;
+    EXPECT_NE(config.find("xres=640\n"), std::string::npos) << config;
 }
 
 // A reader that goes away ends the recording, not the game.
