@@ -108,7 +108,7 @@ void play_demo(int32_t d)
     g_demo_file_name = name;
     menu_leave_server();
     track_out();
-    // CALL POINT (demos): race_reset opens g_demo_file_name for playback.
+    // The reset opens g_demo_file_name and plays it on the demo's own track.
     race_reset(kinds, 1, record, 0, 10, current(&g_set_skill));
     g_demo_file_name = nullptr;
     free(name);

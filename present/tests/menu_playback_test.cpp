@@ -1,0 +1,117 @@
+// Playback Race: a race recorded with "Record Demo", chosen in the demo
+// list, plays back as it was ridden.
+#include "present/menu_local.h"
+#include "present/tests/menu_fixture.h"
+
+#include "files/files.h"
+#include "files/tests/files_fixture.h"
+#include "game/game.h"
+#include "riders/riders.h"
+#include "terrain/terrain.h"
+#include "testsupport/rvtest.h"
+
+#include <gtest/gtest.h>
+#include <ode/ode.h>
+
+#include <array>
+#include <cstring>
+#include <map>
+
+namespace {
+
+class Playback : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(rvtest_install_built_archive());
+        ASSERT_TRUE(file_find_game_data());
+        game_hooks_install();
+        riders_init();
+        physics_world_open();
+        settings_reset_defaults();
+        menu_fixture_start();
+        list_tracks();
+    }
+    void TearDown() override
+    {
+        g_menu_screen = MENU_NONE;
+        menu_free_demo_list();
+        race_free_riders();
+        race_free_track();
+        demo_close_playback();
+        physics_world_close();
+        riders_shutdown();
+        track_list_free();
+    }
+    // The lists start-up makes from the data folders.
+    static void list_tracks()
+    {
+        ASSERT_GT(track_list_build(file_list_names(), track_desc_from_data), 0);
+        g_track_choice_index = track_list_find("cedarcreek");
+        ASSERT_GE(g_track_choice_index, 0);
+        menu_track_list_changed();
+        menu_build_demo_list();
+    }
+};
+
+using Position = std::array<double, 3>;
+
+Position frame_position(int32_t slot)
+{
+    const dReal *p = dBodyGetPosition(rider_get_frame_body(g_riders[slot]));
+    return {p[0], p[1], p[2]};
+}
+
+TEST_F(Playback, ARecordedRaceChosenInTheListPlaysAsRidden)
+{
+    // One robot, recorded from the reset to a second and a half after the start.
+    memset(g_lineup, 0, sizeof g_lineup);
+    g_lineup[0] = LINEUP_ROBOT;
+    g_tick = 0;
+    race_reset(g_lineup, 0, 1, 0, 1, 0);
+    ASSERT_NE(g_demo_out, nullptr);
+    const int32_t end = g_start_tick + 192;
+    std::map<int32_t, Position> ridden;
+    while (g_tick < end) {
+        race_tick();
+        if (g_tick > g_start_tick)
+            ridden[g_tick] = frame_position(0);
+    }
+    demo_close_recording();
+    const Position start = ridden.begin()->second, last = ridden.rbegin()->second;
+    ASSERT_GT(std::hypot(last[0] - start[0], last[2] - start[2]), 5.0) << "the robot rode off";
+
+    // As at the next start: the demo is in the list.
+    file_index_reset();
+    ASSERT_TRUE(file_find_game_data());
+    list_tracks();
+    int32_t d = 0;
+    while (d < g_demo_list_count && strcmp(g_demo_list_names[d], "default") != 0)
+        d++;
+    ASSERT_LT(d, g_demo_list_count);
+    ASSERT_LT(d, MENU_ROWS_PER_PAGE);
+    menu_set_screen(MENU_PLAYBACK);
+    menu_fixture_key("down", 3 + d);  // past the mode and "Prev Page" to its row
+    menu_fixture_key("enter");
+    EXPECT_EQ(g_menu_screen, MENU_NONE);
+    ASSERT_NE(g_demo_in, nullptr);
+    EXPECT_EQ(g_demo_out, nullptr);  // "Playback Only" never records
+    ASSERT_NE(g_riders[0], nullptr);
+    EXPECT_EQ(g_rider_slot_kind[0], SLOT_REMOTE);
+    for (int32_t k = 1; k < MAX_RIDERS; k++)
+        EXPECT_EQ(g_riders[k], nullptr) << k;
+    int32_t compared = 0;
+    while (g_tick < end && g_demo_in) {
+        race_tick();
+        const auto it = ridden.find(g_tick);
+        if (it == ridden.end())
+            continue;
+        const Position p = frame_position(0);
+        for (int i = 0; i < 3; i++)
+            ASSERT_NEAR(p[i], it->second[i], 0.05) << "tick " << g_tick;
+        compared++;
+    }
+    EXPECT_GT(compared, 150);
+}
+
+}  // namespace
