@@ -277,7 +277,7 @@ void client_reset()
 void client_leave()
 {
     if (g_net_socket != UDP_NO_SOCKET)
-        send_words(PKT_DISCONNECT, {}, nullptr);
+        send_words(PKT_DISCONNECT, {}, "Disconnecting\n");
     client_reset();
 }
 

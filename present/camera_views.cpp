@@ -111,8 +111,13 @@ void draw_ticker()
             ui_fill_rect(1, 1, 1, 1, 3, 0, 6, 1);
             snprintf(text, sizeof text, "%3s", rider_get_number(r));
             text_draw_centered(0, 0, 0, 1, 3, 6, text);
-            // CALL POINT (network client): the announced rider name in a
-            // white box 15 wide after a 0.5 spacer.
+            if (const char *name = hud_announced_name(row.slot)) {
+                ui_fill_rect(1, 1, 1, 1, 6.5f, 0, 21.5f, 1);  // after a black spacer 0.5 wide
+                glPushMatrix();
+                glTranslatef(6.5f, 0, 0);
+                text_draw(0, 0, 0, 1, name);
+                glPopMatrix();
+            }
             if (k > 0 && m >= 2) {
                 const StandingsEntry &lead = rows[kept[0]];
                 int32_t t0 = lead.tick, tk = row.tick;
@@ -182,7 +187,8 @@ void render_trackside_view()
         v = 0;
     const float eye[3] = {c->x, c->y, c->z};
     render_scene(eye, m, c->fov, -1);
-    // CALL POINT (network client): the followed rider's announced name.
+    if (g_auto_camera && g_viewed_slot != g_local_slot)
+        hud_draw_announced_name(hud_announced_name(g_viewed_slot));
     if (g_trackside_camera >= 0)
         draw_ticker();
 }

@@ -5,8 +5,10 @@
 #include "files/files.h"
 #include "game/game.h"
 #include "gfx/gfx.h"
+#include "net/net.h"
 #include "present/globals/present_globals.h"
 #include "riders/riders.h"
+#include "terrain/terrain.h"
 #include "ui/ui.h"
 
 #include <GL/gl.h>
@@ -126,16 +128,28 @@ void hud_draw_race_overlay(int32_t slot)
         snprintf(text, sizeof text, "Time - %s ", t);
         line(text);
     }
-    // CALL POINT (network client): "Ping - %dms (%dms offset)" online.
+    if (g_draw_ping && g_net_socket != UDP_NO_SOCKET && g_local_slot >= 0 && g_local_slot < MAX_RIDERS) {
+        snprintf(text, sizeof text, "Ping - %dms (%dms offset)", int(g_snapshot_ping[g_local_slot] * TICK_DT * 1000),
+                 int(double(g_server_tick - g_tick) * TICK_DT * 1000));
+        line(text);
+    }
     if (g_draw_render_stats) {
-        static int32_t max_models, max_billboards, max_textures, max_shaders;
+        static int32_t max_ground, max_decals, max_models, max_billboards, max_textures, max_shaders;
+        const int32_t ground = g_terrain ? g_terrain->stat_ground_polygons : 0;
+        const int32_t decals = g_terrain ? g_terrain->stat_decals : 0;
+        max_ground = std::max(max_ground, ground);
+        max_decals = std::max(max_decals, decals);
         max_models = std::max(max_models, g_stat_model_faces);
         max_billboards = std::max(max_billboards, g_stat_billboards);
         max_textures = std::max(max_textures, g_stat_texture_changes);
         max_shaders = std::max(max_shaders, g_shader_switches);
+        snprintf(text, sizeof text, "Ground polygons - %d max=%d", int(ground), int(max_ground));
+        line(text);
         snprintf(text, sizeof text, "Model polygons - %d max=%d", int(g_stat_model_faces), int(max_models));
         line(text);
         snprintf(text, sizeof text, "Billboards - %d max=%d", int(g_stat_billboards), int(max_billboards));
+        line(text);
+        snprintf(text, sizeof text, "Decals - %d max=%d", int(decals), int(max_decals));
         line(text);
         snprintf(text, sizeof text, "Texture Changes - %d max=%d", int(g_stat_texture_changes), int(max_textures));
         line(text);

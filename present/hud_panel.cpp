@@ -297,6 +297,21 @@ void draw_title()
 
 }  // namespace
 
+const char *hud_announced_name(int32_t slot)
+{
+    return g_net_online && slot >= 0 && slot < MAX_RIDERS ? g_slot_rider_name[slot] : nullptr;
+}
+
+void hud_draw_announced_name(const char *name)
+{
+    if (!name || !*name)
+        return;
+    ui_begin_overlay(30);
+    glTranslatef(0, -28, 0);
+    text_draw_centered_shadowed(1, 1, 1, 1, 0, 30 * g_view_extent_x / g_view_extent_y, name);
+    ui_end();
+}
+
 void hud_draw_rider_panel(int32_t slot)
 {
     if (!gfx_device_is_gl())
@@ -319,7 +334,8 @@ void hud_draw_rider_panel(int32_t slot)
             pos++;
         draw_pit_board(r, pos, ex, ey);
         draw_lapping_warning(r, pos, ex, ey);
-        // CALL POINT (network client): the rider's name online.
+        if (slot != g_local_slot)
+            hud_draw_announced_name(hud_announced_name(slot));
         if (g_setup_lean_indicator.current == 1)  // "Yes"
             draw_lean_indicator(r, ey);
     }

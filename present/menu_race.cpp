@@ -133,11 +133,7 @@ void menu_rotate_lineup(int32_t *lineup, int32_t n)
             g_set_gates[i].current = lineup[i];
 }
 
-void menu_leave_server()
-{
-    // CALL POINT (network client): with a socket open, the goodbye datagram
-    // ("Disconnecting") and the client back to its offline values.
-}
+void menu_leave_server() { client_leave(); }
 
 // ---------------------------------------------------------------- New Race
 

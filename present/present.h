@@ -427,6 +427,10 @@ void hud_load_textures();
 // lean indicator, track map, event title); only the map and the title
 // without a rider.
 void hud_draw_rider_panel(int32_t slot);
+// The name the race server announced for slot, online; null otherwise.
+const char *hud_announced_name(int32_t slot);
+// A rider's name near the bottom, white and centred (nothing for null).
+void hud_draw_announced_name(const char *name);
 // Results table, the optional lines and the newest messages.
 void hud_draw_race_overlay(int32_t slot);
 // Formulas of the panel, shared with the tests.

@@ -5,6 +5,7 @@
 
 #include "game/game.h"
 #include "gfx/gfx.h"
+#include "net/net.h"
 #include "present/globals/present_globals.h"
 #include "riders/riders.h"
 #include "terrain/terrain.h"
@@ -84,6 +85,15 @@ void set_sun()
     glLightfv(GL_LIGHT0, GL_SPECULAR, colour);
 }
 
+}  // namespace
+
+int scene_rider_stale(int32_t slot)
+{
+    return slot != g_local_slot && double(g_tick - int64_t(g_snapshot_last_tick[slot])) * TICK_DT >= 1.0;
+}
+
+namespace {
+
 float frame_distance(const Rider *a, const Rider *b)
 {
     const dReal *p = dBodyGetPosition(rider_get_frame_body(a));
@@ -110,9 +120,11 @@ void rider_opacities(float *opacity)
                    i != g_viewed_slot) {
             opacity[i] = 0;
         }
-        // CALL POINT (network client): online, a remote rider whose states
-        // stopped arriving 1 s ago, or that is off course while the local
-        // rider races cleanly, gets 0.
+        const int32_t l = g_local_slot;
+        if (g_net_online && g_rider_slot_kind[i] == SLOT_REMOTE && l >= 0 && l < MAX_RIDERS && g_riders[l] &&
+            (scene_rider_stale(i) ||
+             (!race_rider_out_of_running(g_riders[l]) && race_rider_out_of_running(g_riders[i]))))
+            opacity[i] = 0;
     }
 }
 

@@ -267,8 +267,8 @@ void render_update_flaggers()
         const int32_t slot = g_standings[k].slot;
         if (slot < 0 || slot >= MAX_RIDERS || !g_riders[slot])
             continue;
-        // CALL POINT (network client): online, a remote rider other than the
-        // local slot whose newest state is 1 s old or older is passed over.
+        if (g_net_online && g_rider_slot_kind[slot] == SLOT_REMOTE && scene_rider_stale(slot))
+            continue;  // its states stopped coming: where it fell is not known
         if (!rider_has_mishap(g_riders[slot]))
             continue;
         const int32_t g = scene_gate_after(g_standings[k].passed);

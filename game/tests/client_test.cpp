@@ -420,3 +420,25 @@ TEST_F(Client, PasswordStaysWithItsServerAndNoConnectWithoutFixedFiles)
 }
 
 }  // namespace
+
+// An offline event started from the menus leaves the server: one goodbye,
+// then no socket and every connection value offline.
+TEST_F(Client, LeavingSendsOneGoodbyeAndGoesOffline)
+{
+    connect(nullptr);
+    ASSERT_TRUE(run_until(connected, 128 * 10));
+    client_leave();
+    for (int i = 0; i < 8; i++)
+        server.pump();
+    EXPECT_EQ(server.disconnects, 1);
+    EXPECT_TRUE(logged("Disconnecting"));
+    EXPECT_EQ(g_net_socket, UDP_NO_SOCKET);
+    EXPECT_EQ(g_server_address, nullptr);
+    EXPECT_EQ(g_local_slot, SLOT_NONE);
+    EXPECT_EQ(g_net_race_mode, NET_RACE_MODE_WARMUP);
+    EXPECT_EQ(g_client_state, CLIENT_CONTACT);
+    EXPECT_EQ(g_net_online, 0);
+    step();  // idle: nothing more is sent
+    server.pump();
+    EXPECT_EQ(server.disconnects, 1);
+}

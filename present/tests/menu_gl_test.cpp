@@ -10,6 +10,7 @@
 #include "game/game.h"
 #include "gfx/gl_local.h"
 #include "loam/loam.h"
+#include "net/net.h"
 #include "present/globals/present_globals.h"
 #include "riders/riders.h"
 #include "terrain/terrain.h"
@@ -177,6 +178,69 @@ TEST_F(MenuGl, NewRaceFromTheMainMenuStartsOnCedarcreekWithTheHud)
     // The pit board at the bottom left is light.
     const Rgb board = pixel(f, int(0.6227f * H / 2 * 0.8f), H - int(0.6227f * H / 2 * 0.3f));
     EXPECT_GT(board.r + board.g + board.b, 3 * 150) << "the pit board";
+}
+
+// Pixels of rows y0..y1 (from the top) that differ between two frames.
+int changed(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, int y0, int y1, int x0 = 0, int x1 = W)
+{
+    int n = 0;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++) {
+            const Rgb p = pixel(a, x, y), q = pixel(b, x, y);
+            n += p.r != q.r || p.g != q.g || p.b != q.b;
+        }
+    return n;
+}
+
+// Online: the ping line heads the overlay's lines and a rider other than
+// the local one shows the name the server announced, low in the middle;
+// the local rider's own panel shows none.
+TEST_F(MenuGl, OnlineThePingLineAndTheAnnouncedName)
+{
+    g_track_choice_index = track_list_find("cedarcreek");
+    memset(g_lineup, 0, sizeof g_lineup);
+    g_lineup[0] = LINEUP_ROBOT;
+    g_lineup[1] = LINEUP_LOCAL;
+    race_reset(g_lineup, 0, 0, 0, 2, 0);
+    ASSERT_NE(g_riders[0], nullptr);
+    camera_event_reset();
+    g_menu_screen = MENU_NONE;
+    g_tick = 1000;  // past the event title
+    msg_clear();
+    const auto hud = [] {
+        frame(1);
+        return read_frame();
+    };
+    g_viewed_slot = 0;
+    const std::vector<uint8_t> offline = hud();
+
+    g_net_online = 1;
+    g_net_socket = udp_open();
+    ASSERT_NE(g_net_socket, UDP_NO_SOCKET);
+    g_local_slot = 1;
+    g_draw_ping = 1;
+    g_snapshot_ping[1] = 16;      // 125 ms
+    g_server_tick = g_tick + 32;  // 250 ms ahead
+    g_snapshot_last_tick[0] = uint32_t(g_tick);
+    g_slot_rider_name[0] = "Jo Peer";
+    g_slot_rider_name[1] = "Me Myself";
+    const std::vector<uint8_t> online = hud();
+    save("hud_online.png", online);
+    // 50 lines to the window: the first line is the top 480/50 rows; the
+    // name sits on line 28 of 30, centred.
+    const int line = H / 50 + 1, name_top = H * 28 / 30 - 2, name_bottom = H * 29 / 30 + 2;
+    EXPECT_GT(changed(offline, online, 0, line, 0, W / 3), 50) << "the ping line";
+    EXPECT_GT(changed(offline, online, name_top, name_bottom, W / 3, 2 * W / 3), 50) << "the name";
+    g_viewed_slot = 1;
+    const std::vector<uint8_t> own = hud();
+    g_net_online = 0;
+    g_viewed_slot = 1;
+    const std::vector<uint8_t> own_offline = hud();
+    EXPECT_EQ(changed(own, own_offline, name_top, name_bottom, W / 3, 2 * W / 3), 0) << "no name of one's own";
+    client_reset();
+    g_draw_ping = 0;
+    g_slot_rider_name[0] = g_slot_rider_name[1] = nullptr;
+    g_snapshot_ping[1] = 0;
 }
 
 }  // namespace
