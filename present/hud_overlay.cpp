@@ -166,3 +166,29 @@ void hud_draw_race_overlay(int32_t slot)
     ui_end();
     glDisable(GL_BLEND);
 }
+
+void hud_draw_status_lines(int paused)
+{
+    const int32_t v = g_viewed_slot;
+    const int warmup = g_net_online && g_net_race_mode == NET_RACE_MODE_WARMUP && v >= 0 && v < MAX_RIDERS &&
+                       g_riders[v] && g_rider_slot_kind[v] == SLOT_LOCAL;
+    if ((!paused && !warmup) || !gfx_device_is_gl())
+        return;
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const float width = 30 * g_view_extent_x / g_view_extent_y;
+    if (paused) {
+        ui_begin_overlay(30);
+        glTranslatef(0, -1, 0);
+        text_draw_centered(1, 1, 1, 1, 0, width, "Paused");
+        ui_end();
+    }
+    if (warmup) {
+        ui_begin_overlay(30);
+        glTranslatef(0, -28, 0);
+        text_draw_centered(1, 1, 1, 1, 0, width, "Warmup mode - collisions disabled");
+        ui_end();
+    }
+    glDisable(GL_BLEND);
+}

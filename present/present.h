@@ -427,6 +427,9 @@ void hud_load_textures();
 // lean indicator, track map, event title); only the map and the title
 // without a rider.
 void hud_draw_rider_panel(int32_t slot);
+// Over the view, before the menus: "Paused" near the top when paused, and
+// online in warm-up on the local rider the line saying collisions are off.
+void hud_draw_status_lines(int paused);
 // The name the race server announced for slot, online; null otherwise.
 const char *hud_announced_name(int32_t slot);
 // A rider's name near the bottom, white and centred (nothing for null).

@@ -158,7 +158,7 @@ void draw_frame(MainState *m)
     main_draw_view(frame->width, frame->height);
     if (m->record_video && !m->paused && m->view != VIEW_TITLE && !main_write_video_frame(frame->width, frame->height))
         m->record_video = 0;
-    // CALL POINT (HUD): "Paused" and the warm-up line.
+    hud_draw_status_lines(m->paused && !m->options.hidden_pause);
     menu_draw();
     if (m->screenshot) {  // before the swap: the back buffer is undefined after it
         view_save_screenshot();

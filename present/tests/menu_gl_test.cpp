@@ -237,6 +237,11 @@ TEST_F(MenuGl, OnlineThePingLineAndTheAnnouncedName)
     g_viewed_slot = 1;
     const std::vector<uint8_t> own_offline = hud();
     EXPECT_EQ(changed(own, own_offline, name_top, name_bottom, W / 3, 2 * W / 3), 0) << "no name of one's own";
+    // Paused: "Paused" one line below the top of 30, across the middle.
+    frame(1);
+    hud_draw_status_lines(1);
+    const std::vector<uint8_t> paused = read_frame();
+    EXPECT_GT(changed(own_offline, paused, H / 30, 2 * H / 30 + 2, W / 3, 2 * W / 3), 50) << "Paused";
     client_reset();
     g_draw_ping = 0;
     g_slot_rider_name[0] = g_slot_rider_name[1] = nullptr;
