@@ -2,7 +2,6 @@
 // offers and in what order, the bike's own list following the "bike" key,
 // and the local rider built with the chosen variants.
 #include "game/settings_local.h"
-#include "files/tests/files_fixture.h"
 #include "game/tests/race_fixture.h"
 
 #include <string>
@@ -44,19 +43,7 @@ TEST(GraphicsVariants, ListsColourPicturesOfTheFamily)
 
 // The starter data's variants, as start-up lists them, and a race on
 // cedarcreek whose local rider wears the chosen ones.
-class StarterVariants : public ::testing::Test {
-  protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(rvtest_install_built_archive());
-        ASSERT_TRUE(file_find_game_data());
-        race_world_open();
-        ASSERT_GT(track_list_build(file_list_names(), track_desc_from_data), 0);
-        g_track_choice_index = track_list_find("cedarcreek");
-        ASSERT_GE(g_track_choice_index, 0);
-    }
-    void TearDown() override { race_world_close(); }
-};
+class StarterVariants : public StarterDataRace {};
 
 TEST_F(StarterVariants, BikeKeyRebuildsItsListAndTheRiderWearsTheChoices)
 {

@@ -33,6 +33,22 @@ inline void race_world_close()
     track_list_free();
 }
 
+// The program's own data (the built archive) as the game finds it, the
+// world open and the Track choice on cedarcreek.
+class StarterDataRace : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(rvtest_install_built_archive());
+        ASSERT_TRUE(file_find_game_data());
+        race_world_open();
+        ASSERT_GT(track_list_build(file_list_names(), track_desc_from_data), 0);
+        g_track_choice_index = track_list_find("cedarcreek");
+        ASSERT_GE(g_track_choice_index, 0);
+    }
+    void TearDown() override { race_world_close(); }
+};
+
 class RaceTest : public ::testing::Test {
   protected:
     void SetUp() override
