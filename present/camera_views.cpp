@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 CameraKeyframe g_keyframes[MAX_KEYFRAMES];
 int32_t g_keyframe_count;
@@ -113,9 +114,14 @@ void draw_ticker()
             text_draw_centered(0, 0, 0, 1, 3, 6, text);
             if (const char *name = hud_announced_name(row.slot)) {
                 ui_fill_rect(1, 1, 1, 1, 6.5f, 0, 21.5f, 1);  // after a black spacer 0.5 wide
+                // A long name is cut to its box, not drawn over the next entry.
+                char shown[64];
+                snprintf(shown, sizeof shown, "%s", name);
+                for (size_t n = strlen(shown); n > 0 && text_width(shown) > 15; n--)
+                    shown[n - 1] = 0;
                 glPushMatrix();
                 glTranslatef(6.5f, 0, 0);
-                text_draw(0, 0, 0, 1, name);
+                text_draw(0, 0, 0, 1, shown);
                 glPopMatrix();
             }
             if (k > 0 && m >= 2) {
