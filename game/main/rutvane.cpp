@@ -166,7 +166,8 @@ int prepare(MainState *m, int argc, char **argv, int *code)
         fprintf(stderr, "No tracks found\n");
         return 0;
     }
-    // CALL POINT (demos and series): the demo list and series_load_all.
+    // CALL POINT (points series): series_load_all. (The demo list is built
+    // with the menus, once the window is open.)
     int32_t i = track_list_find(m->start_track ? m->start_track : g_config_track);
     if (i >= 0)
         g_track_choice_index = i;
