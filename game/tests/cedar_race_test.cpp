@@ -3,6 +3,7 @@
 // them.
 #include "files/tests/files_fixture.h"
 #include "game/tests/race_fixture.h"
+#include "net/net.h"
 
 #include <cmath>
 #include <vector>
@@ -229,4 +230,30 @@ TEST_F(CedarRace, DemoRidersTakeOnlyLocalGraphicsVariants)
         EXPECT_EQ(race_rider_bike_variant(g_riders[k], bike), bike);
     }
     demo_close_playback();
+}
+
+// The bike setup's graphics choices name their variants by display name;
+// the rider info carries their data names, empty for a default or for a
+// variant the data lacks.
+TEST_F(CedarRace, RiderInfoNamesTheChosenVariantFiles)
+{
+    static const char *gear[] = {"default", "alt2", "nothere"};
+    static const char *wheels[] = {"default", "gold"};
+    const ChoiceControl gear_was = g_setup_rider_texture, wheels_was = g_setup_wheel_texture;
+    g_setup_rider_texture = {"Riding Gear", gear, 3, 1, {-1, -1, -1, -1}};
+    g_setup_wheel_texture = {"Wheel Graphics", wheels, 2, 1, {-1, -1, -1, -1}};
+    g_setup_bike.current = 0;
+    snprintf(g_setup_number.buffer, 4, "7");
+    snprintf(g_setup_name.buffer, 64, "Ann");
+    char text[NET_RIDER_INFO_ROOM];
+    client_build_info(text, sizeof text);
+    EXPECT_EQ(std::string(text), std::string(g_bike_models[0]->name) + "|@rider_body-alt2.png||@wheels-gold.png|\n7\nAnn");
+    g_setup_rider_texture.current = 2;
+    EXPECT_EQ(setup_variant_path(&g_setup_rider_texture, "@rider_body.png"), nullptr);
+    g_setup_rider_texture.current = 0;
+    EXPECT_EQ(setup_variant_path(&g_setup_rider_texture, "@rider_body.png"), nullptr);
+    g_setup_rider_texture.current = 1;
+    EXPECT_STREQ(setup_variant_path(&g_setup_rider_texture, "@rider_head.png"), "@rider_head-alt2.png");
+    g_setup_rider_texture = gear_was, g_setup_wheel_texture = wheels_was;
+    settings_reset_defaults();
 }
