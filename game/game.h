@@ -344,6 +344,11 @@ int32_t game_view_next(int32_t view, int editor_enabled);
 // The trackside camera a typed digit selects among cameras: '0' the free
 // camera (-1), higher digits clamped to the last camera.
 int32_t game_trackside_camera_of_digit(int32_t digit, int32_t cameras);
+// Previous (-1) / Next (+1) Bike: the slot one place ahead or behind the
+// viewed one in the standings (from past the end when it has no row). A
+// local viewed rider keeps the view unless may_look (online in warm-up, or
+// "spy").
+int32_t game_switch_viewed_slot(int32_t viewed, int32_t step, int may_look);
 
 
 // The game time (seconds) a pass of the main loop advances by, from the
@@ -438,6 +443,9 @@ void controls_sum(const ControlChannel *rows, float out[CONTROL_CHANNELS]);
 // reverse_steering), brakes, throttle, sit/dab (latched when sticky),
 // back up, lean, the clutch (engaging at most 4 per second) and the shift.
 void controls_hand_over(Rider *rider, const float channels[CONTROL_CHANNELS]);
+// In time trial, backing up (Back up above half) restarts the attempt while
+// "Backing Up Aborts Attempt" is "Yes"; 1 when it did.
+int controls_time_trial_abort(const float channels[CONTROL_CHANNELS]);
 void controls_reset_latch();
 // Start-up: each binding with a key name takes its code, one without opens
 // its axis; shutdown closes every binding's axis.

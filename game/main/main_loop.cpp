@@ -59,23 +59,6 @@ void next_view(MainState *m)
     m->view = game_view_next(m->view, g_editor_enabled);
 }
 
-// Previous / Next Bike: the rider one place ahead or behind in the
-// standings, unless the player rides (online in warm-up, or with "spy",
-// he may look at the others too).
-void switch_viewed_rider(int32_t step)
-{
-    const int32_t v = g_viewed_slot;
-    const bool local = v >= 0 && v < MAX_RIDERS && g_riders[v] && g_rider_slot_kind[v] == SLOT_LOCAL;
-    if (g_standings_count <= 0 ||
-        (local && !(g_net_online && g_net_race_mode == NET_RACE_MODE_WARMUP) && !g_spy))
-        return;
-    int32_t row = 0;
-    while (row < g_standings_count && g_standings[row].slot != v)
-        row++;
-    row = std::clamp(row + step, 0, g_standings_count - 1);
-    g_viewed_slot = g_standings[row].slot;
-}
-
 void handle_event(MainState *m, int32_t code, int32_t pressed)
 {
     if (code == LOAM_CLOSE && pressed) {
@@ -107,7 +90,8 @@ void handle_event(MainState *m, int32_t code, int32_t pressed)
     } else if (is(g_bind_skip)) {
         demo_seek(1.0f);
     } else if (is(g_bind_prev_bike) || is(g_bind_next_bike)) {
-        switch_viewed_rider(is(g_bind_next_bike) ? 1 : -1);
+        g_viewed_slot = game_switch_viewed_slot(g_viewed_slot, is(g_bind_next_bike) ? 1 : -1,
+                                                (g_net_online && g_net_race_mode == NET_RACE_MODE_WARMUP) || g_spy);
     } else if (m->key_screenshot && code == m->key_screenshot && m->view != VIEW_EDITOR) {
         m->screenshot = 1;
     } else if (code >= '0' && code <= '9') {
@@ -144,8 +128,7 @@ void one_tick(MainState *m, int64_t now_usec)
     const int32_t v = g_viewed_slot;
     if (v >= 0 && v < MAX_RIDERS && g_riders[v] && g_rider_slot_kind[v] == SLOT_LOCAL && m->view != VIEW_TITLE &&
         m->view != VIEW_EDITOR && g_menu_screen == MENU_NONE) {
-        if (g_time_trial && m->controls[CTRL_BACK_UP] > 0.5f && g_set_time_trial_abort.current == 1)
-            race_restart_time_trial();
+        controls_time_trial_abort(m->controls);
         controls_hand_over(g_riders[v], m->controls);
     }
     if (g_menu_screen != MENU_NONE && !g_net_online && v >= 0 && v < MAX_RIDERS && g_riders[v] &&

@@ -130,8 +130,18 @@ TEST_F(TimeTrial, FastLapKeptReplacedAndRiddenByTheGhost)
     const Bytes fast_c = lap_file("fastlap.rvdemo");
     EXPECT_NE(fast_c, fast_a);
 
-    // A restart: back before the line, alone, the last lap cleared.
-    race_restart_time_trial();
+    // Backing up restarts the attempt only while the setting says so.
+    float controls[CONTROL_CHANNELS] = {};
+    controls[CTRL_BACK_UP] = 1;
+    g_set_time_trial_abort.current = 0;
+    EXPECT_EQ(controls_time_trial_abort(controls), 0);
+    EXPECT_NE(g_riders[1], nullptr);
+    g_set_time_trial_abort.current = 1;
+    controls[CTRL_BACK_UP] = 0.5f;
+    EXPECT_EQ(controls_time_trial_abort(controls), 0);
+    controls[CTRL_BACK_UP] = 1;
+    // The restart: back before the line, alone, the last lap cleared.
+    EXPECT_EQ(controls_time_trial_abort(controls), 1);
     EXPECT_EQ(rider_get_checkpoints_passed(g_riders[0]), f - 2);
     for (int32_t k = 1; k < MAX_RIDERS; k++)
         ASSERT_EQ(g_riders[k], nullptr) << k;
