@@ -53,18 +53,8 @@ uint64_t state_hash()
     return h;
 }
 
-class CedarRace : public ::testing::Test {
+class CedarRace : public CedarTest {
   protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(rvtest_install_built_archive());
-        ASSERT_TRUE(file_find_game_data());
-        race_world_open();
-        ASSERT_GT(track_list_build(file_list_names(), track_desc_from_data), 0);
-        g_track_choice_index = track_list_find("cedarcreek");
-        ASSERT_GE(g_track_choice_index, 0);
-    }
-    void TearDown() override { race_world_close(); }
     // A race of eight robots from a reset at g_tick = tick; hashes, when not
     // null, gets the state after each tick. Runs at most ticks ticks, or
     // until the results are final.

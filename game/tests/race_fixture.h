@@ -67,3 +67,19 @@ class RaceTest : public ::testing::Test {
     }
     static const double *frame_pos(int32_t slot) { return dBodyGetPosition(rider_get_frame_body(g_riders[slot])); }
 };
+
+// The built starter data as the program finds it, the world, and the track
+// list with cedarcreek chosen.
+class CedarTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(rvtest_install_built_archive());
+        ASSERT_TRUE(file_find_game_data());
+        race_world_open();
+        ASSERT_GT(track_list_build(file_list_names(), track_desc_from_data), 0);
+        g_track_choice_index = track_list_find("cedarcreek");
+        ASSERT_GE(g_track_choice_index, 0);
+    }
+    void TearDown() override { race_world_close(); }
+};

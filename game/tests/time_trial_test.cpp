@@ -2,7 +2,6 @@
 // controller: the first timed lap becomes the fast lap, a slower lap keeps
 // it, a faster one replaces it, the ghost rides the fast lap tick for tick,
 // and a restart puts the player back before the finish line alone.
-#include "files/tests/files_fixture.h"
 #include "game/tests/race_fixture.h"
 
 #include "net/net.h"
@@ -26,16 +25,13 @@ Bytes lap_file(const char *name)
     return rvtest_read_file(rvtest_user_dir() + "cedarcreek/" + name);
 }
 
-class TimeTrial : public ::testing::Test {
+class TimeTrial : public CedarTest {
   protected:
     void SetUp() override
     {
-        ASSERT_TRUE(rvtest_install_built_archive());
-        ASSERT_TRUE(file_find_game_data());
-        race_world_open();
-        ASSERT_GT(track_list_build(file_list_names(), track_desc_from_data), 0);
-        g_track_choice_index = track_list_find("cedarcreek");
-        ASSERT_GE(g_track_choice_index, 0);
+        CedarTest::SetUp();
+        if (HasFatalFailure())
+            return;
         g_tick = 0;
         race_reset(nullptr, 0, 0, 0, 1000, 1);
         ASSERT_NE(g_riders[0], nullptr);
@@ -45,7 +41,7 @@ class TimeTrial : public ::testing::Test {
     {
         demo_close_playback();
         demo_close_recording();
-        race_world_close();
+        CedarTest::TearDown();
     }
     // Rides to the player's next lap end, held at a standstill for the first
     // hold ticks; the player's state after every tick, and the ghost's when
