@@ -153,9 +153,7 @@ void connected_duties()
             send(out, 60);
         }
     }
-    if (g_rider_info_dirty) {
-        // CALL POINT (menus): not while the Bike Setup screen or the list
-        // chooser is open.
+    if (g_rider_info_dirty && !game_hook_rider_info_held()) {
         char text[NET_RIDER_INFO_ROOM];
         client_build_info(text, sizeof text);
         client_queue_reliable(RMSG_INFO, text, int32_t(strlen(text)));
@@ -304,8 +302,18 @@ void client_tick()
 
 void client_build_info(char *buffer, int32_t room)
 {
-    // CALL POINT (bike setup menus): the "Bike", graphics variant, "Number"
-    // and "Name" settings.
-    RiderInfoTexts t = {g_bike_models[0] ? g_bike_models[0]->name : "", "", "", "", "", "999", "Player"};
+    const ChoiceControl &bike = g_setup_bike;
+    const char *name = bike.options && bike.current >= 0 && bike.current < bike.count ? bike.options[bike.current] : "";
+    auto variant = [](const ChoiceControl &c) {
+        const char *path = setup_variant_path(&c);
+        return path ? path : "";
+    };
+    RiderInfoTexts t = {name,
+                        variant(g_setup_rider_texture),
+                        variant(g_setup_bike_texture),
+                        variant(g_setup_wheel_texture),
+                        variant(g_setup_head_texture),
+                        g_setup_number.buffer,
+                        g_setup_name.buffer};
     net_build_rider_info(buffer, room, &t);
 }

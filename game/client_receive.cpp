@@ -349,8 +349,8 @@ void client_handle_text(const char *text)
     };
     if (strcmp(text, "no_arcade") == 0) {
         g_no_arcade = 1;
-        // CALL POINT (bike setup): "Arcade physics disabled" when the
-        // "Arcade Physics" setting is on.
+        if (g_setup_arcade.current == 1)
+            msg_print("Arcade physics disabled");
         for (int32_t k = 0; k < MAX_RIDERS; k++)
             if (g_riders[k] && g_rider_slot_kind[k] == SLOT_LOCAL)
                 rider_set_arcade(g_riders[k], 0);

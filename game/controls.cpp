@@ -132,3 +132,11 @@ void controls_release(ControlChannel *rows)
         b->axis = nullptr;
     }
 }
+
+int controls_time_trial_abort(const float ch[CONTROL_CHANNELS])
+{
+    if (!g_time_trial || !(ch[CTRL_BACK_UP] > 0.5f) || g_set_time_trial_abort.current != 1)
+        return 0;
+    race_restart_time_trial();
+    return 1;
+}

@@ -71,6 +71,12 @@ const char *race_safe_texture_name(const char *name)
     return name;
 }
 
+const char *race_rider_bike_variant(const Rider *rider, const char *asked)
+{
+    const char *taken = rider ? rider_get_bike_texture_name(rider) : nullptr;
+    return asked && taken && strcmp(asked, taken) == 0 ? asked : nullptr;
+}
+
 int demo_records_slot(int32_t slot)
 {
     if (slot < 0 || slot >= MAX_RIDERS || !g_riders[slot])
@@ -193,7 +199,7 @@ void demo_write_online_frame()
             continue;
         rider_pack_state(g_riders[k], current);
         snapshot_at_tick(k, state, t, current);
-        if (k != g_local_slot && double(g_tick - int64_t(g_snapshot_last_tick[k])) * TICK_DT >= 1.0) {
+        if (k != g_local_slot && race_slot_silent(k)) {
             memset(state, 0, 9);      // a rider silent for a second: no position
             state[37] = state[38] = 0;  // and no engine
         }
@@ -257,4 +263,5 @@ void demo_play(const char *name)
     static int32_t empty[MAX_RIDERS];
     g_demo_file_name = name ? str_pool_intern(name) : nullptr;
     race_reset(empty, 1, 0, 0, 0, 0);
+    g_demo_file_name = nullptr;  // a later time trial plays its own fast lap
 }

@@ -99,6 +99,12 @@ int race_track_loaded();
 // gets the world step's nanoseconds and the rest of the tick added.
 void race_tick();
 void race_tick_timed(RaceTickTimes *times);
+// 1 when the slot's newest state from the server is a second old or more
+// (or none came).
+int race_slot_silent(int32_t slot);
+// Online, 1 for a remote rider left out of collisions and out of hearing:
+// silent for a second, or out of the running while the local rider is not.
+int race_rider_out_of_play(int32_t slot);
 // The per-slot gate piece rotation for a lift 0..1 (3 pi / 16 at lift 1)
 // applied to the piece's resting orientation (rows first).
 void race_gate_orientation(float out[9], const float rest[9], float lift);
@@ -195,6 +201,20 @@ int demo_records_slot(int32_t slot);
 // one) as an event of its own.
 void demo_play(const char *name);
 
+// Time trial. Restarts the attempt: the demos closed, the ghosts gone, the
+// player set at the last gate but one of the first lap (race reset in time
+// trial, and backing up while "Backing Up Aborts Attempt" is "Yes").
+void race_restart_time_trial();
+// The race tick's two steps: the laps of the player and the ghost noted as
+// the tick begins, and at its end the lap end: "lastlap.rvdemo" kept as
+// "fastlap.rvdemo" when it beat the ghost (or there is none), the fast lap
+// played again as the ghost, both set back to the finish line.
+void race_time_trial_note_laps();
+void race_time_trial_lap_end();
+// The bike texture of asked that rider took (a local graphics variant), or
+// null when it took its default: the name its engine sound is made from.
+const char *race_rider_bike_variant(const Rider *rider, const char *asked);
+
 // ================================================================ network client
 
 // The client's connection to a race server, driven once per tick by
@@ -252,8 +272,8 @@ void client_reset();
 // One goodbye datagram, then client_reset (offline events, shutdown).
 void client_leave();
 void client_parse_rider_info(int32_t slot, const uint8_t *text, int32_t length);
-// The local rider's info text (until the setup menus choose, the first
-// bike as number 999).
+// The local rider's info text from the bike setup: the bike, the four
+// graphics variants (their data names, empty for a default), number, name.
 void client_build_info(char *buffer, int32_t room);
 void client_apply_timing(const uint8_t *data, int32_t length);
 void client_handle_text(const char *text);
@@ -321,6 +341,11 @@ int32_t game_view_next(int32_t view, int editor_enabled);
 // The trackside camera a typed digit selects among cameras: '0' the free
 // camera (-1), higher digits clamped to the last camera.
 int32_t game_trackside_camera_of_digit(int32_t digit, int32_t cameras);
+// Previous (-1) / Next (+1) Bike: the slot one place ahead or behind the
+// viewed one in the standings (from past the end when it has no row). A
+// local viewed rider keeps the view unless may_look (online in warm-up, or
+// "spy").
+int32_t game_switch_viewed_slot(int32_t viewed, int32_t step, int may_look);
 
 
 // The game time (seconds) a pass of the main loop advances by, from the
@@ -415,6 +440,9 @@ void controls_sum(const ControlChannel *rows, float out[CONTROL_CHANNELS]);
 // reverse_steering), brakes, throttle, sit/dab (latched when sticky),
 // back up, lean, the clutch (engaging at most 4 per second) and the shift.
 void controls_hand_over(Rider *rider, const float channels[CONTROL_CHANNELS]);
+// In time trial, backing up (Back up above half) restarts the attempt while
+// "Backing Up Aborts Attempt" is "Yes"; 1 when it did.
+int controls_time_trial_abort(const float channels[CONTROL_CHANNELS]);
 void controls_reset_latch();
 // Start-up: each binding with a key name takes its code, one without opens
 // its axis; shutdown closes every binding's axis.

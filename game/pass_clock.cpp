@@ -1,5 +1,6 @@
 // The main loop's rules that need no window: how much game time a pass
-// advances, which view it draws, what Tab and the digit keys choose.
+// advances, which view it draws, what Tab, the digit keys and Previous /
+// Next Bike choose.
 #include "game/game.h"
 
 namespace {
@@ -59,4 +60,17 @@ int32_t game_trackside_camera_of_digit(int32_t digit, int32_t cameras)
     if (digit < 0)
         digit = 0;
     return (digit < cameras ? digit : cameras) - 1;
+}
+
+int32_t game_switch_viewed_slot(int32_t viewed, int32_t step, int may_look)
+{
+    const bool local = viewed >= 0 && viewed < MAX_RIDERS && g_riders[viewed] && g_rider_slot_kind[viewed] == SLOT_LOCAL;
+    if (g_standings_count <= 0 || (local && !may_look))
+        return viewed;
+    int32_t row = 0;
+    while (row < g_standings_count && g_standings[row].slot != viewed)
+        row++;
+    row += step;
+    row = row < 0 ? 0 : row > g_standings_count - 1 ? g_standings_count - 1 : row;
+    return g_standings[row].slot;
 }

@@ -179,7 +179,7 @@ void build_riders(const int32_t table[MAX_RIDERS], int32_t order[ROSTER_SIZE])
                                     info.wheel_texture);
         g_riders[k] = rider;
         g_rider_slot_kind[k] = info.kind;
-        game_hook_engine_sound_create(k, rider, info.bike_texture);
+        game_hook_engine_sound_create(k, rider, race_rider_bike_variant(rider, info.bike_texture));
         race_seat_rider(rider, x, z, heading);
         if (info.kind == SLOT_LOCAL) {
             const dReal *p = dBodyGetPosition(rider_get_frame_body(rider));
@@ -305,7 +305,8 @@ void race_reset(const int32_t *slots, int play_demo, int record, int32_t race_ti
     g_laps_to_finish = g_race_ticks == 0 ? g_race_laps : LAPS_UNSET;
     for (float &lift : g_start_gate_lift)
         lift = 1.0f;
-    // CALL POINT (demos): race_restart_time_trial in time trial.
+    if (g_time_trial)
+        race_restart_time_trial();
     if (g_net_online)
         demo_write_online_frame();
     else

@@ -20,11 +20,18 @@
 
 namespace {
 
+constexpr int32_t EXTRAPOLATE_MAX = 64;                    // ticks
 constexpr float GATE_FALL_PER_TICK = float(8 * TICK_DT);  // the gate falls in 1/8 s
 constexpr float GATE_UP_ANGLE = 0.5890486f;                // 3 pi / 16
 constexpr int32_t GATE_RUN_SECONDS = 10;                   // the gate animates this long after the drop
 constexpr int32_t FALSE_START_SECONDS = 15;
 constexpr float FALSE_START_DISTANCE2 = 9;                 // 3 ft
+
+Rider *local_rider()
+{
+    const int32_t k = g_local_slot;
+    return k >= 0 && k < MAX_RIDERS && g_rider_slot_kind[k] == SLOT_LOCAL ? g_riders[k] : nullptr;
+}
 
 // Online only: the local rider held after a false start, or earning it by
 // leaving the start slot before the drop.
@@ -104,6 +111,51 @@ void remote_riders_from_snapshots()
     }
 }
 
+// During an online race a remote rider whose states stopped coming runs on
+// from its newest one, for at most half a second.
+void remote_riders_extrapolated()
+{
+    for (int32_t k = 0; k < MAX_RIDERS; k++) {
+        if (!g_riders[k] || g_rider_slot_kind[k] != SLOT_REMOTE || g_snapshot_last_tick[k] == 0)
+            continue;
+        const int64_t behind = int64_t(g_tick) - int64_t(g_snapshot_last_tick[k]);
+        if (behind > 0)
+            rider_extrapolate(g_riders[k], int32_t(behind < EXTRAPOLATE_MAX ? behind : EXTRAPOLATE_MAX));
+    }
+}
+
+struct Remote {
+    float speed2;
+    Rider *rider;
+};
+
+int faster_first(const void *a, const void *b)
+{
+    return static_cast<const Remote *>(a)->speed2 < static_cast<const Remote *>(b)->speed2 ? 1 : 0;
+}
+
+// Online only the local rider is simulated here: it meets the track objects
+// and, outside warm-up, every remote rider in play, the fastest first.
+void online_collision_pass()
+{
+    static Remote list[MAX_RIDERS];
+    int32_t n = 0;
+    for (int32_t k = 0; k < MAX_RIDERS; k++)
+        if (g_riders[k] && g_rider_slot_kind[k] == SLOT_REMOTE && !race_rider_out_of_play(k)) {
+            const dReal *v = dBodyGetLinearVel(rider_get_frame_body(g_riders[k]));
+            list[n++] = {float(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), g_riders[k]};
+        }
+    Rider *local = local_rider();
+    if (!local)
+        return;
+    trackobj_collide_rider(local);
+    if (g_net_race_mode == NET_RACE_MODE_WARMUP)
+        return;  // in warm-up the riders pass through each other
+    sort_heap(list, n, sizeof(Remote), faster_first);
+    for (int32_t i = 0; i < n; i++)
+        collide_riders(local, list[i].rider, 1);
+}
+
 // Online the remote riders keep the velocities their states gave them.
 void remote_velocities(void (*op)(Rider *))
 {
@@ -115,6 +167,27 @@ void remote_velocities(void (*op)(Rider *))
 }
 
 }  // namespace
+
+int race_slot_silent(int32_t slot)
+{
+    return double(int64_t(g_tick) - int64_t(g_snapshot_last_tick[slot])) * TICK_DT >= 1.0;
+}
+
+int race_rider_out_of_play(int32_t slot)
+{
+    if (!g_net_online || slot < 0 || slot >= MAX_RIDERS || g_rider_slot_kind[slot] != SLOT_REMOTE)
+        return 0;
+    const Rider *local = local_rider();
+    if (!local || slot == g_local_slot)
+        return 0;
+    if (race_slot_silent(slot))
+        return 1;
+    // A player who is himself out of the running sees everyone; otherwise
+    // those out of it are ridden through.
+    if (race_rider_out_of_running(local) || !g_riders[slot])
+        return 0;
+    return race_rider_out_of_running(g_riders[slot]);
+}
 
 void race_gate_orientation(float out[9], const float rest[9], float lift)
 {
@@ -132,10 +205,13 @@ void race_tick_timed(RaceTickTimes *times)
 {
     if (g_net_online && g_net_race_mode == NET_RACE_MODE_WARMUP)
         remote_riders_from_snapshots();
-    // CALL POINT (network client): online the collision pass takes only the
-    // local rider.
-    // CALL POINT (demos): time trial laps remembered for the lap end.
-    race_harness_collision_pass();
+    else if (g_net_online)
+        remote_riders_extrapolated();
+    race_time_trial_note_laps();
+    if (g_net_online)
+        online_collision_pass();
+    else
+        race_harness_collision_pass();
     riders_roost_pass();
     remote_velocities(rider_save_velocities);
     race_harness_world_step(times);
@@ -152,7 +228,7 @@ void race_tick_timed(RaceTickTimes *times)
     else
         demo_write_block();
     demo_read_block();
-    // CALL POINT (demos): the time-trial lap end.
+    race_time_trial_lap_end();
     if (times)
         times->ticks++;
 }

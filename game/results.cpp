@@ -106,9 +106,7 @@ bool rider_done(int32_t slot)
         return false;
     if (slot == g_local_slot)
         return g_net_race_mode == NET_RACE_MODE_WARMUP;
-    // CALL POINT (network client): a rider whose states stopped arriving a
-    // second ago is done; the snapshot ring comes with the client.
-    return false;
+    return race_slot_silent(slot);  // gone a second: he does not hold the results back
 }
 
 // The penalty applied to a final row: whole best laps cost laps, the rest

@@ -87,11 +87,6 @@ void set_sun()
 
 }  // namespace
 
-int scene_rider_stale(int32_t slot)
-{
-    return slot != g_local_slot && double(g_tick - int64_t(g_snapshot_last_tick[slot])) * TICK_DT >= 1.0;
-}
-
 namespace {
 
 float frame_distance(const Rider *a, const Rider *b)
@@ -120,10 +115,7 @@ void rider_opacities(float *opacity)
                    i != g_viewed_slot) {
             opacity[i] = 0;
         }
-        const int32_t l = g_local_slot;
-        if (g_net_online && g_rider_slot_kind[i] == SLOT_REMOTE && l >= 0 && l < MAX_RIDERS && g_riders[l] &&
-            (scene_rider_stale(i) ||
-             (!race_rider_out_of_running(g_riders[l]) && race_rider_out_of_running(g_riders[i]))))
+        if (race_rider_out_of_play(i))
             opacity[i] = 0;
     }
 }

@@ -15,9 +15,6 @@ void scene_view_extents(float width, float height, float fov_degrees, float *ex,
 // distance r: 0 nearer than r/2, 1 from r on; a distance of 0 or below
 // fades nothing.
 float scene_ghost_opacity(float d, float r);
-// Online: a rider other than the local one whose newest state is 1 s old
-// or older (slot 0..MAX_RIDERS-1).
-int scene_rider_stale(int32_t slot);
 // Scale of the sky box for a far plane: the corners stay inside it.
 float scene_sky_scale(float far_plane);
 

@@ -267,7 +267,7 @@ void render_update_flaggers()
         const int32_t slot = g_standings[k].slot;
         if (slot < 0 || slot >= MAX_RIDERS || !g_riders[slot])
             continue;
-        if (g_net_online && g_rider_slot_kind[slot] == SLOT_REMOTE && scene_rider_stale(slot))
+        if (g_net_online && g_rider_slot_kind[slot] == SLOT_REMOTE && slot != g_local_slot && race_slot_silent(slot))
             continue;  // its states stopped coming: where it fell is not known
         if (!rider_has_mishap(g_riders[slot]))
             continue;

@@ -236,6 +236,7 @@ int race_harness_place(Rider *r, float x, float z, float heading)
     // rows definite.
     for (dBodyID wheel : {r->bodies[RIDER_BODY_FRONT_WHEEL], r->bodies[RIDER_BODY_REAR_WHEEL]})
         physics_body_set_linear_vel(wheel, 0, -STOP_PRESS_SPEED, 0);
+    rider_save_positions(r);  // a remote rider runs on from here until its first state comes
     if (!ok)
         msg_printf("Rider %d could not be placed clear of the ground\n", (int)r->slot);
     return ok;

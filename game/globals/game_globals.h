@@ -144,6 +144,9 @@ struct GameHooks {
     // before the slot's rider goes. The race code runs without them headless.
     void (*engine_sound_create)(int32_t slot, Rider *rider, const char *bike_texture);
     void (*engine_sound_free)(int32_t slot);
+    // 1 while a menu is open on which the rider info is being changed (the
+    // bike setup and its list chooser): the network client sends it after.
+    int (*rider_info_held)();
 };
 extern GameHooks g_game_hooks;
 
@@ -157,6 +160,7 @@ inline void game_hook_engine_sound_free(int32_t slot)
     if (g_game_hooks.engine_sound_free)
         g_game_hooks.engine_sound_free(slot);
 }
+inline int game_hook_rider_info_held() { return g_game_hooks.rider_info_held ? g_game_hooks.rider_info_held() : 0; }
 inline void game_hook_results_update()
 {
     if (g_game_hooks.results_update)

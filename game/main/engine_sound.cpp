@@ -22,13 +22,17 @@ void free_sound(int32_t slot)
         sound_engine_release(&g_engine_sounds[slot]);
 }
 
-// 0 paused or in the editor, else 1. (With the menus: 0 over a local rider,
-// a quarter while spectating.)
+// 0 paused or in the editor; with a menu open 0 over a local rider and a
+// quarter while spectating; else 1.
 float view_factor(const MainState *m)
 {
     if (m->paused || m->view == VIEW_EDITOR)
         return 0;
-    return 1;
+    if (g_menu_screen == MENU_NONE)
+        return 1;
+    const int32_t v = g_viewed_slot;
+    const bool local = v >= 0 && v < MAX_RIDERS && g_riders[v] && g_rider_slot_kind[v] == SLOT_LOCAL;
+    return local ? 0.0f : 0.25f;
 }
 
 } // namespace
@@ -52,6 +56,8 @@ void main_sound_frame(const MainState *m, float volume)
             // Online only the viewed one of our own riders is heard in warm-up.
             if (g_rider_slot_kind[k] == SLOT_LOCAL && k != g_viewed_slot && g_net_race_mode == NET_RACE_MODE_WARMUP)
                 g = 0;
+            if (race_rider_out_of_play(k))
+                g = 0;  // gone silent, or ridden through as a ghost
         }
         e->playback_gain = g_demo_playback_gain[k];  // a demo rider whose file ran out falls silent
         sound_engine_update(r, e, g);

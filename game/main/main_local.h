@@ -55,6 +55,9 @@ void main_draw_progress(const char *text);
 int main_menu_event(MainState *m, int32_t code);
 // Once per pass: hover, or the drag code while the button is held.
 void main_menu_mouse(MainState *m);
+// The menus' hooks the game calls up through (the rider info held while the
+// bike setup is open).
+void main_menu_install_hooks();
 // The engine sounds: the race reset's hooks, the frame's synthesis at the
 // volume setting (0..10), and the tables and waves freed at shutdown.
 void main_sound_install_hooks();

@@ -77,18 +77,26 @@ void handle_event(MainState *m, int32_t code, int32_t pressed)
     // CALL POINT (editor): editor_handle_key first in VIEW_EDITOR.
     if (!pressed)
         return;
+    auto is = [code](const ControlBinding &b) { return b.key_code && code == b.key_code; };
     if (m->key_pause && code == m->key_pause) {
         if (!g_net_online)
             m->paused = !m->paused;
+    } else if (is(g_bind_step) && m->paused) {
+        race_tick();
     } else if (code == 9) {
         next_view(m);
-    } else if (code >= '0' && code <= '9') {
-        g_trackside_camera = game_trackside_camera_of_digit(code - '0', g_cameras.count);
+    } else if (is(g_bind_rewind)) {
+        demo_seek(-1.0f);
+    } else if (is(g_bind_skip)) {
+        demo_seek(1.0f);
+    } else if (is(g_bind_prev_bike) || is(g_bind_next_bike)) {
+        g_viewed_slot = game_switch_viewed_slot(g_viewed_slot, is(g_bind_next_bike) ? 1 : -1,
+                                                (g_net_online && g_net_race_mode == NET_RACE_MODE_WARMUP) || g_spy);
     } else if (m->key_screenshot && code == m->key_screenshot && m->view != VIEW_EDITOR) {
         m->screenshot = 1;
+    } else if (code >= '0' && code <= '9') {
+        g_trackside_camera = game_trackside_camera_of_digit(code - '0', g_cameras.count);
     }
-    // CALL POINT (bindings): Step, Rewind, Skip, Previous and Next Bike,
-    // Screenshot.
 }
 
 void record_audio_block(MainState *m)
@@ -119,8 +127,8 @@ void one_tick(MainState *m, int64_t now_usec)
     controls_sum(m->channels, m->controls);
     const int32_t v = g_viewed_slot;
     if (v >= 0 && v < MAX_RIDERS && g_riders[v] && g_rider_slot_kind[v] == SLOT_LOCAL && m->view != VIEW_TITLE &&
-        m->view != VIEW_EDITOR) {
-        // CALL POINT (demos): the time-trial abort on Back up.
+        m->view != VIEW_EDITOR && g_menu_screen == MENU_NONE) {
+        controls_time_trial_abort(m->controls);
         controls_hand_over(g_riders[v], m->controls);
     }
     if (g_menu_screen != MENU_NONE && !g_net_online && v >= 0 && v < MAX_RIDERS && g_riders[v] &&

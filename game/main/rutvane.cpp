@@ -122,13 +122,11 @@ int prepare(MainState *m, int argc, char **argv, int *code)
     }
     game_hooks_install();
     main_sound_install_hooks();
+    main_menu_install_hooks();
     present_install_hooks();
     client_check_fixed_files(g_fixed_files_digest);
     memset(g_knockout_ticks, 0, sizeof g_knockout_ticks);
-    // CALL POINT (network client): client_reset leaves the client offline;
-    // until it exists the offline state is set here.
-    g_net_race_mode = NET_RACE_MODE_WARMUP;
-    g_local_slot = SLOT_NONE;
+    client_reset();
     msg_clear();
     menu_build_video_modes();
     setup_set_stability(int32_t(g_setup_stability.value));
@@ -169,7 +167,8 @@ int prepare(MainState *m, int argc, char **argv, int *code)
         fprintf(stderr, "No tracks found\n");
         return 0;
     }
-    // CALL POINT (demos and series): the demo list and series_load_all.
+    // CALL POINT (points series): series_load_all. (The demo list is built
+    // with the menus, once the window is open.)
     int32_t i = track_list_find(m->start_track ? m->start_track : g_config_track);
     if (i >= 0)
         g_track_choice_index = i;

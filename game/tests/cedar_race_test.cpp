@@ -3,6 +3,7 @@
 // them.
 #include "files/tests/files_fixture.h"
 #include "game/tests/race_fixture.h"
+#include "net/net.h"
 
 #include <cmath>
 #include <vector>
@@ -182,4 +183,66 @@ TEST_F(CedarRace, FastCollisionPassSameStates)
     ASSERT_EQ(fast.size(), plain.size());
     for (size_t i = 0; i < plain.size(); i++)
         ASSERT_EQ(fast[i], plain[i]) << "tick " << i;
+}
+
+// Texture names from a demo header reach a rider only when they name a
+// graphics variant of their own family that the data holds; anything else
+// (a folder climbed, an absolute path, another family, a file the data
+// lacks, a plain file name) leaves the default, and the engine sound is
+// told only the name the rider took.
+TEST_F(CedarRace, DemoRidersTakeOnlyLocalGraphicsVariants)
+{
+    const char *const names[] = {"@rider_body-alt1.png", "@../rider_body-alt1.png", "/tmp/rider_body-alt1.png",
+                                 "@rider_head-alt1.png",  "@rider_body-none.png",    "rider_body-alt1.png",
+                                 "@rider_body-alt1.png\x1b"};
+    const int32_t n = int32_t(std::size(names));
+    Stream *s = stream_open_replace("@demos/names.rvdemo");
+    ASSERT_NE(s, nullptr);
+    stream_printf(s, "RV05 %d 0 1 1700\ncedarcreek\n", n);
+    // model | rider | bike | wheels | head; the wheels are a variant in the
+    // first row only, the bike texture never (wheels are another family).
+    for (int32_t k = 0; k < n; k++)
+        stream_printf(s, "%s|%s|@wheels-gold.png|%s|\n1\n", g_bike_models[0]->name, names[k],
+                      k == 0 ? "@wheels-gold.png" : "@../wheels-gold.png");
+    ASSERT_EQ(stream_commit_replace(s), 1);
+    demo_play("@demos/names.rvdemo");
+    ASSERT_NE(g_demo_in, nullptr);
+    EXPECT_EQ(g_demo_file_name, nullptr);  // a later time trial plays its own ghost
+    for (int32_t k = 0; k < n; k++) {
+        SCOPED_TRACE(names[k]);
+        ASSERT_NE(g_riders[k], nullptr);
+        const char *body = rider_get_body_texture_name(g_riders[k]);
+        ASSERT_NE(body, nullptr);
+        EXPECT_STREQ(body, k == 0 ? "@rider_body-alt1.png" : "@rider_body.png");
+        EXPECT_STREQ(rider_get_wheel_texture_name(g_riders[k]), k == 0 ? "@wheels-gold.png" : "@wheels.png");
+        EXPECT_EQ(race_rider_bike_variant(g_riders[k], "@wheels-gold.png"), nullptr);
+        const char *bike = rider_get_bike_texture_name(g_riders[k]);
+        EXPECT_EQ(race_rider_bike_variant(g_riders[k], bike), bike);
+    }
+    demo_close_playback();
+}
+
+// The rider info carries the data names of the bike setup's graphics
+// choices, empty for a default.
+TEST_F(CedarRace, RiderInfoNamesTheChosenVariantFiles)
+{
+    setup_build_graphics_lists();
+    auto choose = [](ChoiceControl *c, const char *shown) {
+        for (int32_t i = 0; i < c->count; i++)
+            if (strcmp(c->options[i], shown) == 0)
+                c->current = i;
+        ASSERT_STREQ(c->options[c->current], shown);
+    };
+    choose(&g_setup_rider_texture, "alt2");
+    choose(&g_setup_wheel_texture, "gold");
+    g_setup_bike.current = 0;
+    snprintf(g_setup_number.buffer, 4, "7");
+    snprintf(g_setup_name.buffer, 64, "Ann");
+    char text[NET_RIDER_INFO_ROOM];
+    client_build_info(text, sizeof text);
+    EXPECT_EQ(std::string(text), std::string(g_bike_models[0]->name) + "|@rider_body-alt2.png||@wheels-gold.png|\n7\nAnn");
+    g_setup_rider_texture.current = 0;
+    EXPECT_EQ(setup_variant_path(&g_setup_rider_texture), nullptr);
+    setup_forget_graphics_lists();
+    settings_reset_defaults();
 }

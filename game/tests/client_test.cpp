@@ -52,6 +52,7 @@ struct TestServer {
     std::vector<uint8_t> held;  // one datagram kept back to arrive late
     // What the server saw.
     int contacts = 0, states = 0, proof_ok = -1, disconnects = 0, acks_seen = 0;
+    std::string client_info;  // the rider info of the last PKT_CLIENT_INFO
     bool ready = false, connected = false;
     std::vector<std::string> commands;  // client RMSG texts
     // The server's own reliable messages, sent until acknowledged.
@@ -151,6 +152,7 @@ struct TestServer {
             if (n < 41)
                 break;
             const uint32_t proof = net_get_u32(b + 9);
+            client_info.assign(reinterpret_cast<const char *>(b + 41), size_t(n - 41));
             proof_ok = proof == net_password_proof(password, session);
             std::vector<uint8_t> t = datagram({serial, 0, 2, 1800}, PKT_TRACK);
             t.insert(t.end(), digest, digest + 20);
@@ -395,6 +397,59 @@ TEST_F(Client, HostileDatagramsChangeNothing)
     EXPECT_LE(server.acks_seen - acks_before, 2 + 128);  // nor acknowledged
     EXPECT_EQ(rider_get_checkpoints_passed(g_riders[0]), passed0 == 0 ? 0 : passed0);
     EXPECT_TRUE(logged("State packet too small"));
+}
+
+// The rider info comes from the bike setup; a changed one waits while the
+// bike setup (or its list chooser) is open and goes out once it is left.
+TEST_F(Client, RiderInfoFromTheBikeSetupWaitsWhileTheSetupIsOpen)
+{
+    g_setup_bike.current = 2;
+    snprintf(g_setup_number.buffer, 4, "42");
+    snprintf(g_setup_name.buffer, 64, "Ann");
+    const std::string info = std::string(g_bike_models[2]->name) + "||||\n42\nAnn";
+    connect(nullptr);
+    ASSERT_TRUE(run_until(connected, 128 * 10));
+    EXPECT_EQ(server.client_info, info);
+    auto info_sent = [&] {
+        for (const std::string &c : server.commands)
+            if (c == info)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(info_sent());
+    g_game_hooks.rider_info_held = [] { return 1; };
+    g_rider_info_dirty = 1;
+    for (int i = 0; i < 256; i++)
+        step();
+    EXPECT_FALSE(info_sent());
+    EXPECT_EQ(g_rider_info_dirty, 1);
+    g_game_hooks.rider_info_held = nullptr;
+    for (int i = 0; i < 256 && !info_sent(); i++)
+        step();
+    EXPECT_TRUE(info_sent());
+    EXPECT_EQ(g_rider_info_dirty, 0);
+    settings_reset_defaults();
+}
+
+// "no_arcade" switches the local riders' arcade physics off, and says so
+// only when the player had it on.
+TEST_F(Client, NoArcadeTurnsArcadeOffAndSaysSoWhenItWasOn)
+{
+    for (int32_t setting : {1, 0}) {
+        SCOPED_TRACE(setting);
+        msg_clear();
+        reset({LINEUP_LOCAL, LINEUP_ROBOT});
+        g_setup_arcade.current = setting;
+        rider_set_arcade(g_riders[0], 1);
+        rider_set_arcade(g_riders[1], 1);
+        client_handle_text("no_arcade");
+        EXPECT_EQ(g_no_arcade, 1);
+        EXPECT_EQ(logged("Arcade physics disabled"), setting == 1);
+        EXPECT_EQ(g_riders[0]->options2 & RIDER_OPT2_ARCADE, 0u);
+        EXPECT_NE(g_riders[1]->options2 & RIDER_OPT2_ARCADE, 0u);  // a robot keeps its own
+        g_no_arcade = 0;
+    }
+    settings_reset_defaults();
 }
 
 TEST_F(Client, PasswordStaysWithItsServerAndNoConnectWithoutFixedFiles)

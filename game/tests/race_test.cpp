@@ -165,3 +165,23 @@ TEST_F(RaceTest, SameEventSameRace)
     // The player moved: the comparison is of a race, not of bikes at rest.
     EXPECT_GT(farthest, 20.0);
 }
+
+// Previous / Next Bike walk the standings, clamped at both ends; a slot
+// without a row starts past the end; the player's own view stays unless he
+// may look at the others.
+TEST_F(RaceTest, PreviousAndNextBikeWalkTheStandings)
+{
+    reset({LINEUP_ROBOT, LINEUP_LOCAL, LINEUP_ROBOT});
+    ASSERT_EQ(g_standings_count, 3);
+    const int32_t first = g_standings[0].slot, second = g_standings[1].slot, last = g_standings[2].slot;
+    const int32_t robot = g_rider_slot_kind[first] == SLOT_ROBOT ? first : second;
+    const int32_t robot_row = robot == first ? 0 : 1;
+    EXPECT_EQ(game_switch_viewed_slot(robot, 1, 0), g_standings[robot_row + 1].slot);
+    EXPECT_EQ(game_switch_viewed_slot(first, -1, 0), first);
+    EXPECT_EQ(game_switch_viewed_slot(last, 1, 0), last);
+    EXPECT_EQ(game_switch_viewed_slot(50, -1, 0), last);
+    EXPECT_EQ(game_switch_viewed_slot(50, 1, 0), last);
+    EXPECT_EQ(game_switch_viewed_slot(1, 1, 0), 1);  // riding: the view stays
+    const int32_t local_row = g_standings[0].slot == 1 ? 0 : g_standings[1].slot == 1 ? 1 : 2;
+    EXPECT_EQ(game_switch_viewed_slot(1, -1, 1), g_standings[local_row > 0 ? local_row - 1 : 0].slot);
+}

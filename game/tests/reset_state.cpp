@@ -16,6 +16,8 @@ static const int g_reset_game = rvtest_register_reset([] {
     demo_close_playback();
     demo_close_recording();
     g_demo_file_name = nullptr;
+    g_time_trial = g_time_trial_last_lap = g_time_trial_best_lap = 0;
+    g_game_hooks.rider_info_held = nullptr;
     snapshot_clear_all();
     settings_reset_defaults();
 });
