@@ -126,6 +126,14 @@ SlotInfo slot_info(int32_t k, int32_t entry, int32_t order[ROSTER_SIZE], int32_t
 {
     SlotInfo info = {};
     info.kind = -1;
+    if (entry == LINEUP_LOCAL && g_net_online && k >= 0 && k < MAX_RIDERS) {
+        // On a server the player rides as the server announced him.
+        info = {g_slot_bike_name[k] ? g_slot_bike_name[k] : g_bike_models[0]->name, g_slot_rider_number[k],
+                race_safe_texture_name(g_slot_gear_name[k]), race_safe_texture_name(g_slot_helmet_name[k]),
+                race_safe_texture_name(g_slot_bike_graphics[k]), race_safe_texture_name(g_slot_wheel_graphics[k]),
+                nullptr, SLOT_LOCAL};
+        return info;
+    }
     if (entry == LINEUP_LOCAL) {
         // The player's bike, number and graphics from the bike setup.
         info.kind = SLOT_LOCAL;

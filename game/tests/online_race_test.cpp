@@ -94,3 +94,21 @@ TEST_F(OnlineRace, SilentRiderDoesNotHoldTheResultsBack)
 }
 
 }  // namespace
+
+// On a server the player rides as the server announced him: the bike and
+// number of his own slot's rider info, not the local setup's.
+TEST_F(OnlineRace, LocalRiderTakesTheServersInfoForHisSlot)
+{
+    ASSERT_NE(g_bike_models[1], nullptr);
+    char text[NET_RIDER_INFO_ROOM];
+    const RiderInfoTexts t = {g_bike_models[1]->name, "", "", "", "", "42", "Ann"};
+    net_build_rider_info(text, sizeof text, &t);
+    client_parse_rider_info(0, reinterpret_cast<const uint8_t *>(text), int32_t(strlen(text)));
+    reset({LINEUP_LOCAL, LINEUP_PEER});
+    ASSERT_NE(g_riders[0], nullptr);
+    EXPECT_EQ(g_rider_slot_kind[0], SLOT_LOCAL);
+    EXPECT_STREQ(rider_get_number(g_riders[0]), "42");
+    EXPECT_STREQ(rider_get_model_name(g_riders[0]), g_bike_models[1]->name);
+    g_slot_bike_name[0] = g_slot_rider_name[0] = nullptr;
+    memset(g_slot_rider_number[0], 0, sizeof g_slot_rider_number[0]);
+}
