@@ -44,17 +44,14 @@ start_display() {
 }
 start_display
 export LIBGL_ALWAYS_SOFTWARE=1
-# No shader disk cache: its writer thread still winding down at exit made
-# LeakSanitizer's tracer crash ("Tracer caught signal 11") after a GL test
-# had passed.
+# No shader disk cache: a GL test would write one into the user's cache
+# folder (XDG_CACHE_HOME) or, from a thread of the driver's, into its
+# private folder while it removes that folder at exit.
 export MESA_SHADER_CACHE_DISABLE=true
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_ctest() {
-  # A failed test runs again (up to three runs): LeakSanitizer's tracer can
-  # still crash at exit on the GL driver's threads after a test has passed.
-  # A real failure fails every run.
-  ctest --test-dir "$1" -j "$JOBS" --output-on-failure --timeout 600 --repeat until-pass:3
+  ctest --test-dir "$1" -j "$JOBS" --output-on-failure --timeout 600
 }
 # Each test program run whole as well, every test in one process: the game
 # starts races and loads tracks many times in one run, so a second start
@@ -62,7 +59,7 @@ run_ctest() {
 run_whole() {
   local failed=0
   for t in "$1"/tests/*_tests; do
-    if ! "$t" --gtest_brief=1 > "$t.whole.log" 2>&1 && ! "$t" --gtest_brief=1 > "$t.whole.log" 2>&1; then
+    if ! "$t" --gtest_brief=1 > "$t.whole.log" 2>&1; then
       echo "---- $t failed when run whole:"; tail -n 60 "$t.whole.log"; failed=1
     fi
   done

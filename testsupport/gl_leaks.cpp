@@ -1,6 +1,7 @@
 // Leak checking in test programs that open a window: the system libraries under the window
 // keep a few allocations until the process ends (the session-bus
-// connection, the GL driver's once-only tables). Only those are excused.
+// connection, the GL driver's once-only tables). Only those are excused,
+// and the driver libraries' thread-local blocks are read safely.
 //
 // The driver would be unloaded when the window closes, leaving its
 // allocations unreachable and their stacks in an unknown module. Asking the
@@ -19,6 +20,17 @@ __attribute__((constructor)) static void gl_leaks_pin_driver()
     for (const char *name : libraries)
         dlopen(name, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);  // absent: nothing to pin
 }
+
+// The sanitizer runtime's __tls_get_addr hook guesses the bounds of a
+// library's thread-local block from the two words before it whenever the
+// block starts 16 bytes into a page, a layout of old C libraries. Ours
+// allocate the block with malloc, so that happens by chance (the 24-byte
+// block of the GL driver's shader compiler, when the heap falls that way),
+// and the guess reads the allocator's own header as a range starting near
+// address zero: the leak checker's tracer faults on it at exit ("Tracer
+// caught signal 11") after every test has passed. Without the hook the
+// block is still scanned, as a heap block the thread's block table holds.
+extern "C" const char *__asan_default_options() { return "intercept_tls_get_addr=0"; }
 
 extern "C" const char *__lsan_default_suppressions()
 {

@@ -44,6 +44,10 @@ class Watch : public ::testing::Test {
     ControlBinding saved = g_bind_throttle;
     void SetUp() override
     {
+        // Joystick moves reach a program only while one of its windows has
+        // the keyboard, and other tests' windows on the same display take
+        // it as they open: these tests read the pads whatever has it.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
         ASSERT_GE(attach_virtual("WatchPadA", 2), 0) << SDL_GetError();
         ASSERT_GE(attach_virtual("WatchPadB", 2), 0) << SDL_GetError();
@@ -62,6 +66,7 @@ class Watch : public ::testing::Test {
             if (SDL_JoystickIsVirtual(i))
                 SDL_JoystickDetachVirtual(i);
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
     }
     static int32_t key(const char *name)
     {
