@@ -190,6 +190,8 @@ struct Shape {
     ShapePoint *points;   // right after the header
     Shape *source;        // null in a cached shape; a copy's cached original
     float radius;         // largest |centre| + radius over the points; 0 for none
+    int32_t placed;       // 1: points hold the source placed at placed_pose
+    float placed_pose[12];  // position, then rotation, of the last placing
 };
 
 // The cached shape, read on first request; null when the file cannot be
