@@ -6,19 +6,22 @@
 // the world step, ruts, robots, dynamics, the line recorder, the starting
 // gate), step_ms (the dWorldStep call inside it, its contact joints
 // included), ours_pct (the rest: our own code's share of the tick),
-// x_real_time (128 ticks a second over the tick's time) and bare_step_ms
-// (the same world stepped with no contacts or dynamics, afterwards). Each
-// run resets the event (the robots read the track's lines file), rides
-// until two seconds after the gate drops and then times 1280 ticks (10 s)
-// of racing. The game data is the built archive beside the program, copied
-// into a private folder.
+// x_real_time (128 ticks a second over the tick's time), bare_step_ms
+// (the same world stepped with no contacts or dynamics, afterwards), and
+// past_a_gate and above_10ftps (riders that have passed a timing gate, and
+// that ride faster than 10 ft/s, at the end). Each run resets the event
+// (the robots read the track's lines file), rides until two seconds after
+// the gate drops and then times 1280 ticks (10 s) of racing. The game data
+// is the built archive beside the program, copied into a private folder.
 //
 // BM_RaceTickInProgress is the big race as it normally runs: 160 robots
-// (the grid's and a crowd behind it, all driving) ridden until the field
-// has spread along the track, then timed on 1, 2, 4 and 8 threads, each
-// run going on with the same race where the last one stopped. Runs on more than one thread are not the same race
-// from run to run (the physics library's threaded step rounds in the order
-// its threads finish), which is why the game keeps one.
+// (the grid's and a crowd behind it, all driving) ridden for a minute, the
+// field strung out along the track, then timed on 1, 2, 4 and 8 threads,
+// each run going on with the same race where the last one stopped.
+//
+// Runs on more than one thread are not the same race from run to run (the
+// physics library's threaded step rounds in the order its threads finish),
+// which is why the game keeps one.
 #include "bench/common/bench_dir.h"
 #include "game/game.h"
 #include "riders/riders.h"
@@ -154,13 +157,10 @@ void time_race(benchmark::State &state, int32_t threads, int32_t plain)
     g_collide_plain = 0;
 }
 
-// A race of count entries reset, ridden until two seconds after the gate
-// drops, then timed for the benchmark's iterations on threads threads;
-// robots 0 turns every robot into a rider holding the controls his robot
-// last set (the race without the robots' planning and driving). Reports the
-// tick, the world step inside it, our own share of the tick, times real
-// time, and the bare world step of the same bodies and joints afterwards.
-void ride_race(benchmark::State &state, int32_t count, int32_t robots, int32_t threads, int32_t plain)
+// A race of count robot entries reset (the crowd behind the grid robots
+// too when robots_behind is 1), ridden on one thread until ticks after the
+// gate drops.
+void start_race(int32_t count, int robots_behind, int32_t ticks)
 {
     set_up_game();
     memset(g_lineup, 0, sizeof g_lineup);
@@ -169,9 +169,20 @@ void ride_race(benchmark::State &state, int32_t count, int32_t robots, int32_t t
     g_tick = 0;
     g_physics_threads = 1;
     race_reset(g_lineup, 0, 0, 0, 3, 1);
-    add_riders_behind(count, 0);
-    while (g_tick < g_start_tick + 256)
+    add_riders_behind(count, robots_behind);
+    while (g_tick < g_start_tick + ticks)
         race_tick();
+}
+
+// A race of count entries reset, ridden until two seconds after the gate
+// drops, then timed for the benchmark's iterations on threads threads;
+// robots 0 turns every robot into a rider holding the controls his robot
+// last set (the race without the robots' planning and driving). Reports the
+// tick, the world step inside it, our own share of the tick, times real
+// time, and the bare world step of the same bodies and joints afterwards.
+void ride_race(benchmark::State &state, int32_t count, int32_t robots, int32_t threads, int32_t plain)
+{
+    start_race(count, 0, 256);
     for (int32_t k = 0; k < MAX_RIDERS; k++)
         if (!robots && g_rider_slot_kind[k] == SLOT_ROBOT)
             g_rider_slot_kind[k] = SLOT_LOCAL;
@@ -186,16 +197,7 @@ void BM_RaceTickInProgress(benchmark::State &state)
     static bool made = false;
     if (!made) {
         made = true;
-        set_up_game();
-        memset(g_lineup, 0, sizeof g_lineup);
-        for (int32_t k = 0; k < MAX_RIDERS; k++)
-            g_lineup[k] = LINEUP_ROBOT;
-        g_tick = 0;
-        g_physics_threads = 1;
-        race_reset(g_lineup, 0, 0, 0, 3, 1);
-        add_riders_behind(MAX_RIDERS, 1);
-        while (g_tick < g_start_tick + SPREAD_SECONDS * 128)
-            race_tick();
+        start_race(MAX_RIDERS, 1, SPREAD_SECONDS * 128);
     }
     time_race(state, int32_t(state.range(0)), 0);
 }
