@@ -6,20 +6,29 @@
 // the world step, ruts, robots, dynamics, the line recorder, the starting
 // gate), step_ms (the dWorldStep call inside it, its contact joints
 // included), ours_pct (the rest: our own code's share of the tick),
-// x_real_time (128 ticks a second over the tick's time) and bare_step_ms
-// (the same world stepped with no contacts or dynamics, afterwards). Each
-// run resets the event (the robots read the track's lines file), rides
-// until two seconds after the gate drops and then times 1280 ticks (10 s)
-// of racing. The game data is the built archive beside the program, copied
-// into a private folder. Runs on more than one thread are not the same race
-// from run to run (the physics library's threaded step rounds in the order
-// its threads finish), which is why the game keeps one.
+// x_real_time (128 ticks a second over the tick's time), bare_step_ms
+// (the same world stepped with no contacts or dynamics, afterwards), and
+// past_a_gate and above_10ftps (riders that have passed a timing gate, and
+// that ride faster than 10 ft/s, at the end). Each run resets the event
+// (the robots read the track's lines file), rides until two seconds after
+// the gate drops and then times 1280 ticks (10 s) of racing. The game data
+// is the built archive beside the program, copied into a private folder.
+//
+// BM_RaceTickInProgress is the big race as it normally runs: 160 robots
+// (the grid's and a crowd behind it, all driving) ridden for a minute, the
+// field strung out along the track, then timed on 1, 2, 4 and 8 threads,
+// each run going on with the same race where the last one stopped.
+//
+// Runs on more than one thread are not the same race from run to run (the
+// physics library's threaded step rounds in the order its threads finish),
+// which is why the game keeps one.
 #include "bench/common/bench_dir.h"
 #include "game/game.h"
 #include "riders/riders.h"
 #include "terrain/terrain.h"
 
 #include <benchmark/benchmark.h>
+#include <ode/ode.h>
 
 #include <chrono>
 #include <climits>
@@ -86,7 +95,7 @@ void set_up_game()
 // The track has fewer start slots than riders can race: the riders past
 // them stand in rows 14 ft behind the grid's riders, on their bikes, with
 // no controls (the crowd the field rides through).
-void add_riders_behind(int32_t count)
+void add_riders_behind(int32_t count, int robots)
 {
     int32_t gridded = 0;
     while (gridded < MAX_RIDERS && g_riders[gridded])
@@ -100,35 +109,20 @@ void add_riders_behind(int32_t count)
         race_harness_frame_pose(ahead, pos, &heading);
         const float back = 14.0f * float(1 + (k - gridded) / gridded);
         g_riders[k] = r;
-        g_rider_slot_kind[k] = SLOT_LOCAL;
+        g_rider_slot_kind[k] = robots && ahead->personality ? SLOT_ROBOT : SLOT_LOCAL;
+        if (g_rider_slot_kind[k] == SLOT_ROBOT)
+            r->personality = ahead->personality;
         race_harness_place(r, pos[0] + back * std::sin(heading), pos[2] + back * std::cos(heading), heading);
     }
 }
 
-// A race of count entries reset, ridden until two seconds after the gate
-// drops, then timed for the benchmark's iterations on threads threads;
-// robots 0 turns every robot into a rider holding the controls his robot
-// last set (the race without the robots' planning and driving). Reports the
-// tick, the world step inside it, our own share of the tick, times real
-// time, and the bare world step of the same bodies and joints afterwards.
-void ride_race(benchmark::State &state, int32_t count, int32_t robots, int32_t threads, int32_t plain)
+// Times the benchmark's iterations of the race as it stands on threads
+// threads and reports the figures (see the top of the file).
+void time_race(benchmark::State &state, int32_t threads, int32_t plain)
 {
-    set_up_game();
-    memset(g_lineup, 0, sizeof g_lineup);
-    for (int32_t k = 0; k < count; k++)
-        g_lineup[k] = LINEUP_ROBOT;
-    g_tick = 0;
-    g_physics_threads = 1;
-    race_reset(g_lineup, 0, 0, 0, 3, 1);
-    add_riders_behind(count);
-    while (g_tick < g_start_tick + 256)
-        race_tick();
     int32_t present = 0;
-    for (int32_t k = 0; k < MAX_RIDERS; k++) {
-        present += g_riders[k] != nullptr;
-        if (!robots && g_rider_slot_kind[k] == SLOT_ROBOT)
-            g_rider_slot_kind[k] = SLOT_LOCAL;
-    }
+    for (const Rider *r : g_riders)
+        present += r != nullptr;
     g_physics_threads = threads;
     g_collide_plain = plain;
     RaceTickTimes times = {};
@@ -151,13 +145,61 @@ void ride_race(benchmark::State &state, int32_t count, int32_t robots, int32_t t
     state.counters["bare_step_ms"] = bare_ns * 1e-6;
     state.counters["ours_pct"] = tick > 0 ? 100 * (tick - step) / tick : 0;
     state.counters["x_real_time"] = tick > 0 ? 1e9 * TICK_DT / tick : 0;
-    int32_t moving = 0;
-    for (Rider *r : g_riders)
-        moving += r && r->checkpoints_passed > 0;
-    state.counters["past_a_gate"] = moving;
+    int32_t passed = 0, moving = 0;
+    for (Rider *r : g_riders) {
+        passed += r && r->checkpoints_passed > 0;
+        const dReal *v = r ? dBodyGetLinearVel(rider_get_frame_body(r)) : nullptr;
+        moving += v && v[0] * v[0] + v[1] * v[1] + v[2] * v[2] > 100;
+    }
+    state.counters["past_a_gate"] = passed;
+    state.counters["above_10ftps"] = moving;
     g_physics_threads = 1;
     g_collide_plain = 0;
+}
+
+// A race of count robot entries reset (the crowd behind the grid robots
+// too when robots_behind is 1), ridden on one thread until ticks after the
+// gate drops.
+void start_race(int32_t count, int robots_behind, int32_t ticks)
+{
+    set_up_game();
+    memset(g_lineup, 0, sizeof g_lineup);
+    for (int32_t k = 0; k < count; k++)
+        g_lineup[k] = LINEUP_ROBOT;
+    g_tick = 0;
+    g_physics_threads = 1;
+    race_reset(g_lineup, 0, 0, 0, 3, 1);
+    add_riders_behind(count, robots_behind);
+    while (g_tick < g_start_tick + ticks)
+        race_tick();
+}
+
+// A race of count entries reset, ridden until two seconds after the gate
+// drops, then timed for the benchmark's iterations on threads threads;
+// robots 0 turns every robot into a rider holding the controls his robot
+// last set (the race without the robots' planning and driving). Reports the
+// tick, the world step inside it, our own share of the tick, times real
+// time, and the bare world step of the same bodies and joints afterwards.
+void ride_race(benchmark::State &state, int32_t count, int32_t robots, int32_t threads, int32_t plain)
+{
+    start_race(count, 0, 256);
+    for (int32_t k = 0; k < MAX_RIDERS; k++)
+        if (!robots && g_rider_slot_kind[k] == SLOT_ROBOT)
+            g_rider_slot_kind[k] = SLOT_LOCAL;
+    time_race(state, threads, plain);
     race_free_riders();
+}
+
+// The 160-robot race of BM_RaceTickInProgress, made once and ridden on.
+void BM_RaceTickInProgress(benchmark::State &state)
+{
+    constexpr int32_t SPREAD_SECONDS = 60;
+    static bool made = false;
+    if (!made) {
+        made = true;
+        start_race(MAX_RIDERS, 1, SPREAD_SECONDS * 128);
+    }
+    time_race(state, int32_t(state.range(0)), 0);
 }
 
 // range(0) entries, range(1) threads, range(2) 1 for the plain collision
@@ -180,6 +222,10 @@ void race_args(benchmark::internal::Benchmark *b, std::initializer_list<int64_t>
 }
 BENCHMARK(BM_RaceTickRiders)
     ->Apply([](benchmark::internal::Benchmark *b) { race_args(b, {40, 160}); })
+    ->Iterations(RUN_TICKS)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RaceTickInProgress)
+    ->Arg(1)->Arg(2)->Arg(4)->Arg(8)
     ->Iterations(RUN_TICKS)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RaceTickRobots)

@@ -27,6 +27,7 @@ constexpr float HEAD_ON_COUNTER = 192, RAM_COUNTER = 256, RAMMED_COUNTER = -640;
 constexpr float COUNTER_SPEED2 = 100;       // (ft/s)^2: the hitter's counter needs 10 ft/s
 constexpr float RAMMED_SPEED2 = 25;         // the rammed rider must be riding at 5 ft/s
 constexpr float REACH_MARGIN = 0.01f;       // ft
+constexpr float WHOLE_RIDER_SLACK = 1.0f / 64.0f, WHOLE_RIDER_SLACK_SHARE = 1.0f / 4096.0f;  // ft, share
 constexpr float OBJECT_CRASH_SPEED2 = 400;  // (ft/s)^2: the rider figure striking an object faster than 20 ft/s
 
 float speed2(dBodyID b)
@@ -84,7 +85,7 @@ int riders_within_reach(const Rider *a, const RiderPoses &pa, const Rider *b, co
 {
     const float *fa = pa.pos[RIDER_BODY_FRAME], *fb = pb.pos[RIDER_BODY_FRAME];
     const float dist2 = sq(fa[0] - fb[0]) + sq(fa[1] - fb[1]) + sq(fa[2] - fb[2]);
-    const float reach = reach_from(a, pa) + reach_from(b, pb) + REACH_MARGIN;
+    const float reach = pa.reach + pb.reach + REACH_MARGIN;
     return dist2 <= reach * reach || !std::isfinite(dist2) || !std::isfinite(reach);
 }
 
@@ -133,6 +134,7 @@ void rider_poses_read(const Rider *r, RiderPoses *out)
 {
     for (int32_t k = 0; k < RIDER_BODY_COUNT; k++)
         physics_body_pose(r->bodies[k], out->pos[k], out->rot[k]);
+    out->reach = reach_from(r, *out);
 }
 
 float rider_collision_reach(const Rider *r)
@@ -142,7 +144,7 @@ float rider_collision_reach(const Rider *r)
     return rider_posed_reach(r, &poses);
 }
 
-float rider_posed_reach(const Rider *r, const RiderPoses *poses) { return reach_from(r, *poses) + REACH_MARGIN / 2; }
+float rider_posed_reach(const Rider *, const RiderPoses *poses) { return poses->reach + REACH_MARGIN / 2; }
 
 float rider_ground_grip(const Rider *r)
 {
@@ -186,6 +188,13 @@ int32_t collide_shape_rider(Rider *r, Shape *s, dxBody *body, const float pos[3]
 int32_t collide_shape_posed_rider(Rider *r, const RiderPoses *poses, Shape *s, dxBody *body, const float pos[3],
                                   const float rot[9], int32_t mode, int front_detect_only)
 {
+    // A shape whose bounding sphere is clear of the rider's reach (with
+    // slack far above the rounding of the reach and of the parts' own
+    // bounds) touches none of his parts or tyres.
+    const float *frame = poses->pos[RIDER_BODY_FRAME];
+    const float clear = (poses->reach + s->radius) * (1 + WHOLE_RIDER_SLACK_SHARE) + WHOLE_RIDER_SLACK;
+    if (!g_collide_plain && sq(pos[0] - frame[0]) + sq(pos[1] - frame[1]) + sq(pos[2] - frame[2]) > clear * clear)
+        return 0;
     const int32_t front_mode = front_detect_only ? int32_t(CONTACT_DETECT_ONLY) : mode;
     int32_t bits = 0;
     if (collide_shape_wheel(s, body, pos, rot, &r->front_wheel, front_mode))

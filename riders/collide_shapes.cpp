@@ -110,10 +110,19 @@ void physics_body_pose(dBodyID b, float pos[3], float rot[9])
     }
 }
 
+// A shape is placed by every test that meets it (the ground, each statue,
+// each rider part near it) at the same pose in a tick, so placing it again
+// at the bit-identical pose it already holds is skipped.
 int32_t shape_place(Shape *s, const float pos[3], const float rot[9])
 {
     if (!s->source || s->source->count != s->count)
         return 0;
+    if (!g_collide_plain && s->placed && memcmp(s->placed_pose, pos, 3 * sizeof(float)) == 0 &&
+        memcmp(s->placed_pose + 3, rot, 9 * sizeof(float)) == 0)
+        return s->count;
+    memcpy(s->placed_pose, pos, 3 * sizeof(float));
+    memcpy(s->placed_pose + 3, rot, 9 * sizeof(float));
+    s->placed = 1;
     const ShapePoint *local = s->source->points;
     for (int32_t i = 0; i < s->count; i++) {
         const float x = local[i].x, y = local[i].y, z = local[i].z;
@@ -164,16 +173,27 @@ int collide_shape_shape(Shape *a, dBodyID a_body, const float a_pos[3], const fl
         return 0;
     if (!shape_place(a, a_pos, a_rot) || !shape_place(b, b_pos, b_rot))
         return 0;
+    // A point clear of the other shape's bounding sphere (with slack far
+    // above the rounding of placing that shape's points) touches none of its
+    // points: b's points are cut to those within a's sphere once, and each
+    // of a's points is tested against b's sphere before its pairs. The
+    // pairs left are tested in the plain order.
+    int32_t near_b[SHAPE_MAX_POINTS];
+    int32_t near = 0;
+    for (int32_t j = 0; j < b->count; j++) {
+        const ShapePoint &p = b->points[j];
+        const float reach = (p.radius + a->radius) * (1 + POINT_BOUND_SLACK_SHARE) + POINT_BOUND_SLACK;
+        if (g_collide_plain || !(sq(p.x - a_pos[0]) + sq(p.y - a_pos[1]) + sq(p.z - a_pos[2]) > reach * reach))
+            near_b[near++] = j;
+    }
     int touched = 0;
-    for (int32_t i = 0; i < a->count; i++) {
-        // A point clear of b's bounding sphere (with slack far above the
-        // rounding of placing b's points) touches none of b's points.
+    for (int32_t i = 0; i < a->count && near > 0; i++) {
         const ShapePoint &q = a->points[i];
         const float reach = (q.radius + b->radius) * (1 + POINT_BOUND_SLACK_SHARE) + POINT_BOUND_SLACK;
         if (!g_collide_plain && sq(q.x - b_pos[0]) + sq(q.y - b_pos[1]) + sq(q.z - b_pos[2]) > reach * reach)
             continue;
-        for (int32_t j = 0; j < b->count; j++)
-            touched |= collide_point_hull(&q, a_body, &b->points[j], b_body, mode, nullptr);
+        for (int32_t k = 0; k < near; k++)
+            touched |= collide_point_hull(&q, a_body, &b->points[near_b[k]], b_body, mode, nullptr);
     }
     return touched;
 }
@@ -200,8 +220,15 @@ int collide_shape_wheel(Shape *s, dBodyID body, const float pos[3], const float 
     int touched = 0;
     WheelContact best, scratch;
     best.depth = 0;
+    const float ring = w->rim_radius + w->tyre_radius;
     for (int32_t i = 0; i < s->count; i++) {
         const ShapePoint &p = s->points[i];
+        // The tyre is within rim + tube of the centre: a point's sphere
+        // clear of that (with slack far above the rounding of the nearest
+        // rim point) touches no tyre point.
+        const float reach = (ring + p.radius) * (1 + POINT_BOUND_SLACK_SHARE) + POINT_BOUND_SLACK;
+        if (!g_collide_plain && sq(p.x - c[0]) + sq(p.y - c[1]) + sq(p.z - c[2]) > reach * reach)
+            continue;
         const float at[3] = {p.x, p.y, p.z};
         float rim_point[3];
         collide_circle_nearest_point(rim_point, c, axle, w->rim_radius, at);

@@ -79,7 +79,8 @@ void correct_normal(float n[3])
 // nothing. The margin is far above the tests' rounding.
 constexpr float CLEAR_MARGIN = 1.0f / 256.0f;
 
-bool clear_above(const Terrain *t, const CellRange &ri, const CellRange &rk, float lowest)
+// The highest vertex of the cells of the two ranges (clamped to the grid).
+float area_top(const Terrain *t, const CellRange &ri, const CellRange &rk)
 {
     const int32_t last = t->n - 1;
     auto clamp = [&](int32_t v) { return v < 0 ? 0 : (v > last ? last : v); };
@@ -91,7 +92,12 @@ bool clear_above(const Terrain *t, const CellRange &ri, const CellRange &rk, flo
         for (int32_t i = i0; i <= i1; i++)
             top = row[i] > top ? row[i] : top;
     }
-    return lowest > top + CLEAR_MARGIN;
+    return top;
+}
+
+bool clear_above(const Terrain *t, const CellRange &ri, const CellRange &rk, float lowest)
+{
+    return lowest > area_top(t, ri, rk) + CLEAR_MARGIN;
 }
 
 // The cells under centre c within reach, as x and z ranges; false when the
@@ -182,8 +188,13 @@ float footprint_distance2(const float p[3], const float tri[3][3])
 // The most the torus test can answer for this triangle; infinity unless
 // the centre is clearly above the triangle's plane (below it, the case of
 // the circle cutting the plane can reach up to 2 R + r whatever the
-// distance, and the sunk-wheel case answers 2 R).
-float torus_depth_bound(const float c[3], float reach, const float tri[3][3])
+// distance, and the sunk-wheel case answers 2 R). A triangle whose box
+// (its footprint's x and z extent) already keeps the bound below skip by a
+// margin far above the rounding of both distances is answered from the box
+// alone: the exact bound would be below skip too.
+constexpr float BOX_BOUND_MARGIN = 1.0f / 64.0f;  // ft
+
+float torus_depth_bound(const float c[3], float reach, const float tri[3][3], float skip)
 {
     const float e1[3] = {tri[1][0] - tri[0][0], tri[1][1] - tri[0][1], tri[1][2] - tri[0][2]};
     const float e2[3] = {tri[2][0] - tri[0][0], tri[2][1] - tri[0][1], tri[2][2] - tri[0][2]};
@@ -191,9 +202,18 @@ float torus_depth_bound(const float c[3], float reach, const float tri[3][3])
     const float above = (c[0] - tri[0][0]) * n[0] + (c[1] - tri[0][1]) * n[1] + (c[2] - tri[0][2]) * n[2];
     if (!(above > PRUNE_MARGIN * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2])))
         return INFINITY;
-    const float dh2 = footprint_distance2(c, tri);
     const float lo = fminf(tri[0][1], fminf(tri[1][1], tri[2][1])), hi = fmaxf(tri[0][1], fmaxf(tri[1][1], tri[2][1]));
     const float dv = c[1] > hi ? c[1] - hi : (c[1] < lo ? lo - c[1] : 0);
+    if (!g_collide_plain) {
+        const float x0 = fminf(tri[0][0], fminf(tri[1][0], tri[2][0])), x1 = fmaxf(tri[0][0], fmaxf(tri[1][0], tri[2][0]));
+        const float z0 = fminf(tri[0][2], fminf(tri[1][2], tri[2][2])), z1 = fmaxf(tri[0][2], fmaxf(tri[1][2], tri[2][2]));
+        const float dx = c[0] < x0 ? x0 - c[0] : (c[0] > x1 ? c[0] - x1 : 0);
+        const float dz = c[2] < z0 ? z0 - c[2] : (c[2] > z1 ? c[2] - z1 : 0);
+        const float loose = reach - std::sqrt(dx * dx + dz * dz + dv * dv);
+        if (loose + BOX_BOUND_MARGIN < skip)
+            return loose;
+    }
+    const float dh2 = footprint_distance2(c, tri);
     return reach - std::sqrt(dh2 + dv * dv);
 }
 
@@ -220,7 +240,7 @@ int wheel_deepest(const Terrain *t, const float c[3], const float a[3], float ri
             for (int h = 0; h < 2; h++) {
                 if (i == si && k == sk && h == sh) {
                     hit = seed;
-                } else if (torus_depth_bound(c, reach, tri[h]) < threshold) {
+                } else if (torus_depth_bound(c, reach, tri[h], threshold) < threshold) {
                     continue;
                 } else {
                     hit.depth = collide_torus_triangle(hit.point, hit.normal, c, a, rim, tube, tri[h]);
@@ -327,11 +347,12 @@ namespace {
 // the rounding of placing its points and of the reciprocal spacing below.
 constexpr float SHAPE_BOUND_SLACK = 1.0f / 64.0f, SHAPE_BOUND_SLACK_SHARE = 1.0f / 4096.0f;
 
-// 1 when the whole shape, a sphere of its radius about pos, is clearly above
-// the ground: its cells hold every cell a point's sphere would search and
-// its lowest reach is below every point's, so every point's search would
-// find the ground clear below it. 0 when that cannot be told.
-int shape_clear_above(const Terrain *t, const Shape *s, const float pos[3])
+// The highest ground vertex of the cells under the whole shape, a sphere
+// of its radius about pos: they hold every cell a point's sphere would
+// search, so a point (or the whole shape) whose lowest reach is clearly
+// above it would find the ground clear below it in its own search. 0 when
+// that cannot be told.
+int shape_ground_top(const Terrain *t, const Shape *s, const float pos[3], float *top)
 {
     if (!terrain_usable(t) || !centre_ok(pos, s->radius))
         return 0;
@@ -345,7 +366,8 @@ int shape_clear_above(const Terrain *t, const Shape *s, const float pos[3])
             return 0;
         (axis ? rk : ri) = CellRange{lo, end > lo ? end - lo : 0};
     }
-    return clear_above(t, ri, rk, pos[1] - reach);
+    *top = area_top(t, ri, rk);
+    return 1;
 }
 
 }  // namespace
@@ -354,11 +376,16 @@ int collide_shape_terrain(Shape *s, dBodyID body, const float pos[3], const floa
 {
     if (!s || !shape_place(s, pos, rot))
         return 0;
-    if (!g_collide_plain && shape_clear_above(t, s, pos))
+    float top = 0;
+    const int bounded = !g_collide_plain && shape_ground_top(t, s, pos, &top);
+    const float reach = s->radius * (1 + SHAPE_BOUND_SLACK_SHARE) + SHAPE_BOUND_SLACK;
+    if (bounded && pos[1] - reach > top + CLEAR_MARGIN)
         return 0;
     int touched = 0;
     for (int32_t i = 0; i < s->count; i++) {
         const ShapePoint &p = s->points[i];
+        if (bounded && p.y - p.radius > top + CLEAR_MARGIN)  // its own search would find the ground clear
+            continue;
         const float centre[3] = {p.x, p.y, p.z};
         float point[3], normal[3], depth;
         if (!collide_sphere_terrain(t, centre, p.radius, point, normal, &depth))

@@ -190,6 +190,8 @@ struct Shape {
     ShapePoint *points;   // right after the header
     Shape *source;        // null in a cached shape; a copy's cached original
     float radius;         // largest |centre| + radius over the points; 0 for none
+    int32_t placed;       // 1: points hold the source placed at placed_pose
+    float placed_pose[12];  // position, then rotation, of the last placing
 };
 
 // The cached shape, read on first request; null when the file cannot be
@@ -662,8 +664,12 @@ void race_harness_tick(RaceTickTimes *times);
 void race_harness_collision_pass();
 // For the tests that hold the fast collision pass to the plain one: 1 makes
 // the pass test every pair of riders, part against part, every shape
-// sphere against the ground with no whole-shape bound first, and every
-// point of a shape against every point of another (0).
+// sphere against the ground and every tyre triangle with no whole-shape or
+// box bound first, every point of a shape against every point of another,
+// every shape against a rider or a tyre with no bound on the whole, places
+// a shape again at every test, and has a robot look at every other rider's
+// box with no loose reach first (0: the bounds skip only what cannot
+// touch).
 extern int32_t g_collide_plain;
 // One world step with the full stepper (its nanoseconds added to
 // times->step_ns when times is not null), then the contact group emptied.

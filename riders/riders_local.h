@@ -244,6 +244,7 @@ int collide_shape_wheel(Shape *s, dBodyID body, const float pos[3], const float 
 // body moves again before the step.
 struct RiderPoses {
     float pos[RIDER_BODY_COUNT][3], rot[RIDER_BODY_COUNT][9];
+    float reach;  // of every part sphere and tyre from the frame, at these poses
 };
 void rider_poses_read(const Rider *r, RiderPoses *out);
 // rider_collision_reach, collide_shape_rider, collide_riders and

@@ -50,6 +50,8 @@ void rider_box(const Rider *r, const Frame &m, float v, float out[4][3])
     robot_box_corners(out, origin, &m.a0.x, &m.a2.x, -2, -4 - v, 2, 4);
 }
 
+constexpr float LOOSE_REACH_SHARE = 1.0f + 1.0f / 1024.0f, LOOSE_REACH_SLACK = 1.0f / 64.0f;  // rounding room
+
 // The nearest other rider ahead whose box meets ours; null when none.
 const Rider *obstacle_ahead(const Rider *r, const Frame &m, float v)
 {
@@ -65,8 +67,16 @@ const Rider *obstacle_ahead(const Rider *r, const Frame &m, float v)
             continue;
         Vec3f po = body_pos(o->bodies[RIDER_BODY_FRAME]);
         po.y = 0;
-        float vo = std::sqrt(vlen2(body_vel(o->bodies[RIDER_BODY_FRAME])));
-        float reach = reach_r + std::sqrt(4 + sq(4 + vo)), d2 = hdist2(pr, po);
+        const Vec3f vel = body_vel(o->bodies[RIDER_BODY_FRAME]);
+        const float d2 = hdist2(pr, po);
+        // sqrt(4 + (4 + |v|)^2) is at most 6 + |vx| + |vy| + |vz|: a rider
+        // clearly beyond that reach is skipped before the square roots.
+        const float loose = (reach_r + 6 + std::fabs(vel.x) + std::fabs(vel.y) + std::fabs(vel.z)) * LOOSE_REACH_SHARE +
+                            LOOSE_REACH_SLACK;
+        if (!g_collide_plain && d2 > loose * loose)
+            continue;
+        float vo = std::sqrt(vlen2(vel));
+        float reach = reach_r + std::sqrt(4 + sq(4 + vo));
         if (d2 > reach * reach)
             continue;  // the boxes cannot meet
         Frame mo = velocity_frame(o);

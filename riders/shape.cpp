@@ -35,6 +35,7 @@ static Shape *shape_alloc(int32_t count, const char *name)
     s->points = (ShapePoint *)(s + 1);
     s->source = nullptr;
     s->radius = 0;
+    s->placed = 0;
     char *name_copy = (char *)(s->points + count);
     memcpy(name_copy, name, name_size);
     s->name = name_copy;

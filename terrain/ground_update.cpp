@@ -112,6 +112,7 @@ void render_oldest(Terrain *t, int32_t finest)
 
 void ground_update(Terrain *t)
 {
+    terrain_shading_flush(t);
     if (!t->block_serials || !t->block_colour || !t->heights)
         return;
     if (g_ground_subdivide_decals < 0)

@@ -42,6 +42,7 @@ constexpr int32_t TERRAIN_LOD_TILE_LEVELS = 6;   // LOD tile levels 0..5, each 4
 constexpr int32_t TERRAIN_LOD_CENTRE_NONE = -1000000;  // lod_centre_x: re-centre every LOD tile
 constexpr int32_t TERRAIN_BLOCK_SPACINGS = 128;  // vertex spacings per ground block side
 constexpr int32_t TERRAIN_CHUNK_SPACINGS = 384;  // vertex spacings per shading chunk side
+constexpr int32_t TERRAIN_SHADING_PENDING = 256; // deformed rectangles whose shading may wait
 constexpr int32_t TERRAIN_CHUNK_MARGIN = 64;     // texels of a chunk texture before its first vertex
 constexpr int32_t TERRAIN_CHUNK_MAX_SIDE = 512;  // texels per side of a chunk texture, at most
 constexpr int32_t TERRAIN_DECAL_GRID = 8;        // decal index cells per side
@@ -165,6 +166,12 @@ struct Terrain {
         lod_scan_row;
     uint8_t scratch[TERRAIN_SCRATCH_BYTES];  // texture building; never allocated per call
     int32_t shading_upload_next;     // next chunk the shading upload examines
+    // Shading a deformation left to do: the vertices flagged in
+    // shading_pending_bits (n*n bits, made on first use), found through the
+    // rectangles that flagged them.
+    uint8_t *shading_pending_bits;
+    int32_t shading_pending_count;
+    int32_t shading_pending[TERRAIN_SHADING_PENDING][4];  // x0, z0, x1, z1 (inside the grid)
     int32_t frame_stamp;             // +1 per terrain draw, 0x7fffffff followed by 1
     int32_t modified;                // the ground or its objects changed since the load
     int32_t edit_lock;               // deformations change no height (race on a server)
@@ -269,8 +276,15 @@ void ground_invalidate_rect(Terrain *t, int32_t x0, int32_t z0, int32_t x1, int3
 // Re-uploads up to count dirty shading chunks (0: all of them).
 void terrain_shading_upload_step(Terrain *t, int32_t count);
 // Raises (amount > 0, feet) or lowers the ground around world (x, z) within
-// radius feet, with a smooth falloff. Non-finite arguments do nothing.
+// radius feet, with a smooth falloff. Non-finite arguments do nothing. The
+// heights change at once; the shading over them waits for the next
+// terrain_shading_flush, so dents that overlap (a wheel's ruts, tick after
+// tick) relight each vertex once.
 void terrain_deform(Terrain *t, float x, float z, float radius, float amount);
+// Recomputes the shading the deformations since the last flush left out of
+// date, each vertex once, and flags what is drawn from it. The drawing, the
+// chunk upload and the save call it before they read the shading.
+void terrain_shading_flush(Terrain *t);
 // Per-frame background work: a slice of the LOD error pass, one chunk upload.
 void terrain_background_step(Terrain *t);
 // Finishes the LOD error pass and lets every LOD tile be re-centred.

@@ -3,8 +3,8 @@
 // The brush visits the square of 2 ceil(r) vertices a side around the
 // point, but only vertices inside the grid can change, so the square is cut
 // to the grid before the loop: the result is the same, and a huge radius
-// costs at most one pass over the grid. The shading is recomputed over the
-// square plus one more vertex on the high sides: the farthest vertex the
+// costs at most one pass over the grid. The shading is recomputed (at the
+// next flush) over the square plus one more vertex on the high sides: the farthest vertex the
 // brush can move there is the square's last, and the vertex beyond it has
 // it in its neighbour ring.
 #include "terrain/terrain.h"
@@ -56,7 +56,7 @@ void terrain_deform(Terrain *t, float x, float z, float radius, float amount)
             if (*h < t->min_height)
                 t->min_height = *h;
         }
-    terrain_update_shading(t, cut(i - half, n), cut(j - half, n), cut(i + half + 1, n), cut(j + half + 1, n));
+    terrain_shading_defer(t, cut(i - half, n), cut(j - half, n), cut(i + half + 1, n), cut(j + half + 1, n));
     t->change_serial = next_serial(t->change_serial);
 }
 
@@ -64,6 +64,7 @@ void terrain_background_step(Terrain *t)
 {
     if (!t->heights)
         return;
+    terrain_shading_flush(t);
     terrain_lod_error_step(t, 8000);
     terrain_shading_upload_step(t, 1);
 }
@@ -72,6 +73,7 @@ void terrain_background_finish(Terrain *t)
 {
     if (!t->heights)
         return;
+    terrain_shading_flush(t);
     terrain_lod_error_step(t, TERRAIN_LOD_BUDGET_ALL);
     terrain_shading_upload_step(t, 1);
     t->lod_centre_x = TERRAIN_LOD_CENTRE_NONE;

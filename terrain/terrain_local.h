@@ -38,6 +38,10 @@ char *tile_short_name(const char *texture_name);
 
 // Steps of terrain_load (terrain_file.cpp, terrain_images.cpp, texturelist.cpp).
 int terrain_read_height_field(Terrain *t, const char *folder);
+// Flags the vertex rectangle (cut to the grid) for the next
+// terrain_shading_flush; a full list is flushed first, and with no memory for
+// the flags the rectangle is relit at once.
+void terrain_shading_defer(Terrain *t, int32_t x0, int32_t z0, int32_t x1, int32_t z1);
 int terrain_read_shading(Terrain *t, const char *folder);
 int terrain_read_shadows(Terrain *t, const char *folder);
 int texturelist_load(Terrain *t, Stream *s);

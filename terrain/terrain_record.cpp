@@ -101,6 +101,7 @@ void terrain_free(Terrain *t)
     free(t->tile_map);
     free(t->shading);
     free(t->normal_bytes);
+    free(t->shading_pending_bits);
     free(t->heights);
     free(t->lod_active_bits);
     free(t->lod_node_error);

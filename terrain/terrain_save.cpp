@@ -100,6 +100,7 @@ int terrain_save_to(Terrain *t, const char *folder)
 {
     if (!t->heights || !t->shading || !t->tile_map)
         return 0;
+    terrain_shading_flush(t);
     recompute_range(t);
     uint16_t *samples = quantise(t);
     const int files = t->decals.data ? SAVE_COUNT : SAVE_DECALS;

@@ -10,6 +10,7 @@
 #include "terrain/terrain_local.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -78,25 +79,80 @@ void terrain_store_normal_bytes(Terrain *t, size_t vertex, const float normal[3]
     out[2] = normal_byte(normal[2]);
 }
 
+namespace {
+
+void shade_vertex(Terrain *t, int32_t x, int32_t z)
+{
+    const size_t v = size_t(z) * size_t(t->n) + size_t(x);
+    float normal[3];
+    terrain_vertex_normal(t, x, z, normal);
+    const float facing = terrain_clampf(
+        normal[0] * g_sun_vector[0] + normal[1] * g_sun_vector[1] + normal[2] * g_sun_vector[2], 0.0f, 1.0f);
+    const float light = facing * (1.0f - float(t->shadow[v]) / 255.0f);
+    for (int c = 0; c < 3; c++)
+        t->shading[v * 3 + c] = shade_byte(light, g_sun_color[c], g_ambient[c]);
+    if (t->normal_layer && t->normal_bytes)
+        terrain_store_normal_bytes(t, v, normal);
+}
+
+int32_t clamp_vertex(const Terrain *t, int32_t v) { return v < 0 ? 0 : (v > t->n - 1 ? t->n - 1 : v); }
+
+}  // namespace
+
 void terrain_update_shading(Terrain *t, int32_t x0, int32_t z0, int32_t x1, int32_t z1)
 {
     if (!t->heights)
         return;
-    const int32_t last = t->n - 1;
-    auto clampv = [last](int32_t v) { return v < 0 ? 0 : (v > last ? last : v); };
-    x0 = clampv(x0), z0 = clampv(z0), x1 = clampv(x1), z1 = clampv(z1);
+    x0 = clamp_vertex(t, x0), z0 = clamp_vertex(t, z0), x1 = clamp_vertex(t, x1), z1 = clamp_vertex(t, z1);
+    for (int32_t z = z0; z <= z1; z++)
+        for (int32_t x = x0; x <= x1; x++)
+            shade_vertex(t, x, z);
+    ground_invalidate_rect(t, x0, z0, x1, z1);
+}
+
+// Only the flagged vertices are relit, not the rectangles' bounding box:
+// a vertex no deformation reached keeps its shading exactly (the loaded
+// shading need not be what a pass would give it).
+void terrain_shading_defer(Terrain *t, int32_t x0, int32_t z0, int32_t x1, int32_t z1)
+{
+    if (!t->heights)
+        return;
+    x0 = clamp_vertex(t, x0), z0 = clamp_vertex(t, z0), x1 = clamp_vertex(t, x1), z1 = clamp_vertex(t, z1);
+    if (!t->shading_pending_bits)
+        t->shading_pending_bits = static_cast<uint8_t *>(calloc((terrain_vertex_count(t) + 7) / 8, 1));
+    if (!t->shading_pending_bits) {
+        terrain_update_shading(t, x0, z0, x1, z1);
+        return;
+    }
+    if (t->shading_pending_count == TERRAIN_SHADING_PENDING)
+        terrain_shading_flush(t);
+    int32_t *rect = t->shading_pending[t->shading_pending_count++];
+    rect[0] = x0, rect[1] = z0, rect[2] = x1, rect[3] = z1;
     for (int32_t z = z0; z <= z1; z++)
         for (int32_t x = x0; x <= x1; x++) {
             const size_t v = size_t(z) * size_t(t->n) + size_t(x);
-            float normal[3];
-            terrain_vertex_normal(t, x, z, normal);
-            const float facing = terrain_clampf(
-                normal[0] * g_sun_vector[0] + normal[1] * g_sun_vector[1] + normal[2] * g_sun_vector[2], 0.0f, 1.0f);
-            const float light = facing * (1.0f - float(t->shadow[v]) / 255.0f);
-            for (int c = 0; c < 3; c++)
-                t->shading[v * 3 + c] = shade_byte(light, g_sun_color[c], g_ambient[c]);
-            if (t->normal_layer && t->normal_bytes)
-                terrain_store_normal_bytes(t, v, normal);
+            t->shading_pending_bits[v >> 3] = uint8_t(t->shading_pending_bits[v >> 3] | (1 << (v & 7)));
         }
-    ground_invalidate_rect(t, x0, z0, x1, z1);
+}
+
+void terrain_shading_flush(Terrain *t)
+{
+    const int32_t count = t->shading_pending_count;
+    t->shading_pending_count = 0;
+    if (!t->shading_pending_bits || !t->heights)
+        return;
+    for (int32_t k = 0; k < count; k++) {
+        const int32_t *rect = t->shading_pending[k];
+        for (int32_t z = rect[1]; z <= rect[3]; z++)
+            for (int32_t x = rect[0]; x <= rect[2]; x++) {
+                const size_t v = size_t(z) * size_t(t->n) + size_t(x);
+                uint8_t &bits = t->shading_pending_bits[v >> 3];
+                const uint8_t bit = uint8_t(1 << (v & 7));
+                if (!(bits & bit))
+                    continue;
+                bits = uint8_t(bits & ~bit);
+                shade_vertex(t, x, z);
+            }
+        ground_invalidate_rect(t, rect[0], rect[1], rect[2], rect[3]);
+    }
 }

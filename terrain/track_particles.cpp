@@ -5,9 +5,11 @@
 
 #include <cmath>
 
+// grow_array_at inline: the step looks up every flying particle's sprite.
 static Billboard *sprite_of(const Particle *p)
 {
-    return static_cast<Billboard *>(grow_array_at(&g_billboards, p->billboard));
+    const int32_t i = p->billboard;
+    return i >= 0 && i < g_billboards.count ? static_cast<Billboard *>(g_billboards.data) + i : nullptr;
 }
 
 void particles_reset()

@@ -49,6 +49,20 @@ uint64_t state_hash()
                     h = (h ^ p[i]) * 1099511628211ull;
             }
         h ^= uint64_t(r->checkpoints_passed) << 32;
+        // What the collisions decide besides the bodies: counters, crashes,
+        // mishaps, rider hits and the wheels' contact records.
+        const float counters[] = {r->collision_counter,       float(r->crash_timer),        float(r->mishap),
+                                  float(r->last_rider_hit_tick), r->front_wheel.contact.depth, r->rear_wheel.contact.depth,
+                                  r->front_wheel.contact.point[0], r->rear_wheel.contact.normal[1]};
+        const unsigned char *p = reinterpret_cast<const unsigned char *>(counters);
+        for (size_t i = 0; i < sizeof counters; i++)
+            h = (h ^ p[i]) * 1099511628211ull;
+    }
+    // The statues touched in the tick just run (after the first: a freshly
+    // loaded statue holds tick 0).
+    for (int32_t i = 0; i < g_statues.count && g_tick > 1; i++) {
+        const bool touched = static_cast<const Statue *>(grow_array_at(&g_statues, i))->last_contact_tick == g_tick - 1;
+        h = (h ^ uint64_t(touched) << 8 ^ uint64_t(i)) * 1099511628211ull;
     }
     return h;
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -144,9 +145,63 @@ TEST(TerrainDeform, ShadingFollowsTheChangedGround)
     // Vertex units (50.9, 60.9) with r = 2: the brush reaches column 52 and row 62.
     terrain_deform(t, 101.8f, 121.8f, 4.0f, 6.0f);
     ASSERT_NE(height(t, 52, 61), 0.0f);
+    terrain_shading_flush(t);
     std::vector<uint8_t> after(t->shading, t->shading + terrain_vertex_count(t) * 3);
     terrain_update_shading(t, 0, 0, t->n - 1, t->n - 1);
     EXPECT_EQ(std::vector<uint8_t>(t->shading, t->shading + terrain_vertex_count(t) * 3), after);
+}
+
+// Dents wait for the flush to be lit: the heights after every dent are what
+// relighting at once gives, and after the flush so is every shading and
+// normal byte, vertices no dent reached keeping shading no pass would give
+// them. More dents than the list holds flush on their own.
+TEST(TerrainDeform, ShadingWaitsForTheFlush)
+{
+    TestTerrain now, later;
+    for (Terrain *t : {now.t, later.t}) {
+        ASSERT_EQ(terrain_make_grid(t, 7, 2.0f), 1);
+        fill_heights(t, [](int32_t i, int32_t j) { return 0.1f * float((i * 7 + j * 3) % 5); });
+        t->normal_layer = 1;
+        t->normal_bytes = static_cast<uint8_t *>(terrain_alloc_zero(terrain_vertex_count(t), 3));
+        memset(t->shading, 77, terrain_vertex_count(t) * 3);  // no pass gives 77 on this ground
+        t->texture_mode = TERRAIN_TEXTURE_CPU;
+        t->block_serials = static_cast<int32_t *>(terrain_alloc_zero(4, sizeof(int32_t)));
+        t->frame_stamp = 4;
+    }
+    set_light(0.3f, 1, 0.5f, 1, 0.4f);
+    const size_t bytes = terrain_vertex_count(now) * 3;
+    auto shading = [bytes](Terrain *t) { return std::vector<uint8_t>(t->shading, t->shading + bytes); };
+    const std::vector<uint8_t> before = shading(later);
+    // A wheel's dig-and-pile pairs along a curve, overlapping tick after
+    // tick, then one far off and one on the grid's corner.
+    for (int k = 0; k < 2 * TERRAIN_SHADING_PENDING + 40; k++) {
+        const float x = 60 + 0.7f * float(k % 150), z = 80 + 20 * sinf(0.05f * float(k % 150));
+        const float amount = (k & 1 ? 0.02f : -0.02f);
+        for (Terrain *t : {now.t, later.t})
+            terrain_deform(t, x, z, 3.0f, amount);
+        terrain_shading_flush(now);
+        ASSERT_EQ(heights_of(now), heights_of(later)) << k;
+        if (k == 0) {
+            EXPECT_EQ(shading(later), before);  // nothing lit yet
+            EXPECT_EQ(later->block_serials[0], 0);
+            EXPECT_EQ(now->block_serials[0], 4);
+        }
+    }
+    for (Terrain *t : {now.t, later.t}) {
+        terrain_deform(t, 400, 30, 5.0f, 0.3f);
+        terrain_deform(t, 0, 0, 4.0f, -0.2f);
+    }
+    terrain_shading_flush(now);
+    EXPECT_NE(shading(later), shading(now));
+    terrain_background_step(later);
+    EXPECT_EQ(later->shading_pending_count, 0);
+    EXPECT_EQ(shading(later), shading(now));
+    EXPECT_EQ(std::vector<uint8_t>(later->normal_bytes, later->normal_bytes + bytes),
+              std::vector<uint8_t>(now->normal_bytes, now->normal_bytes + bytes));
+    EXPECT_EQ(later->shading[(200 * later->n + 200) * 3], 77);  // no dent reached it
+    EXPECT_EQ(later->block_serials[0], 4);
+    terrain_shading_flush(later);  // nothing left: changes nothing
+    EXPECT_EQ(shading(later), shading(now));
 }
 
 // Texture mode 1 stamps blocks and LOD tile slots at once, keeping older
