@@ -176,10 +176,7 @@ TEST_F(SoundTest, TablesAndWaves)
 // The starter data's class defaults load, each with a table of several rows.
 TEST_F(SoundTest, StarterClassDefaults)
 {
-    int ok = 0;
-    std::vector<uint8_t> archive = rvtest_read_file(rvtest_bin_dir() + "../bin/zzzz.saf", &ok);
-    ASSERT_TRUE(ok);
-    ASSERT_TRUE(rvtest_write_file(rvtest_home_dir() + "zzzz.saf", archive.data(), archive.size()));
+    ASSERT_TRUE(rvtest_install_built_archive());
     static const struct {
         const char *model, *table;
         float fires;

@@ -206,10 +206,7 @@ TEST_F(SoundTest, DegenerateTablesStayFinite)
 // recordings land beside the test programs.
 TEST_F(SoundTest, StarterEnginesRev)
 {
-    int ok = 0;
-    std::vector<uint8_t> archive = rvtest_read_file(rvtest_bin_dir() + "../bin/zzzz.saf", &ok);
-    ASSERT_TRUE(ok);
-    ASSERT_TRUE(rvtest_write_file(rvtest_home_dir() + "zzzz.saf", archive.data(), archive.size()));
+    ASSERT_TRUE(rvtest_install_built_archive());
     open_audio(735);
     static const struct {
         const char *model, *file;

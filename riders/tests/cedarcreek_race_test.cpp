@@ -13,10 +13,7 @@ class CedarcreekRaceTest : public RideTest {
     void SetUp() override
     {
         RideTest::SetUp();
-        int ok = 0;
-        std::vector<uint8_t> archive = rvtest_read_file(rvtest_bin_dir() + "../bin/zzzz.saf", &ok);
-        ASSERT_TRUE(ok);
-        ASSERT_TRUE(rvtest_write_file(rvtest_home_dir() + "zzzz.saf", archive.data(), archive.size()));
+        ASSERT_TRUE(rvtest_install_built_archive());
         riders_install_track_hooks();
         g_track_dir = "cedarcreek";
         ASSERT_EQ(track_load(), 1);
@@ -76,10 +73,7 @@ TEST(CedarcreekLines, ArchiveHoldsWhatTheTeacherMakes)
 {
     riders_init();
     physics_world_open();
-    int ok = 0;
-    std::vector<uint8_t> archive = rvtest_read_file(rvtest_bin_dir() + "../bin/zzzz.saf", &ok);
-    ASSERT_TRUE(ok);
-    ASSERT_TRUE(rvtest_write_file(rvtest_home_dir() + "zzzz.saf", archive.data(), archive.size()));
+    ASSERT_TRUE(rvtest_install_built_archive());
     riders_install_track_hooks();
     g_track_dir = "cedarcreek";
     ASSERT_EQ(track_load(), 1);

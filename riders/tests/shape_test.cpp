@@ -160,10 +160,7 @@ TEST_F(ShapeTest, ToolWriterRoundTrip)
 // build compiled in.
 TEST_F(ShapeTest, BuiltArchiveHoldsTheStockShapesOfTheDigest)
 {
-    int ok = 0;
-    std::vector<uint8_t> archive = rvtest_read_file(rvtest_bin_dir() + "../bin/zzzz.saf", &ok);
-    ASSERT_TRUE(ok);
-    ASSERT_TRUE(rvtest_write_file(rvtest_home_dir() + "zzzz.saf", archive.data(), archive.size()));
+    ASSERT_TRUE(rvtest_install_built_archive());
     Rmd160Context ctx;
     rmd160_init(&ctx);
     for (const char *name : g_stock_shape_names) {
