@@ -138,6 +138,12 @@ int faster_first(const void *a, const void *b)
 // and, outside warm-up, every remote rider in play, the fastest first.
 void online_collision_pass()
 {
+    Rider *local = local_rider();
+    if (!local)
+        return;
+    trackobj_collide_rider(local);
+    if (g_net_race_mode == NET_RACE_MODE_WARMUP)
+        return;  // in warm-up the riders pass through each other
     static Remote list[MAX_RIDERS];
     int32_t n = 0;
     for (int32_t k = 0; k < MAX_RIDERS; k++)
@@ -145,12 +151,6 @@ void online_collision_pass()
             const dReal *v = dBodyGetLinearVel(rider_get_frame_body(g_riders[k]));
             list[n++] = {float(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), g_riders[k]};
         }
-    Rider *local = local_rider();
-    if (!local)
-        return;
-    trackobj_collide_rider(local);
-    if (g_net_race_mode == NET_RACE_MODE_WARMUP)
-        return;  // in warm-up the riders pass through each other
     sort_heap(list, n, sizeof(Remote), faster_first);
     for (int32_t i = 0; i < n; i++)
         collide_riders(local, list[i].rider, 1);
