@@ -3,6 +3,7 @@
 // races a track, writes its frames to standard output with
 // "--record-video", and SIGTERM ends it through the normal shutdown.
 #include "files/tests/files_fixture.h"
+#include "testsupport/fake_input.h"
 
 #include <gtest/gtest.h>
 
@@ -244,97 +245,7 @@ TEST(Startup, AudioRecording)
 
 namespace {
 
-// Key presses and pointer moves sent to the display through the X test
-// extension, loaded at run time (the system has the libraries, not their
-// headers). Every call is checked: a missing library fails the test.
-struct FakeInput {
-    void *x11 = nullptr, *xtst = nullptr, *display = nullptr;
-    void *(*open_display)(const char *) = nullptr;
-    int (*close_display)(void *) = nullptr;
-    int (*flush)(void *) = nullptr;
-    unsigned char (*keycode)(void *, unsigned long) = nullptr;
-    int (*fake_key)(void *, unsigned, int, unsigned long) = nullptr;
-    int (*fake_motion)(void *, int, int, int, unsigned long) = nullptr;
 
-    pid_t server = -1;
-    std::string old_display;
-
-    // A display of its own, so windows of tests running beside this one
-    // never take its key presses: Xvfb picks a free number and tells it.
-    int start_server()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return 0;
-        const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> argv = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
-        std::vector<char *> args;
-        for (std::string &a : argv)
-            args.push_back(a.data());
-        args.push_back(nullptr);
-        if (posix_spawnp(&server, "Xvfb", nullptr, nullptr, args.data(), environ) != 0)
-            return 0;
-        close(fds[1]);
-        std::string number;
-        char ch;
-        while (read_exact(fds[0], &ch, 1) && ch != '\n')
-            number += ch;
-        close(fds[0]);
-        if (number.empty())
-            return 0;
-        old_display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-        return 1;
-    }
-
-    int open()
-    {
-        if (!start_server())
-            return 0;
-        x11 = dlopen("libX11.so.6", RTLD_NOW);
-        xtst = dlopen("libXtst.so.6", RTLD_NOW);
-        if (!x11 || !xtst)
-            return 0;
-        open_display = reinterpret_cast<decltype(open_display)>(dlsym(x11, "XOpenDisplay"));
-        close_display = reinterpret_cast<decltype(close_display)>(dlsym(x11, "XCloseDisplay"));
-        flush = reinterpret_cast<decltype(flush)>(dlsym(x11, "XFlush"));
-        keycode = reinterpret_cast<decltype(keycode)>(dlsym(x11, "XKeysymToKeycode"));
-        fake_key = reinterpret_cast<decltype(fake_key)>(dlsym(xtst, "XTestFakeKeyEvent"));
-        fake_motion = reinterpret_cast<decltype(fake_motion)>(dlsym(xtst, "XTestFakeMotionEvent"));
-        if (!open_display || !close_display || !flush || !keycode || !fake_key || !fake_motion)
-            return 0;
-        display = open_display(nullptr);
-        return display != nullptr;
-    }
-    ~FakeInput()
-    {
-        if (display)
-            close_display(display);
-        if (server > 0) {
-            kill(server, SIGTERM);
-            waitpid(server, nullptr, 0);
-            setenv("DISPLAY", old_display.c_str(), 1);
-        }
-    }
-    void move(int x, int y)
-    {
-        fake_motion(display, -1, x, y, 0);
-        flush(display);
-    }
-    // keysym: XK_Return 0xff0d, XK_Down 0xff54, XK_Escape 0xff1b, 'x' 0x78.
-    void press(unsigned long keysym, int hold_ms = 60)
-    {
-        const unsigned code = keycode(display, keysym);
-        fake_key(display, code, 1, 0);
-        flush(display);
-        usleep(useconds_t(hold_ms) * 1000);
-        fake_key(display, code, 0, 0);
-        flush(display);
-        usleep(250 * 1000);  // a frame or more between presses
-    }
-};
-
-constexpr unsigned long KEY_RETURN = 0xff0d, KEY_DOWN = 0xff54, KEY_ESCAPE = 0xff1b;
 
 }  // namespace
 
@@ -350,7 +261,7 @@ TEST(Startup, PlayerStartsARaceFromTheMenusAndQuits)
     const std::string rv_home = built_data(), xdg = rvtest_dir() + "play_xdg";
     mkdir(xdg.c_str(), 0700);
     Child c = spawn_with_pipe({program()}, xdg, rv_home);
-    sleep(4);  // the window up and the main menu drawn
+    ASSERT_TRUE(input.wait_bright(MENU_FIRST_ROW_X, MENU_FIRST_ROW_Y, 150, 90)) << "the main menu never showed";
     input.press(KEY_RETURN);  // "New Race"
     input.press(KEY_DOWN);    // "Start"
     input.press(KEY_RETURN);
