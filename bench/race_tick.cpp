@@ -23,7 +23,7 @@
 // physics library's threaded step rounds in the order its threads finish),
 // which is why the game keeps one.
 #include "bench/common/bench_dir.h"
-#include "game/game.h"
+#include "game/race.h"
 #include "riders/riders.h"
 #include "terrain/terrain.h"
 

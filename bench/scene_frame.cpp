@@ -8,7 +8,7 @@
 // pixel reads wait for the frame drawn so far).
 #include "bench/common/bench_dir.h"
 #include "files/files.h"
-#include "game/game.h"
+#include "game/race.h"
 #include "gfx/gl_local.h"
 #include "loam/loam.h"
 #include "present/globals/present_globals.h"

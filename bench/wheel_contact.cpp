@@ -8,6 +8,7 @@
 #include "riders/riders_local.h"
 
 #include "bench/common/bench_dir.h"
+#include "game/globals/game_globals.h"
 #include "terrain/terrain.h"
 #include "tools/common/stock_shapes.h"
 

@@ -1,7 +1,9 @@
 // The network client: the connection's state machine, the repeats that
 // keep it going, the local rider's states and timing, and the one reliable
 // message in flight.
-#include "game/game.h"
+#include "game/client.h"
+#include "game/race.h"
+#include "game/settings.h"
 
 #include "files/files.h"
 #include "game/client_local.h"

@@ -1,6 +1,8 @@
 // The receive dispatcher: every waiting datagram from the server, by kind,
 // then the server's reliable messages and text commands.
-#include "game/game.h"
+#include "game/client.h"
+#include "game/race.h"
+#include "game/settings.h"
 
 #include "files/files.h"
 #include "game/client_local.h"

@@ -4,6 +4,7 @@
 #include "game/settings_local.h"
 
 #include "files/files.h"
+#include "game/race.h"
 
 #include <algorithm>
 #include <cctype>

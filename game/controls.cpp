@@ -1,7 +1,8 @@
 // The control bindings and the nine control channels: keys and axes summed
 // each tick into the channels, the channels handed to the local rider, and
 // a binding assigned by watching the keys and axes.
-#include "game/game.h"
+#include "game/race.h"
+#include "game/settings.h"
 
 #include "loam/loam.h"
 #include "riders/riders.h"

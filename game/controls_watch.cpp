@@ -1,6 +1,6 @@
 // Assigning a binding by watching: the next key press, or the first axis
 // moved beyond half its travel, becomes the binding.
-#include "game/game.h"
+#include "game/settings.h"
 
 #include "files/files.h"
 #include "loam/loam.h"

@@ -1,6 +1,8 @@
 // Demos: recording the race tick by tick, playing it back onto the demo
 // riders, and Skip / Rewind through a demo being watched.
-#include "game/game.h"
+#include "game/client.h"
+#include "game/race.h"
+#include "game/settings.h"
 
 #include "files/files.h"
 #include "net/net.h"

@@ -1,7 +1,7 @@
 // The graphics variants the bike setup offers: riding gear, helmets, the
 // current bike's paint and wheels, each a list of data names found in the
 // data folders beside a built-in "default".
-#include "game/game.h"
+#include "game/settings.h"
 
 #include "files/files.h"
 #include "riders/riders.h"

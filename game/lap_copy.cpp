@@ -2,7 +2,7 @@
 // written beside the fast lap and renamed over it only once whole, so a
 // last lap that cannot be read, or a copy that fails part way, leaves the
 // old fast lap as it was.
-#include "game/game.h"
+#include "game/race.h"
 
 #include "files/files.h"
 

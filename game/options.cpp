@@ -2,7 +2,7 @@
 // next argument or after '='), "--" to end the options, and at most one
 // plain argument, the demo to play. Options are read after the
 // configuration, so they override it.
-#include "game/game.h"
+#include "game/settings.h"
 
 #include "files/files.h"
 #include "loam/loam.h"

@@ -1,7 +1,7 @@
 // The main loop's rules that need no window: how much game time a pass
 // advances, which view it draws, what Tab, the digit keys and Previous /
 // Next Bike choose.
-#include "game/game.h"
+#include "game/client.h"
 
 namespace {
 constexpr double MAX_PASS_SECONDS = 0.125;  // 16 ticks at most after a stall

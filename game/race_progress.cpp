@@ -1,6 +1,6 @@
 // A rider's progress through the checkpoints, as the standings read it
 // from the rider record.
-#include "game/game.h"
+#include "game/race.h"
 
 #include "game/race_local.h"
 #include "riders/riders.h"

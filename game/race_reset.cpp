@@ -5,13 +5,16 @@
 // with g_tick at the reset, so the same tick before two resets gives the
 // same robots on the same gates and the same start: demos and the network
 // rely on that.
-#include "game/game.h"
+#include "game/client.h"
+#include "game/race.h"
+#include "game/settings.h"
 
 #include "files/files.h"
 #include "game/race_local.h"
 #include "gfx/gfx.h"
 #include "loam/loam.h"
 #include "riders/riders.h"
+#include "riders/robots.h"
 #include "terrain/terrain.h"
 
 #include <ode/ode.h>

@@ -1,5 +1,5 @@
 // The race's own state, with its values before the first race reset.
-#include "game/game.h"
+#include "game/race.h"
 
 int32_t g_lineup[MAX_RIDERS];
 int32_t g_race_ticks;

@@ -6,12 +6,13 @@
 // world step with the full stepper, the contact group emptied, then each
 // rider's controller and dynamics in slot order. Around them the race adds
 // its rules: the false-start hold, the starting gate and the tick count.
-#include "game/game.h"
+#include "game/race.h"
 
 #include "files/files.h"
-#include "net/net.h"
 #include "game/race_local.h"
+#include "net/net.h"
 #include "riders/riders.h"
+#include "riders/robots.h"
 #include "terrain/terrain.h"
 
 #include <ode/ode.h>

@@ -2,7 +2,7 @@
 // gates and start slots of the track folder.
 #include "game/race_local.h"
 
-#include "game/game.h"
+#include "game/race.h"
 #include "riders/riders.h"
 #include "terrain/terrain.h"
 

@@ -10,7 +10,8 @@
 // the field's average over a stretch where he skipped gates is penalised
 // by the difference plus a second, a whole best lap of penalty costing a
 // lap, and the final standings are sorted again and written.
-#include "game/game.h"
+#include "game/race.h"
+#include "game/settings.h"
 
 #include "files/files.h"
 #include "game/race_local.h"

@@ -2,7 +2,7 @@
 // standings, then every such rider's checkpoint times, one lap per line.
 // Lines end in "\r\n". Written through a temporary file and a rename, so a
 // failed write keeps the last results whole.
-#include "game/game.h"
+#include "game/race.h"
 
 #include "files/files.h"
 #include "game/race_local.h"

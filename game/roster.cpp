@@ -2,7 +2,7 @@
 // 0-19 ride 125-class bikes as flint, 20-39 250-class bikes as slate,
 // 40-59 250-class bikes as flint, 60-79 250-class bikes as cobble; riding
 // gear and helmets cycle through the three alternative sets.
-#include "game/game.h"
+#include "game/race.h"
 
 #include <cassert>
 

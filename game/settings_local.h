@@ -1,7 +1,7 @@
 // The key tables of the configuration and setup files: each key names one
 // setting record, read and written by its kind.
 #pragma once
-#include "game/game.h"
+#include "game/settings.h"
 
 #include <string>
 #include <vector>

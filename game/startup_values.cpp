@@ -1,6 +1,7 @@
 // Start-up values that need no window: the digest of the stock bike-part
 // shapes, and the runtime values derived from the graphics settings.
-#include "game/game.h"
+#include "game/client.h"
+#include "game/settings.h"
 
 #include "files/files.h"
 #include "riders/riders.h"

@@ -3,11 +3,12 @@
 // end it replaces "fastlap.rvdemo" when it beat the ghost (or there is no
 // fast lap yet), and the fast lap is played again as the new ghost, both
 // riders set back to the finish line just crossed.
-#include "game/game.h"
+#include "game/race.h"
 
 #include "files/files.h"
 #include "game/race_local.h"
 #include "riders/riders.h"
+#include "riders/robots.h"
 #include "terrain/terrain.h"
 
 #include <ode/ode.h>

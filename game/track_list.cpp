@@ -1,6 +1,6 @@
 // The track list: every data folder that holds a height field, by the first
 // line of its "desc".
-#include "game/game.h"
+#include "game/race.h"
 
 #include "files/files.h"
 

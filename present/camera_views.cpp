@@ -3,7 +3,8 @@
 // camera, and the per-tick steering of the cameras while spectating.
 #include "present/scene_local.h"
 
-#include "game/game.h"
+#include "game/race.h"
+#include "game/settings.h"
 #include "gfx/gfx.h"
 #include "present/globals/present_globals.h"
 #include "riders/riders.h"

@@ -3,7 +3,9 @@
 #include "present/present.h"
 
 #include "files/files.h"
-#include "game/game.h"
+#include "game/client.h"
+#include "game/race.h"
+#include "game/settings.h"
 #include "gfx/gfx.h"
 #include "net/net.h"
 #include "present/globals/present_globals.h"

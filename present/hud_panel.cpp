@@ -3,7 +3,9 @@
 // Drawn in the plane z = -1 of eye space in units of the view extents.
 #include "present/present.h"
 
-#include "game/game.h"
+#include "game/client.h"
+#include "game/race.h"
+#include "game/settings.h"
 #include "gfx/gfx.h"
 #include "present/globals/present_globals.h"
 #include "riders/riders.h"

@@ -2,6 +2,8 @@
 // option of a long choice.
 #include "present/menu_local.h"
 
+#include "game/globals/game_globals.h"
+
 #include <algorithm>
 
 namespace {

@@ -12,7 +12,6 @@ int32_t g_menu_screen = MENU_NONE;
 int32_t g_menu_cursor;
 int32_t g_menu_screen_changed;
 int32_t g_menu_quit;
-int32_t g_menu_key_up, g_menu_key_down;
 
 namespace {
 

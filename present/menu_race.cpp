@@ -3,7 +3,9 @@
 #include "present/menu_local.h"
 
 #include "files/files.h"
-#include "game/game.h"
+#include "game/client.h"
+#include "game/race.h"
+#include "game/settings.h"
 
 #include <algorithm>
 #include <cstdlib>

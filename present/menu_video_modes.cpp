@@ -2,7 +2,7 @@
 // modes before the window opens, and the window that choice asks for.
 #include "present/present.h"
 
-#include "game/game.h"
+#include "game/settings.h"
 #include "loam/loam.h"
 
 #include <cstdio>

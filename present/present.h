@@ -6,6 +6,9 @@
 // it (the view extents, the camera position, the frame statistics) lives in
 // present/globals/present_globals.h; its calls from below (the projection
 // and the loading screen) go through g_game_hooks (game/globals/game_globals.h).
+//
+// Sections: engine sound · view and scene · cameras · loading screen and
+// screenshots · bikes and riders · menus · HUD and race overlay
 #pragma once
 #include <cstdint>
 
@@ -137,7 +140,7 @@ extern int32_t g_stat_texture_changes;  // counted texture binds (statues, sprit
 // Settings the scene reads (their config keys in quotes).
 extern float g_ghost_fade_distance;     // "ghost_fade_distance", feet 0..40 (10)
 extern int32_t g_hide_rider;            // "hide_rider": 1 leaves out the first-person rider's body (0)
-// g_fugly ("--fugly": no sky box, the colour buffer cleared) is the game's option (game/game.h).
+// g_fugly ("--fugly": no sky box, the colour buffer cleared) is the game's option (game/settings.h).
 extern float g_model_detail;            // "model_detail" 0..100 (50): at 10 or below far objects are culled
 extern int32_t g_billboard_lookahead;   // "billboard_optimize_lookahead" (8)
 extern int32_t g_lens_flares;           // "lens_flare" (1)
@@ -189,7 +192,7 @@ extern float g_third_person_distance;   // "third_person_distance" feet (10)
 extern float g_third_person_height;     // "third_person_height" feet (5)
 extern int32_t g_rigid_camera;          // "rigid_camera" (0)
 // g_print_orientation ("--print-orientation": 1 standard output, 2 standard
-// error while the video takes standard output) is the game's option (game/game.h).
+// error while the video takes standard output) is the game's option (game/settings.h).
 extern float g_chase_center[3];         // "--chase-center": in the frame body's axes (0, 2.52, 0.52)
 TrackCamera *camera_free();             // the free camera record
 
@@ -366,8 +369,6 @@ extern int32_t g_menu_screen;          // MENU_NONE when no menu is open
 extern int32_t g_menu_cursor;          // the highlighted item of the open screen
 extern int32_t g_menu_screen_changed;  // set: keys are ignored until main clears it (next frame)
 extern int32_t g_menu_quit;            // the quit screen took a key: the main loop ends
-// Key codes main resolves at start-up beside the kit's menu keys.
-extern int32_t g_menu_key_up, g_menu_key_down;
 
 // Draws the open screen (after the HUD); nothing for MENU_NONE or an unused id.
 void menu_draw();

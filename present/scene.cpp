@@ -3,11 +3,13 @@
 // order, from one camera.
 #include "present/scene_local.h"
 
-#include "game/game.h"
+#include "game/race.h"
+#include "game/settings.h"
 #include "gfx/gfx.h"
 #include "net/net.h"
 #include "present/globals/present_globals.h"
 #include "riders/riders.h"
+#include "riders/robots.h"
 #include "terrain/terrain.h"
 
 #include <GL/gl.h>

@@ -5,7 +5,7 @@
 #include "present/scene_local.h"
 
 #include "files/files.h"
-#include "game/game.h"
+#include "game/race.h"
 #include "gfx/gfx.h"
 #include "riders/riders.h"
 #include "terrain/terrain.h"

@@ -4,6 +4,7 @@
 #include "riders/lines_local.h"
 
 #include "loam/loam.h"
+#include "riders/robots.h"
 
 #include <algorithm>
 #include <cstring>

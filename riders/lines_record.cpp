@@ -6,7 +6,9 @@
 // reports whether the line it followed worked.
 #include "riders/lines_local.h"
 
+#include "game/globals/game_globals.h"
 #include "loam/loam.h"
+#include "riders/robots.h"
 
 #include <algorithm>
 #include <cstring>

@@ -11,6 +11,8 @@
 // after it.
 #include "riders/dynamics_local.h"
 
+#include "game/globals/game_globals.h"
+#include "riders/robots.h"
 #include "terrain/terrain.h"
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 // a line: the next timing gate of the lap sequence.
 #include "riders/dynamics_local.h"
 
+#include "riders/robots.h"
 #include "terrain/terrain.h"
 
 #include <algorithm>

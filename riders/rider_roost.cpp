@@ -17,6 +17,7 @@
 // stands still on the ground (no direction along it) throws nothing.
 #include "riders/dynamics_local.h"
 
+#include "game/globals/game_globals.h"
 #include "terrain/terrain.h"
 
 namespace {

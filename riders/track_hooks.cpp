@@ -1,5 +1,6 @@
 // What the track loader, below this module, calls of it.
 #include "riders/riders.h"
+#include "riders/robots.h"
 #include "terrain/terrain.h"
 
 void riders_install_track_hooks()

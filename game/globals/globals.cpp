@@ -12,8 +12,9 @@ LoamWindow *g_window;
 LoamAudio *g_audio;
 int32_t g_window_width, g_window_height;
 int32_t g_mouse_x, g_mouse_y;
-int32_t g_menu_key_left, g_menu_key_right, g_menu_key_enter;
-int32_t g_menu_key_keypad_enter, g_menu_key_click;
+int32_t g_menu_key_up, g_menu_key_down, g_menu_key_left, g_menu_key_right, g_menu_key_enter;
+int32_t g_menu_key_keypad_enter, g_menu_key_esc, g_menu_key_pause, g_menu_key_click;
+int32_t g_menu_key_click_right, g_menu_key_page_up, g_menu_key_page_down;
 
 double g_game_time;
 int32_t g_message_lines = 5;

@@ -7,6 +7,8 @@
 #include "game/globals/game_globals.h"
 #include "present/present.h"
 #include "riders/riders.h"
+#include "game/race.h"
+#include "game/client.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "present/present.h"
 #include "riders/riders.h"
 #include "terrain/terrain.h"
+#include "game/client.h"
 
 #include <GL/gl.h>
 #include <ode/ode.h>

@@ -1,7 +1,7 @@
 // Shared by the program's start-up, main loop and frame output: the state
 // that start-up prepares and the loop runs with.
 #pragma once
-#include "game/game.h"
+#include "game/settings.h"
 
 #include <csignal>
 #include <cstdint>
@@ -23,7 +23,6 @@ struct MainState {
     double target_time, sim_time;    // T and S, seconds
     int64_t last_clock_usec;
     int32_t key_pause;               // input code of the Pause key, 0 = none
-    int32_t key_escape;              // opens and closes the menus
     int32_t menu_mouse_x, menu_mouse_y;  // the mouse as the menus last saw it
     int32_t key_screenshot;          // input code of the Screenshot key, 0 = none
     int screenshot;                  // save the next frame before it is shown

@@ -12,6 +12,8 @@
 #include "present/present.h"
 #include "riders/riders.h"
 #include "terrain/terrain.h"
+#include "game/race.h"
+#include "game/client.h"
 
 #include <ode/ode.h>
 

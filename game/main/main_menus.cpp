@@ -4,6 +4,7 @@
 #include "game/main/main_local.h"
 
 #include "present/present.h"
+#include "game/client.h"
 
 namespace {
 int rider_info_held() { return g_menu_screen == MENU_BIKE_SETUP || g_menu_screen == MENU_LIST_CHOOSER; }
@@ -13,7 +14,7 @@ void main_menu_install_hooks() { g_game_hooks.rider_info_held = rider_info_held;
 
 int main_menu_event(MainState *m, int32_t code)
 {
-    if (m->key_escape && code == m->key_escape) {
+    if (g_menu_key_esc && code == g_menu_key_esc) {
         if (g_menu_screen == MENU_NONE) {
             menu_set_screen(MENU_MAIN);
             menu_handle_key(code);  // the main menu ignores it

@@ -12,7 +12,10 @@
 #include "net/net.h"
 #include "present/present.h"
 #include "riders/riders.h"
+#include "riders/robots.h"
 #include "terrain/terrain.h"
+#include "game/race.h"
+#include "game/client.h"
 
 #include <algorithm>
 #include <csignal>
@@ -101,14 +104,7 @@ void input_start(MainState *m)
     controls_resolve(g_window, m->channels);
     m->key_pause = g_bind_pause.key_code;
     m->key_screenshot = g_bind_screenshot.key_code;
-    loam_input_code_from_name(g_window, &g_menu_key_left, "left");
-    loam_input_code_from_name(g_window, &g_menu_key_right, "right");
-    loam_input_code_from_name(g_window, &g_menu_key_enter, "enter");
-    loam_input_code_from_name(g_window, &g_menu_key_keypad_enter, "keypad enter");
-    loam_input_code_from_name(g_window, &g_menu_key_click, "cursor-left");
-    loam_input_code_from_name(g_window, &g_menu_key_up, "up");
-    loam_input_code_from_name(g_window, &g_menu_key_down, "down");
-    loam_input_code_from_name(g_window, &m->key_escape, "esc");
+    menu_keys_resolve(g_window);
 }
 
 // Start-up before the window: 0 with *code the exit code when the program

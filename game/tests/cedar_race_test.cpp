@@ -4,6 +4,8 @@
 #include "files/tests/files_fixture.h"
 #include "game/tests/race_fixture.h"
 #include "net/net.h"
+#include "game/client.h"
+#include "game/settings.h"
 
 #include <cmath>
 #include <vector>

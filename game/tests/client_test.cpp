@@ -5,6 +5,8 @@
 #include "race_fixture.h"
 
 #include "net/net.h"
+#include "game/client.h"
+#include "game/settings.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

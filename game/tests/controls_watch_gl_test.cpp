@@ -2,7 +2,7 @@
 // the binding, a press binds its key, an input without a name is passed
 // over, and the axis moved furthest beyond half travel is bound with the
 // range of its direction.
-#include "game/game.h"
+#include "game/settings.h"
 #include "loam/loam.h"
 #include "testsupport/rvtest.h"
 

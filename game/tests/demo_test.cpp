@@ -4,6 +4,7 @@
 #include "race_fixture.h"
 
 #include "net/net.h"
+#include "game/settings.h"
 
 #include <vector>
 

@@ -5,6 +5,7 @@
 #include "game/tests/race_fixture.h"
 
 #include "net/net.h"
+#include "game/client.h"
 
 #include <cmath>
 

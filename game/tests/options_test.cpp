@@ -1,6 +1,6 @@
 // The command line as a table: both value forms, "--", a value option
 // written last, switches that must match exactly, the clamps and messages.
-#include "game/game.h"
+#include "game/settings.h"
 
 #include "testsupport/rvtest.h"
 

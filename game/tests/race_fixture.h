@@ -2,7 +2,7 @@
 // test's own data folders, the physics world, and the track list naming
 // that track; every event's riders and the track freed afterwards.
 #pragma once
-#include "game/game.h"
+#include "game/race.h"
 
 #include "files/files.h"
 #include "riders/riders.h"

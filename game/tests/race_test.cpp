@@ -1,5 +1,6 @@
 // Race reset and the race tick without a window, on a generated track.
 #include "game/tests/race_fixture.h"
+#include "game/client.h"
 
 #include <cmath>
 #include <vector>

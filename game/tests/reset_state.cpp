@@ -4,7 +4,9 @@
 // setting and binding at its default, and no connection, demo or snapshot
 // of an earlier test.
 #include "files/tests/reset_state.h"
-#include "game/game.h"
+#include "game/client.h"
+#include "game/race.h"
+#include "game/settings.h"
 #include "gfx/tests/reset_state.h"
 #include "net/net.h"
 #include "testsupport/rvtest.h"

@@ -1,6 +1,6 @@
 // Standings, the cut-track penalty and "@results.txt", on rider records
 // with scripted checkpoint ticks (no physics).
-#include "game/game.h"
+#include "game/race.h"
 
 #include "files/files.h"
 #include "game/race_local.h"

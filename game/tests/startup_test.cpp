@@ -1,5 +1,7 @@
 // The start-up pieces that need no window: the track list, the main loop's clock and the derived settings.
-#include "game/game.h"
+#include "game/client.h"
+#include "game/race.h"
+#include "game/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,8 @@
 #include "game/tests/race_fixture.h"
 
 #include "net/net.h"
+#include "riders/robots.h"
+#include "game/settings.h"
 
 #include <vector>
 

@@ -7,14 +7,16 @@
 #include "present/tests/menu_fixture.h"
 
 #include "files/files.h"
-#include "game/game.h"
+#include "game/client.h"
+#include "game/race.h"
+#include "game/settings.h"
 #include "gfx/gl_local.h"
 #include "loam/loam.h"
 #include "net/net.h"
 #include "present/globals/present_globals.h"
+#include "present/tests/gl_frame.h"
 #include "riders/riders.h"
 #include "terrain/terrain.h"
-#include "present/tests/gl_frame.h"
 #include "testsupport/rvtest.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,8 @@
 
 #include "files/files.h"
 #include "files/tests/files_fixture.h"
-#include "game/game.h"
+#include "game/race.h"
+#include "game/settings.h"
 #include "riders/riders.h"
 #include "terrain/terrain.h"
 #include "testsupport/rvtest.h"

@@ -5,7 +5,7 @@
 #include "present/tests/menu_fixture.h"
 
 #include "files/files.h"
-#include "game/game.h"
+#include "game/settings.h"
 #include "loam/loam.h"
 #include "riders/riders.h"
 #include "testsupport/rvtest.h"

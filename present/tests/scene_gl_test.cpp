@@ -8,13 +8,14 @@
 #include "present/tests/bike_gl_fixture.h"
 
 #include "files/files.h"
-#include "game/game.h"
+#include "game/race.h"
+#include "game/settings.h"
 #include "gfx/gl_local.h"
 #include "loam/loam.h"
 #include "present/globals/present_globals.h"
+#include "present/tests/gl_frame.h"
 #include "riders/riders.h"
 #include "terrain/terrain.h"
-#include "present/tests/gl_frame.h"
 #include "testsupport/rvtest.h"
 
 #include <gtest/gtest.h>

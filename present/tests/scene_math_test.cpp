@@ -5,7 +5,7 @@
 // and screenshot numbering.
 #include "present/scene_local.h"
 
-#include "game/game.h"
+#include "game/race.h"
 #include "terrain/terrain.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 // non-negative and capped, samples finite.
 #include "riders/fuzz/fuzz_input.h"
 #include "riders/lines_local.h"
+#include "riders/robots.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,5 +1,7 @@
 // Robots riding three laps of the starter track cedarcreek from its
 // starter lines, as the built archive holds them.
+#include "game/globals/game_globals.h"
+#include "riders/robots.h"
 #include "riders/tests/robot_fixture.h"
 #include "tools/common/starter_lines.h"
 

@@ -3,6 +3,8 @@
 // eroding and roost thrown; it stays finite, throws dirt and ruts the
 // ground behind it; then, moved gate by gate round the track's lap lists,
 // it completes its laps and finishes.
+#include "game/globals/game_globals.h"
+#include "riders/robots.h"
 #include "riders/tests/ride_fixture.h"
 
 #include <gtest/gtest.h>

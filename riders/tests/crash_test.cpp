@@ -3,6 +3,7 @@
 // joint's feedback cleared, the foot targets and the free feet.
 #include "riders/tests/riders_fixture.h"
 
+#include "game/globals/game_globals.h"
 #include "terrain/terrain.h"
 
 #include <climits>

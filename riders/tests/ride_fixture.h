@@ -2,6 +2,7 @@
 // ground of g_terrain (flat unless a test shapes it) and riders in slots,
 // all freed again; helpers that read body state.
 #pragma once
+#include "game/globals/game_globals.h"
 #include "riders/dynamics_local.h"
 #include "riders/tests/riders_fixture.h"
 #include "terrain/terrain.h"

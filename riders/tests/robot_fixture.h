@@ -2,6 +2,7 @@
 // taught by the line teacher, and robots on its start points.
 #pragma once
 #include "riders/lines_local.h"
+#include "riders/robots.h"
 #include "riders/tests/ride_fixture.h"
 #include "tools/common/line_teacher.h"
 #include "tools/common/oval_track.h"

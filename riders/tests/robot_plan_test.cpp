@@ -2,6 +2,7 @@
 // on small random libraries, the connection rule's edges, and a chain
 // broken in the middle of the lap.
 #include "riders/lines_local.h"
+#include "riders/robots.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "tools/common/oval_track.h"
 
 #include "riders/lines_local.h"
+#include "riders/robots.h"
 
 #include <cstdlib>
 
