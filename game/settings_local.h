@@ -1,5 +1,13 @@
 // The key tables of the configuration and setup files: each key names one
-// setting record, read and written by its kind.
+// setting record, read and written by its kind, and says how the record
+// takes effect.
+//
+// A new setting: its record beside the others (settings.cpp, with its label,
+// range and default), one row in g_config_keys (config.cpp) in file order,
+// naming the runtime value it feeds (feeds) or its apply function (applies),
+// and one case in settings_apply_test.cpp that follows its line to the value
+// its reader uses. A screen that shows it lists the record in its row of
+// g_menu_screens, so that a change takes effect at once.
 #pragma once
 #include "game/game.h"
 
