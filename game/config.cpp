@@ -5,11 +5,41 @@
 
 #include "files/files.h"
 #include "game/race.h"
+#include "present/globals/present_globals.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+
+namespace {
+
+// Rows that feed a runtime value (the target's type picks the conversion)
+// or call an apply function; plain rows {key, kind, record} are read where
+// they are used.
+constexpr SettingKey feeds(const char *key, SettingKind kind, void *control, int32_t *target)
+{
+    return {key, kind, control, FEED_INT, target};
+}
+constexpr SettingKey feeds(const char *key, SettingKind kind, void *control, float *target)
+{
+    return {key, kind, control, FEED_FLOAT, target};
+}
+constexpr SettingKey feeds(const char *key, SettingKind kind, void *control, double *target)
+{
+    return {key, kind, control, FEED_DOUBLE, target};
+}
+constexpr SettingKey applies(const char *key, SettingKind kind, void *control, void (*apply)())
+{
+    return {key, kind, control, FEED_APPLY, nullptr, apply};
+}
+// Taken over into the graphics working values at start-up only.
+constexpr SettingKey at_start(const char *key, SettingKind kind, void *control)
+{
+    return {key, kind, control, FEED_START};
+}
+
+}  // namespace
 
 // In the order config_write writes them.
 const SettingKey g_config_keys[] = {
@@ -25,34 +55,35 @@ const SettingKey g_config_keys[] = {
     {"minutes", SETTING_NUMBER, &g_set_minutes},
     {"laps", SETTING_NUMBER, &g_set_laps},
     {"slot", SETTING_GATES, nullptr},
-    {"ghost_fade_distance", SETTING_NUMBER, &g_set_ghost_fade_distance},
+    feeds("ghost_fade_distance", SETTING_NUMBER, &g_set_ghost_fade_distance, &g_ghost_fade_distance),
     {"time_trial_abort", SETTING_CHOICE, &g_set_time_trial_abort},
     {"", SETTING_SETUP, nullptr},
     {"video_mode", SETTING_CHOICE, &g_set_video_mode},
     {"server_name", SETTING_TEXT, &g_set_server_name},
     {"server_name_hist", SETTING_HISTORY, nullptr},
-    {"ground_detail", SETTING_NUMBER, &g_set_ground_detail},
-    {"ground_texture_detail", SETTING_NUMBER, &g_set_ground_texture_detail},
-    {"ground_texture_dim", SETTING_CHOICE, &g_set_ground_texture_dim},
-    {"ground_mipmaps", SETTING_CHOICE, &g_set_ground_mipmaps},
-    {"texture_compress", SETTING_CHOICE, &g_set_texture_compress},
-    {"render_texture", SETTING_CHOICE, &g_set_render_texture},
-    {"use_shader", SETTING_CHOICE, &g_set_use_shader},
-    {"roost_density", SETTING_NUMBER, &g_set_roost_density},
-    {"lens_flare", SETTING_CHOICE, &g_set_lens_flare},
-    {"reflections", SETTING_CHOICE, &g_set_reflections},
-    {"hide_rider", SETTING_CHOICE, &g_set_hide_rider},
-    {"rigid_camera", SETTING_CHOICE, &g_set_rigid_camera},
-    {"model_detail", SETTING_NUMBER, &g_set_model_detail},
-    {"model_texture_detail", SETTING_NUMBER, &g_set_model_texture_detail},
-    {"fov", SETTING_NUMBER, &g_set_fov},
-    {"first_person_height", SETTING_NUMBER, &g_set_first_person_height},
-    {"first_person_angle", SETTING_NUMBER, &g_set_first_person_angle},
-    {"third_person_height", SETTING_NUMBER, &g_set_third_person_height},
-    {"third_person_distance", SETTING_NUMBER, &g_set_third_person_distance},
+    at_start("ground_detail", SETTING_NUMBER, &g_set_ground_detail),
+    at_start("ground_texture_detail", SETTING_NUMBER, &g_set_ground_texture_detail),
+    at_start("ground_texture_dim", SETTING_CHOICE, &g_set_ground_texture_dim),
+    feeds("ground_mipmaps", SETTING_CHOICE, &g_set_ground_mipmaps, &g_ground_mipmaps),
+    at_start("texture_compress", SETTING_CHOICE, &g_set_texture_compress),
+    feeds("render_texture", SETTING_CHOICE, &g_set_render_texture, &g_render_texture),
+    applies("use_shader", SETTING_CHOICE, &g_set_use_shader, settings_apply_shaders),
+    at_start("roost_density", SETTING_NUMBER, &g_set_roost_density),
+    feeds("lens_flare", SETTING_CHOICE, &g_set_lens_flare, &g_lens_flares),
+    at_start("reflections", SETTING_CHOICE, &g_set_reflections),
+    feeds("hide_rider", SETTING_CHOICE, &g_set_hide_rider, &g_hide_rider),
+    feeds("rigid_camera", SETTING_CHOICE, &g_set_rigid_camera, &g_rigid_camera),
+    // Read while drawing, and also taken over at start-up into the level-of-detail scale.
+    feeds("model_detail", SETTING_NUMBER, &g_set_model_detail, &g_model_detail),
+    at_start("model_texture_detail", SETTING_NUMBER, &g_set_model_texture_detail),
+    feeds("fov", SETTING_NUMBER, &g_set_fov, &g_fov),
+    feeds("first_person_height", SETTING_NUMBER, &g_set_first_person_height, &g_first_person_height),
+    feeds("first_person_angle", SETTING_NUMBER, &g_set_first_person_angle, &g_first_person_angle),
+    feeds("third_person_height", SETTING_NUMBER, &g_set_third_person_height, &g_third_person_height),
+    feeds("third_person_distance", SETTING_NUMBER, &g_set_third_person_distance, &g_third_person_distance),
     {"volume", SETTING_NUMBER, &g_set_volume},
     {"playback_mode", SETTING_CHOICE, &g_set_playback_mode},
-    {"billboard_optimize_lookahead", SETTING_INT, &g_billboard_optimize_lookahead},
+    feeds("billboard_optimize_lookahead", SETTING_INT, &g_billboard_optimize_lookahead, &g_billboard_lookahead),
     {"message_lines", SETTING_INT, &g_message_lines},
     {"throttle_key", SETTING_BINDING, &g_bind_throttle},
     {"front_brake_key", SETTING_BINDING, &g_bind_front_brake},

@@ -164,6 +164,20 @@ void settings_apply_compatibility();
 // Every setting record back to its default (the tests' fresh start).
 void settings_reset_defaults();
 
+// Each row of the configuration's key table says how its record takes
+// effect (game/settings_local.h). settings_apply puts every live record
+// into the runtime value it feeds; the settings screens and the console
+// call it after a change. settings_apply_startup also derives the graphics
+// working values that only a restart changes (called once, after the
+// configuration and before the command line, whose options override them).
+void settings_apply();
+void settings_apply_startup();
+// Once the drawing context is known: 1 when it can run the shader programs
+// (vertex and fragment shaders, more than 3 texture units). Builds them when
+// "use_shader" asks for them and applies the settings again.
+void settings_graphics_context(int shader_capable);
+extern int32_t g_shader_capable;  // -1 until a context is known, then 0 or 1
+
 // ================================================================ configuration file
 
 // "@config": read once at start-up (a missing file keeps the defaults),

@@ -1,5 +1,13 @@
 // The key tables of the configuration and setup files: each key names one
-// setting record, read and written by its kind.
+// setting record, read and written by its kind, and says how the record
+// takes effect.
+//
+// A new setting: its record beside the others (settings.cpp, with its label,
+// range and default), one row in g_config_keys (config.cpp) in file order,
+// naming the runtime value it feeds (feeds) or its apply function (applies),
+// and one case in settings_apply_test.cpp that follows its line to the value
+// its reader uses. A screen that shows it lists the record in its row of
+// g_menu_screens, so that a change takes effect at once.
 #pragma once
 #include "game/settings.h"
 
@@ -23,11 +31,33 @@ enum SettingKind : int32_t {
     SETTING_IGNORED,  // read only, ignored
 };
 
+// How a record takes effect: what settings_apply does with it.
+enum SettingFeed : int32_t {
+    FEED_RECORD,  // its users read the record itself (menus, race start, start-up)
+    FEED_INT,     // int32_t target = the option index, the number truncated, the int
+    FEED_FLOAT,   // float target = the number
+    FEED_DOUBLE,  // double target = the number
+    FEED_APPLY,   // apply() puts it into effect
+    FEED_START,   // taken over by start-up alone (startup_derive_settings): next restart
+};
+
+// One setting: its file key, its record (which holds its label, range and
+// default) and how it takes effect.
 struct SettingKey {
     const char *key;
     SettingKind kind;
     void *control;
+    SettingFeed feed = FEED_RECORD;
+    void *target = nullptr;     // FEED_INT, FEED_FLOAT, FEED_DOUBLE
+    void (*apply)() = nullptr;  // FEED_APPLY
 };
+
+// Puts one row's record into effect (nothing for FEED_RECORD and FEED_START).
+void setting_feed(const SettingKey *k);
+// "use_shader": the programs are used when asked for and the context can
+// run them (built once per context); before a context is known only "No"
+// takes effect.
+void settings_apply_shaders();
 
 // Sets the record of k from a value text (bad values leave it, numbers are
 // clamped to the record's range).

@@ -26,11 +26,6 @@ int32_t g_keycam_mode;
 int32_t g_trackside_camera = -1;
 int32_t g_auto_camera;
 float g_free_camera_speed;
-float g_first_person_height;
-float g_first_person_angle;
-float g_third_person_distance = 10;
-float g_third_person_height = 5;
-int32_t g_rigid_camera;
 float g_chase_center[3] = {0, 2.52f, 0.52f};
 
 namespace {

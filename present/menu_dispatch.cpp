@@ -2,6 +2,7 @@
 // key conventions every screen shares.
 #include "present/menu_local.h"
 
+#include "game/settings.h"
 #include "game/globals/game_globals.h"
 #include "gfx/gfx.h"
 #include "present/globals/present_globals.h"
@@ -15,23 +16,6 @@ int32_t g_menu_quit;
 
 namespace {
 
-const char *placeholder_title(int32_t screen)
-{
-    switch (screen) {
-    case MENU_SERIES_LIST: return "Points Series";
-    case MENU_SERIES_EVENT: return "Points Series";
-    case MENU_BIKE_SETUP: return "Bike Setup";
-    case MENU_SUSPENSION: return "Suspension and Gearing";
-    case MENU_STABILITY: return "Advanced Stability Setup";
-    case MENU_CONTROLS: return "Customize Controls";
-    case MENU_GRAPHICS: return "Graphics/Sound Setup";
-    case MENU_ADVANCED_GRAPHICS: return "Advanced Graphics Setup";
-    case MENU_MULTIPLAYER: return "Multiplayer";
-    case MENU_CONSOLE: return "Console";
-    default: return nullptr;
-    }
-}
-
 ButtonControl g_placeholder_back = {"Back to Main Menu", {-1, -1, -1, -1}};
 ControlRect *const g_placeholder_hover[] = {&g_placeholder_back.rect, nullptr};
 int32_t g_hover_x = -1, g_hover_y = -1;
@@ -40,10 +24,7 @@ int32_t g_hover_x = -1, g_hover_y = -1;
 
 void menu_set_screen(int32_t screen)
 {
-    const bool known = screen == MENU_NONE || screen == MENU_MAIN || screen == MENU_NEW_RACE ||
-                       screen == MENU_LIST_CHOOSER || screen == MENU_PLAYBACK || screen == MENU_TIME_TRIAL ||
-                       screen == MENU_QUIT || placeholder_title(screen);
-    if (!known)
+    if (screen != MENU_NONE && !menu_screen_row(screen))
         return;
     g_menu_screen = screen;
     g_menu_cursor = 0;
@@ -115,41 +96,21 @@ int menu_opens_chooser(int32_t key)
 
 void menu_draw()
 {
-    switch (g_menu_screen) {
-    case MENU_MAIN: menu_draw_main(); break;
-    case MENU_NEW_RACE: menu_draw_new_race(); break;
-    case MENU_LIST_CHOOSER: menu_draw_list_chooser(); break;
-    case MENU_PLAYBACK: menu_draw_playback(); break;
-    case MENU_TIME_TRIAL: menu_draw_time_trial(); break;
-    case MENU_QUIT: menu_draw_quit(); break;
-    default:
-        if (placeholder_title(g_menu_screen))
-            menu_draw_placeholder();
-        break;
-    }
+    const MenuScreenRow *s = menu_screen_row(g_menu_screen);
+    if (s && s->draw)
+        s->draw();
 }
 
 void menu_handle_key(int32_t key)
 {
     if (g_menu_screen_changed)
         return;
-    switch (g_menu_screen) {
-    case MENU_MAIN: menu_input_main(key); break;
-    case MENU_NEW_RACE: menu_input_new_race(key); break;
-    case MENU_LIST_CHOOSER: menu_input_list_chooser(key); break;
-    case MENU_PLAYBACK: menu_input_playback(key); break;
-    case MENU_TIME_TRIAL: menu_input_time_trial(key); break;
-    case MENU_QUIT:
-        // The drag code is no key press: a held button moving over the
-        // quit screen must not end the game.
-        if (key != MENU_KEY_DRAG)
-            g_menu_quit = 1;
-        break;
-    default:
-        if (placeholder_title(g_menu_screen))
-            menu_input_placeholder(key);
-        break;
-    }
+    const MenuScreenRow *s = menu_screen_row(g_menu_screen);
+    if (!s || !s->input)
+        return;
+    s->input(key);
+    if (s->settings)
+        settings_apply();  // what the screen changed takes effect at once
 }
 
 void menu_hover()
@@ -167,8 +128,9 @@ void menu_hover()
 
 void menu_draw_placeholder()
 {
+    const MenuScreenRow *s = menu_screen_row(g_menu_screen);
     MenuPage p;
-    menu_begin_common(&p, placeholder_title(g_menu_screen), &g_placeholder_back);
+    menu_begin_common(&p, s && s->title ? s->title : "", &g_placeholder_back);
     menu_move(&p, 0, -2);
     static const float dim[4] = {0.75f, 0.75f, 0.75f, 1}, none[4] = {0, 0, 0, 0};
     ui_draw_box_text("Not available in this build.", dim, none, UI_COLUMN_WIDTH, 0);

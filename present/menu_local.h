@@ -46,10 +46,12 @@ void menu_list_draw(MenuPagedList *list, MenuPage *p, int32_t first);
 // 0..19 activated, or -1.
 int32_t menu_list_input(MenuPagedList *list, const char *const *texts, int32_t count, int32_t key, int32_t first);
 
-// Screens.
+// Screens: the functions their rows in g_menu_screens (menu_screens.cpp) name.
 void menu_draw_main();
 void menu_input_main(int32_t key);
+ControlRect *const *menu_main_hover();
 void menu_draw_quit();
+void menu_input_quit(int32_t key);
 void menu_draw_list_chooser();
 void menu_input_list_chooser(int32_t key);
 void menu_draw_new_race();
@@ -58,13 +60,44 @@ void menu_draw_time_trial();
 void menu_input_time_trial(int32_t key);
 void menu_draw_playback();
 void menu_input_playback(int32_t key);
-// The screens not built yet: their title and the way back.
+// The screens not built yet draw the placeholder page (their row's title
+// and the way back) from their own files, which the screens will fill.
 void menu_draw_placeholder();
 void menu_input_placeholder(int32_t key);
+ControlRect *const *menu_placeholder_hover();
+void menu_draw_series_list();
+void menu_input_series_list(int32_t key);
+ControlRect *const *menu_series_list_hover();
+void menu_draw_series_event();
+void menu_input_series_event(int32_t key);
+ControlRect *const *menu_series_event_hover();
+void menu_draw_bike_setup();
+void menu_input_bike_setup(int32_t key);
+ControlRect *const *menu_bike_setup_hover();
+void menu_draw_suspension();
+void menu_input_suspension(int32_t key);
+ControlRect *const *menu_suspension_hover();
+void menu_draw_stability();
+void menu_input_stability(int32_t key);
+ControlRect *const *menu_stability_hover();
+void menu_draw_controls();
+void menu_input_controls(int32_t key);
+ControlRect *const *menu_controls_hover();
+void menu_draw_graphics();
+void menu_input_graphics(int32_t key);
+ControlRect *const *menu_graphics_hover();
+void menu_draw_advanced_graphics();
+void menu_input_advanced_graphics(int32_t key);
+ControlRect *const *menu_advanced_graphics_hover();
+void menu_draw_multiplayer();
+void menu_input_multiplayer(int32_t key);
+ControlRect *const *menu_multiplayer_hover();
+void menu_draw_console();
+void menu_input_console(int32_t key);
+ControlRect *const *menu_console_hover();
 
 // Hover lists by screen id (null-terminated), null for none.
 ControlRect *const *menu_hover_list(int32_t screen);
-ControlRect *const *menu_placeholder_hover();
 ControlRect *const *menu_new_race_hover();
 ControlRect *const *menu_chooser_hover();
 ControlRect *const *menu_time_trial_hover();

@@ -1,4 +1,4 @@
-// The main menu, the quit screen and the hover lists of every screen.
+// The main menu and the quit screen.
 #include "present/menu_local.h"
 
 #include "game/globals/game_globals.h"
@@ -81,16 +81,12 @@ void menu_draw_quit()
     ui_end();
 }
 
-ControlRect *const *menu_hover_list(int32_t screen)
+void menu_input_quit(int32_t key)
 {
-    switch (screen) {
-    case MENU_MAIN: return g_main_hover;
-    case MENU_NEW_RACE: return menu_new_race_hover();
-    case MENU_LIST_CHOOSER: return menu_chooser_hover();
-    case MENU_PLAYBACK: return menu_playback_hover();
-    case MENU_TIME_TRIAL: return menu_time_trial_hover();
-    case MENU_QUIT:
-    case MENU_NONE: return nullptr;
-    default: return screen >= 0 && screen <= 16 ? menu_placeholder_hover() : nullptr;
-    }
+    // The drag code is no key press: a held button moving over the quit
+    // screen must not end the game.
+    if (key != MENU_KEY_DRAG)
+        g_menu_quit = 1;
 }
+
+ControlRect *const *menu_main_hover() { return g_main_hover; }

@@ -10,6 +10,8 @@
 // Sections: engine sound · view and scene · cameras · loading screen and
 // screenshots · bikes and riders · menus · HUD and race overlay
 #pragma once
+#include "present/globals/present_globals.h"
+
 #include <cstdint>
 
 // ================================================================ engine sound
@@ -137,13 +139,10 @@ extern float g_draw_alpha;
 extern int32_t g_stat_billboards;       // sprites drawn
 extern int32_t g_stat_texture_changes;  // counted texture binds (statues, sprites)
 
-// Settings the scene reads (their config keys in quotes).
-extern float g_ghost_fade_distance;     // "ghost_fade_distance", feet 0..40 (10)
-extern int32_t g_hide_rider;            // "hide_rider": 1 leaves out the first-person rider's body (0)
+// The settings the scene and the cameras read (g_hide_rider, g_lens_flares,
+// g_third_person_distance ...) are in present/globals/present_globals.h:
+// the game's settings table feeds them.
 // g_fugly ("--fugly": no sky box, the colour buffer cleared) is the game's option (game/settings.h).
-extern float g_model_detail;            // "model_detail" 0..100 (50): at 10 or below far objects are culled
-extern int32_t g_billboard_lookahead;   // "billboard_optimize_lookahead" (8)
-extern int32_t g_lens_flares;           // "lens_flare" (1)
 
 // Viewport, perspective projection (the fov is the horizontal one of a 4:3
 // frame), g_view_extent_x / _y; leaves the modelview current at identity.
@@ -186,11 +185,6 @@ extern int32_t g_keycam_mode;           // "togglekeycam": fly the keyframes in 
 extern int32_t g_trackside_camera;      // index into g_cameras, -1 = the free camera
 extern int32_t g_auto_camera;           // the trackside cameras follow the viewed rider
 extern float g_free_camera_speed;       // ft/s along the view, -100..100
-extern float g_first_person_height;     // "first_person_height" 0..1 (0)
-extern float g_first_person_angle;      // "first_person_angle" degrees 0..40 (0)
-extern float g_third_person_distance;   // "third_person_distance" feet (10)
-extern float g_third_person_height;     // "third_person_height" feet (5)
-extern int32_t g_rigid_camera;          // "rigid_camera" (0)
 // g_print_orientation ("--print-orientation": 1 standard output, 2 standard
 // error while the video takes standard output) is the game's option (game/settings.h).
 extern float g_chase_center[3];         // "--chase-center": in the frame body's axes (0, 2.52, 0.52)
@@ -383,6 +377,27 @@ void menu_open_chooser(ChoiceControl *choice, const char *title, void (*select)(
 void menu_store_choice(int32_t index);
 // Goes to screen with the cursor on item 0 (ids that no screen uses are refused).
 void menu_set_screen(int32_t screen);
+
+// One menu screen: its id, its title (null when it shows none or one of its
+// own), the functions that draw it, take its keys and give its hover list
+// (the items' rectangles in cursor order, null-terminated; a null function:
+// no hover), and the setting records it shows, null-terminated (null: none).
+// The dispatchers and the hover code walk g_menu_screens; after a key on a
+// screen that shows settings they are put into effect (settings_apply).
+// Adding a screen is one row here and one file with its three functions.
+struct ControlRect;
+struct MenuScreenRow {
+    int32_t id;
+    const char *title;
+    void (*draw)();
+    void (*input)(int32_t key);
+    ControlRect *const *(*hover)();
+    const void *const *settings;
+};
+extern const MenuScreenRow g_menu_screens[];
+extern const int32_t g_menu_screen_count;
+// The row of screen id; null for MENU_NONE and every id no screen uses.
+const MenuScreenRow *menu_screen_row(int32_t id);
 
 // The "Track" choice over the track list (start-up fills it once the list is
 // built; its current option is g_track_choice_index).

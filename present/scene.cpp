@@ -21,11 +21,6 @@
 float g_draw_alpha = 1.0f;
 int32_t g_stat_billboards;
 int32_t g_stat_texture_changes;
-float g_ghost_fade_distance = 10;
-int32_t g_hide_rider;
-float g_model_detail = 50;
-int32_t g_billboard_lookahead = 8;
-int32_t g_lens_flares = 1;
 
 namespace {
 

@@ -89,8 +89,9 @@ void graphics_start()
     loam_log("GL_VERSION: %s\n", g_gl_caps.version);
     loam_log("GL_EXTENSIONS: %s\n", g_gl_caps.extensions);
     gfx_device_install_gl();
-    const int capable = g_gl_caps.has_vertex_shader && g_gl_caps.has_fragment_shader && g_gl_caps.texture_units > 3;
-    g_use_shaders = capable ? shader_build_all() : 0;  // "use_shader" is "Yes"
+    // "use_shader" and the settings that wait for the card take effect now.
+    settings_graphics_context(g_gl_caps.has_vertex_shader && g_gl_caps.has_fragment_shader &&
+                              g_gl_caps.texture_units > 3);
     main_gl_initial_state();
     font_load_all();
     g_tex_title = tex_load("!@title.png");
@@ -130,9 +131,8 @@ int prepare(MainState *m, int argc, char **argv, int *code)
     setup_build_graphics_lists();
     config_read();
     g_track_dir = nullptr;
-    const GraphicsSettings graphics = settings_graphics();
-    startup_derive_settings(&graphics);
-    g_fov = g_set_fov.value;
+    // Before the command line: its options override the derived values.
+    settings_apply_startup();
     g_robot_skill = g_set_skill.current;
     if (!options_parse(argc, argv, &m->options))
         return 0;

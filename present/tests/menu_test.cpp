@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,57 @@ TEST_F(Menu, UnusedScreenIdsDrawNothingAndTakeNoKeys)
     g_menu_screen = MENU_MAIN;
     menu_set_screen(15);
     EXPECT_EQ(g_menu_screen, MENU_MAIN) << "an id no screen uses is refused";
+}
+
+// Every screen id has its one row, and every row draws and takes keys with
+// no window (the hover list laid out by the draw, the cursor kept in range).
+TEST_F(Menu, EveryScreenIsOneRowThatDrawsAndTakesKeys)
+{
+    const int32_t ids[] = {MENU_MAIN,       MENU_NEW_RACE,    MENU_LIST_CHOOSER,      MENU_PLAYBACK,
+                           MENU_SERIES_LIST, MENU_SERIES_EVENT, MENU_TIME_TRIAL,       MENU_BIKE_SETUP,
+                           MENU_SUSPENSION, MENU_STABILITY,   MENU_CONTROLS,          MENU_GRAPHICS,
+                           MENU_ADVANCED_GRAPHICS, MENU_MULTIPLAYER, MENU_CONSOLE,    MENU_QUIT};
+    ASSERT_EQ(g_menu_screen_count, int32_t(std::size(ids)));
+    for (int32_t id : ids) {
+        const MenuScreenRow *row = menu_screen_row(id);
+        ASSERT_TRUE(row) << id;
+        EXPECT_EQ(row->id, id);
+        ASSERT_TRUE(row->draw && row->input) << id;
+        menu_fixture_start();
+        if (id == MENU_LIST_CHOOSER)
+            menu_open_chooser(&g_set_skill, "Robot Skill", menu_store_choice);
+        else
+            menu_set_screen(id);
+        ASSERT_EQ(g_menu_screen, id);
+        menu_draw();
+        ControlRect *const *hover = menu_hover_list(id);
+        if (row->hover) {
+            ASSERT_TRUE(hover && hover[0]) << id;
+            EXPECT_GT(hover[0]->x1, hover[0]->x0) << id << ": item 0 laid out by the draw";
+        }
+        for (const char *key : {"down", "down", "right", "left", "up"})
+            menu_fixture_key(key);
+        g_menu_screen_changed = 0;
+        menu_handle_key(MENU_KEY_DRAG);
+        EXPECT_EQ(g_menu_screen, id) << "no move or step leaves the screen";
+        EXPECT_GE(g_menu_cursor, 0);
+        EXPECT_EQ(g_menu_quit, id == MENU_QUIT ? 1 : 0) << id << ": only the quit screen ends on a key";
+        menu_draw();
+    }
+    EXPECT_EQ(menu_screen_row(MENU_NONE), nullptr);
+}
+
+// The Time Trial screen's "Ghost Fade Distance" reaches the scene's fade.
+TEST_F(Menu, GhostFadeDistanceTakesEffectAtOnce)
+{
+    menu_set_screen(MENU_TIME_TRIAL);
+    menu_fixture_key("down", 3);
+    menu_fixture_key("right", 5);
+    EXPECT_EQ(g_set_ghost_fade_distance.value, 15);
+    EXPECT_EQ(g_ghost_fade_distance, 15.0f);
+    settings_reset_defaults();
+    settings_apply();
+    EXPECT_EQ(g_ghost_fade_distance, 10.0f);
 }
 
 // A chooser on a choice of 45 options opened from a screen.

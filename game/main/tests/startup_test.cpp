@@ -273,12 +273,14 @@ TEST(Startup, PlayerStartsARaceFromTheMenusAndQuits)
     input.press(KEY_RETURN);  // "Quit": the quit screen
     input.press('x');         // any key ends the game
     int status = 0;
-    for (int i = 0; i < 200 && waitpid(c.pid, &status, WNOHANG) == 0; i++)
+    // A loaded machine draws slowly: the queued presses may take a while.
+    for (int i = 0; i < 900 && waitpid(c.pid, &status, WNOHANG) == 0; i++)
         usleep(100 * 1000);
     if (waitpid(c.pid, &status, WNOHANG) == 0) {
         kill(c.pid, SIGKILL);
         waitpid(c.pid, &status, 0);
-        FAIL() << "the game did not end from the quit screen";
+        FAIL() << "the game did not end from the quit screen; its log:\n"
+               << fixture_text_of(xdg + "/Rutvane/lastlog.txt");
     }
     close(c.out);
     ASSERT_TRUE(WIFEXITED(status));

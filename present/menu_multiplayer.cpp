@@ -1,0 +1,7 @@
+// The Multiplayer screen.
+// Not built yet: the page shows its title and the way back.
+#include "present/menu_local.h"
+
+void menu_draw_multiplayer() { menu_draw_placeholder(); }
+void menu_input_multiplayer(int32_t key) { menu_input_placeholder(key); }
+ControlRect *const *menu_multiplayer_hover() { return menu_placeholder_hover(); }
