@@ -6,6 +6,7 @@
 // lines are saved however the game is ended.
 #include "game/main/main_local.h"
 
+#include "editor/editor.h"
 #include "files/files.h"
 #include "gfx/gfx.h"
 #include "loam/loam.h"
@@ -106,6 +107,7 @@ void input_start(MainState *m)
     loam_input_code_from_name(g_window, &g_menu_key_enter, "enter");
     loam_input_code_from_name(g_window, &g_menu_key_keypad_enter, "keypad enter");
     loam_input_code_from_name(g_window, &g_menu_key_click, "cursor-left");
+    loam_input_code_from_name(g_window, &g_menu_key_click_right, "cursor-right");
     loam_input_code_from_name(g_window, &g_menu_key_up, "up");
     loam_input_code_from_name(g_window, &g_menu_key_down, "down");
     loam_input_code_from_name(g_window, &m->key_escape, "esc");
@@ -124,6 +126,7 @@ int prepare(MainState *m, int argc, char **argv, int *code)
     main_sound_install_hooks();
     main_menu_install_hooks();
     present_install_hooks();
+    editor_install_hooks();
     client_check_fixed_files(g_fixed_files_digest);
     memset(g_knockout_ticks, 0, sizeof g_knockout_ticks);
     client_reset();
