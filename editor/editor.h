@@ -48,11 +48,6 @@ constexpr int32_t EDITOR_UNDO_LEVELS = 8;
 // press: the left button went down on the panel control of this index.
 constexpr uint32_t PRESS_PANEL = 0x10000;
 constexpr int32_t EDITOR_PANEL_CONTROLS = 39;
-// The editor's own copy of the menus' drag code: what the panel gets once a
-// tick while the button stays down on a control. A typed control character
-// from the keyboard never reaches the panel, so Ctrl+P (also 16) cannot
-// pass for it.
-constexpr int32_t EDITOR_KEY_DRAG = 16;
 // "edinfo" numbers beyond this many terrain sides, non-finite numbers and
 // profiles longer than EDINFO_POINTS_MAX are refused when read.
 constexpr float EDINFO_SIDES_MAX = 16;
