@@ -1,0 +1,80 @@
+// The track editor as a track maker uses it: "--editor --track cedarcreek",
+// Tab into the editor, a left-button drag raises the ground, "s" saves into
+// the per-user folder, Backspace undoes and the next save gives back the
+// heights as loaded; the saved track then loads and races.
+#include "game/main/tests/program_fixture.h"
+
+namespace {
+
+constexpr unsigned long KEY_TAB = 0xff09, KEY_BACKSPACE = 0xff08;
+
+std::vector<uint8_t> saved(const std::string &track_dir, const char *file)
+{
+    return rvtest_read_file(track_dir + file);
+}
+
+}  // namespace
+
+TEST(EditorRun, DragRaisesSaveUndoAndRaceTheSavedTrack)
+{
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "run under Xvfb";
+    FakeInput input;
+    ASSERT_TRUE(input.open()) << "the X test extension";
+    const std::string rv_home = built_data(), xdg = rvtest_dir() + "editor_xdg";
+    const std::string track = xdg + "/Rutvane/cedarcreek/";
+    ASSERT_TRUE(rvtest_write_file(xdg + "/Rutvane/config", std::string("video_mode=Windowed\nxres=640\nyres=480\n")));
+    input.move(640, 512);  // the middle of the screen, where the window opens
+    Child c = spawn_with_pipe({program(), "--editor", "--track", "cedarcreek", "--nosound"}, xdg, rv_home);
+    sleep(5);                  // the window up, the track loaded, the main menu open
+    input.press(KEY_ESCAPE);   // the menu closes over the first-person view
+    input.press(KEY_TAB);      // the editor
+    input.press('s');          // the track as loaded
+    for (int i = 0; i < 50 && !fixture_exists(track + "edinfo"); i++)
+        usleep(100 * 1000);
+    const std::vector<uint8_t> png0 = saved(track, "terrain.png"), hf0 = saved(track, "terrain.hf"),
+                               shading0 = saved(track, "shading.ppm");
+    ASSERT_FALSE(png0.empty());
+    ASSERT_FALSE(hf0.empty());
+
+    input.button(1, 1);  // a drag across the middle of the map
+    usleep(400 * 1000);
+    input.move(700, 520);
+    usleep(400 * 1000);
+    input.button(1, 0);
+    usleep(300 * 1000);
+    input.press('s');
+    usleep(1500 * 1000);
+    EXPECT_NE(saved(track, "terrain.png"), png0);
+
+    input.press(KEY_BACKSPACE);
+    input.press('s');
+    usleep(1500 * 1000);
+    EXPECT_EQ(saved(track, "terrain.png"), png0);
+    EXPECT_EQ(saved(track, "terrain.hf"), hf0);
+    EXPECT_EQ(saved(track, "shading.ppm"), shading0);
+    kill(c.pid, SIGTERM);
+    close(c.out);
+    int status = 0;
+    ASSERT_EQ(waitpid(c.pid, &status, 0), c.pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string log = fixture_text_of(xdg + "/Rutvane/lastlog.txt");
+    EXPECT_EQ(log.find("Error writing"), std::string::npos) << log.substr(0, 2000);
+
+    // The saved track, found in the per-user folder first, races.
+    Child race = spawn_with_pipe({program(), "--track", "cedarcreek", "--lock-fps", "32", "--record-video", "--nosound"},
+                                 xdg, rv_home);
+    int w = 0, h = 0;
+    std::vector<uint8_t> first, frame;
+    ASSERT_TRUE(read_frame(race.out, &w, &h, &first));
+    for (int i = 0; i < 20; i++)
+        ASSERT_TRUE(read_frame(race.out, &w, &h, &frame)) << i;
+    EXPECT_NE(first, frame);
+    kill(race.pid, SIGTERM);
+    while (read_frame(race.out, &w, &h, &frame))
+        ;
+    close(race.out);
+    ASSERT_EQ(waitpid(race.pid, &status, 0), race.pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
