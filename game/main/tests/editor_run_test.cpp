@@ -1,7 +1,8 @@
 // The track editor as a track maker uses it: "--editor --track cedarcreek",
 // Tab into the editor, a left-button drag raises the ground, "s" saves into
 // the per-user folder, Backspace undoes and the next save gives back the
-// heights as loaded; the saved track then loads and races.
+// heights as loaded; a press never outlives the editor view; the saved
+// track then loads and races.
 #include "game/main/tests/program_fixture.h"
 
 namespace {
@@ -52,6 +53,26 @@ TEST(EditorRun, DragRaisesSaveUndoAndRaceTheSavedTrack)
     EXPECT_EQ(saved(track, "terrain.png"), png0);
     EXPECT_EQ(saved(track, "terrain.hf"), hf0);
     EXPECT_EQ(saved(track, "shading.ppm"), shading0);
+
+    // A press let go of outside the editor does not stay held: Tab away
+    // with the button down, release it there, Tab back round to the
+    // editor and move the mouse; the ground keeps the press's one raise.
+    input.button(1, 1);
+    usleep(300 * 1000);
+    input.press(KEY_TAB);  // the chase view
+    input.button(1, 0);
+    input.press(KEY_TAB);  // trackside
+    input.press(KEY_TAB);  // first person
+    input.press(KEY_TAB);  // the editor
+    input.press('s');
+    usleep(1000 * 1000);
+    const std::vector<uint8_t> png_pressed = saved(track, "terrain.png");
+    EXPECT_NE(png_pressed, png0);
+    input.move(560, 430);
+    usleep(1000 * 1000);
+    input.press('s');
+    usleep(1000 * 1000);
+    EXPECT_EQ(saved(track, "terrain.png"), png_pressed);
     kill(c.pid, SIGTERM);
     close(c.out);
     int status = 0;
