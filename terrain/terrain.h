@@ -602,6 +602,33 @@ void track_digest_statue_shapes(Rmd160Context *ctx);
 int track_timing_gates_save();
 int trackobj_billboards_save();
 int trackobj_statues_save();
+// A save of track files that belong together (the editor's Save): each
+// file is written to a temporary and synced as it is added; the commit
+// renames them over the old files in the order added, and only when every
+// one was written. After a failure nothing is replaced (commit abandons).
+constexpr int32_t TRACK_SAVE_FILES_MAX = 16;
+struct TrackSaveSet {
+    Stream *streams[TRACK_SAVE_FILES_MAX];
+    char files[TRACK_SAVE_FILES_MAX][64];  // their names in the folder
+    int32_t count;
+    char failed[64];   // the file that failed, "" while none did
+    char reason[96];   // why, as the system puts it
+};
+// 1 when every write went through (the stream's error is tested too).
+using TrackSaveWrite = int (*)(Stream *s, const void *context);
+// Writes folder + "/" + file (a data name or a path) through write into a
+// new temporary of the set and syncs it; 0 after a message naming the file
+// and noting it in the set (as does any add after a failure).
+int track_save_add(TrackSaveSet *set, const char *folder, const char *file, TrackSaveWrite write,
+                   const void *context);
+int track_save_commit(TrackSaveSet *set);  // 1 when every file replaced its old one
+void track_save_abandon(TrackSaveSet *set);  // removes the temporaries; the old files stay
+// The ground files of terrain_save, and each object file, added to a set
+// (the objects into "@" + g_track_dir).
+int terrain_save_add(Terrain *t, const char *folder, TrackSaveSet *set);
+int track_timing_gates_save_add(TrackSaveSet *set);
+int trackobj_billboards_save_add(TrackSaveSet *set);
+int trackobj_statues_save_add(TrackSaveSet *set);
 // The display name of a track folder (folder name, as in g_track_dirs): the
 // first line of its "desc", else the folder name. Pooled.
 const char *track_display_name(const char *folder);

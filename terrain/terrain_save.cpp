@@ -14,6 +14,7 @@
 #include "terrain/terrain_local.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -78,11 +79,19 @@ int write_decals(Stream *s, const Terrain *t)
     return !stream_error(s);
 }
 
-int write_file(Terrain *t, int which, Stream *s, const uint16_t *samples)
+struct FileJob {
+    Terrain *t;
+    int which;
+    const uint16_t *samples;
+};
+
+int write_file(Stream *s, const void *context)
 {
+    const FileJob *job = static_cast<const FileJob *>(context);
+    Terrain *t = job->t;
     const size_t m = size_t(terrain_map_side(t));
-    switch (which) {
-    case SAVE_PNG: return img_write_png_gray16_stream(s, samples, t->n, t->n);
+    switch (job->which) {
+    case SAVE_PNG: return img_write_png_gray16_stream(s, job->samples, t->n, t->n);
     case SAVE_HF:
         stream_printf(s, "%d %f %f %f\n", t->level, double(t->spacing), double(t->min_height), double(t->max_height));
         return !stream_error(s);
@@ -96,39 +105,34 @@ int write_file(Terrain *t, int which, Stream *s, const uint16_t *samples)
 
 }  // namespace
 
-int terrain_save_to(Terrain *t, const char *folder)
+int terrain_save_add(Terrain *t, const char *folder, TrackSaveSet *set)
 {
-    if (!t->heights || !t->shading || !t->tile_map)
+    if (!t->heights || !t->shading || !t->tile_map) {
+        snprintf(set->failed, sizeof set->failed, "terrain.hf");
+        snprintf(set->reason, sizeof set->reason, "no terrain loaded");
         return 0;
+    }
     terrain_shading_flush(t);
     recompute_range(t);
     uint16_t *samples = quantise(t);
     const int files = t->decals.data ? SAVE_COUNT : SAVE_DECALS;
-    Stream *streams[SAVE_COUNT] = {};
-    int failed = -1;
-    for (int f = 0; f < files && failed < 0; f++) {
-        char *name = terrain_file_name(folder, k_save_names[f]);
-        streams[f] = stream_open_replace(name);
-        free(name);
-        if (!streams[f]) {
-            msg_printf("Can't open '%.512s/%s': %s\n", folder, k_save_names[f], strerror(errno));
-            failed = f;
-        } else if (!write_file(t, f, streams[f], samples) || !stream_finish_replace(streams[f])) {
-            msg_printf("Error writing '%.512s/%s': %s\n", folder, k_save_names[f], strerror(errno));
-            failed = f;
-        }
+    int ok = 1;
+    for (int f = 0; f < files && ok; f++) {
+        const FileJob job = {t, f, samples};
+        ok = track_save_add(set, folder, k_save_names[f], write_file, &job);
     }
     free(samples);
-    if (failed >= 0) {
-        for (Stream *s : streams)
-            stream_abandon_replace(s);
+    return ok;
+}
+
+int terrain_save_to(Terrain *t, const char *folder)
+{
+    TrackSaveSet set = {};
+    if (!terrain_save_add(t, folder, &set)) {
+        track_save_abandon(&set);
         return 0;
     }
-    int ok = 1;
-    for (int f = 0; f < files; f++)
-        if (!stream_commit_replace(streams[f]))
-            ok = 0;  // only a rename can fail here; reported by the commit
-    return ok;
+    return track_save_commit(&set);  // only a rename can fail here; reported by the commit
 }
 
 int terrain_save(Terrain *t)

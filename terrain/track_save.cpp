@@ -5,6 +5,7 @@
 #include "gfx/gfx.h"
 #include "terrain/track_local.h"
 
+#include <cstdio>
 #include <cstring>
 
 using WriteBody = void (*)(Stream *s);
@@ -105,6 +106,27 @@ static void write_statues(Stream *s)
                       or_null(st->texture ? tex_name(st->texture) : nullptr), or_null(shape_file(st->shape)));
     }
 }
+
+// The same into a set that saves the whole track together.
+static int save_add(TrackSaveSet *set, const char *file, WriteBody body)
+{
+    if (!g_track_dir || !file_name_is_safe(g_track_dir)) {
+        msg_printf("Can't open '%s'\n", file);
+        snprintf(set->failed, sizeof set->failed, "%s", file);
+        snprintf(set->reason, sizeof set->reason, "bad track folder name");
+        return 0;
+    }
+    const std::string folder = std::string("@") + g_track_dir;
+    auto write = [](Stream *s, const void *context) -> int {
+        (*static_cast<const WriteBody *>(context))(s);
+        return !stream_error(s);
+    };
+    return track_save_add(set, folder.c_str(), file, write, &body);
+}
+
+int track_timing_gates_save_add(TrackSaveSet *set) { return save_add(set, "timing_gates", write_gates); }
+int trackobj_billboards_save_add(TrackSaveSet *set) { return save_add(set, "billboards", write_billboards); }
+int trackobj_statues_save_add(TrackSaveSet *set) { return save_add(set, "statues", write_statues); }
 
 int track_timing_gates_save() { return save_file("timing_gates", write_gates); }
 int trackobj_billboards_save() { return save_file("billboards", write_billboards); }

@@ -115,15 +115,19 @@ void FakeInput::press(unsigned long keysym, int hold_ms)
     usleep(250 * 1000);  // a frame or more between presses
 }
 
-void FakeInput::click(unsigned button)
+void FakeInput::click(unsigned b)
+{
+    button(b, 1);
+    usleep(60 * 1000);
+    button(b, 0);
+    usleep(250 * 1000);
+}
+
+void FakeInput::button(unsigned button, int down)
 {
     Display *d = static_cast<Display *>(display);
-    g_x.fake_button(d, button, True, 0);
+    g_x.fake_button(d, button, down ? True : False, 0);
     g_x.flush(d);
-    usleep(60 * 1000);
-    g_x.fake_button(d, button, False, 0);
-    g_x.flush(d);
-    usleep(250 * 1000);
 }
 
 long FakeInput::pixel(int x, int y)

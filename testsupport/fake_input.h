@@ -20,6 +20,8 @@ struct FakeInput {
     void press(unsigned long keysym, int hold_ms = 60);
     // A mouse button (1 left, 3 right) pressed and released where the pointer is.
     void click(unsigned button = 1);
+    // A mouse button held (down 1) or let go (down 0), for drags.
+    void button(unsigned button, int down);
     // The screen's pixel at (x, y) as 0xRRGGBB, or -1 when it cannot be read.
     long pixel(int x, int y);
     // Waits until the pixel at (x, y) is at least this bright (the mean of its

@@ -7,6 +7,7 @@
 // is ignored at start-up, and a failed write stops the frames.
 #include "game/main/main_local.h"
 
+#include "editor/editor.h"
 #include "loam/loam.h"
 #include "present/present.h"
 #include "riders/riders.h"
@@ -64,8 +65,7 @@ void main_draw_view(int32_t width, int32_t height)
     case VIEW_CHASE: render_chase_view(); break;
     case VIEW_TRACKSIDE: render_trackside_view(); break;
     case VIEW_EDITOR:
-        // CALL POINT (editor): editor_draw in place of the scene.
-        render_chase_view();
+        editor_draw(width, height);
         break;
     default:
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -7,6 +7,7 @@
 // program runs.
 #include "game/main/main_local.h"
 
+#include "editor/editor.h"
 #include "files/files.h"
 #include "loam/loam.h"
 #include "present/present.h"
@@ -29,7 +30,10 @@ void view_fixups(MainState *m)
 {
     const int32_t v = g_viewed_slot;
     const bool has_rider = v >= 0 && v < MAX_RIDERS && g_riders[v];
+    const int32_t before = m->view;
     m->view = game_view_fixup(m->view, g_track_dir != nullptr, has_rider ? g_rider_slot_kind[v] : -1);
+    if (before == VIEW_EDITOR && m->view != VIEW_EDITOR)
+        editor_release_buttons();
     if (g_model_generation != m->event_generation) {  // a race reset ran
         m->event_generation = g_model_generation;
         camera_event_reset();
@@ -56,8 +60,10 @@ void reseat_after_editor()
 
 void next_view(MainState *m)
 {
-    if (m->view == VIEW_EDITOR)
+    if (m->view == VIEW_EDITOR) {
+        editor_release_buttons();  // a button held over the Tab stays held no longer
         reseat_after_editor();
+    }
     m->view = game_view_next(m->view, g_editor_enabled);
 }
 
@@ -72,11 +78,15 @@ void handle_event(MainState *m, int32_t code, int32_t pressed)
     controls_key_event(m->channels, code, pressed);
     if (pressed && controls_watch_press(g_window, code))
         return;
-    if (pressed && main_menu_event(m, code))
+    if (pressed && main_menu_event(m, code)) {
+        if (m->view == VIEW_EDITOR && g_menu_screen != MENU_NONE)
+            editor_release_buttons();  // the menu has the mouse now
         return;
+    }
     if (m->view == VIEW_TITLE)
         return;
-    // CALL POINT (editor): editor_handle_key first in VIEW_EDITOR.
+    if (m->view == VIEW_EDITOR && editor_handle_key(code, pressed))
+        return;
     if (!pressed)
         return;
     auto is = [code](const ControlBinding &b) { return b.key_code && code == b.key_code; };
@@ -133,6 +143,8 @@ void one_tick(MainState *m, int64_t now_usec)
         controls_time_trial_abort(m->controls);
         controls_hand_over(g_riders[v], m->controls);
     }
+    if (m->view == VIEW_EDITOR && g_menu_screen != MENU_NONE)
+        editor_release_buttons();
     if (g_menu_screen != MENU_NONE && !g_net_online && v >= 0 && v < MAX_RIDERS && g_riders[v] &&
         g_rider_slot_kind[v] == SLOT_LOCAL)
         return;  // a menu over the local rider holds the race offline
@@ -141,7 +153,7 @@ void one_tick(MainState *m, int64_t now_usec)
     if (spectating && (m->view == VIEW_CHASE || m->view == VIEW_TRACKSIDE))
         camera_spectator_tick(m->controls, m->view == VIEW_TRACKSIDE, m->paused);
     if (m->view == VIEW_EDITOR) {
-        // CALL POINT (editor): editor_tick; offline the race does not run.
+        editor_tick();  // offline the race does not run in the editor
         if (!g_net_online)
             return;
     }

@@ -6,6 +6,7 @@
 // lines are saved however the game is ended.
 #include "game/main/main_local.h"
 
+#include "editor/editor.h"
 #include "files/files.h"
 #include "gfx/gfx.h"
 #include "loam/loam.h"
@@ -121,6 +122,7 @@ int prepare(MainState *m, int argc, char **argv, int *code)
     main_sound_install_hooks();
     main_menu_install_hooks();
     present_install_hooks();
+    editor_install_hooks();
     client_check_fixed_files(g_fixed_files_digest);
     memset(g_knockout_ticks, 0, sizeof g_knockout_ticks);
     client_reset();

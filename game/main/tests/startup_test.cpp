@@ -2,22 +2,7 @@
 // fails; command-line errors end it before any window; under a display it
 // races a track, writes its frames to standard output with
 // "--record-video", and SIGTERM ends it through the normal shutdown.
-#include "files/tests/files_fixture.h"
-#include "testsupport/fake_input.h"
-
-#include <gtest/gtest.h>
-
-#include <csignal>
-#include <dlfcn.h>
-#include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-static std::string program() { return rvtest_bin_dir() + "../bin/rutvane"; }
+#include "game/main/tests/program_fixture.h"
 
 // An environment with empty search folders; no display, so a message box
 // can never wait for a click.
@@ -31,17 +16,6 @@ static std::vector<std::pair<std::string, const char *>> empty_folders(const std
     return {{"XDG_DATA_HOME", xdg.c_str()}, {"HOME", home.c_str()}, {"RV_HOME", rv_home.c_str()},
             {"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}, {"LOAM_NO_ERROR_BOX", "1"},
             {"LOAM_LOGFILE", nullptr}};
-}
-
-// The built data archive in a data folder of its own.
-static std::string built_data()
-{
-    std::string rv_home = rvtest_dir() + "data";
-    int ok = 0;
-    std::vector<uint8_t> archive = rvtest_read_file(rvtest_bin_dir() + "../bin/zzzz.saf", &ok);
-    EXPECT_TRUE(ok);
-    EXPECT_TRUE(rvtest_write_file(rv_home + "/zzzz.saf", archive.data(), archive.size()));
-    return rv_home;
 }
 
 TEST(Startup, NoGameDataFailsWithStatusOne)
@@ -89,82 +63,6 @@ TEST(Startup, CommandLineErrors)
     }
 }
 
-namespace {
-
-// A running program with its standard output on a pipe.
-struct Child {
-    pid_t pid;
-    int out;
-};
-
-Child spawn_with_pipe(const std::vector<std::string> &argv, const std::string &xdg, const std::string &rv_home)
-{
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<std::string> env;
-    for (char **e = environ; *e; e++)
-        if (strncmp(*e, "XDG_DATA_HOME=", 14) && strncmp(*e, "RV_HOME=", 8) && strncmp(*e, "LOAM_LOGFILE=", 13))
-            env.push_back(*e);
-    env.push_back("XDG_DATA_HOME=" + xdg);
-    env.push_back("RV_HOME=" + rv_home);
-    env.push_back("LIBGL_ALWAYS_SOFTWARE=1");
-    std::vector<char *> envp, args;
-    for (std::string &s : env)
-        envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> copy = argv;
-    for (std::string &a : copy)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    return {pid, fds[0]};
-}
-
-// Reads exactly n bytes (1), or 0 at the end of the stream or after 120 s.
-int read_exact(int fd, void *buffer, size_t n)
-{
-    uint8_t *p = static_cast<uint8_t *>(buffer);
-    while (n > 0) {
-        pollfd pfd = {fd, POLLIN, 0};
-        if (poll(&pfd, 1, 120000) <= 0)
-            return 0;
-        ssize_t k = read(fd, p, n);
-        if (k <= 0)
-            return 0;
-        p += k;
-        n -= size_t(k);
-    }
-    return 1;
-}
-
-// One binary PPM frame: its header checked, its pixels returned.
-int read_frame(int fd, int *w, int *h, std::vector<uint8_t> *pixels)
-{
-    std::string header;
-    int newlines = 0;
-    while (newlines < 3) {
-        char c;
-        if (!read_exact(fd, &c, 1))
-            return 0;
-        header += c;
-        newlines += c == '\n';
-        if (header.size() > 64)
-            return 0;
-    }
-    if (sscanf(header.c_str(), "P6\n%d %d\n255\n", w, h) != 2 || header.compare(0, 3, "P6\n") != 0)
-        return 0;
-    pixels->resize(size_t(*w) * size_t(*h) * 3);
-    return read_exact(fd, pixels->data(), pixels->size());
-}
-
-}  // namespace
 
 // A race on a track with its frames on standard output; the picture moves
 // with the race clock; SIGTERM ends it with code 0 and "@config" written.
@@ -242,12 +140,6 @@ TEST(Startup, AudioRecording)
     EXPECT_GE(st.st_size, 1380 * 64);
     EXPECT_EQ(st.st_size % 1380, 0);
 }
-
-namespace {
-
-
-
-}  // namespace
 
 // As a player: the program with no options opens at the title with the main
 // menu; New Race, Start; the player rides the line-up's gate a few seconds

@@ -1,0 +1,232 @@
+// The track editor: edits the loaded track in place (the live terrain behind
+// g_terrain) and writes the track folder only on Save.
+//
+// Sections: tools and limits; records; state; panel controls; set-up and the
+// map; input and undo; brushes; gradients and "edinfo"; save; drawing.
+//
+// The editor exists only with "--editor": the track loader calls
+// editor_load as its last step and editor_free as the first step of its
+// release (through g_game_hooks, which editor_install_hooks fills). In the
+// editor view the main loop hands every input event to editor_handle_key
+// first, calls editor_tick once per tick and editor_draw once per frame.
+//
+// Map positions are the terrain's own horizontal x and z in feet, 0 to its
+// side length; window positions are pixels, y down from the top.
+#pragma once
+#include <cstdint>
+
+#include "files/files.h"  // GrowArray, held by value
+#include "ui/ui.h"        // the panel's control records
+
+struct LoamWindow;
+struct Stream;
+struct Terrain;
+
+// ================================================================ tools and limits
+
+enum EditorTool : int32_t {
+    TOOL_RAISE,
+    TOOL_LOWER,
+    TOOL_SMOOTH,
+    TOOL_SMUDGE,
+    TOOL_SNAP,
+    TOOL_GRADIENT_LINEAR_PAINT,
+    TOOL_GRADIENT_LINEAR_ADD,
+    TOOL_GRADIENT_RADIAL_PAINT,
+    TOOL_GRADIENT_RADIAL_ADD,
+    TOOL_GRADIENT_PLACEMENT,
+    TOOL_GRADIENT_EDIT,
+    TOOL_TIMING_GATE,
+    TOOL_BILLBOARDS,
+    TOOL_STATUES,
+    TOOL_TILEMAP_EDIT,
+    TOOL_DECALS,
+    TOOL_COUNT
+};
+
+constexpr int32_t EDITOR_UNDO_LEVELS = 8;
+// press: the left button went down on the panel control of this index.
+constexpr uint32_t PRESS_PANEL = 0x10000;
+constexpr int32_t EDITOR_PANEL_CONTROLS = 39;
+// "edinfo" numbers beyond this many terrain sides, non-finite numbers and
+// profiles longer than EDINFO_POINTS_MAX are refused when read.
+constexpr float EDINFO_SIDES_MAX = 16;
+constexpr int32_t EDINFO_POINTS_MAX = 65536;
+constexpr int32_t EDINFO_GRADIENTS_MAX = 4096;
+
+enum SegmentType : uint8_t { SEGMENT_LINE = 0, SEGMENT_CURVE = 1 };
+
+// ================================================================ records
+
+struct GradientPoint {
+    float distance;  // feet from the gradient's start point
+    float height;    // feet
+};
+
+// A straight axis on the map with a height profile along it. points and
+// segment_types always have the same count; segment type i governs the
+// piece from point i to point i + 1. The gradient owns both lists.
+struct Gradient {
+    float x0, z0;              // start point, map feet
+    float x1, z1;              // end point
+    GrowArray points;          // of GradientPoint, increasing distance
+    GrowArray segment_types;   // of uint8_t (SegmentType)
+};
+
+// One undo step: the terrain as it was. The buffers are allocated at load
+// for every slot and owned by it; normal is null without a normal layer.
+struct UndoSnapshot {
+    uint8_t *shading;  // n*n*3
+    uint8_t *normal;   // n*n*3 or null
+    float *heights;    // n*n
+};
+
+// ================================================================ state
+
+struct EditorState {
+    LoamWindow *window;    // as given to editor_load
+    Terrain *terrain;      // the terrain being edited; null while no editor is loaded
+    float *base_heights;   // n*n: the heights of the newest snapshot (owned)
+    int32_t dirty;         // 1: the terrain changed since the newest snapshot
+    float center_x, center_z;  // map point at the window centre
+    uint32_t press;        // 0 none, 1 a tool action on the map, PRESS_PANEL + panel index
+    int32_t panning;       // nonzero while the right button drags the view
+    int32_t hold_ticks;    // ticks of editor_tick since the left button went down
+    float pan_last_x, pan_last_y;  // window position at the previous pan step
+    float anchor_x, anchor_z;      // start of the next stroke; both -1 when none
+    int32_t tool;          // EditorTool
+    int32_t gate;          // selected timing gate, -1 none
+    int32_t drag;          // handle grabbed by the current press, 0 none
+    float press_x, press_y;  // map x, z of the Smudge trail point
+    GrowArray gradients;   // of Gradient
+    int32_t gradient_point;  // selected point of the selected gradient, -1 none
+    int32_t gradient;      // selected gradient, -1 none
+    int32_t billboard;     // selected billboard (check the range before use)
+    int32_t placed_billboard;  // placed by the current press, -1 none
+    int32_t statue;        // selected statue (check the range before use)
+    int32_t decal;         // selected decal (check the range before use)
+    GrowArray selected_decals;  // of int32_t
+    UndoSnapshot undo[EDITOR_UNDO_LEVELS];
+    int32_t undo_next;     // slot the next snapshot goes to, 0..7
+    int32_t undo_count;    // snapshots held, 1..8 once loaded
+    const char *status;    // status line: a fixed text or g_editor_status_text
+};
+
+extern EditorState g_editor;
+extern int32_t g_editor_hover;  // panel index of the control under the mouse, -1 none
+extern int32_t g_editor_last_mouse_x, g_editor_last_mouse_y;  // where g_editor_hover was computed
+constexpr int32_t EDITOR_STATUS_TEXT_SIZE = 160;
+extern char g_editor_status_text[EDITOR_STATUS_TEXT_SIZE];
+
+// ================================================================ panel controls
+
+// The editor's settings, kept for the run (no file holds them, a track load
+// keeps them). Their rects are written when the map view draws them.
+extern ButtonControl g_ed_tool_buttons[TOOL_COUNT];  // panel indices 0..15
+extern ChoiceControl g_ed_submode;            // 16 "Assign", "Raise Only", "Lower Only"
+extern ButtonControl g_ed_save;               // 17
+extern NumberControl g_ed_zoom;               // 18: the window height shows side / 2^Zoom feet
+extern NumberControl g_ed_strength;           // 19: brush amount 2^Strength
+extern NumberControl g_ed_focus;              // 20: inner share of the brush radius
+extern NumberControl g_ed_radius;             // 21: brush radius, window pixels
+extern NumberControl g_ed_billboard_spacing;  // 22
+extern NumberControl g_ed_height;             // 23
+extern ButtonControl g_ed_new_gradient;       // 24
+extern ButtonControl g_ed_copy_gradient;      // 25
+extern ChoiceControl g_ed_segment_type;       // 26 "Line", "Curve"
+extern NumberControl g_ed_granularity;        // 27
+extern ButtonControl g_ed_set_from_terrain;   // 28
+extern ButtonControl g_ed_flatten;            // 29
+extern ButtonControl g_ed_set_switch;         // 30
+extern ButtonControl g_ed_clear_switch;       // 31
+extern NumberControl g_ed_tile;               // 32: its max is set at load
+extern ButtonControl g_ed_snap_to_gradient;   // 33
+extern NumberControl g_ed_decal_spacing;      // 34
+extern ChoiceControl g_ed_orientation;        // 35 "Copy", "Random", "Flow", "Flow2", "Uphill"
+extern ChoiceControl g_ed_hide_different;     // 36 "No", "Yes"
+extern ChoiceControl g_ed_level;              // 37 "Top", "Under Current", "Over Current", "Bottom"
+extern ButtonControl g_ed_panel_area;         // 38: the whole panel column, never drawn as a button
+// The 39 rects in panel-index order, then null.
+extern ControlRect *const g_editor_panel_rects[EDITOR_PANEL_CONTROLS + 1];
+
+// ================================================================ set-up and the map
+
+// Fills g_game_hooks' editor slots (start-up, before the first track load).
+void editor_install_hooks();
+// Sets g_editor up for the track just loaded: a fresh undo ring holding the
+// terrain as slot 0, the view centred, the gradients of the track's
+// "edinfo". Out of memory is fatal.
+void editor_load(LoamWindow *window, Terrain *terrain);
+// Releases what editor_load and the tools allocated; safe to call twice.
+void editor_free();
+// Window pixels (y down) to map feet; in and out may be the same array.
+// With no window height known yet (0) it gives the view centre.
+void editor_mouse_to_map(float map_out[2], const float window_in[2]);
+// Feet the window height shows: side / 2^Zoom.
+float editor_view_extent();
+
+// ================================================================ input and undo
+
+// One input event in the editor view: 1 when the editor used it, 0 when the
+// main loop should treat it as its own (Tab always). down: 1 press, 0 release.
+int editor_handle_key(int32_t code, int32_t down);
+// Once per tick in the editor view: the right-button pan, panel drags and
+// the held left button's tool step.
+void editor_tick();
+// Lets go of whatever the buttons hold, as their releases would (the release
+// action of a press on the map), so nothing keeps acting after a menu opens
+// or the view leaves the editor.
+void editor_release_buttons();
+// Takes a snapshot when the terrain is dirty; the status becomes "OK".
+void editor_push_undo();
+// Steps back one snapshot ("No more undo levels!" when none is left).
+void editor_undo();
+// The panel's share of an input code (the control under the mouse).
+void editor_handle_panel(int32_t code);
+// Selects a tool, taking a snapshot first when that changes the tool.
+void editor_select_tool(int32_t tool);
+
+// ================================================================ brushes
+
+// The held-button step of Raise, Lower, Smooth and Smudge, and of Snap.
+void editor_brush_step();
+void editor_snap_step();
+// Height at vertex (ix, iz), or at map point (x, z) in feet, of the
+// two-triangle surface of the aligned cell of 2^c spacings holding it, read
+// from base_heights (indices clamped to the grid).
+float editor_cell_height(int32_t c, int32_t ix, int32_t iz);
+float editor_cell_height_at(int32_t c, float x, float z);
+
+// ================================================================ gradients and "edinfo"
+
+// Appends a gradient from the view centre 50 ft along +x with a flat
+// profile, and selects it.
+void editor_gradient_add();
+// The gradient's profile becomes (0, 0) and (its length, 0), both Line;
+// gradient_point = -1.
+void gradient_reset_profile(Gradient *g);
+// Reads "edinfo" lines from s into the gradient list (the last one read is
+// selected). Numbers are read without the locale; a line with a number that
+// is not finite or beyond EDINFO_SIDES_MAX terrain sides is skipped, and so
+// is a point whose distance does not follow its predecessor's.
+void editor_read_edinfo(Stream *s);
+// Writes every gradient as "edinfo" lines; 1 when the writes went through.
+int editor_write_edinfo(Stream *s);
+// Writes the track folder's "edinfo" alone (through the replace helper).
+void editor_save_edinfo();
+
+// ================================================================ save
+
+// 1 when the track folder name can be written to: not empty, not absolute,
+// no "..", "/" or "\\".
+int editor_track_dir_ok(const char *dir);
+// Saves the track: "billboards", "timing_gates", the terrain files,
+// "statues" and "edinfo", all written and synced before any replaces its
+// old file; on any failure none is replaced. The status becomes "Saved!" or
+// names the file and the reason. 1 when saved.
+int editor_save();
+
+// ================================================================ drawing
+
+// The editor view in place of the 3D scene, for a window of width x height.
+void editor_draw(int32_t width, int32_t height);

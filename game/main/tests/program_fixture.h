@@ -1,0 +1,105 @@
+// Shared by the tests that run the built program as a player would: the
+// program and its built data, a child with its standard output on a pipe,
+// the frames it writes, and input sent to a display of the test's own.
+#pragma once
+#include "files/tests/files_fixture.h"
+#include "testsupport/fake_input.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+inline std::string program() { return rvtest_bin_dir() + "../bin/rutvane"; }
+
+// The built data archive in a data folder of its own.
+inline std::string built_data()
+{
+    std::string rv_home = rvtest_dir() + "data";
+    int ok = 0;
+    std::vector<uint8_t> archive = rvtest_read_file(rvtest_bin_dir() + "../bin/zzzz.saf", &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(rvtest_write_file(rv_home + "/zzzz.saf", archive.data(), archive.size()));
+    return rv_home;
+}
+
+
+// A running program with its standard output on a pipe.
+struct Child {
+    pid_t pid;
+    int out;
+};
+
+inline Child spawn_with_pipe(const std::vector<std::string> &argv, const std::string &xdg, const std::string &rv_home)
+{
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<std::string> env;
+    for (char **e = environ; *e; e++)
+        if (strncmp(*e, "XDG_DATA_HOME=", 14) && strncmp(*e, "RV_HOME=", 8) && strncmp(*e, "LOAM_LOGFILE=", 13))
+            env.push_back(*e);
+    env.push_back("XDG_DATA_HOME=" + xdg);
+    env.push_back("RV_HOME=" + rv_home);
+    env.push_back("LIBGL_ALWAYS_SOFTWARE=1");
+    std::vector<char *> envp, args;
+    for (std::string &s : env)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> copy = argv;
+    for (std::string &a : copy)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    return {pid, fds[0]};
+}
+
+// Reads exactly n bytes (1), or 0 at the end of the stream or after 120 s.
+inline int read_exact(int fd, void *buffer, size_t n)
+{
+    uint8_t *p = static_cast<uint8_t *>(buffer);
+    while (n > 0) {
+        pollfd pfd = {fd, POLLIN, 0};
+        if (poll(&pfd, 1, 120000) <= 0)
+            return 0;
+        ssize_t k = read(fd, p, n);
+        if (k <= 0)
+            return 0;
+        p += k;
+        n -= size_t(k);
+    }
+    return 1;
+}
+
+// One binary PPM frame: its header checked, its pixels returned.
+inline int read_frame(int fd, int *w, int *h, std::vector<uint8_t> *pixels)
+{
+    std::string header;
+    int newlines = 0;
+    while (newlines < 3) {
+        char c;
+        if (!read_exact(fd, &c, 1))
+            return 0;
+        header += c;
+        newlines += c == '\n';
+        if (header.size() > 64)
+            return 0;
+    }
+    if (sscanf(header.c_str(), "P6\n%d %d\n255\n", w, h) != 2 || header.compare(0, 3, "P6\n") != 0)
+        return 0;
+    pixels->resize(size_t(*w) * size_t(*h) * 3);
+    return read_exact(fd, pixels->data(), pixels->size());
+}

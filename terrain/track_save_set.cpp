@@ -1,0 +1,92 @@
+// Saves of several track files that belong together. Each file goes to a
+// temporary beside it and is synced to the disk as it is added; the commit
+// renames them all, in the order added, only once every one was written, so
+// a disk that fills or a folder that refuses a file part way keeps every old
+// file of the track as it was.
+#include "terrain/terrain.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void note_failure(TrackSaveSet *set, const char *file, int error, const char *fallback)
+{
+    snprintf(set->failed, sizeof set->failed, "%s", file);
+    snprintf(set->reason, sizeof set->reason, "%s", error ? strerror(error) : fallback);
+}
+
+}  // namespace
+
+int track_save_add(TrackSaveSet *set, const char *folder, const char *file, TrackSaveWrite write,
+                   const void *context)
+{
+    if (set->failed[0])
+        return 0;
+    if (set->count >= TRACK_SAVE_FILES_MAX) {
+        note_failure(set, file, 0, "too many files");
+        return 0;
+    }
+    const size_t a = strlen(folder), b = strlen(file);
+    char *name = static_cast<char *>(mem_alloc_or_die(a + b + 2));
+    memcpy(name, folder, a);
+    name[a] = '/';
+    memcpy(name + a + 1, file, b + 1);
+    errno = 0;
+    Stream *s = stream_open_replace(name);
+    if (!s) {
+        const int error = errno;
+        msg_printf("Can't open '%.512s': %s\n", name, error ? strerror(error) : "refused");
+        note_failure(set, file, error, "can't open");
+        free(name);
+        return 0;
+    }
+    errno = 0;
+    int ok = write(s, context) && !stream_error(s);
+    int error = errno;
+    if (ok && !stream_finish_replace(s)) {
+        ok = 0;
+        error = errno;
+    }
+    if (!ok) {
+        msg_printf("Error writing '%.512s': %s\n", name, error ? strerror(error) : "write failed");
+        note_failure(set, file, error, "write failed");
+        stream_abandon_replace(s);
+        free(name);
+        return 0;
+    }
+    free(name);
+    snprintf(set->files[set->count], sizeof set->files[0], "%s", file);
+    set->streams[set->count++] = s;
+    return 1;
+}
+
+int track_save_commit(TrackSaveSet *set)
+{
+    if (set->failed[0]) {
+        track_save_abandon(set);
+        return 0;
+    }
+    int ok = 1;
+    for (int32_t i = 0; i < set->count; i++) {
+        errno = 0;
+        if (!stream_commit_replace(set->streams[i]) && ok) {  // reported by the commit
+            ok = 0;
+            note_failure(set, set->files[i], errno, "rename failed");
+        }
+        set->streams[i] = nullptr;
+    }
+    set->count = 0;
+    return ok;
+}
+
+void track_save_abandon(TrackSaveSet *set)
+{
+    for (int32_t i = 0; i < set->count; i++) {
+        stream_abandon_replace(set->streams[i]);
+        set->streams[i] = nullptr;
+    }
+    set->count = 0;
+}
