@@ -208,8 +208,9 @@ Shape *shape_load(const char *name);
 void shape_free(Shape *copy);  // null is fine
 const char *shape_name(const Shape *s);
 float shape_radius(const Shape *s);
-// Start-up: lets the track loader make and free statue shapes
-// (g_track_hooks in terrain/terrain.h).
+// Lets the track loader make and free statue shapes and the robot line
+// library: fills those slots of g_game_hooks (the tools and tests that load
+// tracks without the program).
 void riders_install_track_hooks();
 
 // The seven stock bike-part shapes, in the order their digest runs; the
