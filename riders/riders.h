@@ -152,6 +152,9 @@ struct BikeModel {
 
 // BIKE_MODEL_COUNT rows, then a null pointer.
 extern const BikeModel *const g_bike_models[BIKE_MODEL_COUNT + 1];
+// The models' names in table order (the "Bike" choice's options); constant
+// data, so other globals may point at it from their start.
+extern const char *g_bike_model_names[BIKE_MODEL_COUNT];
 
 // The first row whose name equals name exactly (case-sensitive); null when none.
 const BikeModel *bike_find_model(const char *name);
