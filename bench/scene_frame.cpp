@@ -46,7 +46,8 @@ int set_up()
     g_window_width = WIDTH, g_window_height = HEIGHT;
     font_load_all();
     game_hooks_install();
-    present_install_hooks();
+    g_game_hooks.view_set_projection = view_set_projection;
+    g_game_hooks.view_draw_progress = view_draw_progress;
     riders_init();
     physics_world_open();
     if (track_list_build(file_list_names(), track_desc_from_data) <= 0)

@@ -4,6 +4,7 @@
 // over a level-10 terrain (many rider squares straddle cells, so the lists
 // are merged).
 #include "bench/common/bench_terrain.h"
+#include "game/globals/game_globals.h"
 #include "terrain/terrain.h"
 
 #include <benchmark/benchmark.h>
@@ -31,7 +32,10 @@ void setup_track()
     if (done++)
         return;
     g_terrain = bench_terrain_level10();
-    g_track_hooks = {bench_shape, bench_shape_free, bench_shape_name, bench_shape_radius, nullptr, nullptr};
+    g_game_hooks.shape_create = bench_shape;
+    g_game_hooks.shape_free = bench_shape_free;
+    g_game_hooks.shape_name = bench_shape_name;
+    g_game_hooks.shape_radius = bench_shape_radius;
     for (Particle &p : g_particle_pool)
         p.billboard = trackobj_billboard_add(0, 0, 0, 1, 1, nullptr);
     particles_reset();

@@ -4,7 +4,8 @@ find_package(Threads REQUIRED)
 # -Wformat-security: a format that is not a literal (a name from a file or a
 # peer passed as the format) is an error under RV_WERROR.
 function(rv_target_flags target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wformat-security -Wno-unused-parameter)
+  # The code throws no exceptions and catches none.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wformat-security -Wno-unused-parameter -fno-exceptions)
   if(RV_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

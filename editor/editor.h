@@ -6,7 +6,7 @@
 //
 // The editor exists only with "--editor": the track loader calls
 // editor_load as its last step and editor_free as the first step of its
-// release (through g_game_hooks, which editor_install_hooks fills). In the
+// release (through g_game_hooks, which the program fills at start-up). In the
 // editor view the main loop hands every input event to editor_handle_key
 // first, calls editor_tick once per tick and editor_draw once per frame.
 //
@@ -151,8 +151,6 @@ extern ControlRect *const g_editor_panel_rects[EDITOR_PANEL_CONTROLS + 1];
 
 // ================================================================ set-up and the map
 
-// Fills g_game_hooks' editor slots (start-up, before the first track load).
-void editor_install_hooks();
 // Sets g_editor up for the track just loaded: a fresh undo ring holding the
 // terrain as slot 0, the view centred, the gradients of the track's
 // "edinfo". Out of memory is fatal.

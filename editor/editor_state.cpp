@@ -131,12 +131,6 @@ void load_edinfo()
 
 }  // namespace
 
-void editor_install_hooks()
-{
-    g_game_hooks.editor_load = editor_load;
-    g_game_hooks.editor_free = editor_free;
-}
-
 void editor_load(LoamWindow *window, Terrain *terrain)
 {
     editor_free();

@@ -38,26 +38,30 @@ size_t picture_stem(const char *name)
     return n - strlen(".png");
 }
 
-// A bike's paint prefix: its texture's base without ".png", then '-'.
-struct BikePrefixes {
-    char text[BIKE_MODEL_COUNT][64];
-    BikePrefixes()
-    {
-        for (int32_t i = 0; i < BIKE_MODEL_COUNT; i++) {
-            const char *file = g_bike_models[i] ? g_bike_models[i]->bike_texture_file : nullptr;
-            g_bike_graphics_prefixes[i] = nullptr;
-            if (!file)
-                continue;
-            const char *slash = strrchr(file, '/');
-            const char *base = slash ? slash + 1 : file[0] == '@' ? file + 1 : file;
-            const char *dot = strrchr(base, '.');
-            const int n = int(dot ? dot - base : int(strlen(base)));
-            snprintf(text[i], sizeof text[i], "%.*s-", n, base);
-            g_bike_graphics_prefixes[i] = text[i];
-        }
+// A bike's paint prefix: its texture's base without ".png", then '-'. Made
+// from the model table on first use (not by a global constructor, which
+// could run before the table's).
+char g_bike_prefix_texts[BIKE_MODEL_COUNT][64];
+int32_t g_bike_prefixes_made;
+
+void make_bike_prefixes()
+{
+    if (g_bike_prefixes_made)
+        return;
+    g_bike_prefixes_made = 1;
+    for (int32_t i = 0; i < BIKE_MODEL_COUNT; i++) {
+        const char *file = g_bike_models[i] ? g_bike_models[i]->bike_texture_file : nullptr;
+        g_bike_graphics_prefixes[i] = nullptr;
+        if (!file)
+            continue;
+        const char *slash = strrchr(file, '/');
+        const char *base = slash ? slash + 1 : file[0] == '@' ? file + 1 : file;
+        const char *dot = strrchr(base, '.');
+        const int n = int(dot ? dot - base : int(strlen(base)));
+        snprintf(g_bike_prefix_texts[i], sizeof g_bike_prefix_texts[i], "%.*s-", n, base);
+        g_bike_graphics_prefixes[i] = g_bike_prefix_texts[i];
     }
-};
-BikePrefixes g_bike_prefix_texts;
+}
 
 void point_choice(ChoiceControl *c, GraphicsVariants *v)
 {
@@ -97,6 +101,7 @@ void menu_list_graphics_variants(std::vector<const char *> *paths, std::vector<c
 
 const char *setup_bike_graphics_prefix()
 {
+    make_bike_prefixes();
     const int32_t b = g_setup_bike.current;
     return b >= 0 && b < BIKE_MODEL_COUNT ? g_bike_graphics_prefixes[b] : nullptr;
 }

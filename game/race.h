@@ -75,9 +75,6 @@ void race_reset(const int32_t *slots, int play_demo, int record, int32_t race_ti
                 int32_t robot_skill);
 // Frees every rider (and its engine voice) and leaves every slot empty.
 void race_free_riders();
-// Shows a progress line while a reset runs (start-up fills it once a window
-// exists; null draws nothing).
-extern void (*g_race_progress)(const char *text);
 // Seats rider on the ground at (x, z) facing heading the way the race
 // harness does; 1, or 0 when it never came clear (bounded search).
 int race_seat_rider(Rider *rider, float x, float z, float heading);
@@ -127,8 +124,9 @@ extern float g_off_course_scale;      // factor (1.5)
 // standings, "@results.txt" and the series (the riders' hook calls it after
 // every checkpoint).
 void results_update();
-// Fills g_game_hooks with the game's calls (start-up, and the tools and
-// tests that race without the program).
+// Fills the slots of g_game_hooks a race needs without the program: the
+// standings and the track loader's (tests and benchmarks; the program fills
+// the whole record in main_hooks_install).
 void game_hooks_install();
 // More checkpoints first, then the earlier tick, then the lower slot.
 int results_compare_standings(const void *a, const void *b);

@@ -22,8 +22,6 @@
 #include <cmath>
 #include <cstring>
 
-void (*g_race_progress)(const char *text);
-
 namespace {
 
 constexpr int32_t START_TICK_BASE = 13;  // seconds after the reset, plus up to 2 more
@@ -34,11 +32,7 @@ struct SlotInfo {
     int32_t kind;
 };
 
-void progress(const char *text)
-{
-    if (g_race_progress)
-        g_race_progress(text);
-}
+void progress(const char *text) { game_hook_race_progress(text); }
 
 void shuffle_roster(int32_t order[ROSTER_SIZE])
 {
@@ -329,7 +323,7 @@ void race_reset(const int32_t *slots, int play_demo, int record, int32_t race_ti
         g_viewed_slot = g_standings_count ? g_standings[0].slot : 0;
     dJointGroupEmpty(g_contact_group);
     if (g_rider_slot_kind[g_viewed_slot] == SLOT_LOCAL && g_riders[g_viewed_slot])
-        game_hook_setup_apply(g_riders[g_viewed_slot]);
+        setup_apply(g_riders[g_viewed_slot]);
     controls_reset_latch();
     // CALL POINT (cameras): the free camera put above the viewed rider.
     mem_tune_working_set();

@@ -230,10 +230,7 @@ void results_update()
 void game_hooks_install()
 {
     g_game_hooks.results_update = results_update;
-    g_game_hooks.setup_apply = setup_apply;
     riders_install_track_hooks();
-    // CALL POINT (scene, loading screen, editor): view_set_projection, view_draw_progress, editor_load and editor_free
-    // join the record as they are built.
 }
 
 int race_is_off_course(const Rider *r, int32_t c)

@@ -251,7 +251,8 @@ struct GraphicsVariants {
 // "Wheel Graphics".
 extern GraphicsVariants g_rider_variants, g_head_variants, g_bike_variants, g_wheel_variants;
 // Per bike of the "Bike" list, its paint prefix ("crf450-"; null when the
-// bike has no paint of its own). Several bikes share one.
+// bike has no paint of its own). Several bikes share one. Made with the
+// first setup_bike_graphics_prefix (start-up's setup_build_graphics_lists).
 extern const char *g_bike_graphics_prefixes[BIKE_MODEL_COUNT];
 // Rebuilds one list from the data folders' file names: "default", then in
 // file-list order every ".png" or ".png.scram" colour picture (no "_norm" or

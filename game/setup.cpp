@@ -15,23 +15,12 @@ const char *BRAKES[] = {"Normal", "Antilock"};
 const char *WHEELIES[] = {"No", "Yes", "Front Only"};
 const char *DEFAULT_VARIANT[] = {"default"};
 
-// The bike names in the table's order.
-struct BikeNames {
-    const char *names[BIKE_MODEL_COUNT];
-    BikeNames()
-    {
-        for (int32_t i = 0; i < BIKE_MODEL_COUNT; i++)
-            names[i] = g_bike_models[i]->name;
-    }
-};
-BikeNames g_bike_names;
-
 char g_name_buffer[64] = "Sam Sprockets";
 char g_number_buffer[4] = "999";
 
 }  // namespace
 
-ChoiceControl g_setup_bike = setting_choice("Bike", g_bike_names.names, BIKE_MODEL_COUNT, 0);
+ChoiceControl g_setup_bike = setting_choice("Bike", g_bike_model_names, BIKE_MODEL_COUNT, 0);
 TextControl g_setup_name = {"Name", 63, g_name_buffer, 0, 1, {-1, -1, -1, -1}};
 TextControl g_setup_number = {"Number", 3, g_number_buffer, 0, 1, {-1, -1, -1, -1}};
 ChoiceControl g_setup_rider_texture = setting_choice("Riding Gear", DEFAULT_VARIANT, 1, 0);

@@ -224,13 +224,12 @@ extern int32_t g_screenshot_counter;    // the next screenshot's number; 0 = not
 // (0,0) at (x0, y0), (1,1) at (x1, y1)).
 void view_draw_backdrop(uint32_t texture, float x0, float y0, float x1, float y1);
 // The title picture over the whole frame (2:1, cropped), the message at the
-// top (logged when not empty) and the build stamp at the bottom right.
+// top (logged when not empty; null is empty) and the build stamp at the
+// bottom right.
 void view_draw_progress(const char *message);
 // Saves the frame drawn so far (call before the buffer swap) as the next
 // "@screenshot%03d.png" and tells the player.
 void view_save_screenshot();
-// The scene's calls from below: view_set_projection and view_draw_progress.
-void present_install_hooks();
 
 // ================================================================ bikes and riders
 

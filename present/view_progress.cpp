@@ -22,8 +22,6 @@ namespace {
 
 constexpr const char *BUILD_STAMP = "2014-02-18-1220 snapshot";
 
-void hook_progress(const char *text) { view_draw_progress(text ? text : ""); }
-
 }  // namespace
 
 void view_draw_backdrop(uint32_t texture, float x0, float y0, float x1, float y1)
@@ -50,6 +48,8 @@ void view_draw_backdrop(uint32_t texture, float x0, float y0, float x1, float y1
 
 void view_draw_progress(const char *message)
 {
+    if (!message)
+        message = "";
     const float ex = g_view_extent_x, ey = g_view_extent_y;
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -129,10 +129,4 @@ void view_save_screenshot()
     free(pixels);
     if (ok)
         msg_printf("Saved \"%s\"\n", name + 1);
-}
-
-void present_install_hooks()
-{
-    g_game_hooks.view_set_projection = view_set_projection;
-    g_game_hooks.view_draw_progress = hook_progress;
 }

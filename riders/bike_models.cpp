@@ -437,3 +437,14 @@ const BikeModel *const g_bike_models[BIKE_MODEL_COUNT + 1] = {
     &ROWS[36], &ROWS[37], &ROWS[38], &ROWS[39], &ROWS[40], &ROWS[41], &ROWS[42], &ROWS[43], &ROWS[44],
     nullptr,
 };
+
+constinit const char *g_bike_model_names[BIKE_MODEL_COUNT] = {
+    ROWS[0].name, ROWS[1].name, ROWS[2].name, ROWS[3].name, ROWS[4].name, ROWS[5].name,
+    ROWS[6].name, ROWS[7].name, ROWS[8].name, ROWS[9].name, ROWS[10].name, ROWS[11].name,
+    ROWS[12].name, ROWS[13].name, ROWS[14].name, ROWS[15].name, ROWS[16].name, ROWS[17].name,
+    ROWS[18].name, ROWS[19].name, ROWS[20].name, ROWS[21].name, ROWS[22].name, ROWS[23].name,
+    ROWS[24].name, ROWS[25].name, ROWS[26].name, ROWS[27].name, ROWS[28].name, ROWS[29].name,
+    ROWS[30].name, ROWS[31].name, ROWS[32].name, ROWS[33].name, ROWS[34].name, ROWS[35].name,
+    ROWS[36].name, ROWS[37].name, ROWS[38].name, ROWS[39].name, ROWS[40].name, ROWS[41].name,
+    ROWS[42].name, ROWS[43].name, ROWS[44].name,
+};

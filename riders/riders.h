@@ -152,6 +152,9 @@ struct BikeModel {
 
 // BIKE_MODEL_COUNT rows, then a null pointer.
 extern const BikeModel *const g_bike_models[BIKE_MODEL_COUNT + 1];
+// The models' names in table order (the "Bike" choice's options); constant
+// data, so other globals may point at it from their start.
+extern const char *g_bike_model_names[BIKE_MODEL_COUNT];
 
 // The first row whose name equals name exactly (case-sensitive); null when none.
 const BikeModel *bike_find_model(const char *name);
@@ -208,8 +211,9 @@ Shape *shape_load(const char *name);
 void shape_free(Shape *copy);  // null is fine
 const char *shape_name(const Shape *s);
 float shape_radius(const Shape *s);
-// Start-up: lets the track loader make and free statue shapes
-// (g_track_hooks in terrain/terrain.h).
+// Lets the track loader make and free statue shapes and the robot line
+// library: fills those slots of g_game_hooks (the tools and tests that load
+// tracks without the program).
 void riders_install_track_hooks();
 
 // The seven stock bike-part shapes, in the order their digest runs; the

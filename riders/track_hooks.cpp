@@ -1,14 +1,14 @@
 // What the track loader, below this module, calls of it.
+#include "game/globals/game_globals.h"
 #include "riders/riders.h"
 #include "riders/robots.h"
-#include "terrain/terrain.h"
 
 void riders_install_track_hooks()
 {
-    g_track_hooks.shape_create = shape_create;
-    g_track_hooks.shape_free = shape_free;
-    g_track_hooks.shape_name = shape_name;
-    g_track_hooks.shape_radius = shape_radius;
-    g_track_hooks.lines_create = lines_library_create;
-    g_track_hooks.lines_free = lines_library_free;
+    g_game_hooks.shape_create = shape_create;
+    g_game_hooks.shape_free = shape_free;
+    g_game_hooks.shape_name = shape_name;
+    g_game_hooks.shape_radius = shape_radius;
+    g_game_hooks.lines_create = lines_library_create;
+    g_game_hooks.lines_free = lines_library_free;
 }

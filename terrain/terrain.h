@@ -369,22 +369,9 @@ struct Model;   // gfx/gfx.h
 struct Shape;   // riders/riders.h: a statue's collision shape, a private copy
 struct Rmd160Context;
 
-// What the track code needs of the modules above it. The rider code fills
-// the shape slots (riders_install_track_hooks); the robot line code fills
-// the line slots. A null slot means: no shapes (a statue without a shape
-// never collides) and no robot line library.
-struct TrackHooks {
-    Shape *(*shape_create)(const char *name);     // private copy, or null when it does not load
-    void (*shape_free)(Shape *shape);
-    const char *(*shape_name)(const Shape *shape);
-    float (*shape_radius)(const Shape *shape);    // feet, from the shape's origin
-    // The robot line library and plan for the lap sequences just loaded
-    // (g_first_lap_switch_count + g_normal_lap_switch_count sections), and
-    // their release.
-    void (*lines_create)();
-    void (*lines_free)();
-};
-extern TrackHooks g_track_hooks;
+// What the track code needs of the modules above it (statue shapes, the
+// robot line library) it calls through g_game_hooks
+// (game/globals/game_globals.h).
 
 // ---------------------------------------------------------------- lighting
 

@@ -14,8 +14,7 @@ static const char *const DEFAULT_PIECE[3] = {"@startgate.qm", "@startgate.ppm", 
 
 void track_gates_clear()
 {
-    if (g_track_hooks.lines_free)
-        g_track_hooks.lines_free();
+    game_hook_lines_free();
     free(g_timing_gates);
     free(g_lap_gates);
     g_timing_gates = nullptr;
@@ -163,8 +162,7 @@ void track_timing_gates_load(const char *name)
     g_first_lap_switch_count = switches[0], g_normal_lap_switch_count = switches[1];
     // The robot line library and plan (g_line_library, g_robot_plan,
     // g_line_next_id) for these sections come from the line code above.
-    if (g_track_hooks.lines_create)
-        g_track_hooks.lines_create();
+    game_hook_lines_create();
     if (g_debug_level)
         loam_log("Found %d timing gates, first lap has %d gates, normal lap has %d\n", gate_count, counts[0],
                  counts[1]);

@@ -3,8 +3,6 @@
 // particle pool, at their values before any track is loaded.
 #include "terrain/terrain.h"
 
-TrackHooks g_track_hooks;
-
 float g_sun_vector[3] = {0.57735026f, 0.57735026f, 0.57735026f};  // (1, 1, 1) normalised
 float g_sun_color[3] = {1, 1, 1};
 float g_ambient[3] = {0.5f, 0.5f, 0.5f};

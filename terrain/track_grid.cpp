@@ -3,6 +3,8 @@
 // merged, duplicate-free candidate list of the cells around a point.
 #include "terrain/track_local.h"
 
+#include "game/globals/game_globals.h"
+
 #include <cmath>
 
 int32_t trackobj_grid_cell(float p)
@@ -16,9 +18,11 @@ static GrowArray &cell_at(int32_t cx, int32_t cz) { return g_object_grid[cz * OB
 void trackobj_grid_register(int32_t statue)
 {
     const Statue *s = static_cast<const Statue *>(grow_array_at(&g_statues, statue));
-    if (!s || !s->shape || !g_track_hooks.shape_radius)
+    if (!s || !s->shape)
         return;
-    const float r = g_track_hooks.shape_radius(s->shape);
+    const float r = game_hook_shape_radius(s->shape);
+    if (r < 0)
+        return;
     const int32_t x0 = trackobj_grid_cell(s->x - r), x1 = trackobj_grid_cell(s->x + r);
     const int32_t z0 = trackobj_grid_cell(s->z - r), z1 = trackobj_grid_cell(s->z + r);
     for (int32_t cz = z0; cz <= z1; cz++)

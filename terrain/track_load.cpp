@@ -104,12 +104,10 @@ static void read_optional(const char *file, void (*reader)(Stream *s))
 
 void track_digest_statue_shapes(Rmd160Context *ctx)
 {
-    if (!g_track_hooks.shape_name)
-        return;
     std::vector<const char *> seen;
     for (int32_t i = 0; i < g_statues.count; i++) {
         const Statue *st = static_cast<const Statue *>(grow_array_at(&g_statues, i));
-        const char *name = st->shape ? g_track_hooks.shape_name(st->shape) : nullptr;
+        const char *name = st->shape ? game_hook_shape_name(st->shape) : nullptr;
         if (!name)
             continue;
         int known = 0;
@@ -212,8 +210,8 @@ void track_release_objects()
         grow_array_free(&cell);
     for (int32_t i = 0; i < g_statues.count; i++) {
         Statue *st = static_cast<Statue *>(grow_array_at(&g_statues, i));
-        if (st->shape && g_track_hooks.shape_free)
-            g_track_hooks.shape_free(st->shape);
+        if (st->shape)
+            game_hook_shape_free(st->shape);
         st->shape = nullptr;
     }
     grow_array_free(&g_flares);

@@ -133,7 +133,7 @@ int32_t trackobj_statue_add(float x, float y_offset, float z, float angle, const
         }
     }
     if (shape_name) {
-        s.shape = g_track_hooks.shape_create ? g_track_hooks.shape_create(shape_name) : nullptr;
+        s.shape = game_hook_shape_create(shape_name);
         if (!s.shape)
             msg_printf("Warning: missing shape file %.900s", shape_name);
     }

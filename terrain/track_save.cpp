@@ -26,7 +26,7 @@ static const char *or_null(const char *name) { return name ? name : "null"; }
 static const char *model_name(const Model *m) { return m ? m->name : nullptr; }
 static const char *shape_file(const Shape *shape)
 {
-    return shape && g_track_hooks.shape_name ? g_track_hooks.shape_name(shape) : nullptr;
+    return shape ? game_hook_shape_name(shape) : nullptr;
 }
 
 static void write_slot(Stream *s, int32_t slot)

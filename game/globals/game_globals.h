@@ -3,15 +3,17 @@
 // values in globals.cpp, and the record of hooks through which they call up
 // into the game, the presentation and the editor.
 //
-// The game fills g_game_hooks at start-up. A null slot means "do nothing",
-// so the lower modules, their tests and the tools link and run without the
-// game. Call through the game_hook_* forwarders at the end of this file.
+// The program fills g_game_hooks at start-up. A null slot means "do
+// nothing", so the lower modules, their tests and the tools link and run
+// without the game. Call through the game_hook_* forwarders at the end of
+// this file.
 #pragma once
 #include <cstdint>
 
 struct LoamWindow;
 struct LoamAudio;
 struct Rider;
+struct Shape;  // riders/riders.h: a statue's collision shape
 struct Terrain;
 struct dxWorld;       // the physics library's world (dWorldID)
 struct dxJointGroup;  // the physics library's joint group (dJointGroupID)
@@ -125,20 +127,26 @@ extern int32_t g_model_generation;    // advanced by each race reset before the 
 
 // ================================================================ calls that go up
 
-// Filled by the game at start-up; all null until then (and in tests and
-// tools), and a null slot does nothing.
+// The one record of the calls the lower modules (and the race) make up into
+// the game, the presentation and the editor. The program fills every slot
+// in one place (main_hooks_install, game/main/hooks.cpp); all are null until
+// then, and in tests and tools, where a null slot does nothing. Headless
+// users fill the share they need: riders_install_track_hooks (the track
+// loader's shapes and line library), game_hooks_install (that and the
+// standings, for a race without the program).
 struct GameHooks {
     // Rebuilds and sorts g_standings; the rider code calls it after every
     // checkpoint a rider passes.
     void (*results_update)();
-    // Applies the bike setup keys to a rider through the rider setters.
-    void (*setup_apply)(Rider *rider);
     // Sets the GL viewport and projection for a window of width x height
     // pixels and a field of view in degrees, and g_view_extent_x / _y.
     void (*view_set_projection)(float width, float height, float fov_degrees);
     // Draws the loading screen with a progress text ("Loading track...") and
     // logs the text; called between loam_frame_begin and loam_frame_end.
     void (*view_draw_progress)(const char *text);
+    // A whole frame of the loading screen showing text, for the race reset's
+    // progress lines (only logged while no window is open).
+    void (*race_progress)(const char *text);
     // Sets up the track editor for the track just loaded (with "--editor");
     // editor_free releases it before the track goes.
     void (*editor_load)(LoamWindow *window, Terrain *terrain);
@@ -151,29 +159,26 @@ struct GameHooks {
     // 1 while a menu is open on which the rider info is being changed (the
     // bike setup and its list chooser): the network client sends it after.
     int (*rider_info_held)();
+    // What the track loader needs of the rider code: a statue's collision
+    // shape (a private copy, or null when it does not load), its release,
+    // name and radius (feet, from the shape's origin); without them a statue
+    // has no shape and never collides.
+    Shape *(*shape_create)(const char *name);
+    void (*shape_free)(Shape *shape);
+    const char *(*shape_name)(const Shape *shape);
+    float (*shape_radius)(const Shape *shape);
+    // The robot line library and plan for the lap sequences just loaded
+    // (g_first_lap_switch_count + g_normal_lap_switch_count sections), and
+    // their release; without them there is no line library.
+    void (*lines_create)();
+    void (*lines_free)();
 };
 extern GameHooks g_game_hooks;
 
-inline void game_hook_engine_sound_create(int32_t slot, Rider *rider, const char *bike_texture)
-{
-    if (g_game_hooks.engine_sound_create)
-        g_game_hooks.engine_sound_create(slot, rider, bike_texture);
-}
-inline void game_hook_engine_sound_free(int32_t slot)
-{
-    if (g_game_hooks.engine_sound_free)
-        g_game_hooks.engine_sound_free(slot);
-}
-inline int game_hook_rider_info_held() { return g_game_hooks.rider_info_held ? g_game_hooks.rider_info_held() : 0; }
 inline void game_hook_results_update()
 {
     if (g_game_hooks.results_update)
         g_game_hooks.results_update();
-}
-inline void game_hook_setup_apply(Rider *rider)
-{
-    if (g_game_hooks.setup_apply)
-        g_game_hooks.setup_apply(rider);
 }
 inline void game_hook_view_set_projection(float width, float height, float fov_degrees)
 {
@@ -185,6 +190,11 @@ inline void game_hook_view_draw_progress(const char *text)
     if (g_game_hooks.view_draw_progress)
         g_game_hooks.view_draw_progress(text);
 }
+inline void game_hook_race_progress(const char *text)
+{
+    if (g_game_hooks.race_progress)
+        g_game_hooks.race_progress(text);
+}
 inline void game_hook_editor_load(LoamWindow *window, Terrain *terrain)
 {
     if (g_game_hooks.editor_load)
@@ -194,4 +204,44 @@ inline void game_hook_editor_free()
 {
     if (g_game_hooks.editor_free)
         g_game_hooks.editor_free();
+}
+inline void game_hook_engine_sound_create(int32_t slot, Rider *rider, const char *bike_texture)
+{
+    if (g_game_hooks.engine_sound_create)
+        g_game_hooks.engine_sound_create(slot, rider, bike_texture);
+}
+inline void game_hook_engine_sound_free(int32_t slot)
+{
+    if (g_game_hooks.engine_sound_free)
+        g_game_hooks.engine_sound_free(slot);
+}
+inline int game_hook_rider_info_held() { return g_game_hooks.rider_info_held ? g_game_hooks.rider_info_held() : 0; }
+inline Shape *game_hook_shape_create(const char *name)
+{
+    return g_game_hooks.shape_create ? g_game_hooks.shape_create(name) : nullptr;
+}
+inline void game_hook_shape_free(Shape *shape)
+{
+    if (g_game_hooks.shape_free)
+        g_game_hooks.shape_free(shape);
+}
+// Null without the slot.
+inline const char *game_hook_shape_name(const Shape *shape)
+{
+    return g_game_hooks.shape_name ? g_game_hooks.shape_name(shape) : nullptr;
+}
+// -1 without the slot (no shape has a negative radius).
+inline float game_hook_shape_radius(const Shape *shape)
+{
+    return g_game_hooks.shape_radius ? g_game_hooks.shape_radius(shape) : -1.0f;
+}
+inline void game_hook_lines_create()
+{
+    if (g_game_hooks.lines_create)
+        g_game_hooks.lines_create();
+}
+inline void game_hook_lines_free()
+{
+    if (g_game_hooks.lines_free)
+        g_game_hooks.lines_free();
 }

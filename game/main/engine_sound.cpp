@@ -12,18 +12,6 @@
 
 namespace {
 
-void create_sound(int32_t slot, Rider *rider, const char *bike_texture)
-{
-    if (slot >= 0 && slot < MAX_RIDERS)
-        sound_engine_create(&g_engine_sounds[slot], rider, bike_texture);
-}
-
-void free_sound(int32_t slot)
-{
-    if (slot >= 0 && slot < MAX_RIDERS)
-        sound_engine_release(&g_engine_sounds[slot]);
-}
-
 // 0 paused or in the editor; with a menu open 0 over a local rider and a
 // quarter while spectating; else 1.
 float view_factor(const MainState *m)
@@ -39,10 +27,16 @@ float view_factor(const MainState *m)
 
 } // namespace
 
-void main_sound_install_hooks()
+void main_sound_create(int32_t slot, Rider *rider, const char *bike_texture)
 {
-    g_game_hooks.engine_sound_create = create_sound;
-    g_game_hooks.engine_sound_free = free_sound;
+    if (slot >= 0 && slot < MAX_RIDERS)
+        sound_engine_create(&g_engine_sounds[slot], rider, bike_texture);
+}
+
+void main_sound_free(int32_t slot)
+{
+    if (slot >= 0 && slot < MAX_RIDERS)
+        sound_engine_release(&g_engine_sounds[slot]);
 }
 
 void main_sound_frame(const MainState *m, float volume)

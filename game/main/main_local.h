@@ -38,6 +38,8 @@ extern int32_t g_quit;                         // the loop ends at the next pass
 extern volatile std::sig_atomic_t g_quit_signal;  // SIGINT or SIGTERM arrived
 
 
+// Fills every slot of g_game_hooks with the program's calls (start-up).
+void main_hooks_install();
 // The frame and tick loop, until g_quit or the window is gone.
 void main_loop();
 // Draws the view of this frame (the placeholder until the scene exists).
@@ -54,11 +56,13 @@ void main_draw_progress(const char *text);
 int main_menu_event(MainState *m, int32_t code);
 // Once per pass: hover, or the drag code while the button is held.
 void main_menu_mouse(MainState *m);
-// The menus' hooks the game calls up through (the rider info held while the
-// bike setup is open).
-void main_menu_install_hooks();
-// The engine sounds: the race reset's hooks, the frame's synthesis at the
-// volume setting (0..10), and the tables and waves freed at shutdown.
-void main_sound_install_hooks();
+// 1 while the bike setup or its list chooser is open: the rider info is
+// being changed.
+int main_menu_rider_info_held();
+// The engine sounds: a slot's sound made for its new rider and freed before
+// the rider goes, the frame's synthesis at the volume setting (0..10), and
+// the tables and waves freed at shutdown.
+void main_sound_create(int32_t slot, Rider *rider, const char *bike_texture);
+void main_sound_free(int32_t slot);
 void main_sound_frame(const MainState *m, float volume);
 void main_sound_shutdown();

@@ -6,11 +6,7 @@
 #include "present/present.h"
 #include "game/client.h"
 
-namespace {
-int rider_info_held() { return g_menu_screen == MENU_BIKE_SETUP || g_menu_screen == MENU_LIST_CHOOSER; }
-}  // namespace
-
-void main_menu_install_hooks() { g_game_hooks.rider_info_held = rider_info_held; }
+int main_menu_rider_info_held() { return g_menu_screen == MENU_BIKE_SETUP || g_menu_screen == MENU_LIST_CHOOSER; }
 
 int main_menu_event(MainState *m, int32_t code)
 {

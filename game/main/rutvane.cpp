@@ -118,11 +118,7 @@ int prepare(MainState *m, int argc, char **argv, int *code)
         loam_error_box("Problem starting Rutvane", "Can't find game data\n");
         return 0;
     }
-    game_hooks_install();
-    main_sound_install_hooks();
-    main_menu_install_hooks();
-    present_install_hooks();
-    editor_install_hooks();
+    main_hooks_install();
     client_check_fixed_files(g_fixed_files_digest);
     memset(g_knockout_ticks, 0, sizeof g_knockout_ticks);
     client_reset();
@@ -186,7 +182,6 @@ void start_event(MainState *m)
     }
     g_standings_count = 0;
     g_lineup[0] = LINEUP_ROBOT;
-    g_race_progress = main_draw_progress;
     snapshot_clear_all();
     if (g_server_address)
         client_set_server(g_server_address, g_server_password);

@@ -48,15 +48,19 @@ protected:
         // process's first log line, as it is for each test under ctest).
         loam_log_set_file(log_path().c_str());
         track_free();
-        g_track_hooks = {fake_shape_create, fake_shape_free, fake_shape_name, fake_shape_radius, fake_lines_create,
-                         nullptr};
+        g_game_hooks = GameHooks{};
+        g_game_hooks.shape_create = fake_shape_create;
+        g_game_hooks.shape_free = fake_shape_free;
+        g_game_hooks.shape_name = fake_shape_name;
+        g_game_hooks.shape_radius = fake_shape_radius;
+        g_game_hooks.lines_create = fake_lines_create;
         g_lines_created = 0;
         msg_clear();
     }
     void TearDown() override
     {
         track_free();
-        g_track_hooks = {};
+        g_game_hooks = GameHooks{};
         g_track_dir = nullptr;
     }
 };

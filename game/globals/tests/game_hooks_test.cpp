@@ -18,7 +18,13 @@ TEST(GameHooks, NullSlotsDoNothingAndFilledOnesAreCalled)
 {
     g_game_hooks = GameHooks{};
     game_hook_results_update();
-    game_hook_setup_apply(nullptr);
+    game_hook_race_progress("Resetting...");
+    game_hook_shape_free(nullptr);
+    game_hook_lines_create();
+    game_hook_lines_free();
+    EXPECT_EQ(game_hook_shape_create("x.shape"), nullptr);
+    EXPECT_EQ(game_hook_shape_name(nullptr), nullptr);
+    EXPECT_LT(game_hook_shape_radius(nullptr), 0);  // the track grid skips a statue then
     game_hook_view_set_projection(640, 480, 110);
     game_hook_view_draw_progress("Loading track...");
     game_hook_editor_load(nullptr, nullptr);
