@@ -34,8 +34,6 @@ float g_chase_center[3] = {0, 2.52f, 0.52f};
 
 namespace {
 
-TrackCamera g_free_camera = {0, 5, 0, {0, 0, 0, 0}, 110, 0};
-
 // Orbit of the chase camera while spectating.
 float g_orbit_angle, g_orbit_distance = 10, g_orbit_height = 5;
 float g_last_sit_dab;
