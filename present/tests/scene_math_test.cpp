@@ -243,10 +243,12 @@ TEST(CameraMath, TrackRiderAimsTheShortWayAndAutoFov)
     g_auto_camera = 1;
     TrackCamera c = {};
     c.autofovsize = 10, c.fov = 90;
+    c.view_state[0] = 2.0f, c.view_state[1] = -1.0f;  // looking elsewhere before the switch
     const float rider[3] = {0, 0, 100}, still[3] = {0, 0, 0};
     camera_track_rider(&c, controls, rider, still, 1);
     EXPECT_NEAR(c.fov, 11.42f, 0.01f);
     EXPECT_NEAR(c.view_state[0], 0, 1e-6);  // snapped onto the rider
+    EXPECT_NEAR(c.view_state[1], 0, 1e-6);
     // A turn from yaw 3.0 to a rider at yaw -3.0 goes the short way,
     // through pi, never back through 0.
     c.autofovsize = 0;
