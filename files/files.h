@@ -21,6 +21,9 @@ struct GrowArray {
 void grow_array_init(GrowArray *a, int32_t elem_size);
 void *grow_array_at(const GrowArray *a, int32_t i);            // null when i is out of range
 int grow_array_append(GrowArray *a, const void *element);     // 1; growth failure is fatal
+// Puts a copy of element (not one of the array's own) at index i (0..count),
+// the rest moved up; 0 for an index outside that. Growth as append.
+int grow_array_insert(GrowArray *a, int32_t i, const void *element);
 void grow_array_remove(GrowArray *a, int32_t i);               // keeps the order of the rest
 void grow_array_free(GrowArray *a);                            // back to all zero
 

@@ -19,8 +19,6 @@
 #include <cstdio>
 #include <cstring>
 
-CameraKeyframe g_keyframes[MAX_KEYFRAMES];
-int32_t g_keyframe_count;
 int32_t g_keycam_mode;
 int32_t g_trackside_camera = -1;
 int32_t g_auto_camera;
@@ -180,8 +178,8 @@ void render_body_view(dxBody *body, int32_t slot)
 void render_trackside_view()
 {
     float pos[3], m[9], fov;
-    if (g_keycam_mode && camera_keyframe_pose(g_keyframes, std::clamp(g_keyframe_count, 0, MAX_KEYFRAMES), g_tick,
-                                              pos, m, &fov)) {
+    if (g_keycam_mode && camera_keyframe_pose(static_cast<const CameraKeyframe *>(g_keyframes.data),
+                                              g_keyframes.count, g_tick, pos, m, &fov)) {
         for (float &v : g_camera_velocity)
             v = 0;
         render_scene(pos, m, fov, -1);

@@ -199,6 +199,7 @@ int prepare(MainState *m, int argc, char **argv, int *code)
 void start_event(MainState *m)
 {
     riders_init();
+    grow_array_init(&g_keyframes, sizeof(CameraKeyframe));
     physics_world_open();
     for (int32_t k = 0; k < MAX_RIDERS; k++) {
         g_riders[k] = nullptr;
@@ -240,6 +241,7 @@ void shutdown(MainState *m)
     demo_close_recording();
     race_free_track();
     physics_world_close();
+    grow_array_free(&g_keyframes);
     riders_shutdown();
     loam_axis_close(m->mouse_x);
     loam_axis_close(m->mouse_y);
