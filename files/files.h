@@ -211,10 +211,10 @@ int stream_commit_replace(Stream *s);
 int stream_finish_replace(Stream *s);
 void stream_abandon_replace(Stream *s); // closes and removes the temporary; the old file stays
 // Start-up: removes the temporaries of the above ("name.tmp" + a process id)
-// that a killed game left in folder and its subfolders down to depth more
-// levels, when no process of that id runs any more; logs each and returns
-// how many went.
-int32_t file_remove_stale_temporaries(const char *folder, int32_t depth);
+// that a killed game left where '@' names are written (that folder and two
+// levels of folders below it), when no process of that id runs any more;
+// logs each and returns how many went.
+int32_t file_remove_stale_temporaries();
 
 // ================================================================ stream scanner
 

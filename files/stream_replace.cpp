@@ -161,7 +161,7 @@ static int replace_temp_pid(const char *name, long *pid)
     return *pid > 0;
 }
 
-int32_t file_remove_stale_temporaries(const char *folder, int32_t depth)
+static int32_t remove_stale_in(const char *folder, int32_t depth)
 {
     DIR *d = opendir(folder);
     if (!d)
@@ -180,7 +180,7 @@ int32_t file_remove_stale_temporaries(const char *folder, int32_t depth)
             continue;
         if (S_ISDIR(st.st_mode)) {
             if (depth > 0)
-                removed += file_remove_stale_temporaries(path, depth - 1);
+                removed += remove_stale_in(path, depth - 1);
             continue;
         }
         long pid;
@@ -196,4 +196,17 @@ int32_t file_remove_stale_temporaries(const char *folder, int32_t depth)
     }
     closedir(d);
     return removed;
+}
+
+int32_t file_remove_stale_temporaries()
+{
+    char folder[REPLACE_PATH_MAX];
+    if (!file_resolve_write_path("@config", folder, sizeof folder))
+        return 0;
+    char *slash = strrchr(folder, '/');
+    if (!slash)
+        return 0;
+    slash[1] = 0;
+    // The folder itself, its track, demo and setup folders and one below.
+    return remove_stale_in(folder, 2);
 }

@@ -299,10 +299,11 @@ static int window_create(LoamWindow *w, const LoamPixelFormat *pf)
     w->video_up = 1;
     loam_log("Choosing pixel format\n");
     gl_attributes(pf);
-    int32_t desk_w, desk_h;
-    const int have_desktop = loam_desktop_mode(&desk_w, &desk_h);
+    SDL_DisplayMode desk;  // video is up here: asked directly
+    const int have_desktop = SDL_GetDesktopDisplayMode(0, &desk) == 0 && desk.w > 0 && desk.h > 0;
+    const int32_t desk_w = have_desktop ? desk.w : 0, desk_h = have_desktop ? desk.h : 0;
     if (w->client_width == 0 || w->client_height == 0) {
-        w->client_width = desk_w, w->client_height = desk_h;
+        loam_desktop_mode(&w->client_width, &w->client_height);
     } else if (have_desktop && (w->client_width > desk_w || w->client_height > desk_h)) {
         // A size from the configuration larger than the screen would only
         // cost memory (a software renderer keeps all of it).

@@ -134,8 +134,7 @@ int prepare(MainState *m, int argc, char **argv, int *code)
         return 0;
     }
     // What a killed game left half written goes before anything is written.
-    for (int i = 0; const char *folder = file_search_folder(i); i++)
-        file_remove_stale_temporaries(folder, 2);
+    file_remove_stale_temporaries();
     game_hooks_install();
     main_sound_install_hooks();
     main_menu_install_hooks();
