@@ -49,6 +49,18 @@ int grow_array_append(GrowArray *a, const void *element)
     return 1;
 }
 
+int grow_array_insert(GrowArray *a, int32_t i, const void *element)
+{
+    if (i < 0 || i > a->count)
+        return 0;
+    grow_array_append(a, element);
+    const size_t size = (size_t)a->elem_size;
+    char *at = (char *)a->data + (size_t)i * size;
+    memmove(at + size, at, (size_t)(a->count - 1 - i) * size);
+    memcpy(at, element, size);
+    return 1;
+}
+
 void grow_array_remove(GrowArray *a, int32_t i)
 {
     if (i < 0 || i >= a->count)

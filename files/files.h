@@ -21,6 +21,9 @@ struct GrowArray {
 void grow_array_init(GrowArray *a, int32_t elem_size);
 void *grow_array_at(const GrowArray *a, int32_t i);            // null when i is out of range
 int grow_array_append(GrowArray *a, const void *element);     // 1; growth failure is fatal
+// Puts a copy of element (not one of the array's own) at index i (0..count),
+// the rest moved up; 0 for an index outside that. Growth as append.
+int grow_array_insert(GrowArray *a, int32_t i, const void *element);
 void grow_array_remove(GrowArray *a, int32_t i);               // keeps the order of the rest
 void grow_array_free(GrowArray *a);                            // back to all zero
 
@@ -207,6 +210,11 @@ int stream_commit_replace(Stream *s);
 // flush or sync (no message: the commit or the caller reports it).
 int stream_finish_replace(Stream *s);
 void stream_abandon_replace(Stream *s); // closes and removes the temporary; the old file stays
+// Start-up: removes the temporaries of the above ("name.tmp" + a process id)
+// that a killed game left where '@' names are written (that folder and two
+// levels of folders below it), when no process of that id runs any more;
+// logs each and returns how many went.
+int32_t file_remove_stale_temporaries();
 
 // ================================================================ stream scanner
 

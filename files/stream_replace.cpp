@@ -7,10 +7,13 @@
 // target holds either the whole old file or the whole new one. On any
 // failure the temporary is removed and the old file stays as it was.
 #include "files/files_local.h"
+#include "loam/loam.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,4 +140,73 @@ void stream_abandon_replace(Stream *s)
     fclose(s->file);
     remove(s->replace_temp);
     replace_free(s);
+}
+
+// 1 when name is a temporary of this helper ("x.tmp" + digits); *pid then
+// holds the process that wrote it.
+static int replace_temp_pid(const char *name, long *pid)
+{
+    const char *t = strstr(name, ".tmp");
+    if (!t || t == name)
+        return 0;
+    while (const char *next = strstr(t + 1, ".tmp"))
+        t = next;
+    const char *digits = t + 4;
+    if (!*digits || strlen(digits) > 9)
+        return 0;
+    for (const char *p = digits; *p; p++)
+        if (*p < '0' || *p > '9')
+            return 0;
+    *pid = strtol(digits, nullptr, 10);
+    return *pid > 0;
+}
+
+static int32_t remove_stale_in(const char *folder, int32_t depth)
+{
+    DIR *d = opendir(folder);
+    if (!d)
+        return 0;
+    int32_t removed = 0;
+    while (dirent *e = readdir(d)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
+            continue;
+        char path[REPLACE_PATH_MAX];
+        const size_t n = strlen(folder);
+        const int k = snprintf(path, sizeof path, "%s%s%s", folder, n && folder[n - 1] == '/' ? "" : "/", e->d_name);
+        if (k < 0 || size_t(k) >= sizeof path)
+            continue;
+        struct stat st;
+        if (lstat(path, &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            if (depth > 0)
+                removed += remove_stale_in(path, depth - 1);
+            continue;
+        }
+        long pid;
+        // A process of that id still running (ours, another game's, or one
+        // we may not signal) keeps its temporary.
+        if (!S_ISREG(st.st_mode) || !replace_temp_pid(e->d_name, &pid) || pid == long(getpid()) ||
+            kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        if (unlink(path) == 0) {
+            loam_log("Removed '%.900s', left by a game that ended early\n", path);
+            removed++;
+        }
+    }
+    closedir(d);
+    return removed;
+}
+
+int32_t file_remove_stale_temporaries()
+{
+    char folder[REPLACE_PATH_MAX];
+    if (!file_resolve_write_path("@config", folder, sizeof folder))
+        return 0;
+    char *slash = strrchr(folder, '/');
+    if (!slash)
+        return 0;
+    slash[1] = 0;
+    // The folder itself, its track, demo and setup folders and one below.
+    return remove_stale_in(folder, 2);
 }

@@ -23,7 +23,7 @@ int32_t g_net_slot_kinds[MAX_RIDERS];
 int32_t g_net_race_ticks, g_net_race_laps, g_net_start_tick;
 uint8_t g_server_track_digest[20];
 const char *g_server_track_dir;
-int32_t g_rider_info_dirty, g_timing_reported, g_record_demo;
+int32_t g_rider_info_dirty, g_timing_reported;
 const char *g_slot_bike_name[MAX_RIDERS], *g_slot_gear_name[MAX_RIDERS], *g_slot_bike_graphics[MAX_RIDERS],
     *g_slot_wheel_graphics[MAX_RIDERS], *g_slot_helmet_name[MAX_RIDERS], *g_slot_rider_name[MAX_RIDERS];
 char g_slot_rider_number[MAX_RIDERS][4];

@@ -43,7 +43,7 @@ extern int32_t g_net_slot_kinds[MAX_RIDERS];
 extern int32_t g_net_race_ticks, g_net_race_laps, g_net_start_tick;
 extern uint8_t g_server_track_digest[20];
 extern const char *g_server_track_dir;
-extern int32_t g_rider_info_dirty, g_timing_reported, g_record_demo;
+extern int32_t g_rider_info_dirty, g_timing_reported;
 // Per-slot rider info the server announced (interned; null = unset).
 extern const char *g_slot_bike_name[MAX_RIDERS], *g_slot_gear_name[MAX_RIDERS],
     *g_slot_bike_graphics[MAX_RIDERS], *g_slot_wheel_graphics[MAX_RIDERS], *g_slot_helmet_name[MAX_RIDERS],
@@ -121,3 +121,23 @@ int32_t game_switch_viewed_slot(int32_t viewed, int32_t step, int may_look);
 // speed ahead of it).
 double game_pass_elapsed(double elapsed, int online, float lock_fps, int warp, int64_t server_tick, int32_t tick,
                          int32_t start_tick);
+// The two halves of it: the pass's own time (locked, warped or clamped),
+// which the frame-time extremes are taken from, and the stretch that
+// follows the server's clock.
+double game_pass_measured(double elapsed, int online, float lock_fps, int warp);
+double game_clock_follow(double elapsed, int online, int64_t server_tick, int32_t tick, int32_t start_tick);
+// The first clock reading of each pass, counted by length: bucket k holds
+// passes shorter than 2^k ticks (k = 0..6), bucket 7 the longer ones
+// ("fpshist" prints and empties them).
+constexpr int32_t FRAME_TIME_BUCKETS = 8;
+extern int32_t g_frame_time_histogram[FRAME_TIME_BUCKETS];
+int32_t game_frame_time_bucket(double elapsed);
+// Where a tick's channels go: nowhere with a menu open or on the title,
+// to the local viewed rider outside the editor, or to the chase and
+// trackside cameras while another rider is watched.
+enum TickControls : int32_t { TICK_CONTROLS_NONE, TICK_CONTROLS_RIDER, TICK_CONTROLS_CAMERAS };
+int32_t game_tick_controls(int32_t view, int menu_open, int32_t viewed_kind);
+// "--warp": once the leader has done the laps, the line-up turns by one
+// gate and the next race starts with the New Race choices (record,
+// minutes, laps, robot skill); 1 when it started.
+int game_warp_restart();

@@ -126,7 +126,7 @@ void on_race_start(const ServerDatagram &d)
     g_net_slot_kinds[g_local_slot] = NET_SLOT_PLAYER;
     client_parse_rider_info(g_local_slot, d.text, d.text_length);
     g_net_race_mode = d.word[1] < uint32_t(MAX_RIDERS) ? int32_t(d.word[1]) : NET_RACE_MODE_WARMUP;
-    race_reset(g_net_slot_kinds, 0, g_record_demo, g_net_race_ticks, g_net_race_laps, 0);
+    race_reset(g_net_slot_kinds, 0, g_set_record.current == 1, g_net_race_ticks, g_net_race_laps, 0);
     enter(CLIENT_READY);
     if (!race_track_loaded() || memcmp(g_track_digest, g_server_track_digest, 20) != 0) {
         msg_printf("Client track modified - does not match server's track (%.100s)\n", g_server_track_dir);

@@ -59,6 +59,14 @@ void read_records(int32_t blocks)
     }
 }
 
+// A name from the server goes into the header only when it cannot break a
+// line or a field of it.
+const char *header_field(const char *name)
+{
+    name = race_safe_texture_name(name);
+    return name && !strchr(name, '|') ? name : nullptr;
+}
+
 }  // namespace
 
 const char *race_safe_texture_name(const char *name)
@@ -108,10 +116,17 @@ void demo_open_write()
         const Rider *r = g_riders[k];
         DemoRiderEntry &e = rows[n++];
         e.model = rider_get_model_name(r);
-        e.rider_texture = rider_get_body_texture_name(r);
-        e.bike_texture = rider_get_bike_texture_name(r);
-        e.wheel_texture = rider_get_wheel_texture_name(r);
-        e.head_texture = rider_get_head_texture_name(r);
+        if (g_net_online) {  // the graphics the server announced for the slot
+            e.rider_texture = header_field(g_slot_gear_name[k]);
+            e.bike_texture = header_field(g_slot_bike_graphics[k]);
+            e.wheel_texture = header_field(g_slot_wheel_graphics[k]);
+            e.head_texture = header_field(g_slot_helmet_name[k]);
+        } else {
+            e.rider_texture = rider_get_body_texture_name(r);
+            e.bike_texture = rider_get_bike_texture_name(r);
+            e.wheel_texture = rider_get_wheel_texture_name(r);
+            e.head_texture = rider_get_head_texture_name(r);
+        }
         snprintf(e.number, sizeof e.number, "%.3s", rider_get_number(r) ? rider_get_number(r) : "");
     }
     demo_header_write(g_demo_out, g_race_ticks, g_race_laps, g_start_tick, g_track_dir, rows, n);

@@ -2,21 +2,42 @@
 // advances, which view it draws, what Tab, the digit keys and Previous /
 // Next Bike choose.
 #include "game/client.h"
+#include "game/race.h"
+#include "game/settings.h"
 
 namespace {
 constexpr double MAX_PASS_SECONDS = 0.125;  // 16 ticks at most after a stall
 constexpr int32_t WARP_TICKS_PER_PASS = 100;
 }  // namespace
 
+int32_t g_frame_time_histogram[FRAME_TIME_BUCKETS];
+
+int32_t game_frame_time_bucket(double elapsed)
+{
+    for (int32_t k = 0; k < FRAME_TIME_BUCKETS - 1; k++)
+        if (elapsed < double(1 << k) * TICK_DT)
+            return k;
+    return FRAME_TIME_BUCKETS - 1;
+}
+
+double game_pass_measured(double elapsed, int online, float lock_fps, int warp)
+{
+    if (!online && lock_fps > 0)
+        return 1.0 / lock_fps;
+    if (!online && warp)
+        return WARP_TICKS_PER_PASS * TICK_DT;
+    return elapsed > MAX_PASS_SECONDS ? MAX_PASS_SECONDS : elapsed;
+}
+
 double game_pass_elapsed(double elapsed, int online, float lock_fps, int warp, int64_t server_tick, int32_t tick,
                          int32_t start_tick)
 {
-    if (!online && lock_fps > 0)
-        elapsed = 1.0 / lock_fps;
-    else if (!online && warp)
-        elapsed = WARP_TICKS_PER_PASS * TICK_DT;
-    else if (elapsed > MAX_PASS_SECONDS)
-        elapsed = MAX_PASS_SECONDS;
+    return game_clock_follow(game_pass_measured(elapsed, online, lock_fps, warp), online, server_tick, tick,
+                             start_tick);
+}
+
+double game_clock_follow(double elapsed, int online, int64_t server_tick, int32_t tick, int32_t start_tick)
+{
     if (!online)
         return elapsed;
     // Follow the server's clock: behind it run faster (up to 4 times before
@@ -73,4 +94,27 @@ int32_t game_switch_viewed_slot(int32_t viewed, int32_t step, int may_look)
     row += step;
     row = row < 0 ? 0 : row > g_standings_count - 1 ? g_standings_count - 1 : row;
     return g_standings[row].slot;
+}
+
+int32_t game_tick_controls(int32_t view, int menu_open, int32_t viewed_kind)
+{
+    if (menu_open || view == VIEW_TITLE || viewed_kind < 0)
+        return TICK_CONTROLS_NONE;
+    if (viewed_kind == SLOT_LOCAL)
+        return view == VIEW_EDITOR ? TICK_CONTROLS_NONE : TICK_CONTROLS_RIDER;
+    return view == VIEW_CHASE || view == VIEW_TRACKSIDE ? TICK_CONTROLS_CAMERAS : TICK_CONTROLS_NONE;
+}
+
+int game_warp_restart()
+{
+    if (g_standings_count <= 0 || results_laps_after(g_standings[0].passed) < g_laps_to_finish)
+        return 0;
+    const int32_t last = g_lineup[MAX_RIDERS - 1];
+    for (int32_t i = MAX_RIDERS - 1; i > 0; i--)
+        g_lineup[i] = g_lineup[i - 1];
+    g_lineup[0] = last;
+    // The next race is the one the New Race screen describes.
+    race_reset(g_lineup, 0, g_set_record.current == 1, int32_t(60 * g_set_minutes.value / TICK_DT),
+               int32_t(g_set_laps.value), g_set_skill.current);
+    return 1;
 }

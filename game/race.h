@@ -73,6 +73,10 @@ const RosterRow *race_roster_row(int32_t row);  // row 0..79
 // riders when the track does not load.
 void race_reset(const int32_t *slots, int play_demo, int record, int32_t race_ticks, int32_t laps,
                 int32_t robot_skill);
+// The free camera of the trackside view (flown while spectating); every
+// race reset puts it 5 ft above the viewed rider.
+struct TrackCamera;
+extern TrackCamera g_free_camera;
 // Frees every rider (and its engine voice) and leaves every slot empty.
 void race_free_riders();
 // Seats rider on the ground at (x, z) facing heading the way the race

@@ -22,6 +22,8 @@
 #include <cmath>
 #include <cstring>
 
+TrackCamera g_free_camera = {0, 5, 0, {0, 0, 0, 0}, 110, 0};
+
 namespace {
 
 constexpr int32_t START_TICK_BASE = 13;  // seconds after the reset, plus up to 2 more
@@ -169,9 +171,25 @@ SlotInfo slot_info(int32_t k, int32_t entry, int32_t order[ROSTER_SIZE], int32_t
     return info;
 }
 
-void build_riders(const int32_t table[MAX_RIDERS], int32_t order[ROSTER_SIZE])
+// The start place of slot k. For a server event the race mode is the
+// player's place (the first gate in warm-up) and every other rider stands
+// behind the grid, skipping the player's place, until his states arrive.
+int32_t start_index(int32_t k, int32_t entry, bool server_event, int32_t *peers)
 {
-    int32_t r = 0, d = 0;
+    if (!server_event)
+        return k;
+    const int32_t mode = g_net_race_mode;
+    if (entry == LINEUP_LOCAL)
+        return mode == NET_RACE_MODE_WARMUP ? 0 : mode;
+    int32_t p = race_start_slot_count() + (*peers)++;
+    if (mode >= race_start_slot_count() && p >= mode)
+        p++;
+    return p;
+}
+
+void build_riders(const int32_t table[MAX_RIDERS], int32_t order[ROSTER_SIZE], bool server_event)
+{
+    int32_t r = 0, d = 0, peers = 0;
     for (int32_t k = 0; k < MAX_RIDERS; k++) {
         g_rider_slot_kind[k] = SLOT_REMOTE;
         g_demo_playback_gain[k] = 1.0f;
@@ -179,7 +197,7 @@ void build_riders(const int32_t table[MAX_RIDERS], int32_t order[ROSTER_SIZE])
         if (info.kind < 0)
             continue;
         float x, z, heading;
-        start_place(k, &x, &z, &heading);
+        start_place(start_index(k, table[k], server_event, &peers), &x, &z, &heading);
         Rider *rider = rider_create(info.bike, k, info.number, info.body, info.head, info.bike_texture,
                                     info.wheel_texture);
         g_riders[k] = rider;
@@ -203,7 +221,8 @@ void build_riders(const int32_t table[MAX_RIDERS], int32_t order[ROSTER_SIZE])
 }
 
 // Steps 2 to 8 of a reset: roster, old event closed, clock and track.
-int begin_event(int32_t order[ROSTER_SIZE], int32_t race_ticks, int32_t laps, bool time_trial, int play_demo)
+int begin_event(int32_t order[ROSTER_SIZE], int32_t race_ticks, int32_t laps, bool time_trial, int play_demo,
+                bool server_event)
 {
     shuffle_roster(order);
     progress("Remembering lines...");
@@ -231,7 +250,10 @@ int begin_event(int32_t order[ROSTER_SIZE], int32_t race_ticks, int32_t laps, bo
     }
     if (!folder)
         return 0;
-    if (!race_track_loaded() || strcmp(g_track_dir, folder) != 0 || g_force_track_reload) {
+    // A server race rides the server's ground: a track changed in the
+    // editor is loaded again from its files.
+    if (!race_track_loaded() || strcmp(g_track_dir, folder) != 0 || (server_event && g_terrain->modified) ||
+        g_force_track_reload) {
         g_force_track_reload = 0;
         g_tex_generation++;
         g_model_generation++;
@@ -241,6 +263,9 @@ int begin_event(int32_t order[ROSTER_SIZE], int32_t race_ticks, int32_t laps, bo
         if (!race_load_track(copy))
             return 0;
     }
+    // The ground of a server race stays as the server has it; offline the
+    // editor may change it again.
+    g_terrain->edit_lock = server_event ? 1 : 0;
     return 1;
 }
 
@@ -281,8 +306,10 @@ void race_reset(const int32_t *slots, int play_demo, int record, int32_t race_ti
         g_net_race_mode = NET_RACE_MODE_WARMUP;
     // CALL POINT (points series): series_record_event.
     progress("Resetting...");
+    // The network client's own table marks a server event.
+    const bool server_event = slots == g_net_slot_kinds;
     static int32_t order[ROSTER_SIZE];
-    if (!begin_event(order, race_ticks, laps, slots == nullptr, play_demo)) {
+    if (!begin_event(order, race_ticks, laps, slots == nullptr, play_demo, server_event)) {
         loam_log("\x13" "NOFLUSH");
         return;
     }
@@ -297,10 +324,10 @@ void race_reset(const int32_t *slots, int play_demo, int record, int32_t race_ti
     lines_prune_crowded();
     robot_plan_lines();
     progress("Loading bikes...");
-    build_riders(table, order);
+    build_riders(table, order, server_event);
     if (record)
         demo_open_write();
-    // CALL POINT (particles): the particle pool emptied with the track objects.
+    particles_reset();
     for (int32_t i = 0; i < g_line_sections * LINE_CANDIDATES; i++)
         g_line_library[i].last_picked_tick = -1000000;
     msg_printf("%d MB texture memory used\n", int(g_tex_memory >> 20));
@@ -325,7 +352,10 @@ void race_reset(const int32_t *slots, int play_demo, int record, int32_t race_ti
     if (g_rider_slot_kind[g_viewed_slot] == SLOT_LOCAL && g_riders[g_viewed_slot])
         setup_apply(g_riders[g_viewed_slot]);
     controls_reset_latch();
-    // CALL POINT (cameras): the free camera put above the viewed rider.
+    if (Rider *viewed = g_riders[g_viewed_slot]) {
+        const dReal *p = dBodyGetPosition(rider_get_frame_body(viewed));
+        g_free_camera.x = float(p[0]), g_free_camera.y = float(p[1]) + 5, g_free_camera.z = float(p[2]);
+    }
     mem_tune_working_set();
     loam_log("\x13" "NOFLUSH");
 }

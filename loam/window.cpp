@@ -16,6 +16,7 @@
 
 #include "loam/loam_local.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -298,8 +299,19 @@ static int window_create(LoamWindow *w, const LoamPixelFormat *pf)
     w->video_up = 1;
     loam_log("Choosing pixel format\n");
     gl_attributes(pf);
-    if (w->client_width == 0 || w->client_height == 0)
+    SDL_DisplayMode desk;  // video is up here: asked directly
+    const int have_desktop = SDL_GetDesktopDisplayMode(0, &desk) == 0 && desk.w > 0 && desk.h > 0;
+    const int32_t desk_w = have_desktop ? desk.w : 0, desk_h = have_desktop ? desk.h : 0;
+    if (w->client_width == 0 || w->client_height == 0) {
         loam_desktop_mode(&w->client_width, &w->client_height);
+    } else if (have_desktop && (w->client_width > desk_w || w->client_height > desk_h)) {
+        // A size from the configuration larger than the screen would only
+        // cost memory (a software renderer keeps all of it).
+        loam_log("Window %dx%d is larger than the desktop: %dx%d\n", w->client_width, w->client_height,
+                 std::min(w->client_width, desk_w), std::min(w->client_height, desk_h));
+        w->client_width = std::min(w->client_width, desk_w);
+        w->client_height = std::min(w->client_height, desk_h);
+    }
     uint32_t flags = SDL_WINDOW_OPENGL;
     if (w->mode_flags & LOAM_MODE_SIZABLE)
         flags |= SDL_WINDOW_RESIZABLE;

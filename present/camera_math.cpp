@@ -78,6 +78,10 @@ void camera_track_rider(TrackCamera *c, const float *controls, const float rider
             wp = 0;
         target_pitch = wp + 0.7853981633974483f * err_p;
         if (just_switched) {
+            // A camera just taken over looks at the rider at once and
+            // eases on from there.
+            yaw = y_now;
+            pitch = std::clamp(p_now, -PI_F / 2, PI_F / 2);
             yaw_rate = target_yaw;
             pitch_rate = target_pitch;
         }

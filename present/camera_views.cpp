@@ -20,8 +20,6 @@
 #include <cstdio>
 #include <cstring>
 
-CameraKeyframe g_keyframes[MAX_KEYFRAMES];
-int32_t g_keyframe_count;
 int32_t g_keycam_mode;
 int32_t g_trackside_camera = -1;
 int32_t g_auto_camera;
@@ -30,7 +28,9 @@ float g_chase_center[3] = {0, 2.52f, 0.52f};
 
 namespace {
 
-TrackCamera g_free_camera = {0, 5, 0, {0, 0, 0, 0}, 110, 0};
+// The trackside camera the last spectator tick aimed (-2 = none yet): a
+// different one this tick was just switched to.
+int32_t g_aimed_camera = -2;
 
 // Orbit of the chase camera while spectating.
 float g_orbit_angle, g_orbit_distance = 10, g_orbit_height = 5;
@@ -64,8 +64,8 @@ void draw_lap_box(int32_t p, float width)
     const int32_t lap = p < first ? 0 : normal > 0 ? (p - first) / normal + 1 : 1;
     if (lap >= g_laps_to_finish) {
         ui_fill_rect(1, 1, 1, 1, 0, 0, 5, 1);
-        for (int k = 0; k < 4; k++)
-            ui_fill_rect(0, 0, 0, 1, 1.25f * float(k), k & 1 ? 0.5f : 0, 1.25f * float(k + 1), k & 1 ? 1 : 0.5f);
+        for (int k = 0; k < 4; k++)  // upper half first (y grows upward)
+            ui_fill_rect(0, 0, 0, 1, 1.25f * float(k), k & 1 ? 0 : 0.5f, 1.25f * float(k + 1), k & 1 ? 0.5f : 1);
     } else {
         const int last = lap == g_laps_to_finish - 1;
         ui_fill_rect(last ? 1.0f : 0.0f, 1, last ? 1.0f : 0.0f, 1, 0, 0, 5, 1);
@@ -174,8 +174,8 @@ void render_body_view(dxBody *body, int32_t slot)
 void render_trackside_view()
 {
     float pos[3], m[9], fov;
-    if (g_keycam_mode && camera_keyframe_pose(g_keyframes, std::clamp(g_keyframe_count, 0, MAX_KEYFRAMES), g_tick,
-                                              pos, m, &fov)) {
+    if (g_keycam_mode && camera_keyframe_pose(static_cast<const CameraKeyframe *>(g_keyframes.data),
+                                              g_keyframes.count, g_tick, pos, m, &fov)) {
         for (float &v : g_camera_velocity)
             v = 0;
         render_scene(pos, m, fov, -1);
@@ -244,15 +244,16 @@ void camera_spectator_tick(const float *controls, int trackside, int paused)
     if (g_last_sit_dab < 0.5f && sit >= 0.5f)
         g_auto_camera = !g_auto_camera;
     g_last_sit_dab = sit;
-    int switched = 0;
     if (g_auto_camera && r) {
         const int32_t gate = scene_gate_after(rider_get_checkpoints_passed(r));
         const int32_t c = gate >= 0 && gate < 256 ? g_gate_cameras[gate] : -1;
-        if (c != -1 && g_trackside_camera != -1 && c != g_trackside_camera) {
+        if (c != -1 && g_trackside_camera != -1 && c != g_trackside_camera)
             g_trackside_camera = c;
-            switched = 1;
-        }
     }
+    // Following the rider from gate to gate or a digit typed: either way
+    // the new camera starts on the rider.
+    const int switched = g_trackside_camera != g_aimed_camera;
+    g_aimed_camera = g_trackside_camera;
     float pos[3] = {0, 0, 0}, vel[3] = {0, 0, 0};
     if (r)
         rider_get_frame_motion(r, pos, vel);
@@ -283,6 +284,7 @@ void camera_spectator_tick(const float *controls, int trackside, int paused)
 void camera_event_reset()
 {
     g_orbit_angle = 0, g_orbit_distance = 10, g_orbit_height = 5;
+    g_aimed_camera = -2;
     if (Rider *r = viewed_rider()) {
         float pos[3], vel[3];
         rider_get_frame_motion(r, pos, vel);

@@ -195,6 +195,8 @@ void draw_lean_indicator(const Rider *r, float ey)
     dVector3 l;
     dBodyVectorFromWorld(body, nw[0], nw[1], nw[2], l);
     const float a = float(std::atan2(l[0], l[1]));
+    glDisable(GL_TEXTURE_2D);  // the pit board's text left it on: a plain shaded ring
+    glEnable(GL_BLEND);
     glLoadIdentity();
     glTranslatef(0, 0, -1);
     const float s = 0.9336100509462797f * ey;

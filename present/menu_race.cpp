@@ -253,20 +253,27 @@ ControlRect *const *menu_time_trial_hover()
 
 // ---------------------------------------------------------------- Playback Race
 
+// Demos only: a leftover temporary or another file in the folder is not one.
+static bool is_demo_name(const char *name)
+{
+    const size_t n = strlen(name), ext = strlen(".rvdemo");
+    return strncmp(name, "demos/", 6) == 0 && n >= 6 + ext && strcmp(name + n - ext, ".rvdemo") == 0;
+}
+
 void menu_build_demo_list()
 {
     menu_free_demo_list();
     const char *const *names = file_list_names();
     int32_t n = 0;
     for (int32_t i = 0; names && names[i]; i++)
-        n += strncmp(names[i], "demos/", 6) == 0 && names[i][6];
+        n += is_demo_name(names[i]);
     g_demo_list_files = static_cast<const char **>(calloc(size_t(n) + 1, sizeof(char *)));
     g_demo_list_names = static_cast<const char **>(calloc(size_t(n) + 1, sizeof(char *)));
     if (!g_demo_list_files || !g_demo_list_names)
         mem_fatal_out_of_memory();
     int32_t k = 0;
     for (int32_t i = 0; names && names[i] && k < n; i++) {
-        if (strncmp(names[i], "demos/", 6) != 0 || !names[i][6])
+        if (!is_demo_name(names[i]))
             continue;
         const char *file = str_pool_intern(names[i]);
         const char *base = strrchr(file, '/') + 1;

@@ -176,10 +176,15 @@ struct CameraKeyframe {
     float fov;          // degrees
     int32_t tick;
 };
-constexpr int32_t MAX_KEYFRAMES = 1024;
-extern CameraKeyframe g_keyframes[MAX_KEYFRAMES];  // sorted by tick
-extern int32_t g_keyframe_count;
+struct GrowArray;
+extern GrowArray g_keyframes;           // of CameraKeyframe, sorted by tick; freed at shutdown
 extern int32_t g_keycam_mode;           // "togglekeycam": fly the keyframes in the trackside view
+// "addkey": the free camera's pose, the "fov" setting and g_tick, after
+// every keyframe of the same tick.
+void console_add_keyframe();
+// "deletekey": the keyframe nearest g_tick of the two around it (the
+// earlier on a tie, the first or last outside them); fewer than two: all.
+void console_delete_keyframe();
 
 // Camera state of the main loop.
 extern int32_t g_trackside_camera;      // index into g_cameras, -1 = the free camera

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct Item {  // 12 bytes: not a power of two, so strides show
@@ -83,6 +84,31 @@ TEST(GrowArray, RemoveKeepsTheOrder)
     std::vector<int32_t> want = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18};
     EXPECT_EQ(ids, want);
     EXPECT_STREQ(((Item *)grow_array_at(&a, 9))->tag, "t11");
+    grow_array_free(&a);
+}
+
+// Insert at the front, the middle and the end; an index
+// outside 0..count adds nothing.
+TEST(GrowArray, InsertKeepsTheOrder)
+{
+    GrowArray a;
+    grow_array_init(&a, sizeof(Item));
+    for (int32_t i = 0; i < 16; i += 2) {
+        Item it = item(i);
+        grow_array_append(&a, &it);
+    }
+    for (auto [at, id] : {std::pair{0, -1}, std::pair{2, 1}, std::pair{10, 99}, std::pair{4, 3}}) {
+        Item it = item(id);
+        EXPECT_EQ(grow_array_insert(&a, at, &it), 1);
+    }
+    Item it = item(7);
+    EXPECT_EQ(grow_array_insert(&a, a.count + 1, &it), 0);
+    EXPECT_EQ(grow_array_insert(&a, -1, &it), 0);
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; i < a.count; i++)
+        ids.push_back(((Item *)grow_array_at(&a, i))->id);
+    EXPECT_EQ(ids, (std::vector<int32_t>{-1, 0, 1, 2, 3, 4, 6, 8, 10, 12, 14, 99}));
+    EXPECT_STREQ(((Item *)grow_array_at(&a, 4))->tag, "t3");
     grow_array_free(&a);
 }
 

@@ -76,8 +76,7 @@ void main_draw_view(int32_t width, int32_t height)
         return;
     if (g_main.view == VIEW_FIRST_PERSON || g_main.view == VIEW_CHASE)
         hud_draw_rider_panel(v);
-    if (g_main.view != VIEW_TITLE)
-        hud_draw_race_overlay(v);
+    hud_draw_race_overlay(v);  // the title view too: its messages show there
 }
 
 void main_draw_progress(const char *text)

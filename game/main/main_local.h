@@ -31,6 +31,7 @@ struct MainState {
     float controls[CONTROL_CHANNELS];  // this tick's channel sums
     const char *start_track;         // the track named at start-up, null = none
     int32_t trackside_camera;        // -1 = the free camera
+    int32_t tick_menu_screen;        // the menu screen as the current tick found it
 };
 
 extern MainState g_main;

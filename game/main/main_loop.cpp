@@ -69,6 +69,12 @@ void next_view(MainState *m)
 
 void handle_event(MainState *m, int32_t code, int32_t pressed)
 {
+    // A screen opened by an earlier event of this tick (Esc, the Chat key, a
+    // menu item) takes none of the keys that opened it.
+    if (g_menu_screen != m->tick_menu_screen) {
+        m->tick_menu_screen = g_menu_screen;
+        g_menu_screen_changed = 1;
+    }
     if (code == LOAM_CLOSE && pressed) {
         g_quit = 1;  // the window's close button ends the game normally
         return;
@@ -123,6 +129,7 @@ void record_audio_block(MainState *m)
 void one_tick(MainState *m, int64_t now_usec)
 {
     m->sim_time += TICK_DT;
+    m->tick_menu_screen = g_menu_screen;
     // The tick's time: now less how far this tick lies behind the target.
     const int64_t tick_usec = now_usec - int64_t(std::llround((m->target_time - m->sim_time) * 1e6));
     for (;;) {
@@ -138,20 +145,21 @@ void one_tick(MainState *m, int64_t now_usec)
     controls_read_axes(m->channels);
     controls_sum(m->channels, m->controls);
     const int32_t v = g_viewed_slot;
-    if (v >= 0 && v < MAX_RIDERS && g_riders[v] && g_rider_slot_kind[v] == SLOT_LOCAL && m->view != VIEW_TITLE &&
-        m->view != VIEW_EDITOR && g_menu_screen == MENU_NONE) {
+    const int32_t kind = v >= 0 && v < MAX_RIDERS && g_riders[v] ? g_rider_slot_kind[v] : -1;
+    if (m->view == VIEW_EDITOR && g_menu_screen != MENU_NONE)
+        editor_release_buttons();  // a press never outlives a menu opened over it
+    if (g_menu_screen != MENU_NONE && !g_net_online && kind == SLOT_LOCAL)
+        return;  // a menu over the local rider holds the race offline
+    switch (game_tick_controls(m->view, g_menu_screen != MENU_NONE, kind)) {
+    case TICK_CONTROLS_RIDER:
         controls_time_trial_abort(m->controls);
         controls_hand_over(g_riders[v], m->controls);
-    }
-    if (m->view == VIEW_EDITOR && g_menu_screen != MENU_NONE)
-        editor_release_buttons();
-    if (g_menu_screen != MENU_NONE && !g_net_online && v >= 0 && v < MAX_RIDERS && g_riders[v] &&
-        g_rider_slot_kind[v] == SLOT_LOCAL)
-        return;  // a menu over the local rider holds the race offline
-    // While spectating the channels drive the cameras.
-    const int spectating = v >= 0 && v < MAX_RIDERS && g_rider_slot_kind[v] != SLOT_LOCAL;
-    if (spectating && (m->view == VIEW_CHASE || m->view == VIEW_TRACKSIDE))
+        break;
+    case TICK_CONTROLS_CAMERAS:  // while spectating the channels drive the cameras
         camera_spectator_tick(m->controls, m->view == VIEW_TRACKSIDE, m->paused);
+        break;
+    default: break;
+    }
     if (m->view == VIEW_EDITOR) {
         editor_tick();  // offline the race does not run in the editor
         if (!g_net_online)
@@ -192,19 +200,6 @@ void draw_frame(MainState *m)
         g_quit = 1;
 }
 
-void warp_rotation()
-{
-    if (!g_standings_count)
-        return;
-    if (results_laps_after(g_standings[0].passed) < g_laps_to_finish)
-        return;
-    int32_t last = g_lineup[MAX_RIDERS - 1];
-    for (int32_t i = MAX_RIDERS - 1; i > 0; i--)
-        g_lineup[i] = g_lineup[i - 1];
-    g_lineup[0] = last;
-    race_reset(g_lineup, 0, 0, g_race_ticks, g_race_laps, g_robot_skill);
-}
-
 }  // namespace
 
 void main_loop()
@@ -226,6 +221,7 @@ void main_loop()
         }
         int64_t now = loam_time_usec();
         double elapsed = clock_seconds(now - m->last_clock_usec);
+        g_frame_time_histogram[game_frame_time_bucket(elapsed)]++;
         const int offline = !g_net_online;
         if (offline && m->options.lock_fps > 0) {
             double want = 1.0 / m->options.lock_fps;
@@ -242,8 +238,10 @@ void main_loop()
                 elapsed = clock_seconds(now - m->last_clock_usec);
             }
         }
-        elapsed = game_pass_elapsed(elapsed, g_net_online, m->options.lock_fps, m->options.warp, g_server_tick, g_tick,
-                                    g_start_tick);
+        elapsed = game_pass_measured(elapsed, g_net_online, m->options.lock_fps, m->options.warp);
+        g_hud_frame_time_max = std::max(g_hud_frame_time_max, float(elapsed));
+        g_hud_frame_time_min = std::min(g_hud_frame_time_min, float(elapsed));
+        elapsed = game_clock_follow(elapsed, g_net_online, g_server_tick, g_tick, g_start_tick);
         m->target_time += elapsed;
         g_game_time += elapsed;
         m->last_clock_usec = now;
@@ -251,14 +249,12 @@ void main_loop()
             g_mouse_x = loam_axis_read(m->mouse_x);
         if (m->mouse_y)
             g_mouse_y = loam_axis_read(m->mouse_y);
-        g_hud_frame_time_max = std::max(g_hud_frame_time_max, float(elapsed));
-        g_hud_frame_time_min = std::min(g_hud_frame_time_min, float(elapsed));
         g_menu_screen_changed = 0;
         main_menu_mouse(m);
         while (m->sim_time < m->target_time && !g_quit)
             one_tick(m, now);
         if (m->options.warp && m->view != VIEW_TITLE)
-            warp_rotation();
+            game_warp_restart();
         if (m->view != VIEW_TITLE)
             terrain_background_step(g_terrain);
         if (g_game_time > g_msg_hide_time && g_msg_visible > 0) {

@@ -30,6 +30,7 @@ volatile std::sig_atomic_t g_quit_signal;
 namespace {
 
 constexpr int32_t FRAME_WAIT_TRIES = 162;  // about 10 s at 1/16 s apart
+constexpr int32_t DEFAULT_XRES = 640, DEFAULT_YRES = 480;
 
 void on_quit_signal(int) { g_quit_signal = 1; }
 
@@ -41,13 +42,16 @@ void install_signals()
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);  // a closed video pipe fails the write instead
+    // Past a file size limit a write fails (the replace helper then keeps
+    // the old file and says which and why) instead of ending the game.
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 void set_defaults(MainState *m)
 {
     *m = MainState{};
-    m->xres = 640;
-    m->yres = 480;
+    m->xres = DEFAULT_XRES;
+    m->yres = DEFAULT_YRES;
     m->colour_bits = 16;
     m->depth_bits = 16;
     m->audio_samples_per_tick = int32_t(TICK_DT * 88320);
@@ -61,6 +65,15 @@ int open_window_and_audio(MainState *m)
     int32_t width, height, flags;
     menu_video_mode_window(m->xres, m->yres, &width, &height, &flags);
     g_window = loam_gl_window_open("Rutvane", width, height, m->colour_bits | flags, 0, m->depth_bits, 0, 0);
+    if (!g_window && (width != DEFAULT_XRES || height != DEFAULT_YRES || flags)) {
+        // A size the display refuses: the default window still lets the
+        // player choose another.
+        loam_log("Can't open a %dx%d window; opening %dx%d\n", int(width), int(height), int(DEFAULT_XRES),
+                 int(DEFAULT_YRES));
+        g_video_mode_in_use = 1;
+        m->xres = DEFAULT_XRES, m->yres = DEFAULT_YRES;
+        g_window = loam_gl_window_open("Rutvane", DEFAULT_XRES, DEFAULT_YRES, m->colour_bits, 0, m->depth_bits, 0, 0);
+    }
     if (!g_window)
         return 0;
     if (m->options.record_audio) {
@@ -118,12 +131,17 @@ int prepare(MainState *m, int argc, char **argv, int *code)
         loam_error_box("Problem starting Rutvane", "Can't find game data\n");
         return 0;
     }
+    // What a killed game left half written goes before anything is written.
+    file_remove_stale_temporaries();
     main_hooks_install();
     client_check_fixed_files(g_fixed_files_digest);
     memset(g_knockout_ticks, 0, sizeof g_knockout_ticks);
     client_reset();
     msg_clear();
     menu_build_video_modes();
+    ground_detect_mmx();  // "--nommx" clears it again
+    if (!g_have_mmx)
+        loam_log("This CPU does not have MMX!\n");
     setup_set_stability(int32_t(g_setup_stability.value));
     settings_apply_compatibility();
     setup_build_graphics_lists();
@@ -174,6 +192,7 @@ int prepare(MainState *m, int argc, char **argv, int *code)
 void start_event(MainState *m)
 {
     riders_init();
+    grow_array_init(&g_keyframes, sizeof(CameraKeyframe));
     physics_world_open();
     for (int32_t k = 0; k < MAX_RIDERS; k++) {
         g_riders[k] = nullptr;
@@ -214,6 +233,7 @@ void shutdown(MainState *m)
     demo_close_recording();
     race_free_track();
     physics_world_close();
+    grow_array_free(&g_keyframes);
     riders_shutdown();
     loam_axis_close(m->mouse_x);
     loam_axis_close(m->mouse_y);

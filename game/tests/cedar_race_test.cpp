@@ -2,6 +2,7 @@
 // track, its robot lines files and the program's data as the game finds
 // them.
 #include "files/tests/files_fixture.h"
+#include "game/race_local.h"
 #include "game/tests/race_fixture.h"
 #include "net/net.h"
 #include "game/client.h"
@@ -261,4 +262,52 @@ TEST_F(CedarRace, RiderInfoNamesTheChosenVariantFiles)
     EXPECT_EQ(setup_variant_path(&g_setup_rider_texture), nullptr);
     setup_forget_graphics_lists();
     settings_reset_defaults();
+}
+
+// A server event seats the player on the gate of his race mode (the first
+// in warm-up) and every peer behind the grid, in the rows after it, past
+// the player's own place when that lies there too.
+TEST_F(CedarRace, ServerEventGrid)
+{
+    race(0, 0, nullptr);  // the track loaded
+    const int32_t n = g_start_slot_count;
+    ASSERT_GT(n, 8);
+    auto place = [n](int32_t p, float *x, float *z) {
+        float sx, sz, a;
+        race_start_slot(p % n, &sx, &sz, &a);
+        const float row = float(p / n) + 0.0625f;
+        *x = sx + std::sin(a) * row * 10, *z = sz + std::cos(a) * row * 10;
+    };
+    struct Case {
+        int32_t mode;
+        int32_t local, peer0, peer2;  // the places of slots 1, 0 and 2
+    };
+    const Case cases[] = {{7, 7, n, n + 1}, {NET_RACE_MODE_WARMUP, 0, n, n + 1}, {n, n, n + 1, n + 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        memset(g_net_slot_kinds, 0, sizeof(int32_t) * MAX_RIDERS);
+        g_net_slot_kinds[0] = g_net_slot_kinds[2] = NET_SLOT_PEER;
+        g_net_slot_kinds[1] = NET_SLOT_PLAYER;
+        g_net_race_mode = c.mode;
+        race_reset(g_net_slot_kinds, 0, 0, 0, 3, 0);
+        for (auto [slot, p] : {std::pair{1, c.local}, std::pair{0, c.peer0}, std::pair{2, c.peer2}}) {
+            ASSERT_NE(g_riders[slot], nullptr);
+            // The frame body stands a little off its place: the nearest place.
+            const dReal *f = dBodyGetPosition(rider_get_frame_body(g_riders[slot]));
+            int32_t nearest = -1;
+            double best = 1e9;
+            for (int32_t q = 0; q < 2 * n + 3; q++) {
+                float x, z;
+                place(q, &x, &z);
+                if (std::hypot(f[0] - x, f[2] - z) < best)
+                    best = std::hypot(f[0] - x, f[2] - z), nearest = q;
+            }
+            EXPECT_EQ(nearest, p) << "slot " << slot;
+        }
+        // The false-start test measures from where the player stands.
+        const dReal *f = dBodyGetPosition(rider_get_frame_body(g_riders[1]));
+        EXPECT_FLOAT_EQ(g_start_position[0], float(f[0]));
+    }
+    g_net_race_mode = NET_RACE_MODE_WARMUP;
+    memset(g_net_slot_kinds, 0, sizeof(int32_t) * MAX_RIDERS);
 }

@@ -4,6 +4,8 @@
 // reordering, and a table of hostile datagrams that change nothing.
 #include "race_fixture.h"
 
+#include "files/tests/files_fixture.h"
+
 #include "net/net.h"
 #include "game/client.h"
 #include "game/settings.h"
@@ -399,6 +401,24 @@ TEST_F(Client, HostileDatagramsChangeNothing)
     EXPECT_LE(server.acks_seen - acks_before, 2 + 128);  // nor acknowledged
     EXPECT_EQ(rider_get_checkpoints_passed(g_riders[0]), passed0 == 0 ? 0 : passed0);
     EXPECT_TRUE(logged("State packet too small"));
+}
+
+// "Record Demo" records an online race too; the header names each rider's
+// graphics as the server announced them (a refused name stays empty).
+TEST_F(Client, RecordDemoRecordsTheOnlineRace)
+{
+    g_set_record.current = 1;
+    connect(nullptr);
+    ASSERT_TRUE(run_until(connected, 128 * 10));
+    EXPECT_NE(g_demo_out, nullptr);
+    for (int i = 0; i < 256; i++)
+        step();
+    demo_close_recording();
+    settings_reset_defaults();
+    const std::string text = fixture_text_of(rvtest_user_dir() + "demos/default.rvdemo");
+    EXPECT_EQ(text.rfind("RV05 2 ", 0), 0u) << text.substr(0, 80);  // the peer and the player
+    EXPECT_NE(text.find("||||lid\n12\n"), std::string::npos) << text.substr(0, 200);
+    EXPECT_GT(text.size(), size_t(2 * PACKED_STATE_SIZE * 100));  // a block per tick once 127 ticks are in
 }
 
 // The rider info comes from the bike setup; a changed one waits while the

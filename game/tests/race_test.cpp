@@ -1,6 +1,7 @@
 // Race reset and the race tick without a window, on a generated track.
 #include "game/tests/race_fixture.h"
 #include "game/client.h"
+#include "game/settings.h"
 
 #include <cmath>
 #include <vector>
@@ -185,4 +186,65 @@ TEST_F(RaceTest, PreviousAndNextBikeWalkTheStandings)
     EXPECT_EQ(game_switch_viewed_slot(1, 1, 0), 1);  // riding: the view stays
     const int32_t local_row = g_standings[0].slot == 1 ? 0 : g_standings[1].slot == 1 ? 1 : 2;
     EXPECT_EQ(game_switch_viewed_slot(1, -1, 1), g_standings[local_row > 0 ? local_row - 1 : 0].slot);
+}
+
+// What every reset leaves besides the riders: no dirt in the air, the free
+// camera above the viewed rider (also when the track stays loaded), and for
+// a server event the ground locked and as its files have it.
+TEST_F(RaceTest, ResetLeavesParticlesCameraAndGround)
+{
+    reset({LINEUP_ROBOT});
+    const float up[3] = {0, 1, 0}, at[3] = {512, 20, 512};
+    RoostParams roost = {};
+    ASSERT_EQ(particles_spawn(at, up, &roost), 1);
+    ASSERT_NE(g_particles, nullptr);
+    g_free_camera.x = g_free_camera.y = g_free_camera.z = -1;
+    reset({LINEUP_ROBOT, LINEUP_ROBOT});
+    EXPECT_EQ(g_particles, nullptr);
+    int32_t free_count = 0;
+    for (Particle *p = g_free_particles; p && free_count <= MAX_PARTICLES; p = p->next)
+        free_count++;
+    EXPECT_EQ(free_count, MAX_PARTICLES);
+    const dReal *f = dBodyGetPosition(rider_get_frame_body(g_riders[g_viewed_slot]));
+    EXPECT_FLOAT_EQ(g_free_camera.x, float(f[0]));
+    EXPECT_FLOAT_EQ(g_free_camera.y, float(f[1]) + 5);
+    EXPECT_FLOAT_EQ(g_free_camera.z, float(f[2]));
+    EXPECT_EQ(g_terrain->edit_lock, 0);
+
+    // The editor raised the ground: an offline race keeps it, a server race
+    // loads the track again and locks it.
+    const float before = g_terrain->heights[1000];
+    g_terrain->heights[1000] += 7;
+    g_terrain->modified = 1;
+    reset({LINEUP_ROBOT});
+    EXPECT_EQ(g_terrain->heights[1000], before + 7);
+    memset(g_net_slot_kinds, 0, sizeof(int32_t) * MAX_RIDERS);
+    g_net_slot_kinds[0] = NET_SLOT_PLAYER;
+    race_reset(g_net_slot_kinds, 0, 0, 0, 3, 0);
+    EXPECT_EQ(g_terrain->heights[1000], before);
+    EXPECT_EQ(g_terrain->modified, 0);
+    EXPECT_EQ(g_terrain->edit_lock, 1);
+    reset({LINEUP_ROBOT});
+    EXPECT_EQ(g_terrain->edit_lock, 0);
+    g_net_slot_kinds[0] = 0;
+}
+
+// "--warp": when the leader has done the laps the line-up turns by one gate
+// and the next race is the New Race screen's (record, minutes, laps).
+TEST_F(RaceTest, WarpRestartTakesTheNewRaceChoices)
+{
+    reset({LINEUP_ROBOT, LINEUP_ROBOT_125}, 0, 1);
+    EXPECT_EQ(game_warp_restart(), 0);  // nobody has done a lap
+    g_set_record.current = 1;
+    g_set_minutes.value = 2;
+    g_set_laps.value = 4;
+    g_standings[0].passed = 1 + g_first_lap_gate_count + g_normal_lap_gate_count;  // a lap done
+    ASSERT_EQ(game_warp_restart(), 1);
+    EXPECT_EQ(g_lineup[1], LINEUP_ROBOT);
+    EXPECT_EQ(g_lineup[2], LINEUP_ROBOT_125);
+    EXPECT_EQ(g_race_ticks, 2 * 60 * 128);
+    EXPECT_EQ(g_race_laps, 4);
+    EXPECT_NE(g_demo_out, nullptr);
+    demo_close_recording();
+    settings_reset_defaults();
 }

@@ -91,6 +91,48 @@ TEST(PassClock, Cases)
     }
 }
 
+// The frame-time counts: bucket k for a pass shorter than 2^k ticks; the
+// extremes the HUD shows come from the pass's own time, before the stretch
+// that follows the server (1 s behind before the start runs 4 times).
+TEST(PassClock, FrameTimesBeforeTheServersStretch)
+{
+    const struct {
+        double elapsed;
+        int32_t bucket;
+    } buckets[] = {{0.0, 0}, {TICK_DT * 0.99, 0}, {TICK_DT, 1}, {TICK_DT * 3, 2}, {TICK_DT * 63, 6},
+                   {TICK_DT * 64, 7}, {10.0, 7}};
+    for (const auto &b : buckets)
+        EXPECT_EQ(game_frame_time_bucket(b.elapsed), b.bucket) << b.elapsed;
+    EXPECT_DOUBLE_EQ(game_pass_measured(0.1, 1, 0, 0), 0.1);
+    EXPECT_DOUBLE_EQ(game_pass_measured(0.5, 1, 0, 0), 0.125);
+    EXPECT_NEAR(game_clock_follow(0.1, 1, 1000, 0, 2000), 0.4, 1e-6);
+}
+
+// Where a tick's channels go: with a menu open or on the title nowhere
+// (neither the rider nor the spectator's cameras move under a menu).
+TEST(Views, TickControls)
+{
+    const struct {
+        int32_t view;
+        int menu;
+        int32_t kind;
+        int32_t want;
+    } cases[] = {
+        {VIEW_FIRST_PERSON, 0, SLOT_LOCAL, TICK_CONTROLS_RIDER},
+        {VIEW_CHASE, 1, SLOT_LOCAL, TICK_CONTROLS_NONE},
+        {VIEW_EDITOR, 0, SLOT_LOCAL, TICK_CONTROLS_NONE},
+        {VIEW_CHASE, 0, SLOT_ROBOT, TICK_CONTROLS_CAMERAS},
+        {VIEW_TRACKSIDE, 0, SLOT_REMOTE, TICK_CONTROLS_CAMERAS},
+        {VIEW_CHASE, 1, SLOT_ROBOT, TICK_CONTROLS_NONE},
+        {VIEW_TRACKSIDE, 1, SLOT_REMOTE, TICK_CONTROLS_NONE},
+        {VIEW_FIRST_PERSON, 0, SLOT_ROBOT, TICK_CONTROLS_NONE},
+        {VIEW_TITLE, 0, SLOT_ROBOT, TICK_CONTROLS_NONE},
+        {VIEW_TRACKSIDE, 0, -1, TICK_CONTROLS_NONE},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(game_tick_controls(c.view, c.menu, c.kind), c.want) << c.view << " " << c.menu << " " << c.kind;
+}
+
 // The runtime values of the settings; a ground detail of 0 divides nothing
 // by zero.
 TEST(DerivedSettings, Compatibility)

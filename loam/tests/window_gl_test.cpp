@@ -93,6 +93,20 @@ TEST_F(WindowGl, SizeZeroTakesTheDesktopSize)
     EXPECT_EQ(modes[0].height, dh);
 }
 
+// A window asked for larger than the screen (a configuration's
+// 16384 x 16384) is opened at the desktop's size at most.
+TEST_F(WindowGl, SizeIsCappedAtTheDesktop)
+{
+    open(16384, 300);
+    int32_t dw = 0, dh = 0;
+    ASSERT_TRUE(loam_desktop_mode(&dw, &dh));
+    LoamFrame *f = loam_frame_begin(w);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->width, dw);
+    EXPECT_EQ(f->height, 300);
+    loam_frame_end(w);
+}
+
 TEST_F(WindowGl, CloseButtonGivesOneEventAndTheWindowStays)
 {
     open(200, 150);

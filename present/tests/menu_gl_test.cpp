@@ -20,7 +20,9 @@
 #include "testsupport/rvtest.h"
 
 #include <gtest/gtest.h>
+#include <ode/ode.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -181,6 +183,47 @@ TEST_F(MenuGl, NewRaceFromTheMainMenuStartsOnCedarcreekWithTheHud)
     // The pit board at the bottom left is light.
     const Rgb board = pixel(f, int(0.6227f * H / 2 * 0.8f), H - int(0.6227f * H / 2 * 0.3f));
     EXPECT_GT(board.r + board.g + board.b, 3 * 150) << "the pit board";
+}
+
+// The lean indicator of a bike rolled 45 degrees: a red shaded sector of
+// the ring around the middle of the screen, drawn plain whatever the pit
+// board's text left on before it.
+TEST_F(MenuGl, LeanIndicatorIsAShadedRing)
+{
+    g_track_choice_index = track_list_find("cedarcreek");
+    memset(g_lineup, 0, sizeof g_lineup);
+    g_lineup[0] = LINEUP_ROBOT;
+    race_reset(g_lineup, 0, 0, 0, 3, 1);
+    ASSERT_NE(g_riders[0], nullptr);
+    g_viewed_slot = 0;
+    g_tick = 1000;  // the event title is gone
+    dBodyID frame_body = rider_get_frame_body(g_riders[0]);
+    const dReal *q = dBodyGetQuaternion(frame_body);
+    const dQuaternion upright = {q[0], q[1], q[2], q[3]};
+    const dQuaternion rolled = {std::cos(M_PI / 8), 0, 0, std::sin(M_PI / 8)};
+    dBodySetQuaternion(frame_body, rolled);
+    auto red_pixels = [] {
+        glClearColor(0.5f, 0.5f, 0.5f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        view_set_projection(W, H, 90);
+        hud_draw_rider_panel(0);
+        const std::vector<uint8_t> f = read_frame();
+        int n = 0;
+        for (int y = 0; y < H; y++)
+            for (int x = 0; x < W; x++) {
+                const Rgb p = pixel(f, x, y);
+                n += p.r > p.g + 12 && p.r > p.b + 12;
+            }
+        return n;
+    };
+    const int with = red_pixels();
+    save("hud_lean.png", read_frame());
+    g_setup_lean_indicator.current = 0;
+    const int without = red_pixels();
+    dBodySetQuaternion(frame_body, upright);
+    // A sector of 45 degrees of the ring 0.47 to 0.93 of the half height
+    // across: about 12,000 pixels here, the faint inner part not counted.
+    EXPECT_GT(with - without, 5000);
 }
 
 // Pixels of rows y0..y1 (from the top) that differ between two frames.

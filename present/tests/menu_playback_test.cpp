@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <ode/ode.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
@@ -116,3 +117,18 @@ TEST_F(Playback, ARecordedRaceChosenInTheListPlaysAsRidden)
 }
 
 }  // namespace
+
+// The list holds the demos of "demos/" only: no temporary a killed
+// recording left, no other file.
+TEST_F(Playback, TheListHoldsOnlyDemos)
+{
+    for (const char *name : {"demos/b.rvdemo", "demos/a.rvdemo", "demos/default.rvdemo.tmp4242", "demos/notes.txt",
+                             "demos/sub/c.rvdemo"})
+        ASSERT_TRUE(rvtest_write_file(rvtest_user_dir() + name, std::string("RV05 0 0 1 1792\nx\n")));
+    file_index_reset();
+    ASSERT_TRUE(file_find_game_data());
+    list_tracks();
+    std::vector<std::string> shown(g_demo_list_names, g_demo_list_names + g_demo_list_count);
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, std::vector<std::string>({"a", "b", "c"}));
+}

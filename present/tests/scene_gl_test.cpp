@@ -319,4 +319,55 @@ TEST_F(SceneGl, CedarcreekFromEveryCamera)
     }
 }
 
+// A trackside camera switched to (a digit typed, or the automatic camera
+// following the rider to the next gate) shows the rider on its very first
+// frame, however it looked before; with the race done the lap box is
+// chequered, its first square in the upper half.
+TEST_F(SceneGl, TracksideSwitchShowsTheRiderAndTheChequeredBox)
+{
+    ASSERT_GT(g_cameras.count, 0);
+    TrackCamera *c = static_cast<TrackCamera *>(grow_array_at(&g_cameras, 0));
+    float pos[3], vel[3];
+    rider_get_frame_motion(g_riders[0], pos, vel);
+    const float away = atan2f(pos[0] - c->x, pos[2] - c->z) + float(M_PI);
+    c->view_state[0] = away > float(M_PI) ? away - 2 * float(M_PI) : away;
+    c->view_state[1] = c->view_state[2] = c->view_state[3] = 0;
+    const float controls[9] = {};
+    g_auto_camera = 1;
+    camera_spectator_tick(controls, 1, 1);  // on the free camera
+    g_trackside_camera = 0;                 // '1' typed
+    camera_spectator_tick(controls, 1, 1);
+    const int32_t laps = g_laps_to_finish;
+    g_laps_to_finish = 0;
+    render_trackside_view();
+    const std::vector<uint8_t> seen = read_frame();
+    save("scene_trackside_switch.png", seen);
+    rider_translate(g_riders[0], 0, 500, 0);
+    render_trackside_view();
+    const std::vector<uint8_t> without = read_frame();
+    rider_translate(g_riders[0], 0, -500, 0);
+    g_laps_to_finish = laps;
+    g_auto_camera = 0;
+    g_trackside_camera = -1;
+    int rider_pixels = 0;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            const Rgb a = pixel(seen, x, y), b = pixel(without, x, y);
+            rider_pixels += a.r != b.r || a.g != b.g || a.b != b.b;
+        }
+    EXPECT_GT(rider_pixels, 20) << "the rider in the picture";
+    // The lap box: 5 x 1 lines (12 px a line) at the top right, from 1.25 to
+    // 2.25 lines below the top (the overlay's y = 0 is one line down).
+    const int line = H / 40, x0 = W - 5 * line;
+    auto dark = [&](int x, int y) {
+        const Rgb p = pixel(seen, x, y);
+        return p.r + p.g + p.b < 100;
+    };
+    const int upper = line * 3 / 2, lower = line * 2;  // rows of the two halves' middles
+    EXPECT_TRUE(dark(x0 + line / 2, upper));
+    EXPECT_FALSE(dark(x0 + line / 2, lower));
+    EXPECT_FALSE(dark(x0 + line * 2, upper));
+    EXPECT_TRUE(dark(x0 + line * 2, lower));
+}
+
 }  // namespace

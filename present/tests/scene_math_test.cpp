@@ -5,6 +5,8 @@
 // and screenshot numbering.
 #include "present/scene_local.h"
 
+#include "files/files.h"
+#include "game/client.h"
 #include "game/race.h"
 #include "terrain/terrain.h"
 
@@ -243,10 +245,12 @@ TEST(CameraMath, TrackRiderAimsTheShortWayAndAutoFov)
     g_auto_camera = 1;
     TrackCamera c = {};
     c.autofovsize = 10, c.fov = 90;
+    c.view_state[0] = 2.0f, c.view_state[1] = -1.0f;  // looking elsewhere before the switch
     const float rider[3] = {0, 0, 100}, still[3] = {0, 0, 0};
     camera_track_rider(&c, controls, rider, still, 1);
     EXPECT_NEAR(c.fov, 11.42f, 0.01f);
     EXPECT_NEAR(c.view_state[0], 0, 1e-6);  // snapped onto the rider
+    EXPECT_NEAR(c.view_state[1], 0, 1e-6);
     // A turn from yaw 3.0 to a rider at yaw -3.0 goes the short way,
     // through pi, never back through 0.
     c.autofovsize = 0;
@@ -365,3 +369,49 @@ TEST(Screenshot, NumbersCountOnFromTheLargest)
 }
 
 }  // namespace
+
+// The console's keyframe list: each new keyframe goes in by its tick (after
+// those of the same tick); deletekey takes the nearer of the two around the
+// clock, the earlier on a tie; with one left it empties the list.
+TEST(CameraKeyframes, SortedInsertAndNearestDelete)
+{
+    TrackCamera &f = g_free_camera;
+    const TrackCamera saved = f;
+    const int32_t tick = g_tick;
+    auto add = [&f](int32_t t, float x) {
+        g_tick = t, f.x = x;
+        console_add_keyframe();
+    };
+    auto ticks = [] {
+        std::vector<int32_t> v;
+        for (int32_t i = 0; i < g_keyframes.count; i++)
+            v.push_back(static_cast<const CameraKeyframe *>(grow_array_at(&g_keyframes, i))->tick);
+        return v;
+    };
+    f.view_state[0] = 1.0f, f.view_state[1] = 0.5f;
+    add(100, 1), add(300, 3), add(200, 2), add(100, 4);
+    EXPECT_EQ(ticks(), (std::vector<int32_t>{100, 100, 200, 300}));
+    const CameraKeyframe *k = static_cast<const CameraKeyframe *>(grow_array_at(&g_keyframes, 1));
+    EXPECT_EQ(k->position[0], 4);  // after the earlier one of its tick
+    EXPECT_NEAR(k->rotation[0], cosf(0.5f) * sinf(0.25f), 1e-6);
+    EXPECT_NEAR(k->rotation[1], cosf(0.25f) * sinf(0.5f), 1e-6);
+    EXPECT_NEAR(k->rotation[2], -sinf(0.25f) * sinf(0.5f), 1e-6);
+    EXPECT_NEAR(k->rotation[3], cosf(0.5f) * cosf(0.25f), 1e-6);
+    g_tick = 260;  // 40 ticks from 300, 60 from 200
+    console_delete_keyframe();
+    EXPECT_EQ(ticks(), (std::vector<int32_t>{100, 100, 200}));
+    add(300, 3);
+    g_tick = 250;  // 50 from both: the earlier goes
+    console_delete_keyframe();
+    EXPECT_EQ(ticks(), (std::vector<int32_t>{100, 100, 300}));
+    g_tick = 50;  // before the first
+    console_delete_keyframe();
+    g_tick = 900;  // after the last
+    console_delete_keyframe();
+    EXPECT_EQ(ticks(), (std::vector<int32_t>{100}));
+    console_delete_keyframe();
+    EXPECT_EQ(g_keyframes.count, 0);
+    grow_array_free(&g_keyframes);
+    f = saved;
+    g_tick = tick;
+}

@@ -4,6 +4,8 @@
 // "--record-video", and SIGTERM ends it through the normal shutdown.
 #include "game/main/tests/program_fixture.h"
 
+#include <dirent.h>
+
 // An environment with empty search folders; no display, so a message box
 // can never wait for a click.
 static std::vector<std::pair<std::string, const char *>> empty_folders(const std::string &rv_home)
@@ -61,6 +63,39 @@ TEST(Startup, CommandLineErrors)
         EXPECT_EQ(fixture_run(argv, empty_folders(rv_home), "/dev/null", err), 1) << c.message;
         EXPECT_NE(fixture_text_of(err).find(c.message), std::string::npos) << fixture_text_of(err);
     }
+}
+
+// Before anything is written, start-up removes the temporaries a killed
+// game left (its process gone), never a running one's; and it tests the
+// processor for MMX, so "--nommx" has something to ignore.
+TEST(Startup, StaleTemporariesGoAndMmxIsDetected)
+{
+    const std::string rv_home = built_data();
+    auto env = empty_folders(rv_home);
+    const std::string user = rvtest_dir() + "empty_xdg/Rutvane/";
+    pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone), alive = std::to_string(getpid());
+    const std::vector<std::string> stale = {"config.tmp" + dead, "demos/default.rvdemo.tmp" + dead,
+                                            "cedarcreek/lines_expert.tmp" + dead};
+    const std::vector<std::string> kept = {"config.tmp" + alive, "demos/mine.tmp", "demos/a.tmp12x" + dead,
+                                           "notes.txt"};
+    for (const std::string &name : stale)
+        ASSERT_TRUE(rvtest_write_file(user + name, std::string("half")));
+    for (const std::string &name : kept)
+        ASSERT_TRUE(rvtest_write_file(user + name, std::string("keep")));
+    std::string err = rvtest_dir() + "stderr.txt";
+    EXPECT_EQ(fixture_run({program(), "--nommx"}, env, "/dev/null", err), 1);  // no display: no window
+    for (const std::string &name : stale)
+        EXPECT_FALSE(fixture_exists(user + name)) << name;
+    for (const std::string &name : kept)
+        EXPECT_TRUE(fixture_exists(user + name)) << name;
+    const std::string log = fixture_text_of(user + "lastlog.txt");
+    EXPECT_NE(log.find("Ignoring MMX"), std::string::npos) << log;
+    EXPECT_NE(log.find("config.tmp" + dead + "', left by a game that ended early"), std::string::npos) << log;
 }
 
 
@@ -179,4 +214,41 @@ TEST(Startup, PlayerStartsARaceFromTheMenusAndQuits)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     const std::string config = fixture_text_of(xdg + "/Rutvane/config");
     EXPECT_NE(config.find("track="), std::string::npos) << config;
+}
+
+// Under a file size limit ("ulimit -f 8") the log and "@config" stop at it:
+// their writes fail, the game runs on and ends normally, and no temporary
+// is left beside the configuration.
+TEST(Startup, FileSizeLimitFailsWritesInsteadOfEndingTheGame)
+{
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "run under Xvfb";
+    const std::string rv_home = built_data(), xdg = rvtest_dir() + "limit_xdg";
+    mkdir(xdg.c_str(), 0700);
+    ASSERT_TRUE(rvtest_write_file(xdg + "/Rutvane/config", std::string("video_mode=Windowed\nxres=640\nyres=480\n")));
+    // The shell sets the limit for the game alone; the signal keeps its
+    // default there, so only the game's own handling can survive it.
+    Child c = spawn_with_pipe({"/bin/sh", "-c", "ulimit -f 8 && exec \"$0\" \"$@\"", program(), "--track",
+                               "cedarcreek", "--lock-fps", "32", "--record-video", "--nosound"},
+                              xdg, rv_home);
+    int w = 0, h = 0;
+    std::vector<uint8_t> frame;
+    for (int i = 0; i < 10; i++)
+        ASSERT_TRUE(read_frame(c.out, &w, &h, &frame)) << i;
+    kill(c.pid, SIGTERM);
+    while (read_frame(c.out, &w, &h, &frame))
+        ;
+    close(c.out);
+    int status = 0;
+    ASSERT_EQ(waitpid(c.pid, &status, 0), c.pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    struct stat st;
+    ASSERT_EQ(stat((xdg + "/Rutvane/lastlog.txt").c_str(), &st), 0);
+    EXPECT_LE(st.st_size, 8192);
+    DIR *d = opendir((xdg + "/Rutvane").c_str());
+    ASSERT_NE(d, nullptr);
+    while (dirent *e = readdir(d))
+        EXPECT_EQ(strstr(e->d_name, ".tmp"), nullptr) << e->d_name;
+    closedir(d);
+    EXPECT_NE(fixture_text_of(xdg + "/Rutvane/config").find("xres=640\n"), std::string::npos);
 }

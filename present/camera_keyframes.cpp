@@ -1,0 +1,52 @@
+// The keyframe list of the console: poses of the free camera kept sorted
+// by tick, which the keyframe camera flies through.
+#include "present/scene_local.h"
+
+#include "files/files.h"
+#include "game/race.h"
+#include "terrain/terrain.h"
+
+#include <cmath>
+
+GrowArray g_keyframes;
+
+namespace {
+
+const CameraKeyframe *key(int32_t i) { return static_cast<const CameraKeyframe *>(grow_array_at(&g_keyframes, i)); }
+
+// The first keyframe later than tick, or the count when none is.
+int32_t first_after(int32_t tick)
+{
+    int32_t i = 0;
+    while (i < g_keyframes.count && key(i)->tick <= tick)
+        i++;
+    return i;
+}
+
+}  // namespace
+
+void console_add_keyframe()
+{
+    if (g_keyframes.elem_size == 0)
+        grow_array_init(&g_keyframes, sizeof(CameraKeyframe));
+    const TrackCamera &f = g_free_camera;
+    const float a = f.view_state[0] / 2, b = f.view_state[1] / 2;
+    const float ca = cosf(a), sa = sinf(a), cb = cosf(b), sb = sinf(b);
+    CameraKeyframe k = {{f.x, f.y, f.z}, {ca * sb, cb * sa, -sb * sa, ca * cb}, float(g_fov), g_tick};
+    grow_array_insert(&g_keyframes, first_after(g_tick), &k);
+}
+
+void console_delete_keyframe()
+{
+    if (g_keyframes.count < 2) {
+        g_keyframes.count = 0;
+        return;
+    }
+    const int32_t i = first_after(g_tick);
+    int32_t gone = i;
+    if (i == g_keyframes.count)
+        gone = i - 1;
+    else if (i > 0)  // the nearer of the two around the tick, the earlier on a tie
+        gone = int64_t(key(i)->tick) - g_tick < int64_t(g_tick) - key(i - 1)->tick ? i : i - 1;
+    grow_array_remove(&g_keyframes, gone);
+}
