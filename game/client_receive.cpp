@@ -324,11 +324,16 @@ void client_receive()
                 msg_print(g_udp_error);
             return;
         }
-        ServerDatagram d;
-        if (!from_server(&from) || !net_parse_server(buffer, n, &d))
-            continue;
-        dispatch(d, buffer, n);
+        if (from_server(&from))
+            client_receive_datagram(buffer, n);
     }
+}
+
+void client_receive_datagram(const uint8_t *data, int32_t n)
+{
+    ServerDatagram d;
+    if (net_parse_server(data, n, &d))
+        dispatch(d, data, n);
 }
 
 void client_parse_rider_info(int32_t slot, const uint8_t *text, int32_t length)

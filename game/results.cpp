@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -41,9 +42,17 @@ struct SkipIndex {
     std::vector<int32_t> skips;
 };
 SkipIndex g_skip_index[MAX_RIDERS];
+// The final pass's reference times by stretch: a stretch of a later lap
+// has one reference time whichever lap it is asked for (the same gates in
+// every lap), so a rider who cuts the same gate lap after lap costs one
+// walk of the laps, not one per lap.
+std::unordered_map<uint64_t, int32_t> g_reference_memo;
+bool g_final_pass;
 
 void index_skips()
 {
+    g_final_pass = true;
+    g_reference_memo.clear();
     for (int32_t s = 0; s < MAX_RIDERS; s++) {
         SkipIndex &x = g_skip_index[s];
         x.rider = g_riders[s];
@@ -60,6 +69,8 @@ void index_skips()
 
 void drop_skip_index()
 {
+    g_final_pass = false;
+    g_reference_memo.clear();
     for (SkipIndex &x : g_skip_index) {
         x.rider = nullptr;
         x.skips.clear();
@@ -119,6 +130,23 @@ int32_t stretch_time(const Rider *r, int32_t a, int32_t b)
 bool warmup_local_row(int32_t slot)
 {
     return g_net_online && slot == g_local_slot && g_net_race_mode == NET_RACE_MODE_WARMUP;
+}
+
+// The reference time of a stretch, walked over the standings.
+int32_t reference_time_walk(int32_t a, int32_t b)
+{
+    int64_t sum = 0;
+    int32_t n = 0;
+    for (int32_t i = 0; i < g_standings_count; i++) {
+        if (warmup_local_row(g_standings[i].slot))
+            continue;
+        int32_t t = stretch_time(g_riders[g_standings[i].slot], a, b);
+        if (t >= 0) {
+            sum += t;
+            n++;
+        }
+    }
+    return n ? int32_t(sum / n) : REFERENCE_TIME_DEFAULT;
 }
 
 void build_rows(StandingsEntry *rows)
@@ -204,18 +232,22 @@ int results_compare_standings(const void *pa, const void *pb)
 
 int32_t results_reference_time(int32_t a, int32_t b)
 {
-    int64_t sum = 0;
-    int32_t n = 0;
-    for (int32_t i = 0; i < g_standings_count; i++) {
-        if (warmup_local_row(g_standings[i].slot))
-            continue;
-        int32_t t = stretch_time(g_riders[g_standings[i].slot], a, b);
-        if (t >= 0) {
-            sum += t;
-            n++;
-        }
+    uint64_t key = 0;
+    if (g_final_pass) {
+        const int32_t first = race_first_lap_gates(), normal = race_normal_lap_gates();
+        // A later lap's stretch by its first gate within the lap and its length.
+        if (a >= first && normal > 0)
+            key = 1ull << 63 | uint64_t(uint32_t((a - first) % normal)) << 32 | uint32_t(b - a);
+        else
+            key = uint64_t(uint32_t(a + 1)) << 32 | uint32_t(b);
+        const auto found = g_reference_memo.find(key);
+        if (found != g_reference_memo.end())
+            return found->second;
     }
-    return n ? int32_t(sum / n) : REFERENCE_TIME_DEFAULT;
+    const int32_t t = reference_time_walk(a, b);
+    if (g_final_pass)
+        g_reference_memo.emplace(key, t);
+    return t;
 }
 
 int64_t results_cut_penalty(const Rider *r)

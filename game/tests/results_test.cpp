@@ -146,6 +146,12 @@ TEST_F(ResultsTest, PenaltyOfFarTicksDoesNotOverflow)
     EXPECT_EQ(results_cut_penalty(odd), int64_t(20 * 128 + 128) - (1 - int64_t(INT32_MAX - 15)));
     EXPECT_EQ(g_final_standings[1].slot, 1);
     EXPECT_EQ(g_final_standings[1].tick, INT32_MAX);
+    // Its total time of 194 days is written as such, not wrapped negative.
+    int ok = 0;
+    std::vector<uint8_t> bytes = rvtest_read_file(rvtest_user_dir() + "results.txt", &ok);
+    ASSERT_TRUE(ok);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("   9 |        cr125 |    1 | 279620:"), std::string::npos) << text;
 }
 
 TEST_F(ResultsTest, ReferenceWithoutCleanTimes)
