@@ -8,6 +8,7 @@
 #pragma once
 #include "riders/riders.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct Stream;
@@ -26,7 +27,21 @@ struct DemoRiderEntry {
     char number[4];
 };
 
+// Why a header was refused; DEMO_REFUSED_NO_FILE and the track check are
+// the game's own (it opens the file and knows the track list).
+enum DemoRefusal : int32_t {
+    DEMO_REFUSED_NONE,
+    DEMO_REFUSED_NOT_A_DEMO,     // no "RV" line with at least three numbers
+    DEMO_REFUSED_VERSION,        // a version other than 4 or 5
+    DEMO_REFUSED_OUT_OF_BOUNDS,  // a number of line 1 beyond its bound or its type
+    DEMO_REFUSED_CUT,            // the file ends inside the header
+    DEMO_REFUSED_LONG_LINE,      // a header line without its newline within DEMO_LINE_SIZE
+    DEMO_REFUSED_NO_FILE,
+    DEMO_REFUSAL_COUNT
+};
+
 struct DemoHeader {
+    DemoRefusal refusal;  // set when demo_header_read refused the header
     int32_t version;
     int32_t rider_count;  // 0..MAX_RIDERS
     int32_t race_ticks, laps, start_tick;
@@ -40,8 +55,11 @@ int32_t demo_record_size(int32_t version);
 // Reads a header from the stream's start: 1 with out filled, or 0 when it
 // is damaged (a bad first line, a version other than 4 or 5, a number out
 // of bounds, a line without its newline within DEMO_LINE_SIZE, or the file
-// ending inside it); out is then zeroed.
+// ending inside it); out is then zeroed but for the refusal (and, for
+// DEMO_REFUSED_VERSION, the version).
 int demo_header_read(Stream *s, DemoHeader *out);
+// The reason of a refusal for the player, as in "Can't play 'x': <reason>".
+void demo_refusal_text(DemoRefusal why, int32_t version, char *out, size_t size);
 // Writes a version-5 header; null texts are written empty. 1, or 0 when a
 // write failed.
 int demo_header_write(Stream *s, int32_t race_ticks, int32_t laps, int32_t start_tick, const char *track_dir,

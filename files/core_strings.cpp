@@ -38,3 +38,32 @@ char *str_replace_suffix(const char *name, const char *suffix, const char *repla
     memcpy(out + keep, replacement, replacement_length + 1);
     return out;
 }
+
+int str_scan_int32(const char *text, int32_t *out, const char **end)
+{
+    const char *p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        p++;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        p++;
+    if (*p < '0' || *p > '9') {
+        if (end)
+            *end = text;
+        return 0;
+    }
+    int64_t v = 0;
+    bool too_big = false;
+    for (; *p >= '0' && *p <= '9'; p++) {
+        if (!too_big)
+            v = v * 10 + (*p - '0');
+        too_big = too_big || v > int64_t(INT32_MAX) + 1;  // the digits are still consumed
+    }
+    if (end)
+        *end = p;
+    v = negative ? -v : v;
+    if (too_big || v > INT32_MAX || v < INT32_MIN)
+        return -1;
+    *out = int32_t(v);
+    return 1;
+}

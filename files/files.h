@@ -53,6 +53,13 @@ const char *str_pool_intern(const char *text);
 // In-place heap sort, ascending; compare(a, b) > 0 when a sorts after b.
 void sort_heap(void *base, int32_t count, int32_t elem_size, int (*compare)(const void *a, const void *b));
 
+// A decimal number read as "%d" reads it (blanks, an optional sign, at
+// least one digit; what follows is left), but one beyond int32 is refused
+// rather than wrapped: 1 with *out set, 0 when no number begins there, -1
+// when it does not fit (*out untouched). *end, when given, points past the
+// digits (at text when there were none).
+int str_scan_int32(const char *text, int32_t *out, const char **end);
+
 // name without its final suffix, followed by replacement (caller frees);
 // null when name does not end in suffix.
 char *str_replace_suffix(const char *name, const char *suffix, const char *replacement);
@@ -80,6 +87,14 @@ struct MtState {
 extern MtState g_mt;               // all zero before the first mt_seed
 void mt_seed(uint32_t seed);
 uint32_t mt_next();
+
+// The 15-bit generator: draws 0..RAND15_MAX, the same sequence for the same
+// seed (RAND15_DEFAULT_SEED before any rand15_seed). Separate from g_mt.
+constexpr int32_t RAND15_MAX = 32767;
+constexpr uint32_t RAND15_DEFAULT_SEED = 1;
+extern uint32_t g_rand15_state;
+void rand15_seed(uint32_t seed);
+int32_t rand15_next();
 
 // ================================================================ scrambled files
 
@@ -262,7 +277,9 @@ int udp_resolve(UdpAddress *out, const char *text, int32_t *port);
 int32_t udp_send(UdpSocket s, const void *bytes, int32_t length, const UdpAddress *to);
 // One waiting datagram into buffer, with its sender in *from: its length, or
 // -1. Nothing waiting leaves g_udp_error null. A datagram longer than size
-// is dropped whole and reported as "WSAEMSGSIZE", never passed on cut.
+// is dropped whole, never passed on cut: UDP_OVERSIZED with *from filled
+// and g_udp_error "WSAEMSGSIZE", and the next datagram waits behind it.
+constexpr int32_t UDP_OVERSIZED = -2;
 int32_t udp_recv(UdpSocket s, void *buffer, int32_t size, UdpAddress *from);
 void udp_close(UdpSocket s);       // UDP_NO_SOCKET is ignored
 void udp_shutdown();               // at exit

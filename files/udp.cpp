@@ -94,31 +94,6 @@ static void udp_start()
     g_udp_started = 1;
 }
 
-// Reads a port as "%d" would: blanks, an optional sign, at least one digit;
-// what follows the digits is ignored. A number that does not fit an int32
-// counts as no number.
-static int scan_port(const char *p, int32_t *out)
-{
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
-        p++;
-    int negative = *p == '-';
-    if (*p == '-' || *p == '+')
-        p++;
-    if (*p < '0' || *p > '9')
-        return 0;
-    int64_t v = 0;
-    for (; *p >= '0' && *p <= '9'; p++) {
-        v = v * 10 + (*p - '0');
-        if (v > static_cast<int64_t>(INT32_MAX) + 1)
-            return 0;
-    }
-    v = negative ? -v : v;
-    if (v > INT32_MAX)
-        return 0;
-    *out = static_cast<int32_t>(v);
-    return 1;
-}
-
 int udp_resolve(UdpAddress *out, const char *text, int32_t *port)
 {
     udp_start();
@@ -130,7 +105,7 @@ int udp_resolve(UdpAddress *out, const char *text, int32_t *port)
     std::string host = text;
     const char *colon = strrchr(text, ':');
     int32_t number;
-    if (colon && scan_port(colon + 1, &number)) {
+    if (colon && str_scan_int32(colon + 1, &number, nullptr) == 1) {
         *port = number;
         host.assign(text, static_cast<size_t>(colon - text));
     }
@@ -210,7 +185,7 @@ int32_t udp_recv(UdpSocket s, void *buffer, int32_t size, UdpAddress *from)
     from->length = peer_length;
     if (n > size) {             // the kernel has dropped the rest: drop it all
         g_udp_error = "WSAEMSGSIZE";
-        return -1;
+        return UDP_OVERSIZED;
     }
     return static_cast<int32_t>(n);
 }

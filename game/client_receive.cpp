@@ -10,13 +10,13 @@
 #include "riders/riders.h"
 #include "terrain/terrain.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-// A flood cannot hold the tick: the rest wait in the socket for the next.
 constexpr int32_t RECEIVE_PER_TICK = 4096;
 constexpr int32_t DELAY_QUEUE_MAX = 1024;
 
@@ -36,17 +36,36 @@ bool from_server(const UdpAddress *from)
            memcmp(from->area, g_server_udp_address.area, sizeof from->area) == 0;
 }
 
-// One datagram into buffer: its length, or -1 when none is waiting (or due).
+// Socket reads this tick: a flood, even of datagrams that are dropped
+// unread, cannot hold the tick; the rest wait in the socket.
+int32_t g_reads;
+
+// A datagram too long to read is dropped; only the server's is worth a line.
+void drop_oversized(const UdpAddress *from)
+{
+    if (from_server(from))
+        msg_print("WSAEMSGSIZE");
+}
+
+// One datagram into buffer: its length, -1 when none is waiting (or due),
+// or UDP_OVERSIZED for one dropped as too long (then go on to the next).
 int32_t take_datagram(uint8_t *buffer, UdpAddress *from)
 {
-    if (!(g_fake_lag > 0 || g_fake_loss > 0))
+    if (!(g_fake_lag > 0 || g_fake_loss > 0)) {
+        g_reads++;
         return udp_recv(g_net_socket, buffer, NET_MAX_RECEIVE, from);
-    while (g_delay_count < DELAY_QUEUE_MAX) {
+    }
+    while (g_delay_count < DELAY_QUEUE_MAX && g_reads < RECEIVE_PER_TICK) {
         PendingDatagram &p = g_delay[(g_delay_head + g_delay_count) % DELAY_QUEUE_MAX];
+        g_reads++;
         const int32_t n = udp_recv(g_net_socket, p.data, NET_MAX_RECEIVE, &p.sender);
+        if (n == UDP_OVERSIZED) {
+            drop_oversized(&p.sender);
+            continue;
+        }
         if (n < 0)
             break;
-        if (rand() < int(g_fake_loss * 327))
+        if (rand15_next() < g_fake_loss * 327)
             continue;
         p.length = n;
         p.receive_time = g_game_time;
@@ -136,14 +155,16 @@ void on_race_start(const ServerDatagram &d)
 
 void take_echo(uint32_t echo)
 {
-    if (echo != 0)
+    if (echo != 0 && echo <= NET_TICK_MAX)
         g_snapshot_ping[g_local_slot] = int32_t(uint32_t(g_tick) - echo);
 }
 
 void clock_update(uint32_t server_tick)
 {
+    if (server_tick > NET_TICK_MAX)
+        return;  // no clock a race can reach: the game's tick would overflow
     if (g_newest_server_tick == 0)
-        g_tick = int32_t(server_tick & 0x7fffffff);
+        g_tick = int32_t(server_tick);
     if (server_tick > g_newest_server_tick) {
         g_newest_server_tick = server_tick;
         g_server_tick = server_tick;
@@ -170,7 +191,7 @@ void on_state(const ServerDatagram &d)
         }
         const int32_t s = e.slot;
         if (s < MAX_RIDERS && g_rider_slot_kind[s] == SLOT_REMOTE && g_riders[s] &&
-            e.tick > g_snapshot_last_tick[s] && e.tick <= 0x7fffffffu) {
+            e.tick > g_snapshot_last_tick[s] && e.tick <= NET_TICK_MAX) {
             if (g_net_race_mode != NET_RACE_MODE_WARMUP)
                 rider_apply_state(g_riders[s], e.state, PACKED_STATE_SIZE, 5,
                                   int32_t((e.tick - g_snapshot_last_tick[s]) & 0x7fffffff));
@@ -289,19 +310,32 @@ void client_reset_receive()
 void client_receive()
 {
     uint8_t buffer[NET_MAX_RECEIVE + 1];
-    for (int32_t taken = 0; g_net_socket != UDP_NO_SOCKET && taken < RECEIVE_PER_TICK; taken++) {
+    g_reads = 0;
+    // Bounded by the socket reads, and in simulated conditions by the
+    // queue's length as well.
+    for (int32_t taken = 0; g_net_socket != UDP_NO_SOCKET && g_reads < RECEIVE_PER_TICK && taken < RECEIVE_PER_TICK;
+         taken++) {
         UdpAddress from;
         const int32_t n = take_datagram(buffer, &from);
+        if (n == UDP_OVERSIZED) {
+            drop_oversized(&from);
+            continue;
+        }
         if (n < 0) {
             if (g_udp_error)
                 msg_print(g_udp_error);
             return;
         }
-        ServerDatagram d;
-        if (!from_server(&from) || !net_parse_server(buffer, n, &d))
-            continue;
-        dispatch(d, buffer, n);
+        if (from_server(&from))
+            client_receive_datagram(buffer, n);
     }
+}
+
+void client_receive_datagram(const uint8_t *data, int32_t n)
+{
+    ServerDatagram d;
+    if (net_parse_server(data, n, &d))
+        dispatch(d, data, n);
 }
 
 void client_parse_rider_info(int32_t slot, const uint8_t *text, int32_t length)
@@ -326,13 +360,16 @@ void client_apply_timing(const uint8_t *data, int32_t length)
     uint32_t serial, usable;
     if (!net_timing_parse(data, length, &serial, &usable) || serial != g_race_serial)
         return;
+    // No rider of this event passes more checkpoints than the track holds
+    // for its laps: a record beyond, or of a tick no race reaches, is dropped.
+    const uint32_t limit = uint32_t(results_checkpoint_limit());
     for (uint32_t i = 0; i < usable; i++) {
         uint32_t slot, index, tick;
         net_timing_record(data, i, &slot, &index, &tick);
-        if (slot >= uint32_t(MAX_RIDERS) || int32_t(slot) == g_local_slot || !g_riders[slot] ||
-            index >= uint32_t(RIDER_MAX_CHECKPOINTS) || tick > 0x7fffffffu)
+        if (slot >= uint32_t(MAX_RIDERS) || int32_t(slot) == g_local_slot || !g_riders[slot] || index >= limit ||
+            (tick > NET_TICK_MAX && tick != NET_TICK_SKIPPED))
             continue;
-        rider_set_checkpoint_tick(g_riders[slot], int32_t(index), int32_t(tick));
+        rider_set_checkpoint_tick(g_riders[slot], int32_t(index), tick == NET_TICK_SKIPPED ? -1 : int32_t(tick));
         rider_rewind_to_checkpoint(g_riders[slot], int32_t(index) + 1);
     }
     results_update();
@@ -357,9 +394,11 @@ void client_handle_text(const char *text)
             if (g_riders[k] && g_rider_slot_kind[k] == SLOT_LOCAL)
                 rider_set_arcade(g_riders[k], 0);
     } else if (sscanf(text, "off_course_bias %f%c", &v, &tail) >= 1) {
-        g_off_course_bias = v;
+        if (std::isfinite(v))  // a value that is no number leaves the rule as it was
+            g_off_course_bias = v;
     } else if (sscanf(text, "off_course_scale %f%c", &v, &tail) >= 1) {
-        g_off_course_scale = v;
+        if (std::isfinite(v))
+            g_off_course_scale = v;
     } else if (word("knockout")) {
         p += 8;
         int32_t last = 0;

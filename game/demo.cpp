@@ -18,6 +18,7 @@ int64_t g_demo_header_size;
 const char *g_demo_track_dir;
 DemoRiderEntry g_demo_riders[MAX_RIDERS];
 float g_demo_playback_gain[MAX_RIDERS];
+char g_demo_refusal[192];
 
 namespace {
 
@@ -166,10 +167,22 @@ int demo_open_read()
         lap_demo_name(name, sizeof name, "fastlap.rvdemo");
     else
         snprintf(name, sizeof name, "%s", DEFAULT_DEMO);
+    g_demo_refusal[0] = 0;
     g_demo_in = stream_open(name, "rb");
-    if (!g_demo_in)
+    if (!g_demo_in) {
+        demo_refusal_text(DEMO_REFUSED_NO_FILE, 0, g_demo_refusal, sizeof g_demo_refusal);
         return 0;
-    if (!demo_header_read(g_demo_in, &g_read_header) || track_list_find(g_read_header.track_dir) < 0) {
+    }
+    if (!demo_header_read(g_demo_in, &g_read_header)) {
+        demo_refusal_text(g_read_header.refusal, g_read_header.version, g_demo_refusal, sizeof g_demo_refusal);
+        demo_close_playback();
+        return 0;
+    }
+    if (track_list_find(g_read_header.track_dir) < 0) {
+        char clean[NET_TEXT_MAX + 1];
+        net_clean_text(reinterpret_cast<const uint8_t *>(g_read_header.track_dir),
+                       int32_t(strlen(g_read_header.track_dir)), clean);
+        snprintf(g_demo_refusal, sizeof g_demo_refusal, "its track '%.100s' is not in the track list", clean);
         demo_close_playback();
         return 0;
     }
@@ -273,6 +286,14 @@ void demo_seek(float seconds)
     }
     g_tick = int32_t(t + 2);
     read_records(2);
+}
+
+void demo_report_refusal(const char *name)
+{
+    if (g_demo_refusal[0])
+        msg_printf("Can't play '%.900s': %s\n", name, g_demo_refusal);
+    else
+        msg_printf("Can't play '%.900s'\n", name);
 }
 
 void demo_play(const char *name)

@@ -10,6 +10,7 @@
 #include "terrain/terrain.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,21 +76,24 @@ int bad_arg(const char *option)
 }
 
 // "%d" and "%f" values: 1 when one number reads; a missing value (the
-// option came last) reads nothing.
-int read_int(const char *v, int32_t *out)
+// option came last) reads nothing. As in the configuration, a number too
+// large for its type, "nan" and "inf" are no numbers.
+int read_int(const char *v, int32_t *out) { return v && str_scan_int32(v, out, nullptr) == 1; }
+int read_float(const char *v, float *out)
 {
-    int n;
-    if (!v || sscanf(v, "%d", &n) != 1)
+    float x;
+    if (!v || sscanf(v, "%f", &x) != 1 || !std::isfinite(x))
         return 0;
-    *out = n;
+    *out = x;
     return 1;
 }
-int read_float(const char *v, float *out) { return v && sscanf(v, "%f", out) == 1; }
-// atoi values: a missing value leaves the setting.
+// atoi values: a missing value leaves the setting, text that is no number
+// reads 0, and a number that does not fit leaves the setting too.
 void read_atoi(const char *v, int32_t *out)
 {
-    if (v)
-        *out = atoi(v);
+    int32_t n = 0;
+    if (v && str_scan_int32(v, &n, nullptr) >= 0)
+        *out = n;
 }
 
 // One option at the cursor: 1 when taken (or ended by "--"), 0 when none
@@ -196,7 +200,8 @@ int take_option(OptionCursor *c, StartOptions *o)
             g_server_password = v;
     } else if (mv("chase-center")) {
         float p[3];
-        if (!v || sscanf(v, "%f,%f,%f", &p[0], &p[1], &p[2]) != 3)
+        if (!v || sscanf(v, "%f,%f,%f", &p[0], &p[1], &p[2]) != 3 || !std::isfinite(p[0]) ||
+            !std::isfinite(p[1]) || !std::isfinite(p[2]))
             return bad_arg("chase-center") - 1;
         memcpy(o->chase_center, p, sizeof p);
         o->chase_center_set = 1;

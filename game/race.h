@@ -138,7 +138,11 @@ int results_compare_standings(const void *a, const void *b);
 // to b over the riders of the standings.
 int32_t results_reference_time(int32_t a, int32_t b);
 // The cut-track penalty of one rider in ticks.
-int32_t results_cut_penalty(const Rider *rider);
+int64_t results_cut_penalty(const Rider *rider);
+// Checkpoint indices a rider of this event can reach: the first lap, the
+// laps to finish of normal laps and a small margin (a timed race's laps
+// from its length). Timing from the server beyond it is dropped.
+int32_t results_checkpoint_limit();
 // The best lap (2..laps completed, the fastest, ties to the earlier; a zero
 // time never wins); 0 when the rider completed at most one lap.
 int32_t results_best_lap(const Rider *rider);
@@ -183,8 +187,12 @@ void demo_open_write();
 // that name, unless a demo of that name exists already.
 void demo_close_recording();
 // Opens the playback demo and reads its header: 1, or 0 when it is missing
-// or damaged or names a track not in the track list (nothing is open then).
+// or damaged or names a track not in the track list (nothing is open then,
+// and g_demo_refusal says why).
 int demo_open_read();
+extern char g_demo_refusal[192];  // the last refusal's reason for the player, "" after a success
+// "Can't play '<name>': <reason>" in the message line and the log.
+void demo_report_refusal(const char *name);
 void demo_close_playback();
 // The per-tick steps: the recorded riders' states appended (offline; online
 // the states of SNAPSHOT_DELAY ticks ago), and one block read onto the

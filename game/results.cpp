@@ -17,19 +17,85 @@
 #include "game/race_local.h"
 #include "riders/riders.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
 constexpr int32_t GRACE_TICKS = 128;  // one second
+constexpr int32_t MIN_LAP_TICKS = 128 * 5;  // no lap of a track is ridden faster than 5 s
+constexpr int32_t CHECKPOINT_MARGIN = 16;
 
 // Tick of checkpoint i, 0 for i < 0 (the start of the race).
 int32_t tick_or_start(const Rider *r, int32_t i) { return i < 0 ? 0 : race_checkpoint_tick(r, i); }
 
+// While the results are made final, each rider's skipped gates are
+// counted once into a prefix table (skips[k]: gates skipped among
+// checkpoints 0..k-1), so that "every checkpoint between" is one
+// subtraction and the penalty's stretch walk stays linear in the
+// checkpoints instead of walking every stretch again for every lap.
+struct SkipIndex {
+    const Rider *rider;  // null: not indexed, walk the ticks
+    int32_t passed;
+    std::vector<int32_t> skips;
+};
+SkipIndex g_skip_index[MAX_RIDERS];
+// The final pass's reference times by stretch: a stretch of a later lap
+// has one reference time whichever lap it is asked for (the same gates in
+// every lap), so a rider who cuts the same gate lap after lap costs one
+// walk of the laps, not one per lap.
+std::unordered_map<uint64_t, int32_t> g_reference_memo;
+bool g_final_pass;
+
+void index_skips()
+{
+    g_final_pass = true;
+    g_reference_memo.clear();
+    for (int32_t s = 0; s < MAX_RIDERS; s++) {
+        SkipIndex &x = g_skip_index[s];
+        x.rider = g_riders[s];
+        x.skips.clear();
+        if (!x.rider)
+            continue;
+        x.passed = race_checkpoints_passed(x.rider);
+        x.skips.resize(size_t(x.passed) + 1);
+        x.skips[0] = 0;
+        for (int32_t k = 0; k < x.passed; k++)
+            x.skips[size_t(k) + 1] = x.skips[size_t(k)] + (race_checkpoint_tick(x.rider, k) == -1);
+    }
+}
+
+void drop_skip_index()
+{
+    g_final_pass = false;
+    g_reference_memo.clear();
+    for (SkipIndex &x : g_skip_index) {
+        x.rider = nullptr;
+        x.skips.clear();
+    }
+}
+
+const SkipIndex *skip_index_of(const Rider *r)
+{
+    const int32_t s = r->slot;
+    if (s < 0 || s >= MAX_RIDERS || g_skip_index[s].rider != r || g_skip_index[s].passed != race_checkpoints_passed(r))
+        return nullptr;
+    return &g_skip_index[s];
+}
+
 // Every checkpoint strictly between a and b was passed.
 bool passed_between(const Rider *r, int32_t a, int32_t b)
 {
+    if (a + 1 >= b)
+        return true;
+    if (const SkipIndex *x = skip_index_of(r)) {
+        const int32_t lo = std::clamp(a + 1, 0, x->passed), hi = std::clamp(b, 0, x->passed);
+        // Checkpoints at or beyond passed count as skipped (their tick is -1).
+        return b <= x->passed && x->skips[size_t(hi)] - x->skips[size_t(lo)] == 0;
+    }
     for (int32_t k = a + 1; k < b; k++)
         if (race_checkpoint_tick(r, k) == -1)
             return false;
@@ -65,6 +131,23 @@ int32_t stretch_time(const Rider *r, int32_t a, int32_t b)
 bool warmup_local_row(int32_t slot)
 {
     return g_net_online && slot == g_local_slot && g_net_race_mode == NET_RACE_MODE_WARMUP;
+}
+
+// The reference time of a stretch, walked over the standings.
+int32_t reference_time_walk(int32_t a, int32_t b)
+{
+    int64_t sum = 0;
+    int32_t n = 0;
+    for (int32_t i = 0; i < g_standings_count; i++) {
+        if (warmup_local_row(g_standings[i].slot))
+            continue;
+        int32_t t = stretch_time(g_riders[g_standings[i].slot], a, b);
+        if (t >= 0) {
+            sum += t;
+            n++;
+        }
+    }
+    return n ? int32_t(sum / n) : REFERENCE_TIME_DEFAULT;
 }
 
 void build_rows(StandingsEntry *rows)
@@ -111,21 +194,21 @@ bool rider_done(int32_t slot)
 }
 
 // The penalty applied to a final row: whole best laps cost laps, the rest
-// is added to its tick.
+// is added to its tick (64-bit sums, the tick kept within its type).
 void apply_penalty(StandingsEntry *row)
 {
     const Rider *r = g_riders[row->slot];
-    int32_t penalty = results_cut_penalty(r);
+    int64_t penalty = results_cut_penalty(r);
     int32_t best = results_best_lap(r);
     if (best > 1) {
-        int32_t b = race_checkpoint_tick(r, lap_end(best)) - race_checkpoint_tick(r, lap_end(best - 1));
+        int64_t b = int64_t(race_checkpoint_tick(r, lap_end(best))) - race_checkpoint_tick(r, lap_end(best - 1));
         // A lap-end gate that was skipped gives no usable lap length.
         while (b > 0 && penalty > b && row->passed > race_first_lap_gates() && race_normal_lap_gates() > 0) {
             penalty -= b;
             row->passed -= race_normal_lap_gates();
         }
     }
-    row->tick += penalty;
+    row->tick = int32_t(std::min<int64_t>(int64_t(row->tick) + penalty, INT32_MAX));
 }
 
 }  // namespace
@@ -150,23 +233,28 @@ int results_compare_standings(const void *pa, const void *pb)
 
 int32_t results_reference_time(int32_t a, int32_t b)
 {
-    int64_t sum = 0;
-    int32_t n = 0;
-    for (int32_t i = 0; i < g_standings_count; i++) {
-        if (warmup_local_row(g_standings[i].slot))
-            continue;
-        int32_t t = stretch_time(g_riders[g_standings[i].slot], a, b);
-        if (t >= 0) {
-            sum += t;
-            n++;
-        }
+    uint64_t key = 0;
+    if (g_final_pass) {
+        const int32_t first = race_first_lap_gates(), normal = race_normal_lap_gates();
+        // A later lap's stretch by its first gate within the lap and its length.
+        if (a >= first && normal > 0)
+            key = 1ull << 63 | uint64_t(uint32_t((a - first) % normal)) << 32 | uint32_t(b - a);
+        else
+            key = uint64_t(uint32_t(a + 1)) << 32 | uint32_t(b);
+        const auto found = g_reference_memo.find(key);
+        if (found != g_reference_memo.end())
+            return found->second;
     }
-    return n ? int32_t(sum / n) : REFERENCE_TIME_DEFAULT;
+    const int32_t t = reference_time_walk(a, b);
+    if (g_final_pass)
+        g_reference_memo.emplace(key, t);
+    return t;
 }
 
-int32_t results_cut_penalty(const Rider *r)
+int64_t results_cut_penalty(const Rider *r)
 {
-    int32_t penalty = 0, previous = 0, skipped = 0;
+    int64_t penalty = 0;
+    int32_t previous = 0, skipped = 0;
     const int32_t passed = race_checkpoints_passed(r);
     for (int32_t i = 0; i < passed; i++) {
         int32_t t = race_checkpoint_tick(r, i);
@@ -175,8 +263,8 @@ int32_t results_cut_penalty(const Rider *r)
             continue;
         }
         if (skipped > 0) {
-            int32_t allowed = results_reference_time(i - skipped - 1, i) + GRACE_TICKS;
-            int32_t own = t - previous;
+            const int64_t allowed = int64_t(results_reference_time(i - skipped - 1, i)) + GRACE_TICKS;
+            const int64_t own = int64_t(t) - previous;
             if (allowed > own)
                 penalty += allowed - own;
             skipped = 0;
@@ -184,6 +272,18 @@ int32_t results_cut_penalty(const Rider *r)
         previous = t;
     }
     return penalty;
+}
+
+int32_t results_checkpoint_limit()
+{
+    const int64_t first = race_first_lap_gates(), normal = race_normal_lap_gates();
+    // A timed race's laps are not known before the time is up: as many as
+    // the race's length allows at a lap each MIN_LAP_TICKS.
+    int64_t laps = g_laps_to_finish;
+    if (laps == LAPS_UNSET)
+        laps = int64_t(g_race_laps) + 1 + std::max(g_race_ticks, 0) / MIN_LAP_TICKS;
+    const int64_t limit = first + std::max<int64_t>(laps, 1) * normal + CHECKPOINT_MARGIN;
+    return int32_t(std::min<int64_t>(limit, RIDER_MAX_CHECKPOINTS));
 }
 
 int32_t results_best_lap(const Rider *r)
@@ -218,8 +318,10 @@ void results_update()
         if (!rider_done(g_standings[i].slot))
             return;
     build_rows(g_final_standings);
+    index_skips();
     for (int32_t i = 0; i < g_standings_count; i++)
         apply_penalty(&g_final_standings[i]);
+    drop_skip_index();
     sort_heap(g_final_standings, g_standings_count, sizeof(StandingsEntry), results_compare_standings);
     if (g_standings_count > 0 && race_rider_finished(g_riders[g_final_standings[0].slot]))
         results_write_file("@results.txt");

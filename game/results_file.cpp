@@ -12,11 +12,12 @@
 
 namespace {
 
-// m:ss.mmm of a time in seconds, taken through a float as the HUD does.
+// m:ss.mmm of a time in seconds, taken through a float as the HUD does
+// (in 64 bits: a penalised time of weeks has more milliseconds than int32).
 void put_time(Stream *s, const char *format, double seconds)
 {
-    int32_t ms = int32_t(float(seconds) * 1000.0f);
-    stream_printf(s, format, ms / 60000, (ms / 1000) % 60, ms % 1000);
+    const int64_t ms = int64_t(float(seconds) * 1000.0f);
+    stream_printf(s, format, int(ms / 60000), int((ms / 1000) % 60), int(ms % 1000));
 }
 
 // The lap a checkpoint belongs to (the first-lap checkpoints are lap 0).

@@ -48,8 +48,8 @@ void setting_parse(const SettingKey *k, const char *value)
 {
     switch (k->kind) {
     case SETTING_INT: {
-        int v;
-        if (sscanf(value, "%d", &v) == 1)
+        int32_t v;  // a number too large for the type is refused, not wrapped
+        if (str_scan_int32(value, &v, nullptr) == 1)
             *static_cast<int32_t *>(k->control) = v;
         break;
     }

@@ -100,8 +100,8 @@ LoamAxis *loam_axis_open(LoamWindow *w, const char *name)
         return nullptr;
     name = loam_alias_resolve(name);
     char dname[LOAM_DEVICE_NAME_MAX + 1];
-    int index;
-    if (sscanf(name, "%63[^.].axis[%d]", dname, &index) != 2 && sscanf(name, "%63s axis %d", dname, &index) != 2)
+    long long index;  // wide: a number beyond int is refused below, never read wrapped
+    if (sscanf(name, "%63[^.].axis[%lld]", dname, &index) != 2 && sscanf(name, "%63s axis %lld", dname, &index) != 2)
         return nullptr;
     LoamDevice *d = loam_device_find(w, dname);
     if (!d || index < 0 || index >= d->axis_count)
@@ -115,7 +115,7 @@ LoamAxis *loam_axis_open(LoamWindow *w, const char *name)
     }
     d->axis_users++;
     a->device = d;
-    a->index = index;
+    a->index = int32_t(index);
     return a;
 }
 

@@ -66,15 +66,15 @@ void loam_input_names_reset()
 static int parse_button(LoamWindow *w, const char *name, LoamDevice **dev, int32_t *n)
 {
     char dname[LOAM_DEVICE_NAME_MAX + 1];
-    int value;
-    if (sscanf(name, "%63[^.].key[%d]", dname, &value) != 2 && sscanf(name, "%63s button %d", dname, &value) != 2)
+    long long value;  // wide: a number beyond int is refused below, never read wrapped
+    if (sscanf(name, "%63[^.].key[%lld]", dname, &value) != 2 && sscanf(name, "%63s button %lld", dname, &value) != 2)
         return 0;
     LoamDevice *d = loam_device_find(w, dname);
     // N travels in the code's low byte: 0..255, and below the device's count.
     if (!d || value < 0 || value > 255 || value >= d->button_count)
         return 0;
     *dev = d;
-    *n = value;
+    *n = int32_t(value);
     return 1;
 }
 

@@ -29,6 +29,11 @@ constexpr int32_t NET_RELIABLE_HEADER = 14;       // kind, slot, session, sequen
 constexpr int32_t NET_RIDER_INFO_ROOM = 465;      // RMSG_INFO text room (with its terminator)
 constexpr int32_t NET_CLIENT_INFO_ROOM = 982;     // PKT_CLIENT_INFO text room (with its terminator)
 constexpr int32_t NET_TEXT_MAX = 255;             // a received text shown or logged, at most
+// Ticks the server may name (its clock, state and timing ticks): 2^30 is
+// 97 days at 128 ticks a second, beyond any race, and the game's own tick
+// counts on from there for as long again without overflowing.
+constexpr uint32_t NET_TICK_MAX = 1u << 30;
+constexpr uint32_t NET_TICK_SKIPPED = 0xffffffffu;  // a timing record's tick of a skipped gate (-1)
 
 enum PacketKind : uint8_t {
     PKT_CONTACT = 0,

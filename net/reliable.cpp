@@ -14,10 +14,13 @@ void net_reliable_clear(ReliableReceiver *r)
 int net_reliable_receive(ReliableReceiver *r, const ServerDatagram *d, const uint8_t *raw, int32_t n,
                          ReliableDeliver deliver, void *context)
 {
+    // Numbers are compared as they are, not modulo 2^32: both sides start
+    // at 0 for each connection and never reach the wrap, so a number
+    // however far ahead is early, never an old one.
     const uint32_t seq = d->word[0];
-    const uint32_t ahead = seq - r->expected;  // unsigned: numbers below expected wrap to huge
-    if (int32_t(ahead) < 0)
+    if (seq < r->expected)
         return 1;  // a duplicate: acknowledged again, not delivered again
+    const uint32_t ahead = seq - r->expected;
     if (ahead >= NET_HELD_WINDOW)
         return 0;
     if (ahead > 0) {

@@ -1,8 +1,10 @@
 // rvseeds DIR: writes the fuzz targets' seed inputs into DIR/<target>/,
 // the ones that hold bytes a build script cannot write (gzip and scrambled
-// files, packed rider states, a whole height-field sample block, archives).
+// files, packed rider states, a whole height-field sample block, archives,
+// datagrams).
 // Each seed is a small well-formed start for the fuzzer to mutate.
 #include "files/files.h"
+#include "net/net.h"
 #include "riders/riders.h"
 #include "terrain/terrain.h"
 
@@ -144,6 +146,84 @@ void rider_seeds()
     seed("apply_state", "v5_extrapolated", std::string("\xf4", 1) + packed);
 }
 
+// Datagrams from the server: kind, u32 words, then a tail.
+std::string packet(uint8_t kind, std::initializer_list<uint32_t> words, const std::string &tail = "")
+{
+    std::string d(1 + 4 * words.size(), '\0');
+    d[0] = char(kind);
+    size_t i = 0;
+    for (uint32_t w : words)
+        net_put_u32(reinterpret_cast<uint8_t *>(d.data()) + 1 + 4 * i++, w);
+    return d + tail;
+}
+
+std::string words(std::initializer_list<uint32_t> values)
+{
+    std::string out;
+    for (uint32_t v : values) {
+        uint8_t b[4];
+        net_put_u32(b, v);
+        out.append(reinterpret_cast<const char *>(b), 4);
+    }
+    return out;
+}
+
+std::string reliable(uint32_t seq, uint8_t sub_type, const std::string &data)
+{
+    return packet(PKT_RELIABLE, {seq}, std::string(1, char(sub_type)) + data);
+}
+
+// A state entry: u16 slot, u16 ping, u32 tick, the packed state.
+std::string state_entry(uint16_t slot, uint32_t tick)
+{
+    std::string e = words({uint32_t(slot) | 3u << 16, tick});
+    return e + std::string(PACKED_STATE_SIZE, '\x40');
+}
+
+// The dispatcher target's entries: u16 length, then the datagram; length 0
+// runs a tick.
+std::string entries(std::initializer_list<std::string> datagrams)
+{
+    std::string out;
+    for (const std::string &d : datagrams) {
+        out += char(d.size() & 0xff);
+        out += char(d.size() >> 8);
+        out += d;
+    }
+    return out;
+}
+
+void network_seeds()
+{
+    const std::string tick = "";
+    const std::string timing = words({1, 3, 0, 0, 5100, 0, 1, 0xffffffffu, 0, 2, 5300});
+    const std::string far_timing = words({1, 2, 0, (1u << 20) - 1, 5100, 0, 1, 0x7ffffff0u});
+    const std::string states =
+        packet(PKT_STATE, {1, 5004, 0, 2}, state_entry(0, 5003) + state_entry(1, 5003));
+    seed("server_datagram", "accept", packet(PKT_ACCEPT, {1, 77, 6}));
+    seed("server_datagram", "track", packet(PKT_TRACK, {1, 7680, 2, 1800}, std::string(20, '\x11') + "starter_valley"));
+    seed("server_datagram", "rider_info", packet(PKT_RIDER_INFO, {1, 0}, "Bike|gear|bike|wheel|lid\n12\nPeer"));
+    seed("server_datagram", "race_start", packet(PKT_RACE_START, {1, 1}, "Bike\n7\nMe"));
+    seed("server_datagram", "clock", packet(PKT_CLOCK, {1, 5000, 4990}));
+    seed("server_datagram", "states", states);
+    seed("server_datagram", "text", reliable(0, RMSG_TEXT, "hello"));
+    seed("server_datagram", "timing", reliable(0, RMSG_TIMING, timing));
+    seed("server_datagram", "command", reliable(3, RMSG_COMMAND, "knockout 10 20"));
+    seed("server_datagram", "refuse", packet(PKT_REFUSE, {}, "Go away"));
+    seed("client_datagrams", "timing", entries({reliable(0, RMSG_TIMING, timing), tick, tick}));
+    seed("client_datagrams", "far_timing", entries({reliable(0, RMSG_TIMING, far_timing), tick}));
+    seed("client_datagrams", "states", entries({states, tick, packet(PKT_CLOCK, {1, 5010, 5004}), tick}));
+    seed("client_datagrams", "far_clock",
+         entries({packet(PKT_CLOCK, {1, 0x7fffff00u, 0}), tick, tick, tick, tick}));
+    seed("client_datagrams", "commands",
+         entries({reliable(1, RMSG_COMMAND, "off_course_scale 2"), reliable(0, RMSG_COMMAND, "off_course_bias 5"),
+                  reliable(2, RMSG_COMMAND, "no_arcade"), reliable(3, RMSG_TEXT, "chat"), tick}));
+    seed("client_datagrams", "restart",
+         entries({packet(PKT_RESTART, {2}), packet(PKT_TRACK, {2, 0, 3, 1800}, std::string(20, '\0') + "starter_valley"),
+                  packet(PKT_RIDER_INFO, {2, 0}, "Bike\n1\nA"), packet(PKT_RACE_START, {2, 160}, "Bike\n7\nMe")}));
+    seed("client_datagrams", "disconnect", entries({tick, packet(PKT_DISCONNECT, {})}));
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -157,5 +237,6 @@ int main(int argc, char **argv)
     graphics_seeds();
     terrain_seeds();
     rider_seeds();
+    network_seeds();
     return g_failed;
 }

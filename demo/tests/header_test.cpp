@@ -71,30 +71,43 @@ TEST(DemoHeader, ShortLinesAndOldVersions)
     EXPECT_EQ(demo_block_offset(&h, int64_t(1) << 40) > (int64_t(1) << 40), true);  // no wrap
 }
 
-TEST(DemoHeader, DamagedHeadersAreRefused)
+// Each refusal names its reason; a number too large for its type is out
+// of bounds, never read wrapped (4294967298 riders would read as 2).
+TEST(DemoHeader, DamagedHeadersAreRefusedWithTheirReason)
 {
     const std::string long_line(1023, 'x');
-    const char *cases[] = {
-        "",
-        "RV05 1\nt\nm\n1\n",                    // two numbers
-        "RV06 1 0 3 1\nt\nm\n1\n",              // unknown version
-        "XX05 1 0 3 1\nt\nm\n1\n",
-        "RV05 161 0 3 1\nt\n",                  // more riders than slots
-        "RV05 -1 0 3 1\nt\n",
-        "RV05 1 -5 3 1\nt\nm\n1\n",             // negative race length
-        "RV05 1 0 -3 1\nt\nm\n1\n",
-        "RV05 1 0 3 999999999\nt\nm\n1\n",      // start tick out of bounds
-        "RV05 1 99999999999 3 1\nt\nm\n1\n",    // does not fit
-        "RV05 2 0 3 1\nt\nm\n1\n",              // ends inside the header
-        "RV05 1 0 3 1\nt\nm\n1",                // number line without its newline
-        "RV05 1 0 3 1\nt",
+    static const struct {
+        std::string text;
+        DemoRefusal why;
+    } cases[] = {
+        {"", DEMO_REFUSED_NOT_A_DEMO},
+        {"RV05 1\nt\nm\n1\n", DEMO_REFUSED_NOT_A_DEMO},  // two numbers
+        {"XX05 1 0 3 1\nt\nm\n1\n", DEMO_REFUSED_NOT_A_DEMO},
+        {"RV06 1 0 3 1\nt\nm\n1\n", DEMO_REFUSED_VERSION},
+        {"RV05 161 0 3 1\nt\n", DEMO_REFUSED_OUT_OF_BOUNDS},  // more riders than slots
+        {"RV05 -1 0 3 1\nt\n", DEMO_REFUSED_OUT_OF_BOUNDS},
+        {"RV05 1 -5 3 1\nt\nm\n1\n", DEMO_REFUSED_OUT_OF_BOUNDS},  // negative race length
+        {"RV05 1 0 -3 1\nt\nm\n1\n", DEMO_REFUSED_OUT_OF_BOUNDS},
+        {"RV05 1 0 3 999999999\nt\nm\n1\n", DEMO_REFUSED_OUT_OF_BOUNDS},  // start tick
+        {"RV05 1 99999999999 3 1\nt\nm\n1\n", DEMO_REFUSED_OUT_OF_BOUNDS},
+        {"RV05 4294967298 0 3 1\nt\nm\n1\nm\n2\n", DEMO_REFUSED_OUT_OF_BOUNDS},
+        {"RV05 2 0 3 1\nt\nm\n1\n", DEMO_REFUSED_CUT},  // ends inside the header
+        {"RV05 1 0 3 1\nt\nm\n1", DEMO_REFUSED_CUT},     // number line without its newline
+        {"RV05 1 0 3 1\nt", DEMO_REFUSED_CUT},
+        {"RV05 0 0 3 1\n" + long_line + "\n", DEMO_REFUSED_LONG_LINE},  // 1023 characters before the newline
     };
     static DemoHeader h;
-    for (const char *c : cases)
-        EXPECT_EQ(read_header(c, &h), 0) << c;
-    EXPECT_EQ(read_header("RV05 0 0 3 1\n" + long_line + "\n", &h), 0);  // 1023 characters before the newline
+    for (const auto &c : cases) {
+        EXPECT_EQ(read_header(c.text, &h), 0) << c.text;
+        EXPECT_EQ(h.refusal, c.why) << c.text;
+    }
     EXPECT_EQ(read_header("RV05 0 0 3 1\n" + long_line.substr(1) + "\n", &h), 1);
     EXPECT_EQ(h.track_dir != nullptr, true);
+    EXPECT_EQ(h.refusal, DEMO_REFUSED_NONE);
+    char text[96];
+    ASSERT_EQ(read_header("RV07 0 0 3 1\nt\n", &h), 0);
+    demo_refusal_text(h.refusal, h.version, text, sizeof text);
+    EXPECT_STREQ(text, "version 7 (only 4 and 5 play)");
 }
 
 }  // namespace

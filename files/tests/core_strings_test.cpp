@@ -51,3 +51,35 @@ TEST(StrReplaceSuffix, Table)
         free(got);
     }
 }
+
+// "%d" syntax, with a number beyond int32 refused (sscanf would wrap
+// 99999999999999999999 to -1 and 4294967298 to 2).
+TEST(StrScanInt32, Table)
+{
+    static const struct {
+        const char *text;
+        int result;
+        int32_t value;
+        int consumed;
+    } cases[] = {
+        {"42", 1, 42, 2},
+        {"  -7 rest", 1, -7, 4},
+        {"+3x", 1, 3, 2},
+        {"2147483647", 1, INT32_MAX, 10},
+        {"-2147483648", 1, INT32_MIN, 11},
+        {"2147483648", -1, 0, 10},
+        {"-2147483649", -1, 0, 11},
+        {"4294967298", -1, 0, 10},
+        {"99999999999999999999", -1, 0, 20},
+        {"", 0, 0, 0},
+        {"-", 0, 0, 0},
+        {"x1", 0, 0, 0},
+    };
+    for (const auto &c : cases) {
+        int32_t v = 0;
+        const char *end = nullptr;
+        EXPECT_EQ(str_scan_int32(c.text, &v, &end), c.result) << c.text;
+        EXPECT_EQ(v, c.value) << c.text;
+        EXPECT_EQ(end - c.text, c.consumed) << c.text;
+    }
+}

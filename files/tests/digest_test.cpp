@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 static std::string digest_hex(const std::string &message)
 {
@@ -101,4 +103,32 @@ TEST(Mt19937, UnseededGivesZero)
     EXPECT_EQ(mt_next(), 0u);
     EXPECT_EQ(mt_next(), 0u);
     EXPECT_EQ(mt_next(), 0u);
+}
+
+// Draws span the whole 15-bit range and no more (a threshold such as
+// "below 100 x 327" then passes 68 of every 32768), and a seed repeats its
+// sequence without touching the physics generator.
+TEST(Rand15, SpansFifteenBitsAndRepeatsItsSeed)
+{
+    mt_seed(5489);
+    rand15_seed(7);
+    int32_t low = RAND15_MAX, high = 0, passed = 0;
+    std::vector<int32_t> first;
+    const int draws = 32768 * 16;
+    for (int i = 0; i < draws; i++) {
+        const int32_t v = rand15_next();
+        ASSERT_GE(v, 0);
+        ASSERT_LE(v, RAND15_MAX);
+        low = std::min(low, v), high = std::max(high, v);
+        passed += v >= 100 * 327;
+        if (i < 64)
+            first.push_back(v);
+    }
+    EXPECT_EQ(low, 0);
+    EXPECT_EQ(high, RAND15_MAX);
+    EXPECT_NEAR(passed, 68 * 16, 68 * 4);
+    rand15_seed(7);
+    for (int32_t v : first)
+        ASSERT_EQ(rand15_next(), v);
+    EXPECT_EQ(mt_next(), 3499211612u);  // the physics' sequence is untouched
 }

@@ -11,4 +11,5 @@ inline void reset_files_state()
     file_index_reset();
     msg_clear();
     g_mt = MtState{};
+    rand15_seed(RAND15_DEFAULT_SEED);
 }

@@ -187,12 +187,14 @@ TEST(Udp, OversizedDatagramIsDropped)
     ASSERT_TRUE(wait_readable(server));
     std::vector<uint8_t> room(1023, 0);
     UdpAddress from;
-    EXPECT_EQ(udp_recv(server, room.data(), 1023, &from), -1);
+    EXPECT_EQ(udp_recv(server, room.data(), 1023, &from), UDP_OVERSIZED);
     ASSERT_NE(g_udp_error, nullptr);
     EXPECT_STREQ(g_udp_error, "WSAEMSGSIZE");
     ASSERT_TRUE(wait_readable(server));
-    EXPECT_EQ(udp_recv(server, room.data(), 1023, &from), 5);
+    UdpAddress sender;
+    EXPECT_EQ(udp_recv(server, room.data(), 1023, &sender), 5);
     EXPECT_EQ(g_udp_error, nullptr);
+    EXPECT_EQ(memcmp(&from, &sender, sizeof from), 0);  // the dropped one's sender was named
     EXPECT_EQ(memcmp(room.data(), "small", 5), 0);
     EXPECT_EQ(udp_recv(server, room.data(), 1023, &from), -1);
     EXPECT_EQ(g_udp_error, nullptr);

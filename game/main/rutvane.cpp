@@ -209,7 +209,7 @@ void start_event(MainState *m)
         const char *name = g_demo_file_name;
         demo_play(name);
         if (!g_demo_in)
-            msg_printf("Can't play '%.900s'\n", name);
+            demo_report_refusal(name);
     } else if (m->start_track) {
         race_reset(g_lineup, 0, 0, 0, 1000, g_robot_skill);
     }

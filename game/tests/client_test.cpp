@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -419,6 +420,109 @@ TEST_F(Client, RecordDemoRecordsTheOnlineRace)
     EXPECT_EQ(text.rfind("RV05 2 ", 0), 0u) << text.substr(0, 80);  // the peer and the player
     EXPECT_NE(text.find("||||lid\n12\n"), std::string::npos) << text.substr(0, 200);
     EXPECT_GT(text.size(), size_t(2 * PACKED_STATE_SIZE * 100));  // a block per tick once 127 ticks are in
+}
+
+// "--fake-loss 100" drops a datagram when a 15-bit draw is below 32700:
+// all but 68 in 32768 are lost, so the server's answers never get through.
+TEST_F(Client, FullSimulatedLossDropsAlmostEveryDatagram)
+{
+    rand15_seed(1);
+    g_fake_loss = 100;
+    connect(nullptr);
+    for (int i = 0; i < 128 * 4; i++)
+        step();
+    EXPECT_GE(server.contacts, 3);
+    EXPECT_EQ(g_client_state, CLIENT_CONTACT);
+}
+
+std::vector<uint8_t> reliable_text(uint32_t seq, const std::string &text)
+{
+    std::vector<uint8_t> d = datagram({seq}, PKT_RELIABLE);
+    d.push_back(RMSG_TEXT);
+    d.insert(d.end(), text.begin(), text.end());
+    return d;
+}
+
+// Datagrams too long to read are dropped one by one: a stranger's flood of
+// them neither holds back the server's next datagram nor writes the log;
+// the server's own is worth a line.
+TEST_F(Client, OversizedDatagramsAreDroppedAndTheNextOneTaken)
+{
+    connect(nullptr);
+    ASSERT_TRUE(run_until(connected, 128 * 10));
+    for (int i = 0; i < 32; i++)
+        step();
+    TestServer stranger;
+    ASSERT_TRUE(stranger.open());
+    stranger.client = server.client;
+    stranger.have_client = true;
+    msg_clear();
+    for (int i = 0; i < 20; i++)
+        stranger.raw_send(std::vector<uint8_t>(1500, PKT_REFUSE));
+    server.raw_send(reliable_text(0, "after the flood"));
+    usleep(20000);
+    client_tick();
+    EXPECT_TRUE(logged("after the flood"));
+    EXPECT_FALSE(logged("WSAEMSGSIZE"));
+    server.raw_send(std::vector<uint8_t>(1500, PKT_REFUSE));
+    server.raw_send(reliable_text(1, "next"));
+    usleep(20000);
+    client_tick();
+    EXPECT_TRUE(logged("WSAEMSGSIZE"));
+    EXPECT_TRUE(logged("next"));
+    EXPECT_EQ(g_client_state, CLIENT_CONNECTED);
+}
+
+// Timing the track cannot hold (a checkpoint beyond its laps, a tick no
+// race reaches) is dropped; a skipped gate's tick (-1) is taken as one.
+// Server settings that are no number leave the rule as it was.
+TEST_F(Client, ServerTimingBeyondTheTrackIsDropped)
+{
+    connect(nullptr);
+    ASSERT_TRUE(run_until(connected, 128 * 10));
+    const uint32_t limit = uint32_t(results_checkpoint_limit());
+    EXPECT_LT(limit, 100u);  // the starter track's gates for two laps
+    const uint32_t records[][3] = {
+        {0, 0, 2000}, {0, 1, NET_TICK_SKIPPED}, {0, 2, 3000}, {0, limit, 4000}, {0, 3, 0x7ffffff0u},
+    };
+    std::string timing(8 + 12 * std::size(records), '\0');
+    auto *p = reinterpret_cast<uint8_t *>(timing.data());
+    net_put_u32(p, g_race_serial);
+    net_put_u32(p + 4, uint32_t(std::size(records)));
+    for (size_t i = 0; i < std::size(records); i++)
+        for (int w = 0; w < 3; w++)
+            net_put_u32(p + 8 + 12 * i + 4 * size_t(w), records[i][w]);
+    // Each record rewinds the rider to its own index: in order, the last
+    // taken one decides.
+    server.queue_reliable(RMSG_TIMING, timing);
+    for (int i = 0; i < 128 && server.next_out < server.outbox.size(); i++)
+        step();
+    ASSERT_EQ(server.next_out, server.outbox.size());
+    EXPECT_EQ(rider_get_checkpoints_passed(g_riders[0]), 3);
+    EXPECT_EQ(rider_get_checkpoint_tick(g_riders[0], 0), 2000);
+    EXPECT_EQ(rider_get_checkpoint_tick(g_riders[0], 1), -1);
+    EXPECT_EQ(rider_get_checkpoint_tick(g_riders[0], 2), 3000);
+
+    const float bias = g_off_course_bias, scale = g_off_course_scale;
+    for (const char *c : {"off_course_bias nan", "off_course_bias inf", "off_course_scale -inf",
+                          "off_course_scale 1e99"})
+        client_handle_text(c);
+    EXPECT_EQ(g_off_course_bias, bias);
+    EXPECT_EQ(g_off_course_scale, scale);
+}
+
+// A server clock no race reaches is not followed: the game's tick would
+// overflow 256 ticks after a first clock of 0x7fffff00.
+TEST_F(Client, ServerClockBeyondAnyRaceIsNotFollowed)
+{
+    server.tick = 0x7fffff00u;
+    connect(nullptr);
+    for (int i = 0; i < 128 * 4; i++)
+        step();
+    EXPECT_TRUE(server.ready);
+    EXPECT_NE(g_client_state, CLIENT_CONNECTED);
+    EXPECT_GE(g_tick, 0);
+    EXPECT_LE(uint32_t(g_tick), NET_TICK_MAX);
 }
 
 // The rider info comes from the bike setup; a changed one waits while the

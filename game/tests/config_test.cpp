@@ -154,6 +154,8 @@ TEST_F(ConfigTest, SingleLines)
         {"xres=x\n", "xres=640"},
         {"xres=0\n", "xres=160"},
         {"yres=999999\n", "yres=16384"},
+        {"xres=99999999999999999999\n", "xres=640"},  // too large for its type: refused, not -1
+        {"draw_fps=4294967297\n", "draw_fps=0"},
         {"message_lines=5000\n", "message_lines=1000"},
         {"message_lines=-3\n", "message_lines=0"},
         {"use_fbo=No\n", "render_texture=Hardware/Copy"},

@@ -6,6 +6,7 @@
 #include "net/net.h"
 #include "game/settings.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -145,18 +146,38 @@ TEST_F(Demo, ANamedDemoNeverReplacesAnother)
     stream_close(s);
 }
 
-TEST_F(Demo, DemoOfAnUnknownTrackOrDamagedHeaderIsRefused)
+// A refused demo says why, in the message line and the log.
+TEST_F(Demo, DemoOfAnUnknownTrackOrDamagedHeaderIsRefusedWithItsReason)
 {
-    for (const char *text : {"RV05 0 0 3 1792\n../../etc\n", "RV05 0 0 3 1792\nnowhere\n", "RV07 0 0 3 1\n"}) {
+    static const struct {
+        const char *text, *message;
+    } cases[] = {
+        {"RV05 0 0 3 1792\n../../etc\n", "Can't play '@demos/bad.rvdemo': its track '../../etc' is not in the track list"},
+        {"RV05 0 0 3 1792\nnowhere\n", "Can't play '@demos/bad.rvdemo': its track 'nowhere' is not in the track list"},
+        {"RV07 0 0 3 1\n", "Can't play '@demos/bad.rvdemo': version 7 (only 4 and 5 play)"},
+        {"PNG\n", "Can't play '@demos/bad.rvdemo': not a demo"},
+        {"RV05 4294967298 0 3 1\n", "Can't play '@demos/bad.rvdemo': a number in its first line is out of bounds"},
+        {"RV05 2 0 3 1792\ncedarcreek\nBike\n", "Can't play '@demos/bad.rvdemo': its header is cut short"},
+    };
+    for (const auto &c : cases) {
         Stream *s = stream_open_replace("@demos/bad.rvdemo");
         ASSERT_NE(s, nullptr);
-        stream_printf(s, "%s", text);
+        stream_printf(s, "%s", c.text);
         ASSERT_EQ(stream_commit_replace(s), 1);
         g_demo_file_name = "@demos/bad.rvdemo";
-        EXPECT_EQ(demo_open_read(), 0) << text;
+        EXPECT_EQ(demo_open_read(), 0) << c.text;
         EXPECT_EQ(g_demo_in, nullptr);
         EXPECT_EQ(g_demo_track_dir, nullptr);
+        msg_clear();
+        demo_report_refusal(g_demo_file_name);
+        EXPECT_EQ(std::string(g_msg_lines[(g_msg_head + MSG_LOG_LINES - 1) % MSG_LOG_LINES]),
+                  std::string(c.message) + "\n")
+            << c.text;
     }
+    g_demo_file_name = "@demos/none.rvdemo";
+    EXPECT_EQ(demo_open_read(), 0);
+    EXPECT_STREQ(g_demo_refusal, "the file can't be opened");
+    g_demo_file_name = nullptr;
 }
 
 }  // namespace

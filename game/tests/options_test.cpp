@@ -72,6 +72,14 @@ TEST(Options, Table)
         {{"--track"}, 1, "", nullptr, nullptr, nullptr, 640},
         {{"--connect"}, 1, "", nullptr, nullptr, nullptr, 640},
         {{"--record-audio"}, 1, "", nullptr, nullptr, nullptr, 640},
+        // Numbers that are none: not finite, or too large for their type.
+        {{"--lock-fps", "inf"}, 0, "Bad arg for --lock-fps\n", nullptr, nullptr, nullptr, 640},
+        {{"--lock-fps=nan"}, 0, "Bad arg for --lock-fps\n", nullptr, nullptr, nullptr, 640},
+        {{"--erode", "1e99"}, 0, "Bad arg for --erode\n", nullptr, nullptr, nullptr, 640},
+        {{"--chase-center", "1,inf,3"}, 0, "Bad arg for --chase-center\n", nullptr, nullptr, nullptr, 640},
+        {{"--fake-loss", "4294967346"}, 0, "Bad arg for --fake-loss\n", nullptr, nullptr, nullptr, 640},
+        {{"--width", "99999999999999999999"}, 1, "", nullptr, nullptr, nullptr, 640},
+        {{"--draw-fps", "4294967297"}, 1, "", nullptr, nullptr, nullptr, 640},
     };
     for (const auto &c : cases) {
         const std::string label = c.args.empty() ? "" : std::string(c.args[0]) + (c.args.size() > 1 ? c.args[1] : "");
@@ -84,6 +92,7 @@ TEST(Options, Table)
         EXPECT_EQ(str(g_demo_file_name), str(c.demo)) << label;
         EXPECT_EQ(str(g_server_address), str(c.server)) << label;
         EXPECT_EQ(g_xres, c.xres) << label;
+        EXPECT_EQ(g_draw_fps, 0) << label;  // a number that does not fit leaves it
     }
 }
 

@@ -60,7 +60,17 @@ class ResultsTest : public ::testing::Test {
         }
         r->checkpoints_passed = int32_t(seconds.size());
         r->finished = finished;
+        r->slot = slot;
         g_riders[slot] = r;
+        return r;
+    }
+    // The same with raw ticks.
+    static Rider *rider_ticks(int slot, std::vector<int32_t> ticks, int finished)
+    {
+        Rider *r = rider(slot, "9", {}, finished);
+        for (int32_t t : ticks)
+            grow_array_append(&r->checkpoint_ticks, &t);
+        r->checkpoints_passed = int32_t(ticks.size());
         return r;
     }
 };
@@ -99,6 +109,49 @@ TEST_F(ResultsTest, CutTrackPenalty)
     // The cutter finished first on the road but ends behind both (level
     // with slot 1 on time, so behind it by slot).
     EXPECT_EQ(g_final_standings[2].slot, 2);
+}
+
+// A long race whose cutter skips every lap-end gate of laps 2 to 59, as
+// fast as the field: each skip costs the grace second, found the same by
+// the final pass (its skip index) as by the plain walk afterwards.
+TEST_F(ResultsTest, ManySkipsOverManyLapsCostTheirSeconds)
+{
+    const int laps = 60, n = 3 + (laps - 1) * 3;
+    g_race_laps = g_laps_to_finish = laps;
+    std::vector<double> clean, cut;
+    for (int i = 0; i < n; i++) {
+        clean.push_back(i + 1);
+        cut.push_back(i >= 5 && i < n - 1 && (i - 5) % 3 == 0 ? -1 : i + 1);
+    }
+    rider(0, "1", clean, 1);
+    rider(1, "2", clean, 1);
+    Rider *cutter = rider(2, "3", cut, 1);
+    results_update();
+    ASSERT_EQ(g_results_final, 1);
+    const int32_t last = g_start_tick + n * 128;
+    ASSERT_EQ(g_final_standings[2].slot, 2);
+    EXPECT_EQ(g_final_standings[2].tick, last + (laps - 2) * 128);
+    EXPECT_EQ(g_final_standings[2].passed, n);
+    EXPECT_EQ(results_cut_penalty(cutter), (laps - 2) * 128);
+}
+
+// Ticks far apart (2^31 - 16, then 1) give a penalty beyond 32 bits: summed
+// in 64 bits, and the penalised tick kept within its type.
+TEST_F(ResultsTest, PenaltyOfFarTicksDoesNotOverflow)
+{
+    rider(0, "1", {10, 20, 30}, 1);
+    Rider *odd = rider_ticks(1, {INT32_MAX - 15, -1, 1}, 1);
+    results_update();
+    ASSERT_EQ(g_results_final, 1);
+    EXPECT_EQ(results_cut_penalty(odd), int64_t(20 * 128 + 128) - (1 - int64_t(INT32_MAX - 15)));
+    EXPECT_EQ(g_final_standings[1].slot, 1);
+    EXPECT_EQ(g_final_standings[1].tick, INT32_MAX);
+    // Its total time of 194 days is written as such, not wrapped negative.
+    int ok = 0;
+    std::vector<uint8_t> bytes = rvtest_read_file(rvtest_user_dir() + "results.txt", &ok);
+    ASSERT_TRUE(ok);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("   9 |        cr125 |    1 | 279620:"), std::string::npos) << text;
 }
 
 TEST_F(ResultsTest, ReferenceWithoutCleanTimes)

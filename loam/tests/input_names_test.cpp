@@ -220,7 +220,8 @@ TEST(InputDevices, ButtonNamesInBothFormsAndBounds)
     EXPECT_EQ(loam_input_name(w, 0x12340000 | 3), nullptr);   // no such device
 
     static const char *const refused[] = {"Pad button 12", "Pad button 300", "Pad.key[-1]", "Pad button -5",
-                                          "Other button 1", "Pad button", "Pad.key[x]"};
+                                          "Other button 1", "Pad button", "Pad.key[x]",
+                                          "Pad button 4294967297", "Pad.key[99999999999999999999]"};
     for (const char *name : refused) {
         int32_t code = 0;
         EXPECT_FALSE(loam_input_code_from_name(w, &code, name)) << name;
@@ -252,7 +253,7 @@ TEST(InputDevices, AxesOpenOncePerDeviceAndCloseWithTheLast)
     loam_axis_close(y);
     EXPECT_EQ(pad->closes, 1);
 
-    static const char *const refused[] = {"Pad axis 3", "Pad.axis[-1]", "Pod axis 0", "Pad axes 0"};
+    static const char *const refused[] = {"Pad axis 3", "Pad.axis[-1]", "Pod axis 0", "Pad axes 0", "Pad axis 4294967296"};
     for (const char *name : refused)
         EXPECT_EQ(loam_axis_open(w, name), nullptr) << name;
     EXPECT_EQ(pad->opens, 1);

@@ -250,6 +250,11 @@ TEST(NetReliable, InOrderOnceWithEarlyOnesHeldInTheWindow)
     EXPECT_EQ(receive(&r, &got, 4, "e"), 1);
     EXPECT_EQ(receive(&r, &got, 3, "d"), 1);
     EXPECT_EQ(got.texts, (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+    // Half the number space and more ahead is still ahead: beyond the
+    // window, so neither delivered nor acknowledged as an old one.
+    for (uint32_t far : {r.expected + 0x80000000u, r.expected + 0x80000001u, 0xffffffffu})
+        EXPECT_EQ(receive(&r, &got, far, "far"), 0) << far;
+    EXPECT_EQ(got.texts.size(), 5u);
 }
 
 }  // namespace
