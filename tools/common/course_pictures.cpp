@@ -213,6 +213,21 @@ void pic_straw(Picture *p)
         }
 }
 
+void pic_tape(Picture *p)
+{
+    // Red and white bands, a little worn.
+    pic_init(p, 64, 16, 3);
+    for (int32_t y = 0; y < 16; y++)
+        for (int32_t x = 0; x < 64; x++) {
+            const int band = ((x + y) / 8) & 1;
+            const float v = 0.9f + 0.1f * terrain_gen_noise(float(x), float(y), 3, COURSE_PICTURE_SEED + 6);
+            if (band)
+                pic_blend(p, x, y, 0.95f * v, 0.95f * v, 0.93f * v, 1);
+            else
+                pic_blend(p, x, y, 0.86f * v, 0.12f * v, 0.10f * v, 1);
+        }
+}
+
 // The title picture (1024 x 512 RGB, drawn at 2:1): an evening sky with the
 // sun low on the left, three ranges of hills, a dirt track winding over the
 // nearest, and a rider in the air over a jump.
