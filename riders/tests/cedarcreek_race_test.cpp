@@ -61,8 +61,8 @@ float lap_length()
     return len;
 }
 
-// Tick bound of a lap: its length at 15 ft/s, half the novice lines' top
-// speed (they ride about 28 ft/s on average, slower through the whoops,
+// Tick bound of a lap: its length at 15 ft/s, a third of the novice lines'
+// top speed (they ride about 35 ft/s on average, slower through the whoops,
 // rollers and hairpin), plus a tenth for the start section.
 int32_t lap_bound_ticks() { return int32_t(lap_length() * 1.1f / 15 / TICK_DT); }
 
