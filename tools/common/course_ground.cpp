@@ -62,24 +62,24 @@ float tile_noise(int32_t x, int32_t y, int32_t cells, uint32_t seed)
     return top + (bottom - top) * sv;
 }
 
-// A texel of ground g's picture number variant. The coarse noise is the
-// same for every variant along the shown border of the tile (so any two
-// cells join), its own inside; the grain and the specks differ everywhere.
+// A texel of ground g's picture number variant. Along the shown border of
+// the tile (1/16 in from each side) every picture has the same, faint,
+// coarse noise, so any two cells join; inside, a few texels in, each has
+// its own stronger noise, so no pattern repeats cell after cell. The grain
+// and the specks differ everywhere.
 void ground_texel(CourseGround g, int variant, int32_t x, int32_t y, uint8_t out[3])
 {
     const CourseLook &look = look_of(g);
     const uint32_t seed = course_def()->seed + 100 + uint32_t(g);
-    const uint32_t own = seed + 1000 * uint32_t(variant);
-    float coarse = 0.6f * (tile_noise(x, y, 8, seed) - 0.5f) + 0.4f * (tile_noise(x, y, 32, seed + 3) - 0.5f);
-    if (variant > 0) {
-        // 0 on the shown border (1/16 in from each side), 1 from 12 texels inside it.
-        const float border = float(TILE_SIDE) / 16;
-        const float in_x = fminf(float(x) + 0.5f - border, float(TILE_SIDE) - border - float(x) - 0.5f);
-        const float in_y = fminf(float(y) + 0.5f - border, float(TILE_SIDE) - border - float(y) - 0.5f);
-        const float w = terrain_gen_smoothstep(0, 12, fminf(in_x, in_y));
-        const float mine = 0.6f * (tile_noise(x, y, 8, own) - 0.5f) + 0.4f * (tile_noise(x, y, 32, own + 3) - 0.5f);
-        coarse += (mine - coarse) * w;
-    }
+    const uint32_t own = seed + 1000 * uint32_t(variant + 1);
+    const float shared = 0.3f * (tile_noise(x, y, 8, seed) - 0.5f);
+    const float mine = 0.5f * (tile_noise(x, y, 4, own) - 0.5f) + 0.4f * (tile_noise(x, y, 16, own + 3) - 0.5f) +
+                       0.3f * (tile_noise(x, y, 32, own + 5) - 0.5f);
+    const float border = float(TILE_SIDE) / 16;
+    const float in_x = fminf(float(x) + 0.5f - border, float(TILE_SIDE) - border - float(x) - 0.5f);
+    const float in_y = fminf(float(y) + 0.5f - border, float(TILE_SIDE) - border - float(y) - 0.5f);
+    const float w = terrain_gen_smoothstep(0, 6, fminf(in_x, in_y));
+    const float coarse = shared + (mine - shared) * w;
     const int fine = int(terrain_gen_hash(x, y, own) % uint32_t(2 * look.grain + 1)) - look.grain;
     // Grass carries darker blades, dirt a few light stones.
     int extra = 0;

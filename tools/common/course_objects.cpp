@@ -145,9 +145,8 @@ int write_tape(const char *track)
         return 0;
     Picture tape;
     pic_tape(&tape);
-    char path[1024];
-    course_path(path, sizeof path, track, "tape.png");
-    return course_write_png(path, tape.pixels.data(), tape.width, tape.height, tape.channels);
+    return terrain_gen_write_pnm(track, "tape.ppm", "P6", tape.width, tape.height, tape.pixels.data(),
+                                 tape.pixels.size());
 }
 
 // ---------------------------------------------------------------- placement
@@ -290,7 +289,7 @@ std::string statues_text(const CourseLoop *l, const char *dir)
                 clear = course_nearest(l, x + tx * f, z + tz * f).d > EDGE - 1;
             if (!clear)
                 continue;
-            course_appendf(&out, "[%f %f %f] %f @%s/tape.qm @%s/tape.png null\n", double(x), 0.0, double(z),
+            course_appendf(&out, "[%f %f %f] %f @%s/tape.qm @%s/tape.ppm null\n", double(x), 0.0, double(z),
                            double(ground_heading(tx / chord, tz / chord)), dir, dir);
         }
     }
