@@ -172,8 +172,13 @@ TEST_F(SceneGl, SceneLeavesItsStateAndCountsFromZero)
 
 TEST_F(SceneGl, StatueCoversItsPixels)
 {
-    ASSERT_GT(g_statues.count, g_file_statues_start);
-    Statue *s = static_cast<Statue *>(grow_array_at(&g_statues, g_file_statues_start));
+    // The first hay bale of the file (the stakes before it are thin).
+    Statue *s = nullptr;
+    for (int32_t i = g_file_statues_start; i < g_statues.count && !s; i++) {
+        Statue *t = static_cast<Statue *>(grow_array_at(&g_statues, i));
+        s = t->shape ? t : nullptr;
+    }
+    ASSERT_NE(s, nullptr);
     ASSERT_NE(s->model, nullptr);
     ASSERT_NE(s->texture, 0u);
     // The camera 12 ft from the object, level with its middle, looking at it.
