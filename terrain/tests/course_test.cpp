@@ -618,3 +618,46 @@ TEST_F(CourseTest, SecondTrackHasItsOwnGroundAndSky)
     EXPECT_NE(digest_hex(member_text("@sandhollow/sky-n.ppm")), digest_hex(member_text("@sky-n.ppm")));
     EXPECT_NE(lighting.substr(0, lighting.find('\n')), member_text("@cedarcreek/lighting").substr(0, 30));
 }
+
+// The title picture: the bike and rider drawn from the game's models (the
+// black of the tyres and the bike's red in the middle right of the
+// picture, where the painted ground has neither), and a track that winds
+// without a step from one column to the next.
+TEST_F(CourseTest, TitleShowsTheRiderAndASmoothTrack)
+{
+    uint8_t *px = nullptr;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(tex_load_image("@title.png", &px, &w, &h));
+    ASSERT_EQ(w, 1024);
+    ASSERT_EQ(h, 512);
+    auto at = [&](int x, int y) { return px + (size_t(y) * size_t(w) + size_t(x)) * 4; };
+    int tyre = 0, red = 0;
+    for (int y = 100; y < 420; y++)
+        for (int x = 520; x < 900; x++) {
+            const uint8_t *p = at(x, y);
+            tyre += p[0] < 40 && p[1] < 40 && p[2] < 40;
+            red += p[0] > 150 && p[1] < 60 && p[2] < 60;
+        }
+    EXPECT_GT(tyre, 3000);
+    EXPECT_GT(red, 1000);
+    // The track's middle in each column clear of the bike: the mean row of
+    // its brown pixels below the far hills.
+    float last = -1;
+    for (int x = 0; x < w; x++) {
+        if (x >= 560 && x < 880)
+            continue;
+        float sum = 0;
+        int n = 0;
+        for (int y = 330; y < h; y++) {
+            const uint8_t *p = at(x, y);
+            if (p[0] > p[1] + 25 && p[1] > p[2] + 15)
+                sum += float(y), n++;
+        }
+        ASSERT_GT(n, 10) << "column " << x;
+        const float mid = sum / float(n);
+        if (last >= 0 && x != 880) {
+            EXPECT_LT(std::fabs(mid - last), 3.0f) << "column " << x;
+        }
+        last = mid;
+    }
+}

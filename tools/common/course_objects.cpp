@@ -384,11 +384,10 @@ int write_sprites(const char *track)
 int course_write_objects(const char *track, const char *root, const char *track_dir)
 {
     const CourseLoop *l = course_loop();
-    Picture roost, title;
+    Picture roost;
     pic_roost(&roost, COURSE_PICTURE_SEED + 4);
-    pic_title(&title);
     return write_start_gate(root) && write_hay_bale(track) && write_tape(track) && write_sprites(track) &&
-           write_picture(root, "roost.png", roost) && write_picture(root, "title.png", title) &&
+           write_picture(root, "roost.png", roost) &&
            terrain_gen_write_text(track, "flaggers", flaggers_text(l, track_dir).c_str()) &&
            terrain_gen_write_text(track, "billboards", billboards_text(l, track_dir).c_str()) &&
            terrain_gen_write_text(track, "statues", statues_text(l, track_dir).c_str()) &&
