@@ -451,8 +451,9 @@ TEST_P(TrackFilesTest, ObjectsStandClearOfTheTrack)
     EXPECT_NEAR(hi[2], 2.6f, 0.01f);
 }
 
-// From an eye at a rider's height every 20 ft around the lap, and from
-// every trackside camera, looking any way, no point of the terrain's edge
+// From an eye at a rider's height every 20 ft around the lap, on the
+// course and 35 ft to either side of it, and from every trackside camera,
+// looking any way, no point of the terrain's edge
 // is in sight: the far plane or higher ground hides each one. The rim's
 // slope also stops a rider who leaves the course: no cliff anywhere.
 TEST_P(TrackFilesTest, TerrainEdgeIsOutOfSightFromTheCourse)
@@ -470,9 +471,17 @@ TEST_P(TrackFilesTest, TerrainEdgeIsOutOfSightFromTheCourse)
     struct Eye {
         float x, y, z;
     };
+    // On the course and on its run-off 35 ft to either side.
     std::vector<Eye> eyes;
-    for (const auto &p : gate_line(gates, 20))
-        eyes.push_back({p[0], terrain_height_at(t, p[0], p[1]) + 6, p[1]});
+    const std::vector<std::array<float, 2>> line = gate_line(gates, 20);
+    for (size_t i = 0; i < line.size(); i++) {
+        const auto &p = line[i], &n = line[(i + 1) % line.size()];
+        const float dx = n[0] - p[0], dz = n[1] - p[1], len = std::hypot(dx, dz);
+        for (float side : {0.0f, 35.0f, -35.0f}) {
+            const float x = p[0] + dz / len * side, z = p[1] - dx / len * side;
+            eyes.push_back({x, terrain_height_at(t, x, z) + 6, z});
+        }
+    }
     // The trackside cameras: "addcamera x y z" with y above the ground.
     const std::string cameras = member_text(file("cameras").c_str());
     for (size_t at = cameras.find("addcamera"); at != std::string::npos; at = cameras.find("addcamera", at + 1)) {
