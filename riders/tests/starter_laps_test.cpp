@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -95,7 +96,10 @@ TEST_P(StarterLapsTest, SkillsAreOrderedAndTheExpertIsCloseToTheFastest)
     EXPECT_LE(lap[2], 1.15f * fastest);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tracks, StarterLapsTest, testing::Values("cedarcreek", "sandhollow"));
+// One track under the sanitizers, for time.
+INSTANTIATE_TEST_SUITE_P(Tracks, StarterLapsTest,
+                         testing::ValuesIn(RIDE_SANITIZED ? std::vector<const char *>{"cedarcreek"}
+                                                          : std::vector<const char *>{"cedarcreek", "sandhollow"}));
 
 }  // namespace
 
