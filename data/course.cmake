@@ -1,29 +1,30 @@
-# The raceable starter track "cedarcreek" (rvcourse writes it,
-# deterministically): its own files go into the folder "cedarcreek", the
-# pictures, models and shapes it names from the data root (tile pictures,
-# sky, start gate, roost) into the archive's root. Included by
-# data/CMakeLists.txt before the archive is packed.
-set(RV_COURSE_NAME cedarcreek)
-set(RV_COURSE_DIR ${CMAKE_CURRENT_BINARY_DIR}/course/${RV_COURSE_NAME})
-set(RV_COURSE_ROOT ${CMAKE_CURRENT_BINARY_DIR}/course/root)
-set(RV_COURSE_STAMP ${CMAKE_CURRENT_BINARY_DIR}/course/${RV_COURSE_NAME}.stamp)
+# The raceable starter tracks "cedarcreek" and "sandhollow" (rvcourse
+# writes each, deterministically): a track's own files go into its folder,
+# the pictures, models and shapes it names from the data root (tile
+# pictures, the default sky, start gate, roost) into the archive's root.
+# Included by data/CMakeLists.txt before the archive is packed.
+set(RV_COURSE_NAMES cedarcreek sandhollow)
+set(RV_COURSE_NAME cedarcreek)  # the track the module tests ride
+foreach(course ${RV_COURSE_NAMES})
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/course/${course})
+  set(root ${CMAKE_CURRENT_BINARY_DIR}/course/root-${course})
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/course/${course}.stamp)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${dir} ${root}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir} ${root}
+    COMMAND rvcourse ${dir} ${root}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS rvcourse
+    COMMENT "Writing the track ${course}"
+    VERBATIM)
+  list(APPEND RV_STARTER_COMMANDS
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${dir} ${RV_STARTER_DIR}/${course}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${root} ${RV_STARTER_DIR})
+  list(APPEND RV_STARTER_DEPENDS ${stamp})
+endforeach()
 
-add_custom_command(
-  OUTPUT ${RV_COURSE_STAMP}
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${RV_COURSE_DIR} ${RV_COURSE_ROOT}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${RV_COURSE_DIR} ${RV_COURSE_ROOT}
-  COMMAND rvcourse ${RV_COURSE_DIR} ${RV_COURSE_ROOT}
-  COMMAND ${CMAKE_COMMAND} -E touch ${RV_COURSE_STAMP}
-  DEPENDS rvcourse
-  COMMENT "Writing the track cedarcreek"
-  VERBATIM)
-
-list(APPEND RV_STARTER_COMMANDS
-  COMMAND ${CMAKE_COMMAND} -E copy_directory ${RV_COURSE_DIR} ${RV_STARTER_DIR}/${RV_COURSE_NAME}
-  COMMAND ${CMAKE_COMMAND} -E copy_directory ${RV_COURSE_ROOT} ${RV_STARTER_DIR})
-list(APPEND RV_STARTER_DEPENDS ${RV_COURSE_STAMP})
-
-# The terrain tests read the track from the built archive.
+# The terrain tests read the tracks from the built archive.
 if(TARGET rv_terrain_tests)
   add_dependencies(rv_terrain_tests rv_game_data)
 endif()

@@ -436,19 +436,60 @@ void add_ball(MeshPart *m, int bone, float x, float y, float z, float rx, float 
     mesh_ellipsoid(m, c, r, 12);
 }
 
+// A gloved fist at the end of a forearm along x (sign x = side), the
+// knuckles forward: the palm and back of the hand, four curled fingers
+// side by side, the thumb over them and the glove's cuff round the wrist.
+void add_glove(MeshPart *m, int bone, float x, const float *uv)
+{
+    m->bone[0] = bone, m->bone[1] = -1, m->w = 1;
+    region(m, uv);
+    const float wrist[3] = {x * 2.44f, 0.875f, 0.01f}, cuff[3] = {x * 2.6f, 0.875f, 0.01f};
+    mesh_tube(m, wrist, cuff, 0.15f, 0.14f, 16);
+    const float palm[3] = {x * 2.72f, 0.875f, 0.01f}, pr[3] = {0.16f, 0.13f, 0.09f};
+    mesh_ellipsoid(m, palm, pr, 16);
+    for (int f = 0; f < 4; f++) {
+        // Curled: a short roll each, down and back under the palm.
+        const float zf = -0.075f + 0.05f * float(f);
+        const float k0[3] = {x * 2.84f, 0.9f, zf}, k1[3] = {x * 2.9f, 0.8f, zf}, k2[3] = {x * 2.82f, 0.73f, zf};
+        mesh_tube(m, k0, k1, 0.032f, 0.03f, 8);
+        mesh_tube(m, k1, k2, 0.03f, 0.027f, 8);
+        const float tip[3] = {k2[0], k2[1], k2[2]}, tr[3] = {0.028f, 0.028f, 0.026f};
+        mesh_ellipsoid(m, tip, tr, 8);
+    }
+    const float t0[3] = {x * 2.66f, 0.95f, -0.1f}, t1[3] = {x * 2.82f, 0.98f, -0.12f};
+    mesh_tube(m, t0, t1, 0.038f, 0.032f, 8);
+}
+
 Model *make_body(int first_person)
 {
     std::vector<MeshPart> parts(1);
     MeshPart &m = parts[0];
     mesh_part_init(&m, 1, 1, 1, 10);
+    // The first-person figure is seen from a foot or two: rounder limbs.
+    const int seg = first_person ? 20 : 12;
     for (int s = 0; s < 2; s++) {
         const float x = s ? 1.0f : -1.0f;
         // Arms: shoulder to elbow to wrist, glove at the hand.
         const float sh[3] = {x * 0.556f, 0.875f, 0.01f}, el[3] = {x * 1.456f, 0.875f, 0.01f};
         const float wr[3] = {x * 2.48f, 0.875f, 0.01f};
-        limb(&m, B_LUPPER + s, B_LFORE + s, sh, el, 0.19f, 0.15f, UV_JERSEY);
-        limb(&m, B_LFORE + s, -1, el, wr, 0.15f, 0.12f, UV_JERSEY);
-        add_ball(&m, B_LFORE + s, x * 2.55f, 0.875f, 0.01f, 0.13f, 0.1f, 0.1f, UV_GLOVES);
+        if (first_person) {
+            // Sleeves that swell over the forearm's muscle, an elbow pad,
+            // and a fist in the glove.
+            m.bone[0] = B_LUPPER + s, m.bone[1] = B_LFORE + s;
+            region(&m, UV_JERSEY);
+            mesh_tube(&m, sh, el, 0.2f, 0.16f, seg, blend_end);
+            m.bone[1] = -1;
+            const float mid[3] = {x * 1.85f, 0.875f, 0.01f};
+            m.bone[0] = B_LFORE + s;
+            mesh_tube(&m, el, mid, 0.16f, 0.165f, seg);
+            mesh_tube(&m, mid, wr, 0.165f, 0.12f, seg);
+            add_ball(&m, B_LFORE + s, x * 1.47f, 0.875f, 0.05f, 0.17f, 0.17f, 0.14f, UV_BOOTS);
+            add_glove(&m, B_LFORE + s, x, UV_GLOVES);
+        } else {
+            limb(&m, B_LUPPER + s, B_LFORE + s, sh, el, 0.19f, 0.15f, UV_JERSEY);
+            limb(&m, B_LFORE + s, -1, el, wr, 0.15f, 0.12f, UV_JERSEY);
+            add_ball(&m, B_LFORE + s, x * 2.55f, 0.875f, 0.01f, 0.13f, 0.1f, 0.1f, UV_GLOVES);
+        }
         // Legs: hip to knee to ankle, boot at the foot.
         const float hp[3] = {x * 0.269f, -0.75f, 0.01f}, kn[3] = {x * 0.269f, -2.208f, 0.01f};
         const float an[3] = {x * 0.269f, -3.75f, 0.01f};
@@ -497,11 +538,12 @@ Model *make_head()
     parts[0].uv_box[2] = 1, parts[0].uv_box[3] = 0.75f;
     const float shell[3] = {0, 0.45f, 0.05f}, r[3] = {0.4f, 0.44f, 0.48f};
     mesh_ellipsoid(&parts[0], shell, r, 20);
-    // Peak over the eyes and the chin guard.
-    const float peak[3] = {0, 0.78f, -0.55f}, ph[3] = {0.3f, 0.02f, 0.22f};
+    // Peak over the eyes and the chin guard, each set into the shell by a
+    // few hundredths of a foot so no gap shows between them.
+    const float peak[3] = {0, 0.7f, -0.28f}, ph[3] = {0.24f, 0.02f, 0.22f};
     mesh_box(&parts[0], peak, ph, -0.3f);
-    const float chin[3] = {0, 0.18f, -0.42f}, ch[3] = {0.22f, 0.12f, 0.14f};
-    mesh_box(&parts[0], chin, ch, 0.5f);
+    const float chin[3] = {0, 0.2f, -0.34f}, ch[3] = {0.24f, 0.1f, 0.12f};
+    mesh_box(&parts[0], chin, ch, 0.3f);
     // Goggles: strap and lens.
     mesh_part_init(&parts[1], 0.1f, 0.1f, 0.1f, 10);
     parts[1].uv_box[1] = 0.75f, parts[1].uv_box[2] = 0.5f, parts[1].uv_box[3] = 1;

@@ -1,4 +1,5 @@
-// rvcourse: writes the raceable starter track "cedarcreek".
+// rvcourse: writes one of the raceable starter tracks ("cedarcreek",
+// "sandhollow"), the one the track folder's last name names.
 //
 //   rvcourse <track folder> <root folder>
 //
@@ -21,6 +22,10 @@ int main(int argc, char **argv)
         track.pop_back();
     const size_t slash = track.rfind('/');
     const std::string dir = slash == std::string::npos ? track : track.substr(slash + 1);
+    if (!course_select(dir.c_str())) {
+        fprintf(stderr, "rvcourse: no track is called '%s'\n", dir.c_str());
+        return 2;
+    }
     if (!course_write_ground(track.c_str(), argv[2]) || !course_write_sky(track.c_str(), argv[2], dir.c_str()) ||
         !course_write_objects(track.c_str(), argv[2], dir.c_str()) || !course_write_track(track.c_str())) {
         fprintf(stderr, "rvcourse: could not write the track into '%s'\n", track.c_str());

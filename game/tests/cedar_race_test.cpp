@@ -187,7 +187,7 @@ TEST_F(CedarRace, SameEventSameStates)
 // robots leaving the gate together, into each other and the ground.
 TEST_F(CedarRace, FastCollisionPassSameStates)
 {
-    const int32_t ticks = 128 * 16;
+    const int32_t ticks = 128 * 24;
     std::vector<uint64_t> plain, fast;
     g_collide_plain = 1;
     race(777, ticks, &plain, 31, 1);

@@ -174,8 +174,13 @@ TEST_F(SceneGl, SceneLeavesItsStateAndCountsFromZero)
 
 TEST_F(SceneGl, StatueCoversItsPixels)
 {
-    ASSERT_GT(g_statues.count, g_file_statues_start);
-    Statue *s = static_cast<Statue *>(grow_array_at(&g_statues, g_file_statues_start));
+    // The first hay bale of the file (the stakes before it are thin).
+    Statue *s = nullptr;
+    for (int32_t i = g_file_statues_start; i < g_statues.count && !s; i++) {
+        Statue *t = static_cast<Statue *>(grow_array_at(&g_statues, i));
+        s = t->shape ? t : nullptr;
+    }
+    ASSERT_NE(s, nullptr);
     ASSERT_NE(s->model, nullptr);
     ASSERT_NE(s->texture, 0u);
     // The camera 12 ft from the object, level with its middle, looking at it.
@@ -371,3 +376,57 @@ TEST_F(SceneGl, TracksideSwitchShowsTheRiderAndTheChequeredBox)
 }
 
 }  // namespace
+
+// Both starter tracks from the chase camera behind a robot at the start,
+// half way round the lap and at the gate farthest from the start, saved as
+// scene_<track>_<place>.png: land all round under the sky, the course in
+// front of the camera.
+TEST_F(SceneGl, StarterTracksFromTheChaseCamera)
+{
+    for (const char *track : {"cedarcreek", "sandhollow"}) {
+        SCOPED_TRACE(track);
+        race_free_riders();
+        race_free_track();
+        g_track_choice_index = track_list_find(track);
+        ASSERT_GE(g_track_choice_index, 0);
+        g_tick = 0;
+        race_reset(g_lineup, 0, 0, 0, 3, 1);
+        ASSERT_TRUE(race_track_loaded());
+        ASSERT_GT(g_timing_gate_count, 4);
+        int32_t farthest = 0;
+        auto away = [](int32_t g) {
+            return std::hypot(g_timing_gates[g].x - g_start_positions[0][0], g_timing_gates[g].z - g_start_positions[0][2]);
+        };
+        for (int32_t g = 0; g < g_timing_gate_count; g++)
+            farthest = away(g) > away(farthest) ? g : farthest;
+        const struct { const char *name; int32_t gate; } places[3] = {
+            {"start", -1}, {"midlap", g_timing_gate_count / 2}, {"farthest", farthest}};
+        for (const auto &p : places) {
+            float x = g_start_positions[0][0], z = g_start_positions[0][2], heading = g_start_angles[0];
+            if (p.gate >= 0) {
+                const TimingGate &g = g_timing_gates[p.gate];
+                x = g.x, z = g.z, heading = std::atan2(-g.dir_x, -g.dir_z);
+            }
+            ASSERT_EQ(race_harness_place(g_riders[0], x, z, heading), 1);
+            g_viewed_slot = 0;
+            // Viewed as the player's own rider: the camera behind him.
+            const int32_t kind = g_rider_slot_kind[0];
+            g_rider_slot_kind[0] = SLOT_LOCAL;
+            render_chase_view();
+            g_rider_slot_kind[0] = kind;
+            const std::vector<uint8_t> f = read_frame();
+            save((std::string("scene_") + track + "_" + p.name + ".png").c_str(), f);
+            // Sky at the top, ground below it at the sides and in the middle.
+            const Rgb sky = pixel(f, W / 2, 3);
+            for (int x : {5, W / 2, W - 5}) {
+                const Rgb low = pixel(f, x, H * 3 / 4);
+                EXPECT_GT(abs(sky.r - low.r) + abs(sky.g - low.g) + abs(sky.b - low.b), 40) << p.name << " " << x;
+            }
+        }
+    }
+    race_free_riders();
+    race_free_track();
+    g_track_choice_index = track_list_find("cedarcreek");
+    g_tick = 0;
+    race_reset(g_lineup, 0, 0, 0, 3, 1);
+}

@@ -63,44 +63,47 @@ float lap_length()
     return len;
 }
 
-// Tick bound of a lap: its length at 15 ft/s, half the novice lines' top
-// speed (they ride about 28 ft/s on average, slower through the whoops,
+// Tick bound of a lap: its length at 15 ft/s, a third of the novice lines'
+// top speed (they ride about 35 ft/s on average, slower through the whoops,
 // rollers and hairpin), plus a tenth for the start section.
 int32_t lap_bound_ticks() { return int32_t(lap_length() * 1.1f / 15 / TICK_DT); }
 
-// The archive's lines files are what the teacher makes from the track,
-// byte for byte: the starter lines are made, not copied, and the same
-// every time.
+// The archive's lines files are what the teacher makes from each starter
+// track, byte for byte: the starter lines are made, not copied, and the
+// same every time.
 TEST(CedarcreekLines, ArchiveHoldsWhatTheTeacherMakes)
 {
     riders_init();
     physics_world_open();
     ASSERT_TRUE(rvtest_install_built_archive());
     riders_install_track_hooks();
-    g_track_dir = "cedarcreek";
-    ASSERT_EQ(track_load(), 1);
-    float h = starter_frame_height();
-    for (int32_t skill = 0; skill < 3; skill++) {
-        SCOPED_TRACE(skill);
-        ASSERT_EQ(starter_lines_teach(skill, h), 1);
-        const std::string path = rvtest_dir() + "taught";
-        Stream *s = stream_open(path.c_str(), "wb");
-        ASSERT_NE(s, nullptr);
-        EXPECT_EQ(lines_write(s), 1);
-        EXPECT_EQ(stream_close(s), 1);
-        std::string member = std::string("@cedarcreek/") + g_lines_file_names[skill], shipped;
-        s = stream_open(member.c_str(), "rb");
-        ASSERT_NE(s, nullptr);
-        char piece[65536];
-        int32_t n;
-        while ((n = stream_read(s, piece, sizeof piece)) > 0)
-            shipped.append(piece, size_t(n));
-        stream_close(s);
-        std::vector<uint8_t> taught = rvtest_read_file(path);
-        EXPECT_EQ(std::string(taught.begin(), taught.end()) == shipped, true);
-        EXPECT_GT(shipped.size(), 100000u);
+    for (const char *track : {"cedarcreek", "sandhollow"}) {
+        SCOPED_TRACE(track);
+        g_track_dir = track;
+        ASSERT_EQ(track_load(), 1);
+        float h = starter_frame_height();
+        for (int32_t skill = 0; skill < 3; skill++) {
+            SCOPED_TRACE(skill);
+            ASSERT_EQ(starter_lines_teach(skill, h), 1);
+            const std::string path = rvtest_dir() + "taught";
+            Stream *s = stream_open(path.c_str(), "wb");
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(lines_write(s), 1);
+            EXPECT_EQ(stream_close(s), 1);
+            std::string member = std::string("@") + track + "/" + g_lines_file_names[skill], shipped;
+            s = stream_open(member.c_str(), "rb");
+            ASSERT_NE(s, nullptr);
+            char piece[65536];
+            int32_t n;
+            while ((n = stream_read(s, piece, sizeof piece)) > 0)
+                shipped.append(piece, size_t(n));
+            stream_close(s);
+            std::vector<uint8_t> taught = rvtest_read_file(path);
+            EXPECT_EQ(std::string(taught.begin(), taught.end()) == shipped, true);
+            EXPECT_GT(shipped.size(), 100000u);
+        }
+        track_free();
     }
-    track_free();
     g_track_dir = nullptr;
     physics_world_close();
     riders_shutdown();

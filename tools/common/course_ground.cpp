@@ -1,4 +1,4 @@
-// The ground of "cedarcreek": heights along the centre line, the tile map
+// The ground of the current track: heights along the centre line, the tile map
 // with transition tiles where two ground types meet, the tile pictures and
 // "tileinfo", and the light baked by the terrain code.
 //
@@ -6,7 +6,9 @@
 // among the leading plain tiles), then for each pair of types that meet the
 // fourteen transition tiles "a-b-NNNN", whose corner digits (lower x lower z,
 // higher x lower z, lower x higher z, higher x higher z) say which corners
-// show b. The pictures sit at the archive's root so the names carry no folder.
+// show b, and last three more pictures of each plain type ("a_2".."a_4"),
+// which join any other picture of it. The pictures sit at the archive's root
+// so the names carry no folder.
 #include "tools/common/course.h"
 
 #include "files/files.h"
@@ -18,39 +20,21 @@
 #include <cstring>
 #include <string>
 
-const float COURSE_SUN[3] = {-0.55f, 0.42f, 0.62f};  // low, from the south-west: long shadows
-const float COURSE_SUN_COLOR[3] = {1.0f, 0.94f, 0.82f};
-const float COURSE_AMBIENT[3] = {0.44f, 0.46f, 0.52f};
-
 namespace {
 
-struct GroundLook {
-    const char *name;      // tile base name
-    uint8_t base[3];
-    int grain;
-    const char *physics;   // tileinfo lines before "addtile"
-};
-const GroundLook k_looks[COURSE_GROUND_COUNT] = {
-    {"cc_grass", {74, 112, 52}, 18,
-     "friction 0.8 4\nfriction 0.6 40\nroll_resist 8 25 1\nroost count=6 r=70 g=110 b=40 size=0.2 fade_a=-256\n"
-     "erode_depth 0.5\n"},
-    {"cc_loam", {98, 74, 54}, 12,
-     "friction 1.05 4\nfriction 0.9 40\nroll_resist 6 18 1\nroost count=14 r=95 g=72 b=52 fade_a=-256\n"
-     "erode_depth 1.4\n"},
-    {"cc_dirt", {134, 102, 72}, 14,
-     "friction 1.0 4\nfriction 0.85 40\nroll_resist 5 15 1\nroost count=12 r=120 g=90 b=60 fade_a=-256\n"
-     "erode_depth 1\n"},
-    {"cc_mud", {72, 56, 44}, 8,
-     "friction 0.6 4\nfriction 0.45 30\nroll_resist 12 40 1\nroost splash=1 count=20 r=80 g=60 b=40 drag=1 "
-     "fade_a=-256\nerode_depth 2\n"},
-};
 // Plain tiles in tile order.
 const CourseGround k_plain_order[COURSE_GROUND_COUNT] = {COURSE_DIRT, COURSE_LOAM, COURSE_GRASS, COURSE_MUD};
 // Pairs that meet: (a, b) with b of higher priority.
 const CourseGround k_pairs[][2] = {
     {COURSE_GRASS, COURSE_LOAM}, {COURSE_GRASS, COURSE_DIRT}, {COURSE_LOAM, COURSE_DIRT}, {COURSE_DIRT, COURSE_MUD}};
 constexpr int PAIR_COUNT = int(sizeof k_pairs / sizeof k_pairs[0]);
-constexpr int32_t TILE_SIDE = 64;
+constexpr int32_t TILE_SIDE = 128;
+// Each plain ground has this many pictures, picked per cell by a hash, so
+// the ground near the camera shows no square repeating every cell.
+constexpr int VARIANTS = 4;
+constexpr int32_t TRANSITION_TILES = PAIR_COUNT * 14;
+
+const CourseLook &look_of(CourseGround g) { return course_def()->looks[g]; }
 
 int pair_index(CourseGround a, CourseGround b)
 {
@@ -78,15 +62,28 @@ float tile_noise(int32_t x, int32_t y, int32_t cells, uint32_t seed)
     return top + (bottom - top) * sv;
 }
 
-void ground_texel(CourseGround g, int32_t x, int32_t y, uint8_t out[3])
+// A texel of ground g's picture number variant. Along the shown border of
+// the tile (1/16 in from each side) every picture has the same, faint,
+// coarse noise, so any two cells join; inside, a few texels in, each has
+// its own stronger noise, so no pattern repeats cell after cell. The grain
+// and the specks differ everywhere.
+void ground_texel(CourseGround g, int variant, int32_t x, int32_t y, uint8_t out[3])
 {
-    const GroundLook &look = k_looks[g];
-    const uint32_t seed = COURSE_SEED + 100 + uint32_t(g);
-    const float coarse = tile_noise(x, y, 8, seed) - 0.5f;
-    const int fine = int(terrain_gen_hash(x, y, seed) % uint32_t(2 * look.grain + 1)) - look.grain;
+    const CourseLook &look = look_of(g);
+    const uint32_t seed = course_def()->seed + 100 + uint32_t(g);
+    const uint32_t own = seed + 1000 * uint32_t(variant + 1);
+    const float shared = 0.3f * (tile_noise(x, y, 8, seed) - 0.5f);
+    const float mine = 0.5f * (tile_noise(x, y, 4, own) - 0.5f) + 0.4f * (tile_noise(x, y, 16, own + 3) - 0.5f) +
+                       0.3f * (tile_noise(x, y, 32, own + 5) - 0.5f);
+    const float border = float(TILE_SIDE) / 16;
+    const float in_x = fminf(float(x) + 0.5f - border, float(TILE_SIDE) - border - float(x) - 0.5f);
+    const float in_y = fminf(float(y) + 0.5f - border, float(TILE_SIDE) - border - float(y) - 0.5f);
+    const float w = terrain_gen_smoothstep(0, 6, fminf(in_x, in_y));
+    const float coarse = shared + (mine - shared) * w;
+    const int fine = int(terrain_gen_hash(x, y, own) % uint32_t(2 * look.grain + 1)) - look.grain;
     // Grass carries darker blades, dirt a few light stones.
     int extra = 0;
-    const uint32_t speck = terrain_gen_hash(x, y, seed + 7) % 97;
+    const uint32_t speck = terrain_gen_hash(x, y, own + 7) % 97;
     if (g == COURSE_GRASS && speck < 9)
         extra = -22;
     if ((g == COURSE_DIRT || g == COURSE_LOAM) && speck < 2)
@@ -98,15 +95,15 @@ void ground_texel(CourseGround g, int32_t x, int32_t y, uint8_t out[3])
 }
 
 // A picture of a (corners clear) blending into b (corners set) with a
-// ragged edge; corners 0 is plain a.
-void tile_picture(CourseGround a, CourseGround b, int corners, uint8_t *pixels)
+// ragged edge; corners 0 is plain a, in its picture number variant.
+void tile_picture(CourseGround a, CourseGround b, int corners, int variant, uint8_t *pixels)
 {
     const float f8 = (corners >> 3) & 1, f4 = (corners >> 2) & 1, f2 = (corners >> 1) & 1, f1 = corners & 1;
     for (int32_t y = 0; y < TILE_SIDE; y++)
         for (int32_t x = 0; x < TILE_SIDE; x++) {
             uint8_t ca[3], cb[3];
-            ground_texel(a, x, y, ca);
-            ground_texel(b, x, y, cb);
+            ground_texel(a, variant, x, y, ca);
+            ground_texel(b, 0, x, y, cb);
             // The ground shows the middle 7/8 of a tile: corners sit there.
             float u = ((float(x) + 0.5f) / TILE_SIDE - 0.0625f) / 0.875f;
             float v = ((float(y) + 0.5f) / TILE_SIDE - 0.0625f) / 0.875f;
@@ -115,7 +112,7 @@ void tile_picture(CourseGround a, CourseGround b, int corners, uint8_t *pixels)
             const float w = f8 * (1 - u) * (1 - v) + f4 * u * (1 - v) + f2 * (1 - u) * v + f1 * u * v;
             // Ragged inside the tile, exact at its edges so neighbours meet.
             const float edge = 16 * u * (1 - u) * v * (1 - v);
-            const float n = (tile_noise(x, y, 16, COURSE_SEED + 200) - 0.5f) * 0.7f * (edge > 1 ? 1 : edge);
+            const float n = (tile_noise(x, y, 16, course_def()->seed + 200) - 0.5f) * 0.7f * (edge > 1 ? 1 : edge);
             float m = (w + n - 0.35f) / 0.3f;
             m = corners == 0 ? 0 : (m < 0 ? 0 : (m > 1 ? 1 : m));
             for (int c = 0; c < 3; c++)
@@ -123,15 +120,29 @@ void tile_picture(CourseGround a, CourseGround b, int corners, uint8_t *pixels)
         }
 }
 
+// Tiles: the plain grounds, the transitions, then the further pictures of
+// each plain ground (variant 1.. of plain tile p at COURSE_GROUND_COUNT +
+// TRANSITION_TILES + p * (VARIANTS - 1) + variant - 1).
+int32_t variant_tile(int32_t plain, int variant)
+{
+    return variant == 0 ? plain : COURSE_GROUND_COUNT + TRANSITION_TILES + plain * (VARIANTS - 1) + variant - 1;
+}
+
 std::string tile_name(int32_t tile)
 {
     if (tile < COURSE_GROUND_COUNT)
-        return std::string(k_looks[k_plain_order[tile]].name) + ".ppm";
+        return std::string(look_of(k_plain_order[tile]).name) + ".ppm";
+    if (tile >= COURSE_GROUND_COUNT + TRANSITION_TILES) {
+        const int32_t v = tile - COURSE_GROUND_COUNT - TRANSITION_TILES;
+        char suffix[16];
+        snprintf(suffix, sizeof suffix, "_%d.ppm", v % (VARIANTS - 1) + 2);
+        return std::string(look_of(k_plain_order[v / (VARIANTS - 1)]).name) + suffix;
+    }
     const int pair = (tile - COURSE_GROUND_COUNT) / 14, corners = (tile - COURSE_GROUND_COUNT) % 14 + 1;
     char digits[8];
     snprintf(digits, sizeof digits, "%d%d%d%d", (corners >> 3) & 1, (corners >> 2) & 1, (corners >> 1) & 1,
              corners & 1);
-    return std::string(k_looks[k_pairs[pair][0]].name) + "-" + k_looks[k_pairs[pair][1]].name + "-" + digits + ".ppm";
+    return std::string(look_of(k_pairs[pair][0]).name) + "-" + look_of(k_pairs[pair][1]).name + "-" + digits + ".ppm";
 }
 
 // The ground a transition tile rides like: the type holding most corners.
@@ -139,6 +150,8 @@ CourseGround tile_physics(int32_t tile)
 {
     if (tile < COURSE_GROUND_COUNT)
         return k_plain_order[tile];
+    if (tile >= COURSE_GROUND_COUNT + TRANSITION_TILES)
+        return k_plain_order[(tile - COURSE_GROUND_COUNT - TRANSITION_TILES) / (VARIANTS - 1)];
     const int pair = (tile - COURSE_GROUND_COUNT) / 14, corners = (tile - COURSE_GROUND_COUNT) % 14 + 1;
     const int set = ((corners >> 3) & 1) + ((corners >> 2) & 1) + ((corners >> 1) & 1) + (corners & 1);
     return k_pairs[pair][set > 2 ? 1 : 0];
@@ -170,7 +183,8 @@ void make_tile_map(Terrain *t, const CourseLoop *loop)
                 for (int dx = -1; dx <= 1; dx++)
                     if (type_at(tx + dx, tz + dz) > over)
                         over = type_at(tx + dx, tz + dz);
-            int32_t tile = course_plain_tile(own);
+            const int variant = int(terrain_gen_hash(tx, tz, course_def()->seed + 400) % VARIANTS);
+            int32_t tile = variant_tile(course_plain_tile(own), variant);
             const int pair = over == own ? -1 : pair_index(own, over);
             if (pair >= 0) {
                 int corners = 0;
@@ -217,7 +231,7 @@ int write_map(const char *track, const Terrain *t)
 
 }  // namespace
 
-int32_t course_tile_count() { return COURSE_GROUND_COUNT + PAIR_COUNT * 14; }
+int32_t course_tile_count() { return COURSE_GROUND_COUNT + TRANSITION_TILES + COURSE_GROUND_COUNT * (VARIANTS - 1); }
 
 int32_t course_plain_tile(CourseGround g)
 {
@@ -236,9 +250,10 @@ int course_make_terrain(Terrain *t, uint16_t **samples)
         for (int32_t x = 0; x < t->n; x++)
             t->heights[size_t(z) * size_t(t->n) + size_t(x)] =
                 course_ground_height(loop, float(x) * t->spacing, float(z) * t->spacing);
-    *samples = terrain_gen_quantise(t, COURSE_MAX_HEIGHT);
+    const CourseDef *d = course_def();
+    *samples = terrain_gen_quantise(t, d->max_height);
     make_tile_map(t, loop);
-    terrain_gen_light(t, COURSE_SUN, COURSE_SUN_COLOR, COURSE_AMBIENT);
+    terrain_gen_light(t, d->sun, d->sun_color, d->ambient);
     return 1;
 }
 
@@ -256,14 +271,18 @@ int course_write_ground(const char *track, const char *root)
     static uint8_t pixels[TILE_SIDE * TILE_SIDE * 3];
     for (int32_t tile = 0; ok && tile < course_tile_count(); tile++) {
         if (tile < COURSE_GROUND_COUNT) {
-            tile_picture(k_plain_order[tile], k_plain_order[tile], 0, pixels);
+            tile_picture(k_plain_order[tile], k_plain_order[tile], 0, 0, pixels);
+        } else if (tile >= COURSE_GROUND_COUNT + TRANSITION_TILES) {
+            const int32_t v = tile - COURSE_GROUND_COUNT - TRANSITION_TILES;
+            const CourseGround g = k_plain_order[v / (VARIANTS - 1)];
+            tile_picture(g, g, 0, v % (VARIANTS - 1) + 1, pixels);
         } else {
             const int pair = (tile - COURSE_GROUND_COUNT) / 14, corners = (tile - COURSE_GROUND_COUNT) % 14 + 1;
-            tile_picture(k_pairs[pair][0], k_pairs[pair][1], corners, pixels);
+            tile_picture(k_pairs[pair][0], k_pairs[pair][1], corners, 0, pixels);
         }
         const std::string name = tile_name(tile);
         ok = terrain_gen_write_pnm(root, name.c_str(), "P6", TILE_SIDE, TILE_SIDE, pixels, sizeof pixels);
-        info += "texture @" + name + "\n" + k_looks[tile_physics(tile)].physics + "addtile\n";
+        info += "texture @" + name + "\n" + look_of(tile_physics(tile)).physics + "addtile\n";
     }
     return ok && terrain_gen_write_text(track, "tileinfo", info.c_str());
 }

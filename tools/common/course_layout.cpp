@@ -1,8 +1,7 @@
-// The centre line of "cedarcreek" and the ground it shapes: a closed spline
-// through fixed points (a start straight, a bermed first turn, a long climb
-// with a step-up and a single, a top straight with a double and a tabletop,
-// a rhythm section, a muddy hairpin, a whoop section and the run back to the
-// start), resampled evenly along its length.
+// The centre line of the current track and the ground it shapes: a closed
+// spline through its fixed points, resampled evenly along its length, with
+// its jumps, rollers and whoops along the bed, berms on the outside of the
+// turns, the start pad, and the hills of the rim around it all.
 #include "tools/common/course.h"
 
 #include "terrain/terrain.h"
@@ -12,48 +11,21 @@
 
 namespace {
 
-// Control points in riding order (ft), the start straight first.
-const float k_points[][2] = {
-    {300, 900}, {520, 900}, {720, 900}, {840, 885}, {915, 820}, {935, 720}, {935, 520}, {935, 300},
-    {920, 190}, {860, 110}, {760, 90},  {560, 90},  {330, 90},  {210, 105}, {140, 175}, {150, 265},
-    {230, 315}, {400, 320}, {600, 320}, {740, 335}, {800, 400}, {770, 480}, {680, 520}, {500, 520},
-    {300, 520}, {200, 550}, {145, 630}, {140, 740}, {160, 835}, {215, 890},
-};
-constexpr int POINT_COUNT = int(sizeof k_points / sizeof k_points[0]);
+constexpr int MAX_POINTS = 64;
 constexpr int SPLINE_STEPS = 256;  // parameter steps per spline segment before resampling
 
-// A profile along the loop: heights at offsets from the arc length of a
-// control point, eased between them. Periodic features (rollers, whoops)
-// repeat a bump instead. Every face can be rolled at walking pace: the
-// steepest, the double's landing, rises 4 ft over 12 ft.
-struct Profile {
-    int point;        // control point the offsets start from
-    float offset;     // ft after it
-    int count;        // points of the profile, 0 for a periodic bump
-    float at[6], h[6];
-    float period, height, length;  // periodic: bump length, its height, the run
-};
-const Profile k_profiles[] = {
-    {5, 30, 4, {0, 22, 70, 110}, {0, 5, 5, 0}, 0, 0, 0},           // step-up on the climb
-    {6, 60, 4, {0, 20, 24, 60}, {0, 4.5f, 4.5f, 0}, 0, 0, 0},      // single
-    {10, 30, 6, {0, 24, 36, 52, 64, 98}, {0, 6, 1, 1, 5, 0}, 0, 0, 0},   // double: take-off, gap, landing
-    {11, 60, 4, {0, 24, 70, 100}, {0, 6, 6, 0}, 0, 0, 0},          // tabletop
-    {16, 40, 0, {}, {}, 26, 3, 156},                               // rhythm section: six rollers
-    {22, 40, 0, {}, {}, 14, 2, 224},                               // whoops
-};
-
-// Mounds standing off the track: centre x, z, height and width in feet.
-const float k_mounds[][4] = {
-    {520, 200, 10, 50}, {560, 700, 14, 70}, {80, 80, 12, 40}, {990, 980, 10, 40}, {60, 980, 9, 40}, {1000, 40, 12, 40},
-};
-
-const TerrainGenHills k_hills = {14, 3.5f, 113, 149, 2.5f, 71, 0.7f, 6, 110, 1.5f, 27, COURSE_SEED, k_mounds, 6};
-
-float hills(float x, float z) { return terrain_gen_hills(&k_hills, x, z); }
+float hills(float x, float z)
+{
+    const CourseDef *d = course_def();
+    const float *h = d->hills;
+    const TerrainGenHills k = {h[0], h[1], h[2], h[3], h[4], h[5], h[6], h[7], h[8], h[9], h[10],
+                               d->seed, d->mounds, d->mound_count};
+    return terrain_gen_hills(&k, x - COURSE_ORIGIN, z - COURSE_ORIGIN);
+}
 
 struct Built {
     CourseLoop loop;
-    float point_s[POINT_COUNT];
+    float point_s[MAX_POINTS];
     float pad_height;
     int ready;
 };
@@ -69,7 +41,9 @@ float profile_height(const Built *b, float s)
 {
     const CourseLoop *l = &b->loop;
     float total = 0;
-    for (const Profile &p : k_profiles) {
+    const CourseDef *d = course_def();
+    for (int k = 0; k < d->profile_count; k++) {
+        const CourseProfile &p = d->profiles[k];
         const float o = wrap_s(l, s - b->point_s[p.point] - p.offset);
         if (p.count == 0) {
             if (o < p.length) {
@@ -124,12 +98,17 @@ float pad_outside(const CourseLoop *l, float x, float z)
 void build(Built *b)
 {
     CourseLoop *l = &b->loop;
+    const CourseDef *d = course_def();
+    const int point_count = d->point_count < MAX_POINTS ? d->point_count : MAX_POINTS;
     // Dense Catmull-Rom samples, with the arc length of each control point.
-    constexpr int DENSE = POINT_COUNT * SPLINE_STEPS;
-    static float px[DENSE + 1], pz[DENSE + 1], arc[DENSE + 1];
-    for (int k = 0; k < POINT_COUNT; k++) {
-        const float *p0 = k_points[(k + POINT_COUNT - 1) % POINT_COUNT], *p1 = k_points[k];
-        const float *p2 = k_points[(k + 1) % POINT_COUNT], *p3 = k_points[(k + 2) % POINT_COUNT];
+    const int DENSE = point_count * SPLINE_STEPS;
+    static float px[MAX_POINTS * SPLINE_STEPS + 1], pz[MAX_POINTS * SPLINE_STEPS + 1], arc[MAX_POINTS * SPLINE_STEPS + 1];
+    float pts[MAX_POINTS][2];
+    for (int k = 0; k < point_count; k++)
+        pts[k][0] = d->points[k][0] + COURSE_ORIGIN, pts[k][1] = d->points[k][1] + COURSE_ORIGIN;
+    for (int k = 0; k < point_count; k++) {
+        const float *p0 = pts[(k + point_count - 1) % point_count], *p1 = pts[k];
+        const float *p2 = pts[(k + 1) % point_count], *p3 = pts[(k + 2) % point_count];
         for (int j = 0; j < SPLINE_STEPS; j++) {
             const float t = float(j) / SPLINE_STEPS, t2 = t * t, t3 = t2 * t;
             auto cr = [&](int c) {
@@ -147,7 +126,7 @@ void build(Built *b)
         arc[i + 1] = arc[i] + hypotf(px[i + 1] - px[i], pz[i + 1] - pz[i]);
     l->length = arc[DENSE];
     l->step = l->length / COURSE_SAMPLES;
-    for (int k = 0; k < POINT_COUNT; k++)
+    for (int k = 0; k < point_count; k++)
         b->point_s[k] = arc[k * SPLINE_STEPS];
     // Even samples along the length.
     int j = 0;
@@ -214,6 +193,8 @@ const Built *built()
 
 const CourseLoop *course_loop() { return &built()->loop; }
 
+void course_forget_loop() { g_built.ready = 0; }
+
 void course_point(const CourseLoop *l, float s, float *x, float *z, float *dx, float *dz)
 {
     s = wrap_s(l, s);
@@ -273,14 +254,36 @@ float course_pad_distance(const CourseLoop *l, float x, float z) { return pad_ou
 int32_t course_feature_arcs(float *arcs, int32_t max)
 {
     const Built *b = built();
+    const CourseDef *d = course_def();
     int32_t n = 0;
-    for (const Profile &p : k_profiles)
+    for (int k = 0; k < d->profile_count; k++)
         if (n < max)
-            arcs[n++] = b->point_s[p.point] + p.offset;
+            arcs[n++] = b->point_s[d->profiles[k].point] + d->profiles[k].offset;
     return n;
 }
 
-float course_point_arc(int32_t k) { return built()->point_s[((k % POINT_COUNT) + POINT_COUNT) % POINT_COUNT]; }
+float course_point_arc(int32_t k)
+{
+    const int32_t count = course_def()->point_count;
+    return built()->point_s[((k % count) + count) % count];
+}
+
+float course_rim_height(float x, float z)
+{
+    // A rounded square measure from the middle (1 at the middle of an
+    // edge), bent by slow noise so the crest meanders: flat over the
+    // layout square, rising to a crest some 150 ft in from the edge, then
+    // falling a little to the edge itself, so the crest hides the edge.
+    const CourseDef *d = course_def();
+    const float c = 0.5f * COURSE_SIDE;
+    const float u = fabsf(x - c) / c, v = fabsf(z - c) / c;
+    const float q = sqrtf(sqrtf(u * u * u * u + v * v * v * v)) +
+                    0.05f * (terrain_gen_noise(x, z, 300.0f, d->seed + 50) - 0.5f);
+    const float crest = d->rim_height * (0.75f + 0.5f * terrain_gen_noise(x, z, 420.0f, d->seed + 51));
+    const float rise = terrain_gen_smoothstep(0.55f, 0.86f, q);
+    const float fall = terrain_gen_smoothstep(0.88f, 1.25f, q);
+    return crest * (rise - 0.4f * fall);
+}
 
 float course_ground_height(const CourseLoop *l, float x, float z)
 {
@@ -289,15 +292,16 @@ float course_ground_height(const CourseLoop *l, float x, float z)
     const float bed = l->bed[n.i] + (l->bed[(n.i + 1) % COURSE_SAMPLES] - l->bed[n.i]) * (n.s / l->step - float(n.i));
     // Berms: the outside of a turn rises with its curvature.
     const float k = l->curvature[n.i];
-    const float berm = 5.0f * terrain_gen_smoothstep(0.006f, 0.022f, fabsf(k));
+    const float berm = course_def()->berm * terrain_gen_smoothstep(0.006f, 0.022f, fabsf(k));
     const float outside = k > 0 ? -n.lateral : n.lateral;
     const float track = bed + berm * terrain_gen_smoothstep(-COURSE_HALF_WIDTH, COURSE_HALF_WIDTH + COURSE_SHOULDER, outside);
-    const float ground = hills(x, z);
+    const float ground = hills(x, z) + course_rim_height(x, z);
     const float w = 1.0f - terrain_gen_smoothstep(COURSE_HALF_WIDTH, COURSE_HALF_WIDTH + COURSE_SHOULDER, n.d);
     float h = ground + (track - ground) * w;
     const float pad = 1.0f - terrain_gen_smoothstep(0, PAD_BLEND, pad_outside(l, x, z));
     h += (b->pad_height - h) * pad;
-    return h < 0 ? 0 : (h > COURSE_MAX_HEIGHT ? COURSE_MAX_HEIGHT : h);
+    const float top = course_def()->max_height;
+    return h < 0 ? 0 : (h > top ? top : h);
 }
 
 CourseGround course_ground_at(const CourseLoop *l, float x, float z)
@@ -308,13 +312,15 @@ CourseGround course_ground_at(const CourseLoop *l, float x, float z)
     const CourseNear n = course_nearest(l, x, z);
     if (n.d > COURSE_DIRT_HALF_WIDTH)
         return COURSE_GRASS;
-    auto within = [&](int p0, float o0, int p1, float o1) {
-        return n.s >= b->point_s[p0] + o0 && n.s < b->point_s[p1] + o1;
+    auto within = [&](const CourseStretch &st) {
+        return n.s >= b->point_s[st.from] + st.from_offset && n.s < b->point_s[st.to] + st.to_offset &&
+               fabsf(n.lateral) < st.half_width;
     };
-    if (within(20, 0, 22, 10) && fabsf(n.lateral) < 12.0f)
-        return COURSE_MUD;  // the hairpin before the whoops holds water
-    if (within(16, 20, 19, 0))
-        return COURSE_LOAM;  // the rhythm section is cut in loam
+    const CourseDef *d = course_def();
+    if (within(d->mud))
+        return COURSE_MUD;
+    if (within(d->loam))
+        return COURSE_LOAM;
     return COURSE_DIRT;
 }
 

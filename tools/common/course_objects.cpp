@@ -1,6 +1,7 @@
-// What stands on "cedarcreek": the start gate pieces (model, steel picture
-// and shape, named from the data root as every start slot's default), a hay
-// bale statue, trees, bushes and a banner, the flag marshals with the
+// What stands on the current track: the start gate pieces (model, steel
+// picture and shape, named from the data root as every start slot's
+// default), tape on stakes along both edges of the course and hay bales on
+// the outside of the turns, trees, bushes and a banner, the flag marshals with the
 // starter and the lap board, the chalk-line decals and the roost clod.
 #include "tools/common/course.h"
 
@@ -10,6 +11,7 @@
 #include "tools/common/stock_shapes.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -129,6 +131,24 @@ int write_hay_bale(const char *track)
     return write_shape(track, "haybale.shp", points);
 }
 
+// A stake with a length of marking tape running from it toward local -z
+// (forward along the statue's heading) to where the next stake stands.
+constexpr float TAPE_SPAN = 16.0f;  // ft between stakes
+int write_tape(const char *track)
+{
+    BoxPart part;
+    const float stake_c[3] = {0, 1.1f, 0}, stake_s[3] = {0.14f, 2.6f, 0.14f};
+    const float tape_c[3] = {0, 2.05f, -0.5f * TAPE_SPAN}, tape_s[3] = {0.02f, 0.28f, TAPE_SPAN};
+    add_box(&part, stake_c, stake_s);
+    add_box(&part, tape_c, tape_s);
+    if (!terrain_gen_write_text(track, "tape.qm", qm_text(part, 8, 1, 1, 1).c_str()))
+        return 0;
+    Picture tape;
+    pic_tape(&tape);
+    return terrain_gen_write_pnm(track, "tape.ppm", "P6", tape.width, tape.height, tape.pixels.data(),
+                                 tape.pixels.size());
+}
+
 // ---------------------------------------------------------------- placement
 
 void side_point(const CourseLoop *l, float s, float lateral, float *x, float *z, float *dx, float *dz)
@@ -191,8 +211,8 @@ std::string billboards_text(const CourseLoop *l, const char *dir)
     // and the pad; a banner beside the start straight.
     int trees = 0, bushes = 0;
     for (int32_t i = 0; i < 400 && (trees < 14 || bushes < 6); i++) {
-        const uint32_t h = terrain_gen_hash(i, 7, COURSE_SEED);
-        const float x = 40 + float(h % 944), z = 40 + float((h >> 12) % 944);
+        const uint32_t h = terrain_gen_hash(i, 7, course_def()->seed);
+        const float x = COURSE_ORIGIN + 40 + float(h % 944), z = COURSE_ORIGIN + 40 + float((h >> 12) % 944);
         if (course_nearest(l, x, z).d < 50 || course_pad_distance(l, x, z) < 40)
             continue;
         if (trees < 14) {
@@ -205,26 +225,98 @@ std::string billboards_text(const CourseLoop *l, const char *dir)
             bushes++;
         }
     }
+    // Woods on the hills around: the far land is more than bare slopes.
+    for (int32_t i = 0, woods = 0; i < 4000 && woods < 90; i++) {
+        const uint32_t h = terrain_gen_hash(i, 11, course_def()->seed);
+        const float x = 20 + float(h % 2008), z = 20 + float((h >> 11) % 2008);
+        if (course_rim_height(x, z) < 20 || course_nearest(l, x, z).d < 120)
+            continue;
+        const float size = 30 + float((h >> 24) % 16);
+        course_appendf(&out, "[%f %f %f] %f %f @%s/tree.png\n", double(x), double(size * 0.5f - 0.5f), double(z),
+                       double(size), 0.5, dir);
+        woods++;
+    }
     float x, z, dx, dz;
     side_point(l, l->start_s + 60, 0.5f * COURSE_SLOT_SPACING * COURSE_START_SLOTS + 14, &x, &z, &dx, &dz);
     course_appendf(&out, "[%f %f %f] %f %f @%s/banner.png\n", double(x), 3.0, double(z), 6.0, 4.0, dir);
     return out;
 }
 
+// A heading in (-pi, pi]: the statue turns by it and tilts with the ground.
+float ground_heading(float dx, float dz)
+{
+    return atan2f(-dx, -dz);
+}
+
 std::string statues_text(const CourseLoop *l, const char *dir)
 {
-    // A hay bale on the outside of the first turn, standing upright along it
-    // (an angle at or below -2 pi keeps it upright, turned by that angle).
-    const float s = course_point_arc(3) + 30;
-    float x, z, dx, dz;
-    course_point(l, s, &x, &z, &dx, &dz);
-    const CourseNear n = course_nearest(l, x, z);
-    const float outside = l->curvature[n.i] > 0 ? -1.0f : 1.0f;
-    side_point(l, s, 38 * outside, &x, &z, &dx, &dz);
-    const float heading = atan2f(-dx, -dz) - 4.0f * float(M_PI) + float(M_PI) / 2;  // its long side along the track
     std::string out;
-    course_appendf(&out, "[%f %f %f] %f @%s/haybale.qm @%s/haybale.ppm @%s/haybale.shp\n", double(x), 0.0, double(z),
-            double(heading), dir, dir, dir);
+    // Tape on stakes along both edges, just outside the track surface:
+    // walk each edge line and plant a stake every TAPE_SPAN ft of it. No
+    // stake on the start pad, nor where another stretch of the course
+    // runs close by (the tape would cross it), nor on the inside of a turn
+    // so tight that the edge line folds back.
+    constexpr float EDGE = COURSE_DIRT_HALF_WIDTH + 3;
+    for (float side : {1.0f, -1.0f}) {
+        std::vector<float> xs, zs;
+        for (int32_t i = 0; i < COURSE_SAMPLES; i++) {
+            float x, z, dx, dz;
+            side_point(l, float(i) * l->step, side * EDGE, &x, &z, &dx, &dz);
+            xs.push_back(x), zs.push_back(z);
+        }
+        float run = 0;
+        for (int32_t i = 0; i < COURSE_SAMPLES; i++) {
+            const int32_t j = (i + 1) % COURSE_SAMPLES;
+            run += hypotf(xs[size_t(j)] - xs[size_t(i)], zs[size_t(j)] - zs[size_t(i)]);
+            if (run < TAPE_SPAN)
+                continue;
+            run = 0;
+            // The next stake: TAPE_SPAN ft further along this edge line.
+            float ahead = 0;
+            int32_t k = j;
+            while (ahead < TAPE_SPAN) {
+                const int32_t n = (k + 1) % COURSE_SAMPLES;
+                ahead += hypotf(xs[size_t(n)] - xs[size_t(k)], zs[size_t(n)] - zs[size_t(k)]);
+                k = n;
+            }
+            const float x = xs[size_t(j)], z = zs[size_t(j)];
+            const float tx = xs[size_t(k)] - x, tz = zs[size_t(k)] - z, chord = hypotf(tx, tz);
+            if (chord < 0.9f * TAPE_SPAN || course_pad_distance(l, x, z) < 4 ||
+                course_pad_distance(l, xs[size_t(k)], zs[size_t(k)]) < 4)
+                continue;
+            bool clear = true;
+            for (float f = 0; f <= 1.0f && clear; f += 0.25f)
+                clear = course_nearest(l, x + tx * f, z + tz * f).d > EDGE - 1;
+            if (!clear)
+                continue;
+            course_appendf(&out, "[%f %f %f] %f @%s/tape.qm @%s/tape.ppm null\n", double(x), 0.0, double(z),
+                           double(ground_heading(tx / chord, tz / chord)), dir, dir);
+        }
+    }
+    // Hay bales behind the tape on the outside of the turns, end to end
+    // along the edge: they stop a rider who runs wide.
+    constexpr float BALE_LINE = EDGE + 5;
+    for (int32_t i = 0; i < COURSE_SAMPLES;) {
+        const float k = l->curvature[size_t(i)];
+        if (fabsf(k) < 0.009f) {
+            i++;
+            continue;
+        }
+        const float s = float(i) * l->step, outside = k > 0 ? -1.0f : 1.0f;
+        float x, z, dx, dz;
+        side_point(l, s, outside * BALE_LINE, &x, &z, &dx, &dz);
+        // Clear of the pad and of every other stretch of the course.
+        if (course_pad_distance(l, x, z) > 10 && course_nearest(l, x, z).d > BALE_LINE - 1.5f) {
+            // The bale's long side along the track.
+            float h = ground_heading(dx, dz) + float(M_PI) / 2;
+            h = h > float(M_PI) ? h - 2 * float(M_PI) : h;
+            course_appendf(&out, "[%f %f %f] %f @%s/haybale.qm @%s/haybale.ppm @%s/haybale.shp\n", double(x), 0.0,
+                           double(z), double(h), dir, dir, dir);
+        }
+        // The next bale 8 ft further along the bale line, which on the
+        // outside of a turn is longer than the centre line.
+        i += std::max(1, int32_t(8.0f / (l->step * (1 + fabsf(k) * BALE_LINE))));
+    }
     return out;
 }
 
@@ -292,11 +384,10 @@ int write_sprites(const char *track)
 int course_write_objects(const char *track, const char *root, const char *track_dir)
 {
     const CourseLoop *l = course_loop();
-    Picture roost, title;
+    Picture roost;
     pic_roost(&roost, COURSE_PICTURE_SEED + 4);
-    pic_title(&title);
-    return write_start_gate(root) && write_hay_bale(track) && write_sprites(track) &&
-           write_picture(root, "roost.png", roost) && write_picture(root, "title.png", title) &&
+    return write_start_gate(root) && write_hay_bale(track) && write_tape(track) && write_sprites(track) &&
+           write_picture(root, "roost.png", roost) &&
            terrain_gen_write_text(track, "flaggers", flaggers_text(l, track_dir).c_str()) &&
            terrain_gen_write_text(track, "billboards", billboards_text(l, track_dir).c_str()) &&
            terrain_gen_write_text(track, "statues", statues_text(l, track_dir).c_str()) &&

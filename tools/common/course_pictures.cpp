@@ -213,9 +213,24 @@ void pic_straw(Picture *p)
         }
 }
 
-// The title picture (1024 x 512 RGB, drawn at 2:1): an evening sky with the
-// sun low on the left, three ranges of hills, a dirt track winding over the
-// nearest, and a rider in the air over a jump.
+void pic_tape(Picture *p)
+{
+    // Red and white bands, a little worn.
+    pic_init(p, 64, 16, 3);
+    for (int32_t y = 0; y < 16; y++)
+        for (int32_t x = 0; x < 64; x++) {
+            const int band = ((x + y) / 8) & 1;
+            const float v = 0.9f + 0.1f * terrain_gen_noise(float(x), float(y), 3, COURSE_PICTURE_SEED + 6);
+            if (band)
+                pic_blend(p, x, y, 0.95f * v, 0.95f * v, 0.93f * v, 1);
+            else
+                pic_blend(p, x, y, 0.86f * v, 0.12f * v, 0.10f * v, 1);
+        }
+}
+
+// The title picture's ground (1024 x 512 RGB, drawn at 2:1): an evening sky
+// with the sun low on the left, three ranges of hills, a dirt track winding
+// over the nearest with a jump; rvtitle draws the rider over it.
 void pic_title(Picture *p)
 {
     const int32_t w = 1024, h = 512;
@@ -243,22 +258,16 @@ void pic_title(Picture *p)
                           clamp01(float(y) + 1 - top));
             }
         }
-    // The track: a brown band winding across the near hill, with a jump face.
+    // The track: a brown band winding across the near hill, rising
+    // smoothly to the jump's lip under the rider and easing down beyond it.
     for (int32_t x = 0; x < w; x++) {
-        const float mid = 450 + 28 * sinf(float(x) * 0.009f) - (x > 560 && x < 660 ? float(660 - x) * 0.35f : 0);
-        const float half = 12 + float(x) * 0.012f;
-        for (int32_t y = int32_t(mid - half); y <= int32_t(mid + half); y++) {
-            const float n = terrain_gen_noise(float(x), float(y), 4, COURSE_PICTURE_SEED + 40);
+        const float fx = float(x);
+        const float jump = 34 * terrain_gen_smoothstep(540, 655, fx) * (1 - terrain_gen_smoothstep(655, 760, fx));
+        const float mid = 450 + 28 * sinf(fx * 0.009f) - jump;
+        const float half = 12 + fx * 0.012f;
+        for (int32_t y = int32_t(mid - half) - 1; y <= int32_t(mid + half) + 1; y++) {
+            const float n = terrain_gen_noise(fx, float(y), 4, COURSE_PICTURE_SEED + 40);
             pic_blend(p, x, y, 0.50f + 0.1f * n, 0.36f + 0.08f * n, 0.22f, clamp01(half - fabsf(float(y) - mid)));
         }
     }
-    // A rider in the air: wheels, frame, body and helmet in silhouette.
-    const float bx = 720, by = 300;
-    for (float cx : {bx - 38, bx + 38}) {
-        pic_ellipse(p, cx, by + 20, 20, 20, 0.08f, 0.08f, 0.1f, 1);
-        pic_ellipse(p, cx, by + 20, 12, 12, 0.55f, 0.45f, 0.35f, 1);
-    }
-    pic_rect(p, bx - 36, by + 2, bx + 36, by + 14, 0.85f, 0.12f, 0.10f, 1);
-    pic_ellipse(p, bx - 4, by - 22, 12, 24, 0.12f, 0.20f, 0.55f, 1);
-    pic_ellipse(p, bx + 4, by - 52, 11, 11, 0.95f, 0.95f, 0.95f, 1);
 }

@@ -28,5 +28,7 @@ void pic_roost(Picture *p, uint32_t seed);
 void pic_chalk(Picture *p, uint32_t seed);
 void pic_steel(Picture *p);
 void pic_straw(Picture *p);
-// The game's title picture, 1024 x 512 RGB.
+// Course-marking tape, red and white bands (64 x 16 RGB).
+void pic_tape(Picture *p);
+// The title picture's sky, hills and track, 1024 x 512 RGB.
 void pic_title(Picture *p);

@@ -1,4 +1,4 @@
-// The sky of "cedarcreek": one sky function (a zenith-to-horizon gradient,
+// The sky of the current track: one sky function (a zenith-to-horizon gradient,
 // haze, a glow and disc toward the sun, value-noise clouds, a hazy ground
 // below a sharp horizon) sampled for the five faces of the sky box and the
 // polar environment map, so the faces join without seams and a face put on
@@ -19,22 +19,25 @@ constexpr int32_t FACE_SIDE = 256, ENV_SIDE = 256, FLARE_SIDE = 128;
 struct Rgb {
     float r, g, b;
 };
+Rgb rgb(CourseRgb c) { return {c.r, c.g, c.b}; }
 Rgb mix(Rgb a, Rgb b, float t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 
 float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
 void unit_sun(float out[3])
 {
-    const float len = sqrtf(COURSE_SUN[0] * COURSE_SUN[0] + COURSE_SUN[1] * COURSE_SUN[1] + COURSE_SUN[2] * COURSE_SUN[2]);
+    const float *sun = course_def()->sun;
+    const float len = sqrtf(sun[0] * sun[0] + sun[1] * sun[1] + sun[2] * sun[2]);
     for (int c = 0; c < 3; c++)
-        out[c] = COURSE_SUN[c] / len;
+        out[c] = sun[c] / len;
 }
 
 // Colour of the sky seen along the unit direction d.
 Rgb sky(const float d[3])
 {
-    static const Rgb zenith = {0.20f, 0.38f, 0.74f}, horizon = {0.70f, 0.80f, 0.90f};
-    static const Rgb ground = {0.40f, 0.43f, 0.34f}, ground_haze = {0.58f, 0.61f, 0.56f};
+    const CourseDef *def = course_def();
+    const Rgb zenith = rgb(def->zenith), horizon = rgb(def->horizon);
+    const Rgb ground = rgb(def->ground), ground_haze = rgb(def->ground_haze);
     float sun[3];
     unit_sun(sun);
     const float e = d[1];
@@ -48,15 +51,15 @@ Rgb sky(const float d[3])
     const float toward = cosang > 0 ? cosang : 0;
     // Glow around the sun and a warm haze along the horizon beneath it.
     const float glow = 0.35f * powf(toward, 6.0f) + 0.55f * powf(toward, 60.0f);
-    c = mix(c, Rgb{1.0f, 0.92f, 0.75f}, clamp01(glow));
-    c = mix(c, Rgb{0.92f, 0.86f, 0.74f}, 0.35f * powf(1 - e, 12.0f) * (0.4f + 0.6f * toward));
+    c = mix(c, rgb(def->sun_glow), clamp01(glow));
+    c = mix(c, rgb(def->sun_haze), 0.35f * powf(1 - e, 12.0f) * (0.4f + 0.6f * toward));
     // Clouds on a plane above the ground, thinning toward the horizon.
     if (e > 0.01f) {
         const float px = d[0] / e * 400.0f, pz = d[2] / e * 400.0f;
-        const float n = 0.5f * terrain_gen_noise(px, pz, 700.0f, COURSE_SEED + 300) +
-                        0.3f * terrain_gen_noise(px, pz, 260.0f, COURSE_SEED + 301) +
-                        0.2f * terrain_gen_noise(px, pz, 90.0f, COURSE_SEED + 302);
-        const float cover = clamp01((n - 0.52f) / 0.2f) * clamp01(e * 6.0f);
+        const float n = 0.5f * terrain_gen_noise(px, pz, 700.0f, def->seed + 300) +
+                        0.3f * terrain_gen_noise(px, pz, 260.0f, def->seed + 301) +
+                        0.2f * terrain_gen_noise(px, pz, 90.0f, def->seed + 302);
+        const float cover = clamp01((n - def->cloud_cover) / 0.2f) * clamp01(e * 6.0f);
         const Rgb cloud = mix(Rgb{0.78f, 0.80f, 0.84f}, Rgb{1.0f, 0.98f, 0.94f}, 0.5f + 0.5f * toward);
         c = mix(c, cloud, 0.85f * cover);
     }
@@ -152,15 +155,19 @@ void flare_picture(FlareShape shape, uint8_t *pixels)
 
 int course_write_sky(const char *track, const char *root, const char *track_dir)
 {
+    // Cedar Creek's sky is the default every lighting file gets; a track
+    // with a sky of its own keeps it in its folder and names it.
+    const CourseDef *def = course_def();
+    const char *sky_folder = def->own_sky ? track : root;
     std::vector<uint8_t> pixels(size_t(FACE_SIDE) * FACE_SIDE * 3);
     for (int f = 0; f < 5; f++) {
         face_picture(f, pixels.data());
-        if (!terrain_gen_write_pnm(root, k_face_names[f], "P6", FACE_SIDE, FACE_SIDE, pixels.data(), pixels.size()))
+        if (!terrain_gen_write_pnm(sky_folder, k_face_names[f], "P6", FACE_SIDE, FACE_SIDE, pixels.data(), pixels.size()))
             return 0;
     }
     pixels.resize(size_t(ENV_SIDE) * ENV_SIDE * 3);
     env_picture(pixels.data());
-    if (!terrain_gen_write_pnm(root, "sky-env.ppm", "P6", ENV_SIDE, ENV_SIDE, pixels.data(), pixels.size()))
+    if (!terrain_gen_write_pnm(sky_folder, "sky-env.ppm", "P6", ENV_SIDE, ENV_SIDE, pixels.data(), pixels.size()))
         return 0;
     pixels.resize(size_t(FLARE_SIDE) * FLARE_SIDE * 4);
     static const char *const names[3] = {"flare_glow.png", "flare_ring.png", "flare_hex.png"};
@@ -171,18 +178,31 @@ int course_write_sky(const char *track, const char *root, const char *track_dir)
         if (!course_write_png(path, pixels.data(), FLARE_SIDE, FLARE_SIDE, 4))
             return 0;
     }
-    // The sky faces are the defaults every lighting file gets unless it
-    // names others; the sun's flare: a glow at the sun, rings and hexagons
-    // along the line through the middle of the view.
+    // The fog takes the sky's colour just above the horizon, so the far
+    // hills fade into it; the far plane holds the whole terrain. The sun's
+    // flare: a glow at the sun, rings and hexagons along the line through
+    // the middle of the view.
+    float sun[3];
+    unit_sun(sun);
+    const float dir[3] = {sun[0], 0.02f, sun[2]}, len = sqrtf(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+    const float toward[3] = {-dir[0] / len, dir[1] / len, -dir[2] / len};  // away from the sun, the common view
+    const Rgb haze = sky(toward);
     std::string text;
     char line[512];
     snprintf(line, sizeof line,
              "sun_vector [ %g %g %g ]\nsun_color [ %g %g %g ]\nambient [ %g %g %g ]\nglobal_ambient [ 0.25 0.25 0.28 ]\n"
-             "fog [ 0.72 0.79 0.87 ] 0.0005\nnear_plane 0.25\nfar_plane 5000\n",
-             double(COURSE_SUN[0]), double(COURSE_SUN[1]), double(COURSE_SUN[2]), double(COURSE_SUN_COLOR[0]),
-             double(COURSE_SUN_COLOR[1]), double(COURSE_SUN_COLOR[2]), double(COURSE_AMBIENT[0]),
-             double(COURSE_AMBIENT[1]), double(COURSE_AMBIENT[2]));
+             "fog [ %.3f %.3f %.3f ] %g\nnear_plane 0.25\nfar_plane 3200\n",
+             double(def->sun[0]), double(def->sun[1]), double(def->sun[2]), double(def->sun_color[0]),
+             double(def->sun_color[1]), double(def->sun_color[2]), double(def->ambient[0]), double(def->ambient[1]),
+             double(def->ambient[2]), double(haze.r), double(haze.g), double(haze.b), double(def->fog_density));
     text += line;
+    if (def->own_sky) {
+        static const char *const keys[6] = {"sky_n", "sky_e", "sky_s", "sky_w", "sky_u", "sky_env"};
+        for (int f = 0; f < 6; f++) {
+            snprintf(line, sizeof line, "%s @%s/%s\n", keys[f], track_dir, f < 5 ? k_face_names[f] : "sky-env.ppm");
+            text += line;
+        }
+    }
     static const struct { float along, r, g, b, scale; int picture; } elements[] = {
         {1.0f, 1.0f, 0.95f, 0.8f, 0.35f, 0}, {0.55f, 0.35f, 0.45f, 0.6f, 0.10f, 1}, {0.2f, 0.25f, 0.4f, 0.25f, 0.05f, 2},
         {-0.3f, 0.35f, 0.25f, 0.5f, 0.09f, 2},  {-0.8f, 0.25f, 0.35f, 0.45f, 0.18f, 1}, {-1.2f, 0.2f, 0.3f, 0.4f, 0.07f, 0},
@@ -192,8 +212,8 @@ int course_write_sky(const char *track, const char *root, const char *track_dir)
                  double(e.g), double(e.b), double(e.scale), track_dir, names[e.picture]);
         text += line;
     }
-    snprintf(line, sizeof line, "flare_vector [ %g %g %g ]\n", double(COURSE_SUN[0]), double(COURSE_SUN[1]),
-             double(COURSE_SUN[2]));
+    snprintf(line, sizeof line, "flare_vector [ %g %g %g ]\n", double(def->sun[0]), double(def->sun[1]),
+             double(def->sun[2]));
     text += line;
     return terrain_gen_write_text(track, "lighting", text.c_str());
 }

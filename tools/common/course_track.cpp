@@ -1,4 +1,4 @@
-// The text files of "cedarcreek" that place things along the loop: the
+// The text files of the current track that place things along the loop: the
 // start slots, timing gates and lap lists, the trackside cameras, and the
 // display name.
 #include "tools/common/course.h"
@@ -61,8 +61,9 @@ std::string cameras_text(const CourseLoop *loop)
         const float side = loop->curvature[n.i] > 0 ? -1.0f : 1.0f;  // -1: right of travel
         constexpr float OFF = 45.0f;  // ft from the centre line
         float cx = x + side * dz * OFF, cz = z - side * dx * OFF;
-        cx = cx < 20 ? 20 : (cx > 1004 ? 1004 : cx);
-        cz = cz < 20 ? 20 : (cz > 1004 ? 1004 : cz);
+        constexpr float FAR = COURSE_SIDE - 20;
+        cx = cx < 20 ? 20 : (cx > FAR ? FAR : cx);
+        cz = cz < 20 ? 20 : (cz > FAR ? FAR : cz);
         course_appendf(&out, "fov %d\nautofovsize 40\ngate", c % 2 ? 60 : 70);
         for (int32_t g = first; g < last; g++)
             course_appendf(&out, " %d", g);
@@ -78,5 +79,5 @@ int course_write_track(const char *track)
     const CourseLoop *loop = course_loop();
     return terrain_gen_write_text(track, "timing_gates", timing_gates_text(loop).c_str()) &&
            terrain_gen_write_text(track, "cameras", cameras_text(loop).c_str()) &&
-           terrain_gen_write_text(track, "desc", "Cedar Creek\n");
+           terrain_gen_write_text(track, "desc", (std::string(course_def()->title) + "\n").c_str());
 }

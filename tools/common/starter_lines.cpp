@@ -12,9 +12,9 @@
 #include <vector>
 
 const StarterSkill g_starter_skills[3] = {
-    {32, 0.40f, 8, 12, 0.9f},
-    {40, 0.50f, 10, 15, 0.9f},
-    {46, 0.60f, 12, 15, 0.9f},
+    {44, 0.45f, 10, 12, 0.80f},
+    {56, 0.52f, 12, 14, 0.85f},
+    {70, 0.60f, 13, 14, 0.88f},
 };
 
 namespace {
@@ -26,11 +26,17 @@ constexpr float FULL_RIDE_OFFSETS[] = {-12, -8, -4, 0, 4, 8, 12};
 
 int starter_lines_teach(int32_t skill, float frame_height)
 {
-    if (!g_line_library || g_start_slot_count <= 0 || skill < 0 || skill > 2)
+    if (skill < 0 || skill > 2)
+        return 0;
+    return starter_lines_teach_at(g_starter_skills[skill], frame_height);
+}
+
+int starter_lines_teach_at(const StarterSkill &k, float frame_height)
+{
+    if (!g_line_library || g_start_slot_count <= 0)
         return 0;
     lines_empty_all();
     g_line_next_id = 0;
-    const StarterSkill &k = g_starter_skills[skill];
     int32_t slots = std::min(g_start_slot_count, MAX_RIDERS);
     // For each offset of FULL_RIDE_OFFSETS the slot nearest it rides the
     // whole race at that offset: parallel lines a robot can keep to

@@ -18,6 +18,8 @@ extern const StarterSkill g_starter_skills[3];
 // library is emptied first. frame_height: the frame above the ground of a
 // bike standing still (ft). 1, or 0 without a library or start slots.
 int starter_lines_teach(int32_t skill, float frame_height);
+// The same at the speeds k.
+int starter_lines_teach_at(const StarterSkill &k, float frame_height);
 // The frame's height above the ground of the first bike of the table
 // standing at start slot 0 (ft, to a 64th), for starter_lines_teach; rides
 // it through the race tick for 2 s, so slot 0 of g_riders must be free.
