@@ -7,6 +7,7 @@
 //   rvtitle <data folder> <out folder>
 //
 // The same bytes on every run.
+#include "game/globals/game_globals.h"
 #include "gfx/gfx.h"
 #include "gfx/model_local.h"
 #include "present/present.h"
