@@ -158,6 +158,8 @@ void series_overall_places(Series *series)
 
 int series_write_standings(const Series *series)
 {
+    if (!series->standings_path)
+        return 0;
     Stream *out = stream_open_replace(series->standings_path);
     if (!out)
         return 0;
