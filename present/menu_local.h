@@ -90,7 +90,8 @@ int32_t menu_series_list_page();
 struct SeriesStandingsRow {
     int32_t entrant, total, place;  // place: the overall place in the last round counted
 };
-// The larger total first, then the better last overall place.
+// The larger total first, then the better last overall place, then the
+// entrant (robots in order, the player last).
 int menu_compare_series_rows(const void *a, const void *b);
 // The round-closing events in order: round r is the events after the one
 // closing round r - 1, up to closing[r].

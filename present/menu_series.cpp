@@ -150,7 +150,10 @@ int menu_compare_series_rows(const void *a, const void *b)
     const SeriesStandingsRow *y = static_cast<const SeriesStandingsRow *>(b);
     if (x->total != y->total)
         return x->total < y->total ? 1 : -1;
-    return x->place < y->place ? -1 : x->place > y->place;
+    if (x->place != y->place)
+        return x->place < y->place ? -1 : 1;
+    // Level on both (no round done yet): the field in its own order.
+    return x->entrant < y->entrant ? -1 : x->entrant > y->entrant;
 }
 
 std::vector<int32_t> menu_series_rounds(const Series *s)

@@ -214,6 +214,8 @@ TEST_F(MenuSeries, StandingsTableCells)
     SeriesStandingsRow a = {0, 40, 2}, b = {1, 40, 0}, c = {2, 41, 3};
     EXPECT_GT(menu_compare_series_rows(&a, &b), 0);
     EXPECT_LT(menu_compare_series_rows(&c, &b), 0);
+    SeriesStandingsRow d = {3, 40, 0};
+    EXPECT_LT(menu_compare_series_rows(&b, &d), 0) << "level on both: the field's own order";
 
     // Reset Points from the screen: every cell "-", every total 0.
     menu_set_screen(MENU_SERIES_EVENT);
