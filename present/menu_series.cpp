@@ -12,6 +12,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -63,6 +64,14 @@ Series *menu_series()
 }
 
 int32_t place_at(const int32_t *places, int32_t j) { return std::clamp(places[j], 0, SERIES_ENTRANTS - 1); }
+
+// The line-up kind of the roster robot with a plate number from the file;
+// a number no kind can hold (negative, or near the int's end) rides as any
+// robot.
+int32_t robot_kind(int32_t number)
+{
+    return number >= 0 && number <= INT32_MAX - LINEUP_ROSTER_NUMBER ? number + LINEUP_ROSTER_NUMBER : LINEUP_ROBOT;
+}
 
 void start_next(int entered)
 {
@@ -212,7 +221,7 @@ void menu_series_grid(const Series *s, int32_t *kinds)
     const int32_t n = std::clamp(s->robot_count, 0, SERIES_ROBOTS_MAX);
     if (s->events_done <= 0 || s->events_done > s->event_count) {
         for (int32_t k = 0; k < n; k++)
-            kinds[k] = s->robot_numbers[k] + LINEUP_ROSTER_NUMBER;
+            kinds[k] = robot_kind(s->robot_numbers[k]);
         kinds[n] = LINEUP_LOCAL;
         return;
     }
@@ -236,7 +245,7 @@ void menu_series_grid(const Series *s, int32_t *kinds)
     for (int32_t v = n; v >= 0; v--) {
         for (int32_t k = 0; k < n; k++)
             if (std::clamp(p[k], 0, n) == v)
-                kinds[next_gate()] = s->robot_numbers[k] + LINEUP_ROSTER_NUMBER;
+                kinds[next_gate()] = robot_kind(s->robot_numbers[k]);
         if (std::clamp(p[n], 0, n) == v)
             kinds[next_gate()] = LINEUP_LOCAL;
     }

@@ -132,10 +132,13 @@ TEST_F(MenuSeries, StartingGridFromThePreviousPlaces)
     EXPECT_EQ(kinds[10], 1020);
     EXPECT_EQ(kinds[12], LINEUP_LOCAL);
     EXPECT_EQ(std::count(kinds, kinds + MAX_RIDERS, 0), MAX_RIDERS - 4);
-    // A place out of the field (a hand-edited file) still rides: -5 as a winner.
+    // A place out of the field (a hand-edited file) still rides: -5 as a
+    // winner; a plate number no line-up kind holds rides as any robot.
     s.events[0].places[3] = -5;
+    s.robot_numbers[2] = INT32_MAX;
     menu_series_grid(&s, kinds);
     EXPECT_EQ(kinds[12], LINEUP_LOCAL);
+    EXPECT_EQ(kinds[6], int32_t(LINEUP_ROBOT));
 
     // Larger fields: the large grid from its middle out, and past its 40
     // gates (159 robots) every entrant still gets a gate of its own.
