@@ -11,6 +11,7 @@
 
 #include "files/files.h"
 #include "game/race_local.h"
+#include "game/series.h"
 #include "gfx/gfx.h"
 #include "loam/loam.h"
 #include "riders/riders.h"
@@ -304,7 +305,7 @@ void race_reset(const int32_t *slots, int play_demo, int record, int32_t race_ti
     // taken as warm-up before anything indexes with it.
     if (g_net_race_mode < 0 || g_net_race_mode > NET_RACE_MODE_WARMUP)
         g_net_race_mode = NET_RACE_MODE_WARMUP;
-    // CALL POINT (points series): series_record_event.
+    series_record_event();  // an event left early counts with the standings it had
     progress("Resetting...");
     // The network client's own table marks a server event.
     const bool server_event = slots == g_net_slot_kinds;

@@ -15,6 +15,7 @@
 
 #include "files/files.h"
 #include "game/race_local.h"
+#include "game/series.h"
 #include "riders/riders.h"
 
 #include <algorithm>
@@ -326,7 +327,7 @@ void results_update()
     if (g_standings_count > 0 && race_rider_finished(g_riders[g_final_standings[0].slot]))
         results_write_file("@results.txt");
     g_results_final = 1;
-    // CALL POINT (points series): series_record_event records the event.
+    series_record_event();
 }
 
 void game_hooks_install()

@@ -5,6 +5,7 @@
 
 #include "game/client.h"
 #include "game/race.h"
+#include "game/series.h"
 #include "game/settings.h"
 #include "gfx/gfx.h"
 #include "present/globals/present_globals.h"
@@ -291,7 +292,10 @@ void draw_title()
     glLoadIdentity();
     glTranslatef(0, 0, -1);
     glScalef(0.1f, 0.1f, 0.1f);
-    // CALL POINT (points series): during a series event its name only.
+    if (const char *event = series_current_event_name()) {  // a series event: its name only
+        text_draw_centered(1, 1, 1, alpha, -10, 10, event);
+        return;
+    }
     text_draw_centered(1, 1, 1, alpha, -10, 10, g_track_name);
     char length[64];
     hud_race_length_text(length, sizeof length, g_race_ticks, g_race_laps);

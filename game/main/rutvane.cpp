@@ -17,6 +17,7 @@
 #include "terrain/terrain.h"
 #include "game/race.h"
 #include "game/client.h"
+#include "game/series.h"
 
 #include <algorithm>
 #include <csignal>
@@ -179,8 +180,8 @@ int prepare(MainState *m, int argc, char **argv, int *code)
         fprintf(stderr, "No tracks found\n");
         return 0;
     }
-    // CALL POINT (points series): series_load_all. (The demo list is built
-    // with the menus, once the window is open.)
+    series_load_all();  // after the track list: each event names a track of it
+    // (The demo list is built with the menus, once the window is open.)
     int32_t i = track_list_find(m->start_track ? m->start_track : g_config_track);
     if (i >= 0)
         g_track_choice_index = i;
@@ -223,7 +224,8 @@ void start_event(MainState *m)
 void shutdown(MainState *m)
 {
     client_leave();
-    // CALL POINT (points series): series_record_event.
+    series_record_event();
+    series_free_all();
     if (race_track_loaded() && g_lines_file_index >= 0 && g_lines_file_index < 3)
         lines_save(g_lines_file_names[g_lines_file_index]);  // writes only while learning
     lines_empty_all();

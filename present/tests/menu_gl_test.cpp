@@ -9,6 +9,7 @@
 #include "files/files.h"
 #include "game/client.h"
 #include "game/race.h"
+#include "game/series.h"
 #include "game/settings.h"
 #include "gfx/gl_local.h"
 #include "loam/loam.h"
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 #include <ode/ode.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -292,6 +295,137 @@ TEST_F(MenuGl, OnlineThePingLineAndTheAnnouncedName)
     g_draw_ping = 0;
     g_slot_rider_name[0] = g_slot_rider_name[1] = nullptr;
     g_snapshot_ping[1] = 0;
+}
+
+// Bright (white text) pixels and player-blue pixels in a box of a frame.
+int bright_in(const std::vector<uint8_t> &f, int x0, int y0, int x1, int y1, int *blue = nullptr)
+{
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(H, y1); y++)
+        for (int x = std::max(0, x0); x < std::min(W, x1); x++) {
+            const Rgb p = pixel(f, x, y);
+            n += p.r > 170 && p.g > 170 && p.b > 170;
+            if (blue)
+                *blue += p.b > 100 && p.b > p.r + 15;
+        }
+    return n;
+}
+
+// The starter series: its first two events entered from the series screen
+// on cedarcreek and recorded from their final standings; the second event's
+// grid comes from the first's places, a second Enter while an event is
+// being raced does nothing, and the screen then shows both rounds' cells
+// (saved beside the test program as menu_series.png). The event's name is
+// the race's title on the HUD.
+TEST_F(MenuGl, SeriesScreenAfterTwoRecordedEvents)
+{
+    ASSERT_EQ(series_load_all(), 1);
+    ASSERT_GE(g_series_count, 1) << "the starter series";
+    Series *s = &g_series[0];
+    ASSERT_GE(s->event_count, 3);
+    ASSERT_FALSE(series_event_closes_round(&s->events[1])) << "the second round has two events";
+    s->events_done = 0;
+    const int32_t n = s->robot_count;
+    std::vector<std::string> finish_order[2];
+    for (int event = 0; event < 2; event++) {
+        menu_set_screen(MENU_SERIES_EVENT);
+        menu_fixture_key("down");
+        menu_fixture_key("enter");  // Enter Next Event
+        ASSERT_EQ(g_menu_screen, MENU_NONE);
+        ASSERT_EQ(g_current_series, 0);
+        ASSERT_EQ(g_current_event, event);
+        ASSERT_TRUE(race_track_loaded());
+        // Entered again while it is raced: nothing starts, the menu stays.
+        menu_set_screen(MENU_SERIES_EVENT);
+        menu_fixture_key("down");
+        menu_fixture_key("enter");
+        EXPECT_EQ(g_menu_screen, MENU_SERIES_EVENT);
+        // Every robot of the field and the player are on the gate.
+        int32_t riders = 0, local = -1;
+        for (int32_t k = 0; k < MAX_RIDERS; k++)
+            if (g_riders[k]) {
+                riders++;
+                if (g_rider_slot_kind[k] == SLOT_LOCAL)
+                    local = k;
+            }
+        EXPECT_EQ(riders, n + 1);
+        ASSERT_GE(local, 0);
+        if (event == 1) {  // the first event's last finisher on the small grid's first gate
+            ASSERT_NE(g_riders[SERIES_GRID_SMALL[0]], nullptr);
+            EXPECT_EQ(rider_get_number(g_riders[SERIES_GRID_SMALL[0]]), finish_order[0].back());
+        }
+        // Final standings: the riders by slot from the highest down, so the
+        // places differ from the gate order.
+        g_standings_count = 0;
+        for (int32_t k = MAX_RIDERS - 1; k >= 0; k--)
+            if (g_riders[k]) {
+                g_final_standings[g_standings_count++] = {k, 0, 0};
+                finish_order[event].push_back(rider_get_number(g_riders[k]));
+            }
+        g_results_final = 1;
+        series_record_event();
+        g_results_final = 0;
+        EXPECT_EQ(s->events_done, event + 1);
+        EXPECT_EQ(g_current_series, -1);
+    }
+    // The title of the event on the HUD.
+    camera_event_reset();
+    g_menu_screen = MENU_NONE;
+    g_tick = 100;
+    g_viewed_slot = SERIES_GRID_SMALL[0];
+    frame(1);
+    const std::vector<uint8_t> plain = read_frame();
+    g_current_series = 0;
+    g_current_event = 1;
+    frame(1);
+    const std::vector<uint8_t> titled = read_frame();
+    g_current_series = g_current_event = -1;
+    EXPECT_GT(changed(plain, titled, H / 2 - 40, H / 2 + 40, W / 4, 3 * W / 4), 50) << "the event's name";
+
+    // The screen over the title picture (a still background to compare on).
+    g_viewed_slot = -1;
+    menu_set_screen(MENU_SERIES_EVENT);
+    frame(0);
+    const std::vector<uint8_t> f = read_frame();
+    save("menu_series.png", f);
+    // Laid out from "Reset Points": the table's bar two lines below it, the
+    // header and each row two thirds of a line.
+    const ControlRect reset_points = *menu_hover_list(MENU_SERIES_EVENT)[3];
+    const float line = float(reset_points.y1 - reset_points.y0);
+    const float left = float(reset_points.x0) + 2.3333f * line, bar_bottom = float(reset_points.y1) + 2 * line;
+    const float row = line * 2 / 3;
+    const auto box = [&](int32_t r, float u0, float u1) {
+        const float bottom = bar_bottom + row * float(r + 1);
+        return std::array<int, 4>{int(left + u0 * row), int(bottom - row), int(left + u1 * row), int(bottom)};
+    };
+    int blue = 0;
+    for (int32_t r = 1; r <= n + 1; r++) {
+        const std::array<int, 4> number = box(r, 0.2f, 2.8f);
+        bright_in(f, number[0], number[1], number[2], number[3], &blue);
+    }
+    EXPECT_GT(blue, 2) << "the player's number in his own colour";
+
+    // Reset Points: every cell falls back to "-" and every total to 0.
+    menu_fixture_key("down", 3);
+    menu_fixture_key("enter");
+    EXPECT_EQ(s->events_done, 0);
+    frame(0);
+    const std::vector<uint8_t> reset = read_frame();
+    save("menu_series_reset.png", reset);
+    const auto differs = [&](int32_t r, float u0, float u1) {
+        const std::array<int, 4> b = box(r, u0, u1);
+        return changed(f, reset, b[1], b[3], b[0], b[2]);
+    };
+    for (int32_t r = 1; r <= n + 1; r++) {
+        EXPECT_GT(differs(r, 3.2f, 5.8f), 8) << "total, row " << r;
+        EXPECT_GT(differs(r, 6.2f, 11.8f), 8) << "round 1, row " << r;
+        EXPECT_GT(differs(r, 12.2f, 17.8f), 8) << "round 2, row " << r;
+    }
+    // Left of the next event's name, which hangs over the header.
+    EXPECT_EQ(differs(0, 0, 18), 0) << "the header";
+    EXPECT_EQ(differs(n + 3, 0, 18), 0) << "no row past the field (the last row's descenders aside)";
+    race_free_riders();
+    series_free_all();
 }
 
 }  // namespace

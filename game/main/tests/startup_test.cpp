@@ -4,6 +4,8 @@
 // "--record-video", and SIGTERM ends it through the normal shutdown.
 #include "game/main/tests/program_fixture.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <dirent.h>
 
 // An environment with empty search folders; no display, so a message box
@@ -251,4 +253,57 @@ TEST(Startup, FileSizeLimitFailsWritesInsteadOfEndingTheGame)
         EXPECT_EQ(strstr(e->d_name, ".tmp"), nullptr) << e->d_name;
     closedir(d);
     EXPECT_NE(fixture_text_of(xdg + "/Rutvane/config").find("xres=640\n"), std::string::npos);
+}
+
+// The points series as a player meets it: main menu, Points Series, the
+// starter series, Enter Next Event; with "--warp" the race runs to its
+// finish and the next reset records it: the standings file holds one line
+// of N + 1 places, the robots 1..N in some order and the player, who never
+// rode, last.
+TEST(Startup, PlayerEntersTheStarterSeriesAndTheEventIsRecorded)
+{
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "run under Xvfb";
+    FakeInput input;
+    ASSERT_TRUE(input.open()) << "the X test extension";
+    input.move(630, 470);  // over no menu item
+    const std::string rv_home = built_data(), xdg = rvtest_dir() + "series_xdg";
+    mkdir(xdg.c_str(), 0700);
+    Child c = spawn_with_pipe({program(), "--warp", "--nosound"}, xdg, rv_home);
+    ASSERT_TRUE(input.wait_bright(MENU_FIRST_ROW_X, MENU_FIRST_ROW_Y, 150, 90)) << "the main menu never showed";
+    input.press(KEY_DOWN, 60);
+    input.press(KEY_DOWN, 60);
+    input.press(KEY_RETURN);  // "Points Series"
+    input.press(KEY_DOWN);    // past the hidden "Prev Page" to the first series
+    input.press(KEY_RETURN);
+    input.press(KEY_DOWN);    // "Enter Next Event"
+    input.press(KEY_RETURN);
+    const std::string standings = xdg + "/Rutvane/starter.series_standings";
+    int status = 0;
+    for (int i = 0; i < 3000 && !fixture_exists(standings) && waitpid(c.pid, &status, WNOHANG) == 0; i++)
+        usleep(100 * 1000);
+    const int recorded = fixture_exists(standings);
+    kill(c.pid, SIGTERM);
+    waitpid(c.pid, &status, 0);
+    close(c.out);
+    ASSERT_TRUE(recorded) << "no event recorded; the game's log:\n" << fixture_text_of(xdg + "/Rutvane/lastlog.txt");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string text = fixture_text_of(standings);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find('\n'), text.size() - 1) << "one line: " << text;
+    std::vector<int> places;
+    for (size_t at = 0; at < text.size();) {
+        char *end = nullptr;
+        const long v = strtol(text.c_str() + at, &end, 10);
+        if (end == text.c_str() + at)
+            break;
+        places.push_back(int(v));
+        at = size_t(end - text.c_str());
+    }
+    const int entrants = 10;  // the starter series' nine robots and the player
+    ASSERT_EQ(int(places.size()), entrants) << text;
+    EXPECT_EQ(places.back(), entrants) << "the player never rode: last";
+    std::vector<int> robots(places.begin(), places.end() - 1);
+    std::sort(robots.begin(), robots.end());
+    for (int k = 0; k < entrants - 1; k++)
+        EXPECT_EQ(robots[size_t(k)], k + 1) << text;
 }
