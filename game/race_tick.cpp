@@ -86,11 +86,12 @@ void starting_gate()
         int32_t hit_tick;
         if (!race_gate_piece(j, &orientation, &angle, &x, &z, &hit_tick) || !(g_start_gate_lift[j] > 0))
             continue;
-        if (g_tick > g) {
-            if (hit_tick == g_tick)
-                continue;  // a rider leans on it: it stays this tick
+        // The piece falls whatever leans on it: a front wheel driven into it
+        // by the throttle held through the drop touches it every tick, and a
+        // piece held while touched would stand for good (past the 10 s it
+        // animates), the bike spinning its wheel on the line.
+        if (g_tick > g)
             g_start_gate_lift[j] = std::fmax(0.0f, g_start_gate_lift[j] - GATE_FALL_PER_TICK);
-        }
         float rest[9];
         trackobj_orient(rest, x, z, angle);
         race_gate_orientation(orientation, rest, g_start_gate_lift[j]);
