@@ -92,6 +92,12 @@ extern int32_t g_track_choice_index;  // the "Track" choice
 int race_load_track(const char *folder);
 void race_free_track();
 int race_track_loaded();
+// Warp mode's races: race_warp_start starts one of the New Race settings
+// ("Minutes", "Laps", "Robot Skill", "Record Demo") on g_lineup;
+// race_warp_rotation, once the leader has ridden the laps to finish,
+// moves every line-up entry one gate on and starts the next (1), else 0.
+void race_warp_start();
+int race_warp_rotation();
 
 // ================================================================ race tick
 

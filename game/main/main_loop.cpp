@@ -178,19 +178,6 @@ void draw_frame(MainState *m)
         g_quit = 1;
 }
 
-void warp_rotation()
-{
-    if (!g_standings_count)
-        return;
-    if (results_laps_after(g_standings[0].passed) < g_laps_to_finish)
-        return;
-    int32_t last = g_lineup[MAX_RIDERS - 1];
-    for (int32_t i = MAX_RIDERS - 1; i > 0; i--)
-        g_lineup[i] = g_lineup[i - 1];
-    g_lineup[0] = last;
-    race_reset(g_lineup, 0, 0, g_race_ticks, g_race_laps, g_robot_skill);
-}
-
 }  // namespace
 
 void main_loop()
@@ -244,7 +231,7 @@ void main_loop()
         while (m->sim_time < m->target_time && !g_quit)
             one_tick(m, now);
         if (m->options.warp && m->view != VIEW_TITLE)
-            warp_rotation();
+            race_warp_rotation();
         if (m->view != VIEW_TITLE)
             terrain_background_step(g_terrain);
         if (g_game_time > g_msg_hide_time && g_msg_visible > 0) {
