@@ -222,7 +222,10 @@ void race_tick_timed(RaceTickTimes *times)
     particles_step();
     starting_gate();
     g_tick++;
-    if (g_net_online && (g_tick & 511) == 511)
+    // Every 512 ticks the standings are rebuilt (offline too, where a
+    // crossing also rebuilds them): the results become final without one
+    // more crossing once the riders still out are out of the running.
+    if ((g_tick & 511) == 511)
         results_update();
     if (g_net_online)
         demo_write_online_frame();

@@ -63,11 +63,16 @@ void draw_results(int32_t slot)
         const double gap = g <= 0 ? -g * TICK_DT : 0;
         snprintf(text, sizeof text, "%7.3f", gap);
         right(c, 11, text);
+        // No best lap (a race of one lap: the first lap never counts) shows
+        // nothing, as a lap time of 0 is never shown, not "0:00.000 (0)".
         const int32_t best = results_best_lap(r);
-        hud_time_text(text, sizeof text, best ? rider_lap_time(r, best) : 0, 1);
-        right(c, 16.5f, text);
-        snprintf(text, sizeof text, "(%d)", int(best));
-        right(c, 19, text);
+        const float best_time = best ? rider_lap_time(r, best) : 0;
+        if (best_time > 0) {
+            hud_time_text(text, sizeof text, best_time, 1);
+            right(c, 16.5f, text);
+            snprintf(text, sizeof text, "(%d)", int(best));
+            right(c, 19, text);
+        }
     }
     if (g_results_final) {
         glTranslatef(0, -1, 0);

@@ -121,3 +121,24 @@ TEST_F(PlayerRide, AutomaticShifterClimbsWhileTheTyreSpins)
     EXPECT_LT(third_at, 5 * 128);
     EXPECT_EQ(downs, 0);
 }
+
+// A player who never leaves the gate does not hold the results back: once
+// the robots are home the results become final (with no crossing of his
+// to rebuild them) and list him, with no laps, behind the finishers.
+TEST_F(PlayerRide, ResultsBecomeFinalWithARiderOutOfTheRunning)
+{
+    reset_local(2, 1);
+    int32_t home = -1;
+    for (int32_t i = 0; i < 128 * 60 * 4 && !g_results_final; i++) {
+        tick(0);
+        if (home < 0 && g_riders[1]->finished && g_riders[2]->finished)
+            home = g_tick;
+    }
+    ASSERT_GE(home, 0) << "the robots finish";
+    ASSERT_EQ(g_results_final, 1);
+    EXPECT_LE(g_tick - home, 512 + 1);
+    ASSERT_EQ(g_standings_count, 3);
+    EXPECT_EQ(g_final_standings[2].slot, 0);
+    EXPECT_EQ(results_laps_after(g_final_standings[2].passed), 0);
+    EXPECT_FALSE(g_riders[0]->finished);
+}
