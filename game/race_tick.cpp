@@ -218,6 +218,11 @@ void race_tick_timed(RaceTickTimes *times)
     race_harness_world_step(times);
     remote_velocities(rider_restore_velocities);
     riders_ruts_pass();
+    // The demo riders take the states recorded at the end of this tick
+    // before the per-rider pass, so that their gate crossings are judged
+    // (lines_record_tick) in the same tick as in the race recorded; read
+    // after the tick count, every crossing of a replay came a tick late.
+    demo_read_block();
     race_harness_dynamics_pass(before_dynamics, after_dynamics);
     particles_step();
     starting_gate();
@@ -231,7 +236,6 @@ void race_tick_timed(RaceTickTimes *times)
         demo_write_online_frame();
     else
         demo_write_block();
-    demo_read_block();
     race_time_trial_lap_end();
     if (times)
         times->ticks++;
