@@ -98,6 +98,15 @@ int race_track_loaded();
 // moves every line-up entry one gate on and starts the next (1), else 0.
 void race_warp_start();
 int race_warp_rotation();
+// A rider lost to the race (beyond the ground's edge or fallen through it,
+// or holding Back up 2 s without getting 3 ft) is put back at the gate of
+// his last passed checkpoint (his start slot before the first), progress
+// kept. race_put_back_pass runs over the simulated riders once per tick;
+// race_put_back_clear forgets the Back up holds (race reset).
+int race_rider_off_ground(const Rider *rider);
+int race_put_back_rider(int32_t slot);
+void race_put_back_pass();
+void race_put_back_clear();
 
 // ================================================================ race tick
 

@@ -224,6 +224,7 @@ void race_tick_timed(RaceTickTimes *times)
     // after the tick count, every crossing of a replay came a tick late.
     demo_read_block();
     race_harness_dynamics_pass(before_dynamics, after_dynamics);
+    race_put_back_pass();
     particles_step();
     starting_gate();
     g_tick++;

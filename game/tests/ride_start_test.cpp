@@ -142,3 +142,58 @@ TEST_F(PlayerRide, ResultsBecomeFinalWithARiderOutOfTheRunning)
     EXPECT_EQ(results_laps_after(g_final_standings[2].passed), 0);
     EXPECT_FALSE(g_riders[0]->finished);
 }
+
+// Off the course: a bike beyond the ground's edge, or fallen through the
+// ground, is put back at the gate of its rider's last passed checkpoint,
+// facing along it, progress kept; one held on Back up for 2 s without
+// getting anywhere (here wedged: its bodies frozen) likewise.
+TEST_F(PlayerRide, LostRiderIsPutBackAtHisLastCheckpoint)
+{
+    reset_local(0);
+    while (g_tick <= g_start_tick + 128)
+        tick(0);
+    Rider *r = g_riders[0];
+    ASSERT_GT(g_first_lap_gate_count, 3);
+    const int32_t passed = 3;
+    auto seat_with_progress = [&] {
+        race_seat_rider(r, 300, 300, 0);
+        for (int32_t c = 0; c < passed; c++)
+            rider_set_checkpoint_tick(r, c, g_start_tick + 128 * (c + 1));
+        r->checkpoints_passed = passed;
+    };
+    const TimingGate &gate = g_timing_gates[g_lap_gates[passed - 1] % AI_SWITCH_OFF];
+    auto near_gate = [&] {
+        const dReal *p = dBodyGetPosition(rider_get_frame_body(r));
+        return std::hypot(p[0] - gate.x, p[2] - gate.z) < 6 && !race_rider_off_ground(r);  // seated on it
+    };
+    const float side = g_terrain->side;
+    struct Case {
+        const char *what;
+        float dx, dy;
+    } cases[] = {{"beyond the edge", side + 40, 0}, {"under the ground", 0, -60}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        seat_with_progress();
+        rider_translate(r, c.dx, c.dy, 0);
+        EXPECT_TRUE(race_rider_off_ground(r));
+        tick(0);
+        EXPECT_TRUE(near_gate());
+        EXPECT_NEAR(std::remainder(yaw(0) - std::atan2(-gate.dir_x, -gate.dir_z), 2 * M_PI), 0, 0.1);
+        EXPECT_EQ(r->checkpoints_passed, passed);
+        EXPECT_EQ(rider_get_checkpoint_tick(r, passed - 1), g_start_tick + 128 * passed);
+    }
+    // Wedged: Back up held, the bike going nowhere.
+    seat_with_progress();
+    rider_disable_bodies(r);
+    float ch[CONTROL_CHANNELS] = {};
+    ch[CTRL_BACK_UP] = 1;
+    for (int i = 0; i < 255; i++) {
+        controls_hand_over(r, ch);
+        race_tick();
+    }
+    EXPECT_FALSE(near_gate()) << "not before 2 s";
+    controls_hand_over(r, ch);
+    race_tick();
+    EXPECT_TRUE(near_gate());
+    rider_enable_bodies(r);
+}
