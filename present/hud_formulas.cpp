@@ -34,12 +34,14 @@ void hud_time_text(char *out, int32_t size, double seconds, int thousandths)
 void hud_race_length_text(char *out, int32_t size, int32_t race_ticks, int32_t laps)
 {
     const int32_t minutes = int32_t(double(race_ticks) * TICK_DT / 60 + 0.5);
+    // One of each is singular: "1 lap", not "1 laps".
+    const char *m = minutes == 1 ? "minute" : "minutes", *l = laps == 1 ? "lap" : "laps";
     if (race_ticks && laps)
-        snprintf(out, size_t(size), "%d minutes + %d laps", int(minutes), int(laps));
+        snprintf(out, size_t(size), "%d %s + %d %s", int(minutes), m, int(laps), l);
     else if (race_ticks)
-        snprintf(out, size_t(size), "%d minutes", int(minutes));
+        snprintf(out, size_t(size), "%d %s", int(minutes), m);
     else
-        snprintf(out, size_t(size), "%d laps", int(laps));
+        snprintf(out, size_t(size), "%d %s", int(laps), l);
 }
 
 int32_t hud_row_gap(const StandingsEntry *rows, int32_t i)

@@ -18,7 +18,9 @@
 #include "testsupport/rvtest.h"
 
 #include <gtest/gtest.h>
+#include <ode/ode.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -249,3 +251,73 @@ TEST_F(MenuGl, OnlineThePingLineAndTheAnnouncedName)
 }
 
 }  // namespace
+
+// The viewed rider's arrow on the track map, read back: the angle (degrees,
+// counterclockwise from screen right) from the arrow's red body to its tip,
+// around the rider's place on the map (north up, east right).
+double map_arrow_degrees()
+{
+    view_set_projection(W, H, 90);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    hud_draw_rider_panel(g_viewed_slot);
+    const std::vector<uint8_t> f = read_frame();
+    const double m = 0.46680502547313985 * H / 2, S = g_terrain->side;
+    const dReal *p = dBodyGetPosition(rider_get_frame_body(g_riders[g_viewed_slot]));
+    const double cx = W + (-1 + p[0] / S) * m, cy = p[2] / S * m;  // pixels, y from the top
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = int(cy - 0.06 * m); y <= int(cy + 0.06 * m); y++)
+        for (int x = int(cx - 0.06 * m); x <= int(cx + 0.06 * m); x++) {
+            if (x < 0 || y < 0 || x >= W || y >= H)
+                continue;
+            const Rgb q = pixel(f, x, y);
+            if (q.r > 150 && q.g < 60 && q.b < 60)
+                sx += x, sy += y, n++;
+        }
+    EXPECT_GT(n, 10) << "the arrow's red";
+    if (n == 0)
+        return 0;
+    // The red triangles lie mostly behind the tip: the tip is away from
+    // their centre, through the rider's place.
+    return std::atan2(-(cy - sy / n), cx - sx / n) * 180 / M_PI;
+}
+
+// The track map draws the heading arrows the right way round: a bike
+// facing north points up, facing west points left; a bike ridden at speed
+// with Left held turns its arrow left (counterclockwise).
+TEST_F(MenuGl, MapArrowTurnsTheWayTheBikeTurns)
+{
+    g_track_choice_index = track_list_find("cedarcreek");
+    memset(g_lineup, 0, sizeof g_lineup);
+    g_lineup[0] = LINEUP_LOCAL;
+    g_tick = 0;
+    race_reset(g_lineup, 0, 0, 0, 5, 1);
+    g_menu_screen = MENU_NONE;
+    g_viewed_slot = 0;
+    Rider *r = g_riders[0];
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(g_map_texture, 0u);
+    const float *slot = g_start_positions[0];
+    race_seat_rider(r, slot[0], slot[2], 0);
+    EXPECT_NEAR(map_arrow_degrees(), 90, 30) << "north";
+    race_seat_rider(r, slot[0], slot[2], float(M_PI / 2));
+    EXPECT_NEAR(std::remainder(map_arrow_degrees() - 180, 360.0), 0, 30) << "west";
+    race_seat_rider(r, slot[0], slot[2], g_start_angles[0]);
+    g_tick = g_start_tick + 1;
+    float ch[CONTROL_CHANNELS] = {};
+    ch[CTRL_THROTTLE] = 1;
+    for (int i = 0; i < 4 * 128; i++) {
+        controls_hand_over(r, ch);
+        race_tick();
+    }
+    const double before = map_arrow_degrees();
+    ch[CTRL_STEER] = 1;  // Left
+    for (int i = 0; i < 2 * 128; i++) {
+        controls_hand_over(r, ch);
+        race_tick();
+    }
+    const double turned = std::remainder(map_arrow_degrees() - before, 360.0);
+    EXPECT_GT(turned, 15) << "counterclockwise: left";
+    race_free_riders();
+}
