@@ -21,6 +21,7 @@ float g_hud_frame_time_min = 1, g_hud_frame_time_max;
 namespace {
 
 const float GREY[4] = {0.75f, 0.75f, 0.75f, 1};
+constexpr float TICKER_LINES = 3;  // of the 50-line page: 2.25 of 40 is 2.8
 
 void right(const float *c, float x, const char *text) { text_draw_right_shadowed(c[0], c[1], c[2], c[3], x, text); }
 
@@ -119,6 +120,11 @@ void hud_draw_race_overlay(int32_t slot)
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     ui_begin_overlay(50);
+    // The ticker fills the top 2.25 of 40 lines: the table and the lines
+    // start below it rather than over it.
+    if (g_ticker_drawn)
+        glTranslatef(0, -TICKER_LINES, 0);
+    g_ticker_drawn = 0;
     draw_results(slot);
     char text[128];
     const int fps = g_hud_frame_time_max > 0 ? int(1 / g_hud_frame_time_max) : 0;

@@ -321,3 +321,37 @@ TEST_F(MenuGl, MapArrowTurnsTheWayTheBikeTurns)
     EXPECT_GT(turned, 15) << "counterclockwise: left";
     race_free_riders();
 }
+
+// The trackside view with its ticker along the top: the overlay's lines
+// (here the frame rate) start below the ticker, not over it.
+TEST_F(MenuGl, OverlayLinesStartBelowTheTicker)
+{
+    g_track_choice_index = track_list_find("cedarcreek");
+    memset(g_lineup, 0, sizeof g_lineup);
+    g_lineup[0] = g_lineup[1] = LINEUP_ROBOT;
+    g_tick = 0;
+    race_reset(g_lineup, 0, 0, 0, 5, 1);
+    g_menu_screen = MENU_NONE;
+    g_viewed_slot = 0;
+    ASSERT_GT(g_cameras.count, 0);
+    g_trackside_camera = 0;
+    g_game_time = 0.25;  // the ticker's entries stand still within a frame pair
+    auto frame_with_fps = [](int fps) {
+        view_set_projection(W, H, 90);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        render_trackside_view();
+        g_draw_fps = fps;
+        hud_draw_race_overlay(g_viewed_slot);
+        g_draw_fps = 0;
+        return read_frame();
+    };
+    const std::vector<uint8_t> without = frame_with_fps(0), with = frame_with_fps(1);
+    g_trackside_camera = -1;
+    int top = -1;
+    for (int y = 0; y < H / 4 && top < 0; y++)
+        if (changed(without, with, y, y + 1, 0, W / 3))
+            top = y;
+    ASSERT_GE(top, 0) << "the frame rate line is drawn";
+    EXPECT_GE(top, int(2.25 * H / 40)) << "below the ticker's 2.25 of 40 lines";
+    race_free_riders();
+}
