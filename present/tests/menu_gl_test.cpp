@@ -355,3 +355,28 @@ TEST_F(MenuGl, OverlayLinesStartBelowTheTicker)
     EXPECT_GE(top, int(2.25 * H / 40)) << "below the ticker's 2.25 of 40 lines";
     race_free_riders();
 }
+
+// The event title during the first seconds reads over whatever stands
+// behind it: over a white rider (here a white frame) as over the dirt.
+TEST_F(MenuGl, TitleReadsOverLightRiders)
+{
+    g_track_choice_index = track_list_find("cedarcreek");
+    memset(g_lineup, 0, sizeof g_lineup);
+    g_lineup[0] = LINEUP_ROBOT;
+    g_tick = 0;
+    race_reset(g_lineup, 0, 0, 0, 1, 1);
+    view_set_projection(W, H, 90);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearColor(0, 0, 0, 1);
+    hud_draw_rider_panel(-1);  // no rider: the map and the title
+    const std::vector<uint8_t> f = read_frame();
+    int dark = 0;
+    for (int y = H / 2 - 40; y < H / 2 + 40; y++)
+        for (int x = W / 4; x < 3 * W / 4; x++) {
+            const Rgb p = pixel(f, x, y);
+            dark += p.r + p.g + p.b < 3 * 160;
+        }
+    EXPECT_GT(dark, 100) << "the title's letters stand out from white";
+    race_free_riders();
+}
