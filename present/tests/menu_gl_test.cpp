@@ -283,6 +283,52 @@ double map_arrow_degrees()
     return std::atan2(-(cy - sy / n), cx - sx / n) * 180 / M_PI;
 }
 
+// The share of the map's pixels that show what "map.png" holds at that
+// place, the world's x to the right and z down (the texture's first row
+// at the top): the track ribbon light, the rest dark over a black frame.
+// Only texels inside a uniform 3 x 3 block are compared (no edges).
+double map_matches_the_course()
+{
+    uint8_t *texels = nullptr;
+    int32_t tw = 0, th = 0;
+    EXPECT_EQ(img_load_rgba("@cedarcreek/map.png", &texels, &tw, &th), 1);
+    if (!texels)
+        return 0;
+    view_set_projection(W, H, 90);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const int32_t t = g_tick;
+    g_tick = 1000;  // past the title
+    hud_draw_rider_panel(-1);
+    g_tick = t;
+    const std::vector<uint8_t> f = read_frame();
+    const double m = 0.46680502547313985 * H / 2;
+    auto light = [&](int32_t x, int32_t y) {
+        const uint8_t *q = texels + (size_t(y) * size_t(tw) + size_t(x)) * 4;
+        return q[3] > 128 && q[0] > 150;
+    };
+    int same = 0, compared = 0;
+    for (int py = 2; py < int(m) - 2; py += 2)
+        for (int px = W - int(m) + 2; px < W - 2; px += 2) {
+            const int32_t tx = int32_t((px + 0.5 - (W - m)) / m * tw), ty = int32_t((py + 0.5) / m * th);
+            if (tx < 1 || ty < 1 || tx >= tw - 1 || ty >= th - 1)
+                continue;
+            const bool want = light(tx, ty);
+            bool uniform = true;
+            for (int dy = -1; dy <= 1; dy++)
+                for (int dx = -1; dx <= 1; dx++)
+                    uniform = uniform && light(tx + dx, ty + dy) == want;
+            if (!uniform)
+                continue;
+            const Rgb q = pixel(f, px, py);
+            compared++;
+            same += (q.r > 120) == want;
+        }
+    free(texels);
+    EXPECT_GT(compared, 500);
+    return compared ? double(same) / compared : 0;
+}
+
 // The track map draws the heading arrows the right way round: a bike
 // facing north points up, facing west points left; a bike ridden at speed
 // with Left held turns its arrow left (counterclockwise).
@@ -301,6 +347,7 @@ TEST_F(MenuGl, MapArrowTurnsTheWayTheBikeTurns)
     const float *slot = g_start_positions[0];
     race_seat_rider(r, slot[0], slot[2], 0);
     EXPECT_NEAR(map_arrow_degrees(), 90, 30) << "north";
+    EXPECT_GT(map_matches_the_course(), 0.95) << "the course drawn the right way round";
     race_seat_rider(r, slot[0], slot[2], float(M_PI / 2));
     EXPECT_NEAR(std::remainder(map_arrow_degrees() - 180, 360.0), 0, 30) << "west";
     race_seat_rider(r, slot[0], slot[2], g_start_angles[0]);
