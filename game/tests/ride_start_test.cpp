@@ -65,9 +65,10 @@ TEST_F(PlayerRide, ThrottleHeldThroughTheDropLaunches)
     EXPECT_EQ(g_start_gate_lift[0], 0.0f);
 }
 
-// On the start straight at speed: no input rides straight, Left turns the
-// heading left, Right turns it right.
-TEST_F(PlayerRide, SteeringAtSpeedTurnsTheWayHeld)
+// On the start straight, with the default bike setup: no input rides
+// straight; Left turns the heading left and Right turns it right, at a
+// walking pace as above second gear.
+TEST_F(PlayerRide, SteeringTurnsTheWayHeld)
 {
     reset_local(0);
     while (g_tick <= g_start_tick + 128)
@@ -81,19 +82,20 @@ TEST_F(PlayerRide, SteeringAtSpeedTurnsTheWayHeld)
         tick(1);
     EXPECT_NEAR(yaw(0), straight, 0.05) << "no input, 1 s";
     struct Case {
+        int ride_ticks;  // at full throttle before steering
         float steer;
         int sign;
-    } cases[] = {{1, 1}, {-1, -1}};
+    } cases[] = {{128, 1, 1}, {128, -1, -1}, {4 * 128, 1, 1}, {4 * 128, -1, -1}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.steer);
+        SCOPED_TRACE(testing::Message() << c.ride_ticks << " ticks, steer " << c.steer);
         reset_local(0);
         while (g_tick <= g_start_tick + 128)
             tick(0);
-        for (int i = 0; i < 4 * 128; i++)
+        for (int i = 0; i < c.ride_ticks; i++)
             tick(1);
         const double before = yaw(0);
         for (int i = 0; i < 128; i++)
-            tick(1, c.steer);
+            tick(c.ride_ticks > 128 ? 1.0f : 0.5f, c.steer);
         EXPECT_GT(c.sign * std::remainder(yaw(0) - before, 2 * M_PI), 0.1);
     }
 }
