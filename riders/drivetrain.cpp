@@ -74,21 +74,17 @@ static float rolling_rpm(const Rider *r, int g)
 
 // With the rear tyre spinning (the throttle held wide open on dirt) the
 // wheel's speed is the engine's, whatever the bike does, so it cannot be
-// judged; left unjudged the bike stays in its gear at the limiter for as
-// long as the tyre spins. The revs and the ground speed judge instead: up
-// when the engine is past the up-shift speed and the ground speed holds the
-// down-shift speed in this gear (so the taller gear does not bog once the
-// tyre grips, and a spinning start does not climb through every gear),
-// down only when the engine bogs and the ground speed is below the
-// down-shift speed too.
+// judged, and left unjudged the bike stays in its gear at the limiter for
+// as long as the tyre spins. The revs and the ground speed judge the
+// up-shift instead: up when the engine is past the up-shift speed and the
+// ground speed holds the down-shift speed in this gear (so the taller gear
+// does not bog once the tyre grips, and a spinning start does not climb
+// through every gear). A spinning tyre never shifts down.
 static int spinning_shift(const Rider *r, int gear)
 {
     const BikeModel &m = r->model;
-    const float rpm = rider_get_engine_rpm(r), rolling = rolling_rpm(r, gear);
-    if (rpm > m.shift_up_rpm && rolling >= m.shift_down_rpm)
+    if (rider_get_engine_rpm(r) > m.shift_up_rpm && rolling_rpm(r, gear) >= m.shift_down_rpm)
         return gear + 1;
-    if (rpm < m.shift_down_rpm && rolling < m.shift_down_rpm)
-        return gear - 1;
     return gear;
 }
 

@@ -323,9 +323,9 @@ TEST_F(EngineTest, AutomaticShifting)
     g_tick = 0;
     // A rear tyre spinning on the ground is not judged by its own speed:
     // the revs and the ground speed (the hub's forward speed as if it
-    // rolled) are. Up at the limiter once the ground speed holds the
-    // down-shift speed in this gear, down only when both are low, else
-    // held; one in the air is judged by the wheel.
+    // rolled) judge the up-shift, at the limiter once the ground speed holds
+    // the down-shift speed in this gear; it never shifts down. One in the
+    // air is judged by the wheel.
     const float radius = rider->rear_wheel.rim_radius + rider->rear_wheel.tyre_radius;
     auto ground_at_rpm = [&](float rpm) {
         const float n = rider->model.gear_ratios[rider->gear] * rider->model.primary_ratio * rider->final_ratio;
@@ -338,8 +338,7 @@ TEST_F(EngineTest, AutomaticShifting)
         {11000, 0, 2},      // spinning at a standstill: held, not climbing through the gears
         {11000, 7000, 3},   // at the limiter, the ground speed filling the gear: up
         {9000, 7000, 2},    // below the up-shift speed: held
-        {5000, 3000, 1},    // bogging and slow: down
-        {8000, 3000, 2},    // slow but revving: held, never down on a straight
+        {5000, 3000, 2},    // bogging and slow: held, never down while it spins
     };
     for (const auto &c : spinning) {
         rider->gear = 2;
