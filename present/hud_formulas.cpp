@@ -49,10 +49,19 @@ int32_t hud_row_gap(const StandingsEntry *rows, int32_t i)
     const int32_t c = i == 0 ? 1 : i - 1;
     const Rider *ri = g_riders[rows[i].slot], *rc = g_riders[rows[c].slot];
     int32_t ti = rows[i].tick, tc = rows[c].tick;
-    if (rows[i].passed != rows[c].passed) {
-        const int32_t m = std::min(rows[i].passed, rows[c].passed);
-        ti = ri && m > 0 ? rider_get_checkpoint_tick(ri, m - 1) : 0;
-        tc = rc && m > 0 ? rider_get_checkpoint_tick(rc, m - 1) : 0;
-    }
-    return ti > 0 && tc > 0 ? tc - ti : 0;
+    if (rows[i].passed == rows[c].passed)
+        return ti > 0 && tc > 0 ? tc - ti : 0;
+    const int32_t m = std::min(rows[i].passed, rows[c].passed);
+    ti = ri && m > 0 ? rider_get_checkpoint_tick(ri, m - 1) : 0;
+    tc = rc && m > 0 ? rider_get_checkpoint_tick(rc, m - 1) : 0;
+    if (!(ti > 0 && tc > 0))
+        return 0;
+    // At the last checkpoint both passed the rider now behind may still have
+    // led (he was overtaken since): the gap then took the sign of a lead. The
+    // one with fewer checkpoints is at least as far behind as the time since
+    // the other crossed the next one, which he has yet to reach.
+    const Rider *ahead = rows[i].passed > rows[c].passed ? ri : rc;
+    const int32_t next = ahead ? rider_get_checkpoint_tick(ahead, m) : -1;
+    const int32_t behind_by = next >= 0 && g_tick > next ? g_tick - next : 0;
+    return ahead == ri ? std::max(tc - ti, behind_by) : std::min(tc - ti, -behind_by);
 }

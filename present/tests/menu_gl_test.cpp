@@ -427,3 +427,32 @@ TEST_F(MenuGl, TitleReadsOverLightRiders)
     EXPECT_GT(dark, 100) << "the title's letters stand out from white";
     race_free_riders();
 }
+
+// The gap between neighbouring rows keeps its sign: behind is negative
+// and the leader's lead positive, also just after an overtake, when the
+// rider now behind had led at the last checkpoint both passed.
+TEST_F(MenuGl, RowGapKeepsItsSignAfterAnOvertake)
+{
+    g_track_choice_index = track_list_find("cedarcreek");
+    memset(g_lineup, 0, sizeof g_lineup);
+    g_lineup[0] = g_lineup[1] = LINEUP_ROBOT;
+    g_tick = 0;
+    race_reset(g_lineup, 0, 0, 0, 5, 1);
+    Rider *a = g_riders[0], *b = g_riders[1];
+    // a crossed checkpoints 0..5, b 0..4; b led at checkpoint 4 (tick 3759
+    // against 3773), a took checkpoint 5 at 4020.
+    for (int32_t c = 0; c < 4; c++)
+        rider_set_checkpoint_tick(a, c, 3000 + 100 * c), rider_set_checkpoint_tick(b, c, 2990 + 100 * c);
+    rider_set_checkpoint_tick(a, 4, 3773), rider_set_checkpoint_tick(b, 4, 3759);
+    rider_set_checkpoint_tick(a, 5, 4020);
+    a->checkpoints_passed = 6, b->checkpoints_passed = 5;
+    g_tick = 4100;
+    const StandingsEntry rows[2] = {{0, 6, 4020}, {1, 5, 3759}};
+    EXPECT_EQ(hud_row_gap(rows, 1), -80) << "b is 80 ticks behind at least (a crossed 5 at 4020)";
+    EXPECT_EQ(hud_row_gap(rows, 0), 80) << "a leads by as much";
+    // On the same checkpoint count the rows' own ticks decide, as before.
+    const StandingsEntry even[2] = {{1, 5, 3759}, {0, 5, 3773}};
+    EXPECT_EQ(hud_row_gap(even, 1), -14);
+    EXPECT_EQ(hud_row_gap(even, 0), 14);
+    race_free_riders();
+}
