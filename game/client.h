@@ -137,7 +137,3 @@ int32_t game_frame_time_bucket(double elapsed);
 // trackside cameras while another rider is watched.
 enum TickControls : int32_t { TICK_CONTROLS_NONE, TICK_CONTROLS_RIDER, TICK_CONTROLS_CAMERAS };
 int32_t game_tick_controls(int32_t view, int menu_open, int32_t viewed_kind);
-// "--warp": once the leader has done the laps, the line-up turns by one
-// gate and the next race starts with the New Race choices (record,
-// minutes, laps, robot skill); 1 when it started.
-int game_warp_restart();

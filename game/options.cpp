@@ -96,6 +96,27 @@ void read_atoi(const char *v, int32_t *out)
         *out = n;
 }
 
+// The HUD's display options take a number ("--draw-fps 0" switches the
+// line off again over the configuration's "draw_fps=1"), but written alone,
+// last or before another option, they switch it on: a plain "--draw-fps"
+// otherwise took the next option for its value (atoi gives 0, and that
+// option was lost) or, last, no value at all, and so showed nothing.
+bool display_flag(OptionCursor *c, const char *name, int32_t *out)
+{
+    const char *arg = c->left > 0 ? c->next[0] : nullptr;
+    if (arg && strncmp(arg, "--", 2) == 0 && strcmp(arg + 2, name) == 0 &&
+        (c->left == 1 || strncmp(c->next[1], "--", 2) == 0)) {
+        c->next++, c->left--;
+        *out = 1;
+        return true;
+    }
+    const char *v = nullptr;
+    if (!config_match_option(c, name, &v))
+        return false;
+    read_atoi(v, out);
+    return true;
+}
+
 // One option at the cursor: 1 when taken (or ended by "--"), 0 when none
 // matches, -1 after an error line.
 int take_option(OptionCursor *c, StartOptions *o)
@@ -184,10 +205,11 @@ int take_option(OptionCursor *c, StartOptions *o)
             g_yres = options_window_size(n);
     } else if (mv("depth")) read_atoi(v, &o->colour_bits);
     else if (mv("zdepth")) read_atoi(v, &o->depth_bits);
-    else if (mv("draw-fps")) read_atoi(v, &g_draw_fps);
-    else if (mv("draw-time")) read_atoi(v, &g_draw_time);
-    else if (mv("draw-ping")) read_atoi(v, &g_draw_ping);
-    else if (mv("draw-render-stats")) read_atoi(v, &g_draw_render_stats);
+    else if (display_flag(c, "draw-fps", &g_draw_fps)) {
+    } else if (display_flag(c, "draw-time", &g_draw_time)) {
+    } else if (display_flag(c, "draw-ping", &g_draw_ping)) {
+    } else if (display_flag(c, "draw-render-stats", &g_draw_render_stats)) {
+    }
     else if (m("accurate-skip")) g_accurate_skip = 1;
     else if (mv("track")) {
         if (v)

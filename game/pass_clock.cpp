@@ -104,17 +104,3 @@ int32_t game_tick_controls(int32_t view, int menu_open, int32_t viewed_kind)
         return view == VIEW_EDITOR ? TICK_CONTROLS_NONE : TICK_CONTROLS_RIDER;
     return view == VIEW_CHASE || view == VIEW_TRACKSIDE ? TICK_CONTROLS_CAMERAS : TICK_CONTROLS_NONE;
 }
-
-int game_warp_restart()
-{
-    if (g_standings_count <= 0 || results_laps_after(g_standings[0].passed) < g_laps_to_finish)
-        return 0;
-    const int32_t last = g_lineup[MAX_RIDERS - 1];
-    for (int32_t i = MAX_RIDERS - 1; i > 0; i--)
-        g_lineup[i] = g_lineup[i - 1];
-    g_lineup[0] = last;
-    // The next race is the one the New Race screen describes.
-    race_reset(g_lineup, 0, g_set_record.current == 1, int32_t(60 * g_set_minutes.value / TICK_DT),
-               int32_t(g_set_laps.value), g_set_skill.current);
-    return 1;
-}

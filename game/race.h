@@ -91,6 +91,21 @@ extern int32_t g_track_choice_index;  // the "Track" choice
 int race_load_track(const char *folder);
 void race_free_track();
 int race_track_loaded();
+// Warp mode's races: race_warp_start starts one of the New Race settings
+// ("Minutes", "Laps", "Robot Skill", "Record Demo") on g_lineup;
+// race_warp_rotation, once the leader has ridden the laps to finish,
+// moves every line-up entry one gate on and starts the next (1), else 0.
+void race_warp_start();
+int race_warp_rotation();
+// A rider lost to the race (beyond the ground's edge or fallen through it,
+// or holding Back up 2 s without getting 3 ft) is put back at the gate of
+// his last passed checkpoint (his start slot before the first), progress
+// kept. race_put_back_pass runs over the simulated riders once per tick;
+// race_put_back_clear forgets the Back up holds (race reset).
+int race_rider_off_ground(const Rider *rider);
+int race_put_back_rider(int32_t slot);
+void race_put_back_pass();
+void race_put_back_clear();
 
 // ================================================================ race tick
 

@@ -338,6 +338,7 @@ void race_reset(const int32_t *slots, int play_demo, int record, int32_t race_ti
     g_laps_to_finish = g_race_ticks == 0 ? g_race_laps : LAPS_UNSET;
     for (float &lift : g_start_gate_lift)
         lift = 1.0f;
+    race_put_back_clear();
     if (g_time_trial)
         race_restart_time_trial();
     if (g_net_online)

@@ -87,11 +87,12 @@ void starting_gate()
         int32_t hit_tick;
         if (!race_gate_piece(j, &orientation, &angle, &x, &z, &hit_tick) || !(g_start_gate_lift[j] > 0))
             continue;
-        if (g_tick > g) {
-            if (hit_tick == g_tick)
-                continue;  // a rider leans on it: it stays this tick
+        // The piece falls whatever leans on it: a front wheel driven into it
+        // by the throttle held through the drop touches it every tick, and a
+        // piece held while touched would stand for good (past the 10 s it
+        // animates), the bike spinning its wheel on the line.
+        if (g_tick > g)
             g_start_gate_lift[j] = std::fmax(0.0f, g_start_gate_lift[j] - GATE_FALL_PER_TICK);
-        }
         float rest[9];
         trackobj_orient(rest, x, z, angle);
         race_gate_orientation(orientation, rest, g_start_gate_lift[j]);
@@ -218,17 +219,25 @@ void race_tick_timed(RaceTickTimes *times)
     race_harness_world_step(times);
     remote_velocities(rider_restore_velocities);
     riders_ruts_pass();
+    // The demo riders take the states recorded at the end of this tick
+    // before the per-rider pass, so that their gate crossings are judged
+    // (lines_record_tick) in the same tick as in the race recorded; read
+    // after the tick count, every crossing of a replay came a tick late.
+    demo_read_block();
     race_harness_dynamics_pass(before_dynamics, after_dynamics);
+    race_put_back_pass();
     particles_step();
     starting_gate();
     g_tick++;
-    if (g_net_online && (g_tick & 511) == 511)
+    // Every 512 ticks the standings are rebuilt (offline too, where a
+    // crossing also rebuilds them): the results become final without one
+    // more crossing once the riders still out are out of the running.
+    if ((g_tick & 511) == 511)
         results_update();
     if (g_net_online)
         demo_write_online_frame();
     else
         demo_write_block();
-    demo_read_block();
     race_time_trial_lap_end();
     if (times)
         times->ticks++;

@@ -187,8 +187,12 @@ bool rider_done(int32_t slot)
     const Rider *r = g_riders[slot];
     if (race_rider_finished(r))
         return true;
+    // Offline, once the winner is home, a rider out of the running (stuck,
+    // off the course, never away from the gate) no longer holds the
+    // results back: they become final and list him with his laps.
     if (!g_net_online)
-        return false;
+        return g_standings_count > 0 && race_rider_finished(g_riders[g_standings[0].slot]) &&
+               race_rider_out_of_running(r);
     if (slot == g_local_slot)
         return g_net_race_mode == NET_RACE_MODE_WARMUP;
     return race_slot_silent(slot);  // gone a second: he does not hold the results back

@@ -22,6 +22,7 @@
 
 int32_t g_keycam_mode;
 int32_t g_trackside_camera = -1;
+int32_t g_ticker_drawn;
 int32_t g_auto_camera;
 float g_free_camera_speed;
 float g_chase_center[3] = {0, 2.52f, 0.52f};
@@ -144,6 +145,7 @@ void draw_ticker()
         glTranslatef(21.5f, 0, 0);
     }
     ui_end();
+    g_ticker_drawn = 1;
     draw_lap_box(m > 0 ? rows[kept[0]].passed : 0, width);
 }
 

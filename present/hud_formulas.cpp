@@ -34,12 +34,14 @@ void hud_time_text(char *out, int32_t size, double seconds, int thousandths)
 void hud_race_length_text(char *out, int32_t size, int32_t race_ticks, int32_t laps)
 {
     const int32_t minutes = int32_t(double(race_ticks) * TICK_DT / 60 + 0.5);
+    // One of each is singular: "1 lap", not "1 laps".
+    const char *m = minutes == 1 ? "minute" : "minutes", *l = laps == 1 ? "lap" : "laps";
     if (race_ticks && laps)
-        snprintf(out, size_t(size), "%d minutes + %d laps", int(minutes), int(laps));
+        snprintf(out, size_t(size), "%d %s + %d %s", int(minutes), m, int(laps), l);
     else if (race_ticks)
-        snprintf(out, size_t(size), "%d minutes", int(minutes));
+        snprintf(out, size_t(size), "%d %s", int(minutes), m);
     else
-        snprintf(out, size_t(size), "%d laps", int(laps));
+        snprintf(out, size_t(size), "%d %s", int(laps), l);
 }
 
 int32_t hud_row_gap(const StandingsEntry *rows, int32_t i)
@@ -47,10 +49,19 @@ int32_t hud_row_gap(const StandingsEntry *rows, int32_t i)
     const int32_t c = i == 0 ? 1 : i - 1;
     const Rider *ri = g_riders[rows[i].slot], *rc = g_riders[rows[c].slot];
     int32_t ti = rows[i].tick, tc = rows[c].tick;
-    if (rows[i].passed != rows[c].passed) {
-        const int32_t m = std::min(rows[i].passed, rows[c].passed);
-        ti = ri && m > 0 ? rider_get_checkpoint_tick(ri, m - 1) : 0;
-        tc = rc && m > 0 ? rider_get_checkpoint_tick(rc, m - 1) : 0;
-    }
-    return ti > 0 && tc > 0 ? tc - ti : 0;
+    if (rows[i].passed == rows[c].passed)
+        return ti > 0 && tc > 0 ? tc - ti : 0;
+    const int32_t m = std::min(rows[i].passed, rows[c].passed);
+    ti = ri && m > 0 ? rider_get_checkpoint_tick(ri, m - 1) : 0;
+    tc = rc && m > 0 ? rider_get_checkpoint_tick(rc, m - 1) : 0;
+    if (!(ti > 0 && tc > 0))
+        return 0;
+    // At the last checkpoint both passed the rider now behind may still have
+    // led (he was overtaken since): the gap then took the sign of a lead. The
+    // one with fewer checkpoints is at least as far behind as the time since
+    // the other crossed the next one, which he has yet to reach.
+    const Rider *ahead = rows[i].passed > rows[c].passed ? ri : rc;
+    const int32_t next = ahead ? rider_get_checkpoint_tick(ahead, m) : -1;
+    const int32_t behind_by = next >= 0 && g_tick > next ? g_tick - next : 0;
+    return ahead == ri ? std::max(tc - ti, behind_by) : std::min(tc - ti, -behind_by);
 }

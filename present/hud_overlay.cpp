@@ -23,6 +23,7 @@ float g_hud_frame_time_min = 1, g_hud_frame_time_max;
 namespace {
 
 const float GREY[4] = {0.75f, 0.75f, 0.75f, 1};
+constexpr float TICKER_LINES = 3;  // of the 50-line page: 2.25 of 40 is 2.8
 
 void right(const float *c, float x, const char *text) { text_draw_right_shadowed(c[0], c[1], c[2], c[3], x, text); }
 
@@ -65,11 +66,16 @@ void draw_results(int32_t slot)
         const double gap = g <= 0 ? -g * TICK_DT : 0;
         snprintf(text, sizeof text, "%7.3f", gap);
         right(c, 11, text);
+        // No best lap (a race of one lap: the first lap never counts) shows
+        // nothing, as a lap time of 0 is never shown, not "0:00.000 (0)".
         const int32_t best = results_best_lap(r);
-        hud_time_text(text, sizeof text, best ? rider_lap_time(r, best) : 0, 1);
-        right(c, 16.5f, text);
-        snprintf(text, sizeof text, "(%d)", int(best));
-        right(c, 19, text);
+        const float best_time = best ? rider_lap_time(r, best) : 0;
+        if (best_time > 0) {
+            hud_time_text(text, sizeof text, best_time, 1);
+            right(c, 16.5f, text);
+            snprintf(text, sizeof text, "(%d)", int(best));
+            right(c, 19, text);
+        }
     }
     if (g_results_final) {
         glTranslatef(0, -1, 0);
@@ -116,6 +122,11 @@ void hud_draw_race_overlay(int32_t slot)
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     ui_begin_overlay(50);
+    // The ticker fills the top 2.25 of 40 lines: the table and the lines
+    // start below it rather than over it.
+    if (g_ticker_drawn)
+        glTranslatef(0, -TICKER_LINES, 0);
+    g_ticker_drawn = 0;
     draw_results(slot);
     char text[128];
     const int fps = g_hud_frame_time_max > 0 ? int(1 / g_hud_frame_time_max) : 0;

@@ -292,15 +292,17 @@ void draw_title()
     glLoadIdentity();
     glTranslatef(0, 0, -1);
     glScalef(0.1f, 0.1f, 0.1f);
+    // White alone vanished into white and light riders at the gate, so the
+    // title looked drawn behind them: its drop shadow keeps it over them.
     if (const char *event = series_current_event_name()) {  // a series event: its name only
-        text_draw_centered(1, 1, 1, alpha, -10, 10, event);
+        text_draw_centered_shadowed(1, 1, 1, alpha, -10, 10, event);
         return;
     }
-    text_draw_centered(1, 1, 1, alpha, -10, 10, g_track_name);
+    text_draw_centered_shadowed(1, 1, 1, alpha, -10, 10, g_track_name);
     char length[64];
     hud_race_length_text(length, sizeof length, g_race_ticks, g_race_laps);
     glTranslatef(0, -1, 0);
-    text_draw_centered(1, 1, 1, alpha, -10, 10, length);
+    text_draw_centered_shadowed(1, 1, 1, alpha, -10, 10, length);
 }
 
 }  // namespace

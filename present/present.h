@@ -454,8 +454,10 @@ void hud_draw_status_lines(int paused);
 const char *hud_announced_name(int32_t slot);
 // A rider's name near the bottom, white and centred (nothing for null).
 void hud_draw_announced_name(const char *name);
-// Results table, the optional lines and the newest messages.
+// Results table, the optional lines and the newest messages; below the
+// race ticker in a frame whose trackside view drew it.
 void hud_draw_race_overlay(int32_t slot);
+extern int32_t g_ticker_drawn;  // set by the trackside view's ticker, cleared by the overlay
 // Formulas of the panel, shared with the tests.
 float hud_needle_degrees(float rpm);
 void hud_gear_cell(int32_t gear, float *u0, float *v0, float *u1, float *v1);

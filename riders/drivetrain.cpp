@@ -48,32 +48,66 @@ float rider_overall_ratio(const Rider *r)
 
 // ---------------------------------------------------------------- shifting
 
-// The rear tyre may be judged: off the ground, or on it and not sliding
-// faster than 2 ft/s.
-static int rear_not_spinning(const Rider *r)
+// The rear tyre spins on the ground: touching it and sliding faster than
+// 2 ft/s. Its own speed then says nothing of the bike's.
+static int rear_spinning(const Rider *r)
 {
     const WheelContact &c = r->rear_wheel.contact;
     if (!(c.depth > 0))
-        return 1;
-    return c.velocity[0] * c.velocity[0] + c.velocity[1] * c.velocity[1] + c.velocity[2] * c.velocity[2] <= 4;
+        return 0;
+    return c.velocity[0] * c.velocity[0] + c.velocity[1] * c.velocity[1] + c.velocity[2] * c.velocity[2] > 4;
+}
+
+// The engine speed (rpm) that the rear hub's speed along the frame's
+// forward axis implies in gear g: the rear wheel as if it rolled.
+static float rolling_rpm(const Rider *r, int g)
+{
+    const BikeModel &m = r->model;
+    const dReal *v = dBodyGetLinearVel(r->bodies[RIDER_BODY_REAR_WHEEL]);
+    const dReal *R = dBodyGetRotation(r->bodies[RIDER_BODY_FRAME]);
+    const float along = -float(v[0] * R[2] + v[1] * R[6] + v[2] * R[10]);
+    const float radius = r->rear_wheel.rim_radius + r->rear_wheel.tyre_radius;
+    if (!(radius > 0))
+        return 0;
+    return m.gear_ratios[g] * m.primary_ratio * r->final_ratio * (along / radius) * RAD_S_TO_RPM;
+}
+
+// With the rear tyre spinning (the throttle held wide open on dirt) the
+// wheel's speed is the engine's, whatever the bike does, so it cannot be
+// judged, and left unjudged the bike stays in its gear at the limiter for
+// as long as the tyre spins. The revs and the ground speed judge the
+// up-shift instead: up when the engine is past the up-shift speed and the
+// ground speed holds the down-shift speed in this gear (so the taller gear
+// does not bog once the tyre grips, and a spinning start does not climb
+// through every gear). A spinning tyre never shifts down.
+static int spinning_shift(const Rider *r, int gear)
+{
+    const BikeModel &m = r->model;
+    if (rider_get_engine_rpm(r) > m.shift_up_rpm && rolling_rpm(r, gear) >= m.shift_down_rpm)
+        return gear + 1;
+    return gear;
 }
 
 void rider_auto_shift(Rider *r)
 {
     if (!(r->options & RIDER_OPT_AUTO_SHIFT) || (g_tick & 31) != 0)
         return;
-    if (!(float(dJointGetHingeAngle(r->joints[RIDER_JOINT_SWINGARM])) < -0.01f) || !rear_not_spinning(r))
+    if (!(float(dJointGetHingeAngle(r->joints[RIDER_JOINT_SWINGARM])) < -0.01f))
         return;
     const BikeModel &m = r->model;
     const int gear = gear_index(r->gear);
-    // The engine speed the rear wheel implies in the current gear.
-    const float rate = float(dJointGetHingeAngleRate(r->joints[RIDER_JOINT_REAR_AXLE]));
-    const float w = m.gear_ratios[gear] * m.primary_ratio * r->final_ratio * rate * RAD_S_TO_RPM;
     int g = gear;
-    if (w < m.shift_down_rpm)
-        g = gear - 1;
-    else if (w > m.shift_up_rpm)
-        g = gear + 1;
+    if (rear_spinning(r)) {
+        g = spinning_shift(r, gear);
+    } else {
+        // The engine speed the rear wheel implies in the current gear.
+        const float rate = float(dJointGetHingeAngleRate(r->joints[RIDER_JOINT_REAR_AXLE]));
+        const float w = m.gear_ratios[gear] * m.primary_ratio * r->final_ratio * rate * RAD_S_TO_RPM;
+        if (w < m.shift_down_rpm)
+            g = gear - 1;
+        else if (w > m.shift_up_rpm)
+            g = gear + 1;
+    }
     g = gear_index(g);
     while (g > 0 && m.gear_ratios[g] <= 0)  // an up-shift into a missing gear stays put
         g--;

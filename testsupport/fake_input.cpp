@@ -103,15 +103,18 @@ void FakeInput::move(int x, int y)
     g_x.flush(d);
 }
 
-void FakeInput::press(unsigned long keysym, int hold_ms)
+void FakeInput::key(unsigned long keysym, int down)
 {
     Display *d = static_cast<Display *>(display);
-    const unsigned code = g_x.keycode(d, keysym);
-    g_x.fake_key(d, code, True, 0);
+    g_x.fake_key(d, g_x.keycode(d, keysym), down ? True : False, 0);
     g_x.flush(d);
+}
+
+void FakeInput::press(unsigned long keysym, int hold_ms)
+{
+    key(keysym, 1);
     usleep(useconds_t(hold_ms) * 1000);
-    g_x.fake_key(d, code, False, 0);
-    g_x.flush(d);
+    key(keysym, 0);
     usleep(250 * 1000);  // a frame or more between presses
 }
 

@@ -149,6 +149,9 @@ void ui_draw_toggle(ButtonControl *toggle, int highlighted, const UiCursor *curs
 void ui_draw_choice(ChoiceControl *choice, int highlighted, const UiCursor *cursor, const UiScale *scale,
                     float width, float align, float label_fraction);
 // Also writes bar_x0 and bar_x1.
+// The text a number control shows: a whole number for a control that
+// steps by whole numbers and holds one ("5"), else two decimals ("0.03").
+void ui_number_text(const NumberControl *number, char *out, int32_t size);
 void ui_draw_number(NumberControl *number, int highlighted, const UiCursor *cursor, const UiScale *scale,
                     float width, float align, float label_fraction);
 // focused: highlighted colours and a caret.

@@ -112,6 +112,13 @@ static float slider_fraction(const NumberControl *n)
     return t > 0 ? float(std::min(t, 1.0)) : 0.0f;
 }
 
+void ui_number_text(const NumberControl *number, char *out, int32_t size)
+{
+    const double v = number->value, step = number->step;
+    const bool whole = std::isfinite(v) && std::fabs(v) < 1e9 && v == std::floor(v) && step == std::floor(step);
+    snprintf(out, size_t(size), whole ? "%.0f" : "%.2f", v);
+}
+
 void ui_draw_number(NumberControl *number, int highlighted, const UiCursor *cursor, const UiScale *scale,
                     float width, float align, float label_fraction)
 {
@@ -124,7 +131,7 @@ void ui_draw_number(NumberControl *number, int highlighted, const UiCursor *curs
     snprintf(text, sizeof text, "%.2f", std::max(number->max, 1000.0));
     const float m = float(text_width(text));
     box_at(0, number->label, &g_ui_theme.label, l - m - 3 * b, align);
-    snprintf(text, sizeof text, "%.2f", number->value);
+    ui_number_text(number, text, sizeof text);
     box_at(l - m - b, text, &g_ui_theme.label, m, 1);
 
     const UiColours *c = pair(highlighted);

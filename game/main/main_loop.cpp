@@ -254,7 +254,7 @@ void main_loop()
         while (m->sim_time < m->target_time && !g_quit)
             one_tick(m, now);
         if (m->options.warp && m->view != VIEW_TITLE)
-            game_warp_restart();
+            race_warp_rotation();
         if (m->view != VIEW_TITLE)
             terrain_background_step(g_terrain);
         if (g_game_time > g_msg_hide_time && g_msg_visible > 0) {

@@ -211,6 +211,8 @@ void start_event(MainState *m)
         demo_play(name);
         if (!g_demo_in)
             demo_report_refusal(name);
+    } else if (m->start_track && m->options.warp) {
+        race_warp_start();  // races that end, so that the next one starts
     } else if (m->start_track) {
         race_reset(g_lineup, 0, 0, 0, 1000, g_robot_skill);
     }

@@ -67,7 +67,6 @@ TEST(Options, Table)
         {{"--lock-fps"}, 0, "Bad arg for --lock-fps\n", nullptr, nullptr, nullptr, 640},
         {{"--erode"}, 0, "Bad arg for --erode\n", nullptr, nullptr, nullptr, 640},
         {{"--depth"}, 1, "", nullptr, nullptr, nullptr, 640},
-        {{"--draw-fps"}, 1, "", nullptr, nullptr, nullptr, 640},
         {{"--width"}, 1, "", nullptr, nullptr, nullptr, 640},
         {{"--track"}, 1, "", nullptr, nullptr, nullptr, 640},
         {{"--connect"}, 1, "", nullptr, nullptr, nullptr, 640},
@@ -133,4 +132,33 @@ TEST(Options, Matcher)
     EXPECT_EQ(c.ended, 1);
     EXPECT_EQ(c.left, 1);
     EXPECT_EQ(config_match_option(&c, "width", &v), 0);  // ended: "--width" is a plain argument now
+}
+
+// The HUD's display options over what the configuration set (draw_time
+// here; parse clears draw_fps): a number sets the line, the option written
+// alone switches it on and leaves the next option its own.
+TEST(Options, DisplayOptionsOverrideTheConfiguration)
+{
+    const struct {
+        std::vector<const char *> args;
+        int32_t configured_time, fps, time;
+        const char *track;
+    } cases[] = {
+        {{"--draw-fps"}, 0, 1, 0, nullptr},
+        {{"--draw-fps", "--track", "cedarcreek"}, 0, 1, 0, "cedarcreek"},
+        {{"--draw-fps", "--draw-time"}, 0, 1, 1, nullptr},
+        {{"--draw-time", "0"}, 1, 0, 0, nullptr},
+        {{"--draw-time=0", "--draw-fps", "1"}, 1, 1, 0, nullptr},
+        {{"--draw-fps", "race.rvdemo"}, 1, 0, 1, nullptr},  // a value, as before: atoi reads 0
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        g_draw_time = c.configured_time;
+        Parsed p = parse(c.args);
+        EXPECT_EQ(p.ok, 1) << p.err;
+        EXPECT_EQ(g_draw_fps, c.fps);
+        EXPECT_EQ(g_draw_time, c.time);
+        EXPECT_EQ(str(g_track_dir), str(c.track));
+    }
+    g_draw_time = 0;
 }

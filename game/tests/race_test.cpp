@@ -234,12 +234,12 @@ TEST_F(RaceTest, ResetLeavesParticlesCameraAndGround)
 TEST_F(RaceTest, WarpRestartTakesTheNewRaceChoices)
 {
     reset({LINEUP_ROBOT, LINEUP_ROBOT_125}, 0, 1);
-    EXPECT_EQ(game_warp_restart(), 0);  // nobody has done a lap
+    EXPECT_EQ(race_warp_rotation(), 0);  // nobody has done a lap
     g_set_record.current = 1;
     g_set_minutes.value = 2;
     g_set_laps.value = 4;
     g_standings[0].passed = 1 + g_first_lap_gate_count + g_normal_lap_gate_count;  // a lap done
-    ASSERT_EQ(game_warp_restart(), 1);
+    ASSERT_EQ(race_warp_rotation(), 1);
     EXPECT_EQ(g_lineup[1], LINEUP_ROBOT);
     EXPECT_EQ(g_lineup[2], LINEUP_ROBOT_125);
     EXPECT_EQ(g_race_ticks, 2 * 60 * 128);

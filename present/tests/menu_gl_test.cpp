@@ -429,3 +429,208 @@ TEST_F(MenuGl, SeriesScreenAfterTwoRecordedEvents)
 }
 
 }  // namespace
+
+// The viewed rider's arrow on the track map, read back: the angle (degrees,
+// counterclockwise from screen right) from the arrow's red body to its tip,
+// around the rider's place on the map (north up, east right).
+double map_arrow_degrees()
+{
+    view_set_projection(W, H, 90);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    hud_draw_rider_panel(g_viewed_slot);
+    const std::vector<uint8_t> f = read_frame();
+    const double m = 0.46680502547313985 * H / 2, S = g_terrain->side;
+    const dReal *p = dBodyGetPosition(rider_get_frame_body(g_riders[g_viewed_slot]));
+    const double cx = W + (-1 + p[0] / S) * m, cy = p[2] / S * m;  // pixels, y from the top
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = int(cy - 0.06 * m); y <= int(cy + 0.06 * m); y++)
+        for (int x = int(cx - 0.06 * m); x <= int(cx + 0.06 * m); x++) {
+            if (x < 0 || y < 0 || x >= W || y >= H)
+                continue;
+            const Rgb q = pixel(f, x, y);
+            if (q.r > 150 && q.g < 60 && q.b < 60)
+                sx += x, sy += y, n++;
+        }
+    EXPECT_GT(n, 10) << "the arrow's red";
+    if (n == 0)
+        return 0;
+    // The red triangles lie mostly behind the tip: the tip is away from
+    // their centre, through the rider's place.
+    return std::atan2(-(cy - sy / n), cx - sx / n) * 180 / M_PI;
+}
+
+// The share of the map's pixels that show what "map.png" holds at that
+// place, the world's x to the right and z down (the texture's first row
+// at the top): the track ribbon light, the rest dark over a black frame.
+// Only texels inside a uniform 3 x 3 block are compared (no edges).
+double map_matches_the_course()
+{
+    uint8_t *texels = nullptr;
+    int32_t tw = 0, th = 0;
+    EXPECT_EQ(img_load_rgba("@cedarcreek/map.png", &texels, &tw, &th), 1);
+    if (!texels)
+        return 0;
+    view_set_projection(W, H, 90);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const int32_t t = g_tick;
+    g_tick = 1000;  // past the title
+    hud_draw_rider_panel(-1);
+    g_tick = t;
+    const std::vector<uint8_t> f = read_frame();
+    const double m = 0.46680502547313985 * H / 2;
+    auto light = [&](int32_t x, int32_t y) {
+        const uint8_t *q = texels + (size_t(y) * size_t(tw) + size_t(x)) * 4;
+        return q[3] > 128 && q[0] > 150;
+    };
+    int same = 0, compared = 0;
+    for (int py = 2; py < int(m) - 2; py += 2)
+        for (int px = W - int(m) + 2; px < W - 2; px += 2) {
+            const int32_t tx = int32_t((px + 0.5 - (W - m)) / m * tw), ty = int32_t((py + 0.5) / m * th);
+            if (tx < 1 || ty < 1 || tx >= tw - 1 || ty >= th - 1)
+                continue;
+            const bool want = light(tx, ty);
+            bool uniform = true;
+            for (int dy = -1; dy <= 1; dy++)
+                for (int dx = -1; dx <= 1; dx++)
+                    uniform = uniform && light(tx + dx, ty + dy) == want;
+            if (!uniform)
+                continue;
+            const Rgb q = pixel(f, px, py);
+            compared++;
+            same += (q.r > 120) == want;
+        }
+    free(texels);
+    EXPECT_GT(compared, 500);
+    return compared ? double(same) / compared : 0;
+}
+
+// The track map draws the heading arrows the right way round: a bike
+// facing north points up, facing west points left; a bike ridden at speed
+// with Left held turns its arrow left (counterclockwise).
+TEST_F(MenuGl, MapArrowTurnsTheWayTheBikeTurns)
+{
+    g_track_choice_index = track_list_find("cedarcreek");
+    memset(g_lineup, 0, sizeof g_lineup);
+    g_lineup[0] = LINEUP_LOCAL;
+    g_tick = 0;
+    race_reset(g_lineup, 0, 0, 0, 5, 1);
+    g_menu_screen = MENU_NONE;
+    g_viewed_slot = 0;
+    Rider *r = g_riders[0];
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(g_map_texture, 0u);
+    const float *slot = g_start_positions[0];
+    race_seat_rider(r, slot[0], slot[2], 0);
+    EXPECT_NEAR(map_arrow_degrees(), 90, 30) << "north";
+    EXPECT_GT(map_matches_the_course(), 0.95) << "the course drawn the right way round";
+    race_seat_rider(r, slot[0], slot[2], float(M_PI / 2));
+    EXPECT_NEAR(std::remainder(map_arrow_degrees() - 180, 360.0), 0, 30) << "west";
+    race_seat_rider(r, slot[0], slot[2], g_start_angles[0]);
+    g_tick = g_start_tick + 1;
+    float ch[CONTROL_CHANNELS] = {};
+    ch[CTRL_THROTTLE] = 1;
+    for (int i = 0; i < 4 * 128; i++) {
+        controls_hand_over(r, ch);
+        race_tick();
+    }
+    const double before = map_arrow_degrees();
+    ch[CTRL_STEER] = 1;  // Left
+    for (int i = 0; i < 2 * 128; i++) {
+        controls_hand_over(r, ch);
+        race_tick();
+    }
+    const double turned = std::remainder(map_arrow_degrees() - before, 360.0);
+    EXPECT_GT(turned, 15) << "counterclockwise: left";
+    race_free_riders();
+}
+
+// The trackside view with its ticker along the top: the overlay's lines
+// (here the frame rate) start below the ticker, not over it.
+TEST_F(MenuGl, OverlayLinesStartBelowTheTicker)
+{
+    g_track_choice_index = track_list_find("cedarcreek");
+    memset(g_lineup, 0, sizeof g_lineup);
+    g_lineup[0] = g_lineup[1] = LINEUP_ROBOT;
+    g_tick = 0;
+    race_reset(g_lineup, 0, 0, 0, 5, 1);
+    g_menu_screen = MENU_NONE;
+    g_viewed_slot = 0;
+    ASSERT_GT(g_cameras.count, 0);
+    g_trackside_camera = 0;
+    g_game_time = 0.25;  // the ticker's entries stand still within a frame pair
+    auto frame_with_fps = [](int fps) {
+        view_set_projection(W, H, 90);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        render_trackside_view();
+        g_draw_fps = fps;
+        hud_draw_race_overlay(g_viewed_slot);
+        g_draw_fps = 0;
+        return read_frame();
+    };
+    const std::vector<uint8_t> without = frame_with_fps(0), with = frame_with_fps(1);
+    g_trackside_camera = -1;
+    int top = -1;
+    for (int y = 0; y < H / 4 && top < 0; y++)
+        if (changed(without, with, y, y + 1, 0, W / 3))
+            top = y;
+    ASSERT_GE(top, 0) << "the frame rate line is drawn";
+    EXPECT_GE(top, int(2.25 * H / 40)) << "below the ticker's 2.25 of 40 lines";
+    race_free_riders();
+}
+
+// The event title during the first seconds reads over whatever stands
+// behind it: over a white rider (here a white frame) as over the dirt.
+TEST_F(MenuGl, TitleReadsOverLightRiders)
+{
+    g_track_choice_index = track_list_find("cedarcreek");
+    memset(g_lineup, 0, sizeof g_lineup);
+    g_lineup[0] = LINEUP_ROBOT;
+    g_tick = 0;
+    race_reset(g_lineup, 0, 0, 0, 1, 1);
+    view_set_projection(W, H, 90);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearColor(0, 0, 0, 1);
+    hud_draw_rider_panel(-1);  // no rider: the map and the title
+    const std::vector<uint8_t> f = read_frame();
+    int dark = 0;
+    for (int y = H / 2 - 40; y < H / 2 + 40; y++)
+        for (int x = W / 4; x < 3 * W / 4; x++) {
+            const Rgb p = pixel(f, x, y);
+            dark += p.r + p.g + p.b < 3 * 160;
+        }
+    EXPECT_GT(dark, 100) << "the title's letters stand out from white";
+    race_free_riders();
+}
+
+// The gap between neighbouring rows keeps its sign: behind is negative
+// and the leader's lead positive, also just after an overtake, when the
+// rider now behind had led at the last checkpoint both passed.
+TEST_F(MenuGl, RowGapKeepsItsSignAfterAnOvertake)
+{
+    g_track_choice_index = track_list_find("cedarcreek");
+    memset(g_lineup, 0, sizeof g_lineup);
+    g_lineup[0] = g_lineup[1] = LINEUP_ROBOT;
+    g_tick = 0;
+    race_reset(g_lineup, 0, 0, 0, 5, 1);
+    Rider *a = g_riders[0], *b = g_riders[1];
+    // a crossed checkpoints 0..5, b 0..4; b led at checkpoint 4 (tick 3759
+    // against 3773), a took checkpoint 5 at 4020.
+    for (int32_t c = 0; c < 4; c++)
+        rider_set_checkpoint_tick(a, c, 3000 + 100 * c), rider_set_checkpoint_tick(b, c, 2990 + 100 * c);
+    rider_set_checkpoint_tick(a, 4, 3773), rider_set_checkpoint_tick(b, 4, 3759);
+    rider_set_checkpoint_tick(a, 5, 4020);
+    a->checkpoints_passed = 6, b->checkpoints_passed = 5;
+    g_tick = 4100;
+    const StandingsEntry rows[2] = {{0, 6, 4020}, {1, 5, 3759}};
+    EXPECT_EQ(hud_row_gap(rows, 1), -80) << "b is 80 ticks behind at least (a crossed 5 at 4020)";
+    EXPECT_EQ(hud_row_gap(rows, 0), 80) << "a leads by as much";
+    // On the same checkpoint count the rows' own ticks decide, as before.
+    const StandingsEntry even[2] = {{1, 5, 3759}, {0, 5, 3773}};
+    EXPECT_EQ(hud_row_gap(even, 1), -14);
+    EXPECT_EQ(hud_row_gap(even, 0), 14);
+    race_free_riders();
+}

@@ -258,7 +258,8 @@ TEST(HudText, TimesAndRaceLengths)
     const struct {
         int32_t ticks, laps;
         const char *want;
-    } lengths[] = {{38400, 0, "5 minutes"}, {0, 3, "3 laps"}, {15360, 2, "2 minutes + 2 laps"}};
+    } lengths[] = {{38400, 0, "5 minutes"}, {0, 3, "3 laps"}, {15360, 2, "2 minutes + 2 laps"},
+                   {0, 1, "1 lap"},           {7680, 0, "1 minute"}, {7680, 1, "1 minute + 1 lap"}};
     for (const auto &c : lengths) {
         hud_race_length_text(t, sizeof t, c.ticks, c.laps);
         EXPECT_STREQ(t, c.want);

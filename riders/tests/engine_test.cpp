@@ -285,9 +285,9 @@ TEST_F(EngineTest, MissingGearRunsFree)
     EXPECT_EQ(rider_overall_ratio(rider), 0);
 }
 
-// Automatic shifting: only on every 32nd tick with the rear loaded and not
-// spinning; one gear up or down by the wheel's implied engine speed; never
-// into a missing gear.
+// Automatic shifting: only on every 32nd tick with the rear loaded; one
+// gear up or down by the wheel's implied engine speed, or with the tyre
+// spinning by the revs and the ground speed; never into a missing gear.
 TEST_F(EngineTest, AutomaticShifting)
 {
     dJointID swingarm = rider->joints[RIDER_JOINT_SWINGARM];
@@ -322,13 +322,38 @@ TEST_F(EngineTest, AutomaticShifting)
         EXPECT_EQ(rider->gear, c.gear_after) << c.tick << " " << c.gear_before << " " << c.implied_rpm;
     }
     g_tick = 0;
-    // A rear tyre spinning on the ground is not judged; one in the air is.
+    // A rear tyre spinning on the ground is not judged by its own speed:
+    // the revs and the ground speed (the hub's forward speed as if it
+    // rolled) judge the up-shift, at the limiter once the ground speed holds
+    // the down-shift speed in this gear; it never shifts down. One in the
+    // air is judged by the wheel.
+    const float radius = rider->rear_wheel.rim_radius + rider->rear_wheel.tyre_radius;
+    auto ground_at_rpm = [&](float rpm) {
+        const float n = rider->model.gear_ratios[rider->gear] * rider->model.primary_ratio * rider->final_ratio;
+        dBodySetLinearVel(wheel, 0, 0, -rpm * rate_per_rpm * radius / n);
+    };
+    static const struct {
+        float engine_rpm, ground_rpm;
+        int gear_after;
+    } spinning[] = {
+        {11000, 0, 2},      // spinning at a standstill: held, not climbing through the gears
+        {11000, 7000, 3},   // at the limiter, the ground speed filling the gear: up
+        {9000, 7000, 2},    // below the up-shift speed: held
+        {5000, 3000, 2},    // bogging and slow: held, never down while it spins
+    };
+    for (const auto &c : spinning) {
+        rider->gear = 2;
+        roll_wheel_at_engine_rpm(c.engine_rpm);
+        rider->engine_speed = c.engine_rpm / RPM_PER_RAD_S;
+        ground_at_rpm(c.ground_rpm);
+        rider->rear_wheel.contact.depth = 0.1f;
+        rider->rear_wheel.contact.velocity[2] = 2.5f;
+        rider_auto_shift(rider);
+        EXPECT_EQ(rider->gear, c.gear_after) << c.engine_rpm << " " << c.ground_rpm;
+    }
     rider->gear = 2;
     roll_wheel_at_engine_rpm(11000);
-    rider->rear_wheel.contact.depth = 0.1f;
-    rider->rear_wheel.contact.velocity[2] = 2.5f;
-    rider_auto_shift(rider);
-    EXPECT_EQ(rider->gear, 2);
+    ground_at_rpm(0);
     rider->rear_wheel.contact.depth = 0;
     rider_auto_shift(rider);
     EXPECT_EQ(rider->gear, 3);

@@ -313,3 +313,20 @@ TEST(UiBinding, AxisValues)
         EXPECT_TRUE(std::isfinite(v));
     }
 }
+
+// What a number control shows: a whole-number setting as a whole number
+// ("Laps" 5, not 5.00), a fractional step or value with two decimals.
+TEST(UiNumberText, WholeNumbersShowAsWholeNumbers)
+{
+    const struct {
+        double value, step;
+        const char *want;
+    } cases[] = {{5, 1, "5"}, {0, 1, "0"}, {250, 10, "250"}, {0.03125, 0.03125, "0.03"}, {1, 0.5, "1.00"},
+                 {2.5, 1, "2.50"}};
+    for (const auto &c : cases) {
+        NumberControl n = {"Laps", c.value, c.step, 0, 1000, {}, 0, 0};
+        char text[64];
+        ui_number_text(&n, text, sizeof text);
+        EXPECT_STREQ(text, c.want) << c.value << " step " << c.step;
+    }
+}

@@ -5,8 +5,11 @@
 #include "game/main/tests/program_fixture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <dirent.h>
+#include <mutex>
+#include <thread>
 
 // An environment with empty search folders; no display, so a message box
 // can never wait for a click.
@@ -306,4 +309,134 @@ TEST(Startup, PlayerEntersTheStarterSeriesAndTheEventIsRecorded)
     std::sort(robots.begin(), robots.end());
     for (int k = 0; k < entrants - 1; k++)
         EXPECT_EQ(robots[size_t(k)], k + 1) << text;
+}
+
+namespace {
+
+
+// One "--print-orientation" line: game time, eye position, the body's z
+// axis (the bike faces minus it).
+struct Pose {
+    double t, x, z, yaw;  // yaw grows as the bike turns left
+};
+
+// Reads the program's orientation lines as they come, until it ends.
+struct PoseReader {
+    std::mutex lock;
+    std::vector<Pose> poses;
+    std::thread thread;
+    explicit PoseReader(int fd)
+    {
+        thread = std::thread([this, fd] {
+            std::string line;
+            char ch;
+            while (read_exact(fd, &ch, 1)) {
+                if (ch != '\n') {
+                    line += ch;
+                    continue;
+                }
+                double t, p[3], x[3], z[3];
+                if (sscanf(line.c_str(), "t=%lf p0=%lf p1=%lf p2=%lf x0=%lf x1=%lf x2=%lf z0=%lf z1=%lf z2=%lf", &t, &p[0],
+                           &p[1], &p[2], &x[0], &x[1], &x[2], &z[0], &z[1], &z[2]) == 10) {
+                    std::lock_guard<std::mutex> g(lock);
+                    poses.push_back({t, p[0], p[2], std::atan2(z[0], z[2])});
+                }
+                line.clear();
+            }
+        });
+    }
+    ~PoseReader() { join(); }
+    void join()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+    std::vector<Pose> copy()
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return poses;
+    }
+};
+
+}  // namespace
+
+// As a player: New Race by key presses, the throttle held through the gate
+// drop: the bike leaves the gate with it (30 ft within 3 s of the drop,
+// which comes 13 to 15 s after the reset); then Left held at speed turns
+// the heading left, as "--print-orientation" tells it.
+TEST(Startup, PlayerLaunchesThroughTheDropAndTurnsLeft)
+{
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "run under Xvfb";
+    FakeInput input;
+    ASSERT_TRUE(input.open()) << "the X test extension";
+    input.move(630, 470);
+    const std::string rv_home = built_data(), xdg = rvtest_dir() + "launch_xdg";
+    mkdir(xdg.c_str(), 0700);
+    Child c = spawn_with_pipe({program(), "--print-orientation", "--nosound"}, xdg, rv_home);
+    PoseReader reader(c.out);
+    ASSERT_TRUE(input.wait_bright(MENU_FIRST_ROW_X, MENU_FIRST_ROW_Y, 150, 90)) << "the main menu never showed";
+    input.press(KEY_RETURN);  // "New Race"
+    input.press(KEY_DOWN);    // "Start"
+    input.press(KEY_RETURN);
+    auto hold = [&](unsigned long keysym, int down) { input.key(keysym, down); };
+    hold('x', 1);  // wide open from before the drop
+    // Ride until 60 ft from where the first pose stood (or 40 s).
+    std::vector<Pose> seen;
+    auto from_start = [](const std::vector<Pose> &p) {
+        return p.empty() ? 0.0 : std::hypot(p.back().x - p.front().x, p.back().z - p.front().z);
+    };
+    for (int i = 0; i < 400 && from_start(seen = reader.copy()) < 60; i++)
+        usleep(100 * 1000);
+    const size_t at_left = seen.size();
+    hold(KEY_LEFT, 1);
+    usleep(1500 * 1000);
+    hold(KEY_LEFT, 0);
+    hold('x', 0);
+    input.press(KEY_ESCAPE);
+    for (int i = 0; i < 8; i++)
+        input.press(KEY_DOWN);
+    input.press(KEY_RETURN);  // "Quit"
+    input.press('x');
+    int status = 0;
+    for (int i = 0; i < 900 && waitpid(c.pid, &status, WNOHANG) == 0; i++)
+        usleep(100 * 1000);
+    if (waitpid(c.pid, &status, WNOHANG) == 0) {
+        kill(c.pid, SIGKILL);
+        waitpid(c.pid, &status, 0);
+    }
+    reader.join();  // the pipe closed with the program
+    close(c.out);
+    const std::vector<Pose> poses = reader.copy();
+    ASSERT_GT(at_left, 10u) << "orientation lines";
+    const Pose &first = poses.front();
+    ASSERT_GE(from_start(seen), 60.0) << "the bike never left the gate";
+    // Held by the gate piece until the drop (13 to 15 s after the reset),
+    // the bike is 3 ft out of its slot only then (in under 1 s: the tyre
+    // spins up first), and 30 ft out 2.25 s later: within 3 s of the drop.
+    double t3 = -1, t30 = -1;
+    for (const Pose &p : poses) {
+        const double d = std::hypot(p.x - first.x, p.z - first.z);
+        if (t3 < 0 && d >= 3)
+            t3 = p.t;
+        if (t30 < 0 && d >= 30)
+            t30 = p.t;
+    }
+    EXPECT_GE(t3, 13.0) << "not before the drop";
+    EXPECT_LE(t3, 16.0) << "away with the drop";
+    EXPECT_LE(t30 - t3, 2.25);
+    // The lines reach us in the pipe's blocks, late: the press fell some
+    // time after the pose at_left. Within 5 s of it the heading swings
+    // left by 0.3 rad over one second of game time at least.
+    double turned = -10;
+    std::string trace;
+    for (size_t i = at_left; i < poses.size() && poses[i].t < poses[at_left].t + 5; i++) {
+        size_t j = i;
+        while (j < poses.size() && poses[j].t < poses[i].t + 1)
+            j++;
+        if (j < poses.size())
+            turned = std::max(turned, std::remainder(poses[j].yaw - poses[i].yaw, 2 * M_PI));
+        if ((i - at_left) % 8 == 0)
+            trace += " " + std::to_string(poses[i].t) + ":" + std::to_string(poses[i].yaw);
+    }
+    EXPECT_GT(turned, 0.3) << "Left turns the heading left (counterclockwise from above):" << trace;
 }

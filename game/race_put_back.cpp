@@ -1,0 +1,120 @@
+// A rider lost to the race is put back on the course at the gate of his
+// last passed checkpoint (his start slot before the first), facing along
+// it, his progress kept: one beyond the ground's edge or fallen through it
+// (nothing brings him back from there), and one who holds Back up for 2 s
+// without getting 3 ft anywhere (stuck on the ground or wedged).
+#include "game/race.h"
+#include "game/settings.h"
+
+#include "game/race_local.h"
+#include "riders/riders.h"
+#include "terrain/terrain.h"
+
+#include <ode/ode.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int32_t STUCK_TICKS = 256;
+constexpr double STUCK_DISTANCE2 = 9;  // 3 ft
+constexpr double BELOW_GROUND = 10;    // ft under the height field: fallen through
+
+struct Hold {
+    int32_t ticks;   // Back up held for this many ticks in a row
+    double x, z;     // where the frame stood when the hold began
+};
+Hold g_holds[MAX_RIDERS];
+
+// The gate of checkpoint c as a place and a heading; 0 without one.
+int gate_place(int32_t c, float *x, float *z, float *heading)
+{
+    const int32_t f = race_first_lap_gates(), l = race_normal_lap_gates();
+    if (c < 0 || !g_lap_gates || (c >= f && l <= 0))
+        return 0;
+    int32_t entry = c < f ? g_lap_gates[c] : g_lap_gates[f + (c - f) % l];
+    if (entry > AI_SWITCH_OFF - 1)
+        entry -= AI_SWITCH_OFF;
+    if (entry < 0 || entry >= g_timing_gate_count)
+        return 0;
+    const TimingGate &g = g_timing_gates[entry];
+    *x = g.x, *z = g.z, *heading = std::atan2(-g.dir_x, -g.dir_z);
+    return 1;
+}
+
+bool stuck(int32_t slot, const Rider *r, const dReal *p)
+{
+    Hold &h = g_holds[slot];
+    if (!(r->back_up > 0.5f)) {
+        h.ticks = 0;
+        return false;
+    }
+    if (h.ticks++ == 0)
+        h.x = p[0], h.z = p[2];
+    const double dx = p[0] - h.x, dz = p[2] - h.z;
+    if (dx * dx + dz * dz >= STUCK_DISTANCE2)
+        h.ticks = 0;  // he gets somewhere: walking the bike back is no fault
+    return h.ticks >= STUCK_TICKS;
+}
+
+}  // namespace
+
+int race_rider_off_ground(const Rider *r)
+{
+    const dReal *p = dBodyGetPosition(rider_get_frame_body(r));
+    if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]))
+        return 1;
+    const float side = g_terrain ? g_terrain->side : 0;
+    if (p[0] < 0 || p[2] < 0 || p[0] > side || p[2] > side)
+        return 1;
+    return p[1] < terrain_height_at(g_terrain, float(p[0]), float(p[2])) - BELOW_GROUND;
+}
+
+int race_put_back_rider(int32_t slot)
+{
+    Rider *r = slot >= 0 && slot < MAX_RIDERS ? g_riders[slot] : nullptr;
+    if (!r)
+        return 0;
+    float x, z, heading;
+    const int32_t passed = rider_get_checkpoints_passed(r);
+    if (!gate_place(passed - 1, &x, &z, &heading)) {
+        if (slot >= race_start_slot_count())
+            return 0;
+        race_start_slot(slot, &x, &z, &heading);
+    }
+    g_holds[slot].ticks = 0;
+    // Seating resets the rider, his progress with it: that is kept.
+    std::vector<int32_t> ticks(size_t(passed > 0 ? passed : 0));
+    const int32_t n = int32_t(ticks.size());
+    for (int32_t c = 0; c < n; c++)
+        ticks[size_t(c)] = rider_get_checkpoint_tick(r, c);
+    const int finished = r->finished;
+    const int ok = race_seat_rider(r, x, z, heading);
+    for (int32_t c = 0; c < n; c++)
+        rider_set_checkpoint_tick(r, c, ticks[size_t(c)]);
+    rider_rewind_to_checkpoint(r, passed);
+    r->finished = finished;
+    return ok;
+}
+
+void race_put_back_pass()
+{
+    if (!g_terrain)
+        return;
+    for (int32_t k = 0; k < MAX_RIDERS; k++) {
+        const Rider *r = g_riders[k];
+        if (!r || g_rider_slot_kind[k] == SLOT_REMOTE)
+            continue;
+        const dReal *p = dBodyGetPosition(rider_get_frame_body(r));
+        const bool lost = race_rider_off_ground(r);
+        if (stuck(k, r, p) || lost)
+            race_put_back_rider(k);
+    }
+}
+
+void race_put_back_clear()
+{
+    for (Hold &h : g_holds)
+        h = Hold{};
+}
