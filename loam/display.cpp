@@ -48,6 +48,8 @@ int loam_desktop_mode(int32_t *width, int32_t *height)
         *height = m.h;
         return 1;
     }
+    if (s_state > 0)
+        loam_log("No desktop mode: %.200s\n", SDL_GetError());
     *width = 640;
     *height = 480;
     return 0;

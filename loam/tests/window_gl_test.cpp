@@ -80,7 +80,7 @@ TEST_F(WindowGl, FramesClearToAColourThatReadsBack)
 TEST_F(WindowGl, SizeZeroTakesTheDesktopSize)
 {
     int32_t dw = 0, dh = 0;
-    ASSERT_TRUE(loam_desktop_mode(&dw, &dh));
+    ASSERT_TRUE(loam_desktop_mode(&dw, &dh)) << log_text();
     open(0, 0);
     LoamFrame *f = loam_frame_begin(w);
     ASSERT_NE(f, nullptr);
