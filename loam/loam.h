@@ -133,7 +133,8 @@ int loam_frame_end(LoamWindow *w);
 // Asks for full screen at the listed mode nearest above width x height (with
 // LOAM_WINDOW_FULLSCREEN), else for a window of that client size; 0 x 0 is
 // the desktop size. Made at once outside a frame, else at the next pump or
-// frame begin. Always 1.
+// frame begin. 0 when made at once and refused (a fixed-size window, a mode
+// the display cannot take): the window stays as it was. 1 otherwise.
 int loam_window_set_mode(LoamWindow *w, int32_t width, int32_t height, int32_t flags);
 // Built once (the desktop mode first when its depth is usable) and kept for
 // the program's life; empty (only the end entry) without a display.
