@@ -36,6 +36,7 @@ void controls_watch_start(LoamWindow *window, ControlBinding *binding)
     g_axis_watch = binding;
     g_watch_esc = 0;
     loam_input_code_from_name(window, &g_watch_esc, "esc");
+    loam_window_enable_buttons(window);  // any device's button may be the one
     const char *const *names = window ? loam_window_axis_names(window) : nullptr;
     if (g_debug_level)
         loam_log("Watching pots\n");

@@ -211,6 +211,9 @@ int loam_input_code_from_name(LoamWindow *w, int32_t *code, const char *name);
 // The display name of a code (lives until the program ends), or null for a
 // button of no known device.
 const char *loam_input_name(LoamWindow *w, int32_t code);
+// Every device's button events flow from now on (a binding being chosen
+// by pressing: the button to bind is not known yet).
+void loam_window_enable_buttons(LoamWindow *w);
 // Keys and special inputs only, w is not needed. 1 with *code, or 0.
 int loam_key_code_from_name(int32_t *code, const char *name);
 // Equal ignoring case, with '_' and every white-space character as a blank.
