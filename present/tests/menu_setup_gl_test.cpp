@@ -11,6 +11,7 @@
 #include "files/files.h"
 #include "game/settings.h"
 #include "gfx/gl_local.h"
+#include "gfx/tests/reset_state.h"
 #include "loam/loam.h"
 #include "present/tests/gl_frame.h"
 #include "testsupport/rvtest.h"
@@ -33,6 +34,7 @@ class SetupScreensGl : public ::testing::Test {
     {
         window = loam_gl_window_open("setup screens", W, H, 24 | LOAM_WINDOW_FIXED, 8, 24, 8, 0);
         ASSERT_NE(window, nullptr) << "no display: run under xvfb-run";
+        reset_graphics_state();  // what a suite before left loaded
         g_scene_suite_open = 1;
         gfx_init_caps();
         ASSERT_TRUE(gfx_device_install_gl());
@@ -42,6 +44,7 @@ class SetupScreensGl : public ::testing::Test {
     }
     static void TearDownTestSuite()
     {
+        reset_graphics_state();  // freed while the context lives
         loam_gl_window_close(window);
         window = nullptr;
         g_scene_suite_open = 0;
