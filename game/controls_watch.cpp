@@ -15,6 +15,7 @@ namespace {
 std::vector<LoamAxis *> g_axis_watch_axes;         // open, parallel to the names
 std::vector<const char *> g_axis_watch_names;
 int32_t g_watch_esc;                               // the "esc" key's code
+constexpr int32_t WATCH_OFF_CENTRE = 16384;        // raw reading of an axis not at rest
 }  // namespace
 
 void controls_watch_end()
@@ -35,9 +36,22 @@ void controls_watch_start(LoamWindow *window, ControlBinding *binding)
     g_axis_watch = binding;
     g_watch_esc = 0;
     loam_input_code_from_name(window, &g_watch_esc, "esc");
+    loam_window_enable_buttons(window);  // any device's button may be the one
     const char *const *names = window ? loam_window_axis_names(window) : nullptr;
+    if (g_debug_level)
+        loam_log("Watching pots\n");
     for (int32_t i = 0; names && names[i]; i++) {
         LoamAxis *a = loam_axis_open(window, names[i]);
+        // An axis resting past half way (a pedal held down, a stick with
+        // its throttle up) would bind at once: it is left out of this watch.
+        if (a && std::abs(loam_axis_read(a)) > WATCH_OFF_CENTRE) {
+            if (g_debug_level)
+                loam_log("\t%s Ignored (not centered)\n", names[i]);
+            loam_axis_close(a);
+            continue;
+        }
+        if (g_debug_level)
+            loam_log("\t%s %s\n", names[i], a ? "Ok" : "Failed");
         if (!a)
             continue;
         g_axis_watch_axes.push_back(a);

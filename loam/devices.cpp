@@ -79,6 +79,13 @@ void loam_devices_poll(LoamWindow *w)
             d->ops->poll(d);
 }
 
+void loam_window_enable_buttons(LoamWindow *w)
+{
+    for (LoamDevice *d = w ? w->devices : nullptr; d; d = d->next)
+        if (!d->buttons_enabled)
+            d->buttons_enabled = d->ops->enable_buttons(d);
+}
+
 void loam_devices_close_all(LoamWindow *w)
 {
     for (LoamDevice *d = w->devices; d; d = d->next)

@@ -133,7 +133,8 @@ int loam_frame_end(LoamWindow *w);
 // Asks for full screen at the listed mode nearest above width x height (with
 // LOAM_WINDOW_FULLSCREEN), else for a window of that client size; 0 x 0 is
 // the desktop size. Made at once outside a frame, else at the next pump or
-// frame begin. Always 1.
+// frame begin. 0 when made at once and refused (a fixed-size window, a mode
+// the display cannot take): the window stays as it was. 1 otherwise.
 int loam_window_set_mode(LoamWindow *w, int32_t width, int32_t height, int32_t flags);
 // Built once (the desktop mode first when its depth is usable) and kept for
 // the program's life; empty (only the end entry) without a display.
@@ -210,6 +211,9 @@ int loam_input_code_from_name(LoamWindow *w, int32_t *code, const char *name);
 // The display name of a code (lives until the program ends), or null for a
 // button of no known device.
 const char *loam_input_name(LoamWindow *w, int32_t code);
+// Every device's button events flow from now on (a binding being chosen
+// by pressing: the button to bind is not known yet).
+void loam_window_enable_buttons(LoamWindow *w);
 // Keys and special inputs only, w is not needed. 1 with *code, or 0.
 int loam_key_code_from_name(int32_t *code, const char *name);
 // Equal ignoring case, with '_' and every white-space character as a blank.

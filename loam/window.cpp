@@ -87,11 +87,11 @@ static int display_switch(LoamWindow *w, int32_t width, int32_t height)
     return SDL_SetWindowDisplayMode(w->sdl, &m) == 0 && SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN) == 0;
 }
 
-static void window_windowed(LoamWindow *w, int32_t width, int32_t height)
+static int window_windowed(LoamWindow *w, int32_t width, int32_t height)
 {
     w->mode_flags &= ~LOAM_MODE_FULLSCREEN;
     if (!(w->mode_flags & LOAM_MODE_SIZABLE))
-        return;
+        return 0;
     SDL_SetWindowFullscreen(w->sdl, 0);
     if (width == 0 || height == 0)
         loam_desktop_mode(&width, &height);
@@ -99,35 +99,36 @@ static void window_windowed(LoamWindow *w, int32_t width, int32_t height)
     w->client_width = width;
     w->client_height = height;
     w->display_width = w->display_height = 0;
+    return 1;
 }
 
-static void window_fullscreen(LoamWindow *w, int32_t width, int32_t height)
+static int window_fullscreen(LoamWindow *w, int32_t width, int32_t height)
 {
     if (!(w->mode_flags & LOAM_MODE_SIZABLE))   // fixed windows stay as they are
-        return;
+        return 0;
     w->mode_flags &= ~LOAM_MODE_FULLSCREEN;
     if (!display_switch(w, width, height)) {
         // Don't leave a bare full-screen window at the wrong size.
         loam_log("Can't switch to full screen %dx%d: %.200s\n", width, height, SDL_GetError());
         window_windowed(w, w->client_width, w->client_height);
-        return;
+        return 0;
     }
     w->mode_flags |= LOAM_MODE_FULLSCREEN;
+    return 1;
 }
 
-static void window_apply_mode(LoamWindow *w)
+static int window_apply_mode(LoamWindow *w)
 {
     w->mode_pending = 0;
     if (!w->sdl)
-        return;
+        return 0;
     loam_mutex_lock(w->render_mutex);
     w->busy = 1;
-    if (w->pending_flags & LOAM_WINDOW_FULLSCREEN)
-        window_fullscreen(w, w->pending_width, w->pending_height);
-    else
-        window_windowed(w, w->pending_width, w->pending_height);
+    const int ok = w->pending_flags & LOAM_WINDOW_FULLSCREEN ? window_fullscreen(w, w->pending_width, w->pending_height)
+                                                              : window_windowed(w, w->pending_width, w->pending_height);
     w->busy = 0;
     loam_mutex_unlock(w->render_mutex);
+    return ok;
 }
 
 int loam_window_set_mode(LoamWindow *w, int32_t width, int32_t height, int32_t flags)
@@ -136,9 +137,7 @@ int loam_window_set_mode(LoamWindow *w, int32_t width, int32_t height, int32_t f
     w->pending_width = width;
     w->pending_height = height;
     w->pending_flags = flags;
-    if (!w->in_frame)
-        window_apply_mode(w);
-    return 1;
+    return w->in_frame ? 1 : window_apply_mode(w);
 }
 
 // ---------------------------------------------------------------- events

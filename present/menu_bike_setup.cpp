@@ -1,13 +1,365 @@
-// The Bike Setup, Suspension and Gearing, and Advanced Stability Setup screens.
-// Not built yet: the page shows its title and the way back.
+// The Bike Setup, Suspension and Gearing, and Advanced Stability Setup
+// screens: they edit the setup records and put each change into the local
+// viewed rider at once (a race started later takes them from the records).
 #include "present/menu_local.h"
 
-void menu_draw_bike_setup() { menu_draw_placeholder(); }
-void menu_input_bike_setup(int32_t key) { menu_input_placeholder(key); }
-ControlRect *const *menu_bike_setup_hover() { return menu_placeholder_hover(); }
-void menu_draw_suspension() { menu_draw_placeholder(); }
-void menu_input_suspension(int32_t key) { menu_input_placeholder(key); }
-ControlRect *const *menu_suspension_hover() { return menu_placeholder_hover(); }
-void menu_draw_stability() { menu_draw_placeholder(); }
-void menu_input_stability(int32_t key) { menu_input_placeholder(key); }
-ControlRect *const *menu_stability_hover() { return menu_placeholder_hover(); }
+#include "game/client.h"
+#include "game/settings.h"
+#include "gfx/gfx.h"
+#include "riders/riders.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr float RIGHT_HALF = 41.997f;
+constexpr float SHORT = 20.333f;
+constexpr double DEG = M_PI / 180;
+
+ButtonControl g_back_main = {"Back to Main Menu", {-1, -1, -1, -1}};
+ButtonControl g_to_suspension = {"Suspension and Gearing", {-1, -1, -1, -1}};
+ButtonControl g_to_stability = {"Advanced Stability Setup", {-1, -1, -1, -1}};
+ButtonControl g_back_setup = {"Back to Bike Setup Menu", {-1, -1, -1, -1}};
+ButtonControl g_back_setup2 = {"Back to Bike Setup Menu", {-1, -1, -1, -1}};
+
+// The rider the screens change: the viewed slot's, when it is this player's.
+Rider *live_rider()
+{
+    const int32_t v = g_viewed_slot;
+    return v >= 0 && v < MAX_RIDERS && g_riders[v] && g_rider_slot_kind[v] == SLOT_LOCAL ? g_riders[v] : nullptr;
+}
+
+// ---------------------------------------------------------------- Bike Setup
+
+constexpr int32_t BIKE_LAST = 24;
+ChoiceControl *const VARIANTS[4] = {&g_setup_rider_texture, &g_setup_head_texture, &g_setup_bike_texture,
+                                    &g_setup_wheel_texture};
+const char *const VARIANT_TITLES[4] = {"Choose Riding Gear", "Choose Helmet", "Choose Bike Graphics",
+                                       "Choose Wheel Graphics"};
+NumberControl *const BIKE_NUMBERS[4] = {&g_setup_auto_clutch_rpms, &g_setup_brake_torque, &g_setup_rear_brake_torque,
+                                        &g_setup_max_dab_speed};
+// Items 15..24 in order.
+ChoiceControl *const ASSISTS[10] = {&g_setup_arcade,     &g_setup_front_brake,   &g_setup_rear_brake,
+                                    &g_setup_stop_wheelies, &g_setup_auto_shift, &g_setup_auto_dab,
+                                    &g_setup_sticky_dab, &g_setup_auto_align,    &g_setup_reverse_steering,
+                                    &g_setup_lean_indicator};
+ControlRect *g_bike_hover[BIKE_LAST + 2];
+
+int32_t option(const ChoiceControl *c) { return c->current >= 0 && c->current < c->count ? c->current : 0; }
+
+void variant_chosen(int32_t index)
+{
+    menu_store_choice(index);
+    g_rider_info_dirty = 1;
+}
+
+void bike_chosen(int32_t index) { menu_refresh_preview(index); }
+
+// The "then" step of an assist on the live rider.
+void apply_assist(int32_t item, Rider *r)
+{
+    static constexpr int32_t WHEELIE_MODES[3] = {0, 3, 2};
+    const int32_t o = option(ASSISTS[item - 15]);
+    switch (item) {
+    case 15: rider_set_arcade(r, g_no_arcade ? 0 : o); break;
+    case 16: rider_set_front_brake_antilock(r, o); break;
+    case 17: rider_set_rear_brake_antilock(r, o); break;
+    case 18: rider_set_stop_wheelies(r, WHEELIE_MODES[o < 3 ? o : 0]); break;
+    case 19: rider_set_auto_shift(r, o); break;
+    case 20: rider_set_auto_dab(r, o); break;
+    case 22: rider_set_auto_align(r, o); break;
+    default: break;  // read by the controls and the HUD themselves
+    }
+}
+
+void text_input(TextControl *t, int32_t key)
+{
+    char before[64];
+    snprintf(before, sizeof before, "%s", t->buffer);
+    ui_text_input(t, key);
+    if (strcmp(before, t->buffer) != 0)
+        g_rider_info_dirty = 1;
+}
+
+}  // namespace
+
+int menu_refresh_preview(int32_t index)
+{
+    if (index != g_setup_bike.current && index >= 0 && index < g_setup_bike.count) {
+        g_setup_bike.current = index;
+        setup_rebuild_bike_graphics();
+        g_rider_info_dirty = 1;
+    }
+    return 1;
+}
+
+void menu_draw_bike_setup()
+{
+    MenuPage p;
+    menu_begin_common(&p, "Bike Setup", &g_back_main);
+    const int32_t c = g_menu_cursor;
+    menu_move(&p, 0, -MENU_PITCH);
+    ui_draw_button(&g_to_suspension, c == 1, &p.cursor, &p.scale, UI_COLUMN_WIDTH, 0);
+    menu_move(&p, 0, -MENU_PITCH);
+    ui_draw_button(&g_to_stability, c == 2, &p.cursor, &p.scale, UI_COLUMN_WIDTH, 0);
+    menu_move(&p, 21.9933f, 0.875f);
+    ui_draw_choice(&g_setup_bike, c == 3, &p.cursor, &p.scale, SHORT, 0, 0.33f);
+    menu_move(&p, 0, -MENU_PITCH);
+    ui_draw_text_field(&g_setup_name, c == 4, &p.cursor, &p.scale, SHORT, 0, 0.33f);
+    menu_move(&p, 0, -MENU_PITCH);
+    ui_draw_text_field(&g_setup_number, c == 5, &p.cursor, &p.scale, SHORT, 0, 0.33f);
+    menu_move(&p, -21.6633f, -1.875f);
+    for (int32_t i = 0; i < 4; i++) {
+        if (i)
+            menu_move(&p, 0, -MENU_PITCH);
+        ui_draw_choice(VARIANTS[i], c == 6 + i, &p.cursor, &p.scale, RIGHT_HALF, 0, 0.33f);
+    }
+    menu_move(&p, 0, -1.875f);
+    ui_draw_number(&g_setup_stability, c == 10, &p.cursor, &p.scale, RIGHT_HALF, 0, 0.5f);
+    for (int32_t i = 0; i < 4; i++) {
+        menu_move(&p, 0, -MENU_PITCH);
+        ui_draw_number(BIKE_NUMBERS[i], c == 11 + i, &p.cursor, &p.scale, RIGHT_HALF, 0, 0.5f);
+    }
+    menu_move(&p, 0, -1.875f);
+    for (int32_t i = 0; i < 10; i++) {
+        if (i == 5)
+            menu_move(&p, 21.6633f, 5.5f);  // the second column, level with the first
+        else if (i)
+            menu_move(&p, 0, -MENU_PITCH);
+        ui_draw_choice(ASSISTS[i], c == 15 + i, &p.cursor, &p.scale, SHORT, 0, 0.67f);
+    }
+    ui_end();
+}
+
+void menu_input_bike_setup(int32_t key)
+{
+    menu_move_cursor(key, BIKE_LAST);
+    const int32_t c = g_menu_cursor;
+    Rider *r = live_rider();
+    if (c == 0) {
+        if (ui_button_activated(&g_back_main, key))
+            menu_set_screen(MENU_MAIN);
+    } else if (c == 1) {
+        if (ui_button_activated(&g_to_suspension, key))
+            menu_set_screen(MENU_SUSPENSION);
+    } else if (c == 2) {
+        if (ui_button_activated(&g_to_stability, key))
+            menu_set_screen(MENU_STABILITY);
+    } else if (c == 3) {
+        if (menu_opens_chooser(key)) {
+            menu_open_chooser(&g_setup_bike, "Choose Bike", bike_chosen);
+            return;
+        }
+        const int32_t before = g_setup_bike.current;
+        ui_choice_input(&g_setup_bike, key);
+        if (g_setup_bike.current != before) {
+            setup_rebuild_bike_graphics();
+            g_rider_info_dirty = 1;
+        }
+    } else if (c == 4) {
+        text_input(&g_setup_name, key);
+    } else if (c == 5) {
+        text_input(&g_setup_number, key);
+    } else if (c >= 6 && c <= 9) {
+        ChoiceControl *v = VARIANTS[c - 6];
+        if (menu_opens_chooser(key)) {
+            menu_open_chooser(v, VARIANT_TITLES[c - 6], variant_chosen);
+            return;
+        }
+        const int32_t before = v->current;
+        ui_choice_input(v, key);
+        if (v->current != before)
+            g_rider_info_dirty = 1;
+    } else if (c == 10) {
+        if (key == '*') {
+            menu_set_screen(MENU_STABILITY);
+            return;
+        }
+        const int32_t before = int32_t(g_setup_stability.value);
+        ui_number_input(&g_setup_stability, key);
+        const int32_t now = int32_t(g_setup_stability.value);
+        if (now != before)
+            setup_set_stability(now);
+        if (r)
+            setup_apply(r);
+    } else if (c >= 11 && c <= 14) {
+        ui_number_input(BIKE_NUMBERS[c - 11], key);
+        if (r)
+            setup_apply(r);
+    } else if (c >= 15 && c <= BIKE_LAST) {
+        ui_choice_input(ASSISTS[c - 15], key);
+        if (r)
+            apply_assist(c, r);
+    }
+}
+
+ControlRect *const *menu_bike_setup_hover()
+{
+    ControlRect **h = g_bike_hover;
+    *h++ = &g_back_main.rect, *h++ = &g_to_suspension.rect, *h++ = &g_to_stability.rect;
+    *h++ = &g_setup_bike.rect, *h++ = &g_setup_name.rect, *h++ = &g_setup_number.rect;
+    for (ChoiceControl *v : VARIANTS)
+        *h++ = &v->rect;
+    *h++ = &g_setup_stability.rect;
+    for (NumberControl *n : BIKE_NUMBERS)
+        *h++ = &n->rect;
+    for (ChoiceControl *a : ASSISTS)
+        *h++ = &a->rect;
+    *h = nullptr;
+    return g_bike_hover;
+}
+
+// ---------------------------------------------------------------- Suspension and Gearing
+
+namespace {
+
+constexpr int32_t SUSPENSION_LAST = 16;
+NumberControl *const SUSPENSION[SUSPENSION_LAST] = {
+    &g_setup_fork[0],         &g_setup_fork[1],          &g_setup_fork[2],        &g_setup_fork[3],
+    &g_setup_fork[4],         &g_setup_shock[0],         &g_setup_shock[1],       &g_setup_shock[2],
+    &g_setup_shock[3],        &g_setup_front_sprocket,   &g_setup_rear_sprocket,  &g_setup_rider_yspring,
+    &g_setup_rider_ydamping,  &g_setup_rider_zspring,    &g_setup_rider_zdamping, &g_setup_rider_mass_distribution,
+};
+// The first item of each run after the first (1.875 between runs).
+bool starts_run(int32_t item) { return item == 6 || item == 10 || item == 12 || item == 14 || item == 16; }
+ControlRect *g_suspension_hover[SUSPENSION_LAST + 2];
+
+const BikeModel *current_model()
+{
+    const int32_t b = g_setup_bike.current;
+    return b >= 0 && b < g_setup_bike.count && g_setup_bike.options ? bike_find_model(g_setup_bike.options[b]) : nullptr;
+}
+
+}  // namespace
+
+int menu_suspension_readout(int32_t item, char *out, size_t size)
+{
+    const BikeModel *m = current_model();
+    if (!m || item < 1 || item > SUSPENSION_LAST)
+        return 0;
+    const double v = SUSPENSION[item - 1]->value;
+    const float s = float(0.01 * v);
+    switch (item) {
+    case 3: snprintf(out, size, "%.3f kg/mm", double(bike_display_fork_spring_rate(m, s))); return 1;
+    case 4: snprintf(out, size, "%.2f mm", double(bike_display_fork_preload(m, s))); return 1;
+    case 5: snprintf(out, size, "%.2f mm", double(bike_display_fork_oil_level(m, s))); return 1;
+    case 8: snprintf(out, size, "%.2f kg/mm", double(bike_display_shock_spring_rate(m, s))); return 1;
+    case 9: snprintf(out, size, "%.2f mm", double(bike_display_shock_preload(m, s))); return 1;
+    case 10: snprintf(out, size, "%.2f teeth", double(bike_get_front_sprocket(m)) + v); return 1;
+    case 11: snprintf(out, size, "%.2f teeth", double(bike_get_rear_sprocket(m)) + v); return 1;
+    default: return 0;
+    }
+}
+
+void menu_draw_suspension()
+{
+    MenuPage p;
+    menu_begin_common(&p, "Suspension and Gearing", &g_back_setup);
+    menu_move(&p, 0, -2.875f);
+    for (int32_t i = 1; i <= SUSPENSION_LAST; i++) {
+        if (i > 1)
+            menu_move(&p, 0, starts_run(i) ? -1.875f : -MENU_PITCH);
+        ui_draw_number(SUSPENSION[i - 1], g_menu_cursor == i, &p.cursor, &p.scale, RIGHT_HALF, 0, 0.5f);
+        char text[64];
+        if (gfx_device_is_gl() && menu_suspension_readout(i, text, sizeof text))
+            text_draw_centered(0.5f, 0.5f, 0.5f, 0.8f, 20.998f, RIGHT_HALF, text);
+    }
+    ui_end();
+}
+
+void menu_input_suspension(int32_t key)
+{
+    menu_move_cursor(key, SUSPENSION_LAST);
+    const int32_t c = g_menu_cursor;
+    if (c == 0) {
+        if (ui_button_activated(&g_back_setup, key))
+            menu_set_screen(MENU_BIKE_SETUP);
+        return;
+    }
+    ui_number_input(SUSPENSION[c - 1], key);
+    if (Rider *r = live_rider())
+        setup_apply(r);
+}
+
+ControlRect *const *menu_suspension_hover()
+{
+    ControlRect **h = g_suspension_hover;
+    *h++ = &g_back_setup.rect;
+    for (NumberControl *n : SUSPENSION)
+        *h++ = &n->rect;
+    *h = nullptr;
+    return g_suspension_hover;
+}
+
+// ---------------------------------------------------------------- Advanced Stability Setup
+
+namespace {
+
+constexpr int32_t STABILITY_LAST = 15;
+struct StabilityItem {
+    NumberControl *number;
+    void (*set)(Rider *, float);
+    double scale;  // degrees shown, radians set
+};
+const StabilityItem STABILITY[STABILITY_LAST] = {
+    {&g_setup_leveling, rider_set_leveling, 1},
+    {&g_setup_roll_damping, rider_set_roll_damping, 1},
+    {&g_setup_roll_limit_angle, rider_set_roll_limit_angle, DEG},
+    {&g_setup_roll_limit_factor, rider_set_roll_limit_factor, 1},
+    {&g_setup_steering_damping, rider_set_steering_damping, 1},
+    {&g_setup_steering_strength, rider_set_steering_strength, 1},
+    {&g_setup_max_steering_force, rider_set_max_steering_force, 1},
+    {&g_setup_direct_steering, rider_set_direct_steering, 1},
+    {&g_setup_slow_damping_speed, rider_set_slow_damping_speed, 1},
+    {&g_setup_slow_damping_factor, rider_set_slow_damping_factor, 1},
+    {&g_setup_land_damping_falloff, rider_set_land_damping_falloff, 1},
+    {&g_setup_land_damping_factor, rider_set_land_damping_factor, 1},
+    {&g_setup_full_lock_speed, rider_set_full_lock_speed, 1},
+    {&g_setup_restricted_lock_speed, rider_set_restricted_lock_speed, 1},
+    {&g_setup_restricted_lock, rider_set_restricted_lock_angle, DEG},
+};
+ControlRect *g_stability_hover[STABILITY_LAST + 2];
+
+}  // namespace
+
+void menu_draw_stability()
+{
+    MenuPage p;
+    menu_begin_common(&p, "Advanced Stability Setup", &g_back_setup2);
+    menu_move(&p, 0, -2.875f);
+    for (int32_t i = 1; i <= STABILITY_LAST; i++) {
+        if (i > 1)
+            menu_move(&p, 0, -MENU_PITCH);
+        ui_draw_number(STABILITY[i - 1].number, g_menu_cursor == i, &p.cursor, &p.scale, RIGHT_HALF, 0, 0.5f);
+    }
+    ui_end();
+}
+
+void menu_input_stability(int32_t key)
+{
+    menu_move_cursor(key, STABILITY_LAST);
+    const int32_t c = g_menu_cursor;
+    if (c == 0) {
+        if (ui_button_activated(&g_back_setup2, key))
+            menu_set_screen(MENU_BIKE_SETUP);
+        return;
+    }
+    const StabilityItem &s = STABILITY[c - 1];
+    ui_number_input(s.number, key);
+    if (Rider *r = live_rider())
+        s.set(r, float(s.number->value * s.scale));
+}
+
+ControlRect *const *menu_stability_hover()
+{
+    ControlRect **h = g_stability_hover;
+    *h++ = &g_back_setup2.rect;
+    for (const StabilityItem &s : STABILITY)
+        *h++ = &s.number->rect;
+    *h = nullptr;
+    return g_stability_hover;
+}

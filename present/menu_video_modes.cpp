@@ -3,6 +3,7 @@
 #include "present/present.h"
 
 #include "game/settings.h"
+#include "files/files.h"
 #include "loam/loam.h"
 
 #include <cstdio>
@@ -65,4 +66,20 @@ void menu_video_mode_window(int32_t xres, int32_t yres, int32_t *width, int32_t 
     *width = listed ? g_video_mode_sizes[m].width : 0;
     *height = listed ? g_video_mode_sizes[m].height : 0;
     *flags = LOAM_WINDOW_FULLSCREEN;
+}
+
+int menu_switch_video_mode(LoamWindow *window)
+{
+    int32_t width, height, flags;
+    const int32_t before = g_video_mode_in_use;
+    menu_video_mode_window(g_xres, g_yres, &width, &height, &flags);
+    const int32_t wanted = g_video_mode_in_use;
+    // A switch the display refuses leaves the window as it was: the mode in
+    // use stays the old one, and the player is told.
+    if (!window || !loam_window_set_mode(window, width, height, flags)) {
+        g_video_mode_in_use = before;
+        msg_printf("Can't switch to video mode %s", g_set_video_mode.options[wanted]);
+        return 0;
+    }
+    return 1;
 }

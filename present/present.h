@@ -12,6 +12,7 @@
 #pragma once
 #include "present/globals/present_globals.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // ================================================================ engine sound
@@ -437,6 +438,42 @@ void menu_build_video_modes_from(const LoamDisplayMode *modes);
 // with: windowed at xres x yres, else full screen at the option's size
 // (0 x 0 = the desktop's).
 void menu_video_mode_window(int32_t xres, int32_t yres, int32_t *width, int32_t *height, int32_t *flags);
+// "Switch To Selected Mode Now": the window to the current "Video Mode"
+// option (g_video_mode_in_use follows). 0 with the window and the mode in
+// use kept, and a message, when there is no window or it cannot switch.
+struct LoamWindow;
+int menu_switch_video_mode(LoamWindow *window);
+
+// The bike setup screens. The bike chooser's select callback: a bike other
+// than the current one becomes current, its "Bike Graphics" list rebuilt
+// with "default" chosen, and the rider info flagged changed. Always 1.
+int menu_refresh_preview(int32_t index);
+// The Suspension and Gearing readout in physical units after item (1..16):
+// 1 with the text, 0 for items without one or a bike with no model.
+int menu_suspension_readout(int32_t item, char *out, size_t size);
+
+// The Customize Controls screen: a binding's value text ("<<PRESS A KEY>>"
+// while it is watched, the key name, the axis and its side, or "None");
+// one row drawn (its rect stored in the binding); a watch started on it.
+struct ControlBinding;
+void menu_binding_text(const ControlBinding *binding, char *out, size_t size);
+struct UiCursor;
+struct UiScale;
+void menu_draw_axis_label(ControlBinding *binding, int highlighted, const UiCursor *cursor, const UiScale *scale,
+                          float width, float align, float fraction);
+void menu_watch_axes(ControlBinding *binding);
+
+// The rendering presets (0 Compatibility, 1 High FPS, 2 Normal, 3 High
+// Detail): the last column all twelve rendering settings equal, or -1 for
+// custom; its "Current Settings: ..." text; a column into the records.
+int32_t menu_graphics_preset();
+const char *menu_graphics_preset_text();
+void menu_apply_graphics_preset(int32_t column);
+// What the Advanced Graphics screen shows beside the two methods the card
+// decides: "Hardware/Direct" needs framebuffer objects, the shader programs
+// a card that can run them.
+int menu_render_method_available();
+int menu_shaders_available();
 
 // ================================================================ HUD and race overlay
 

@@ -1,0 +1,126 @@
+// Customize Controls as a player uses it: Throttle rebound to "k" from the
+// menus, back to the main menu, Quit; the next start's "@config" holds the
+// new binding, and in a race the bike rides on "k".
+#include "game/main/tests/program_fixture.h"
+
+#include <cmath>
+
+namespace {
+
+// The eye of the first-person view, printed each frame by
+// "--print-orientation": time and position of the newest line read.
+struct Eye {
+    double t = -1, p[3] = {0, 0, 0};
+};
+
+// Reads what the game has printed so far (waiting at most wait_ms for the
+// first bytes); the last complete eye line, if any, goes to *eye.
+int read_eye(int fd, std::string *pending, Eye *eye, int wait_ms)
+{
+    int got = 0;
+    for (int timeout = wait_ms;; timeout = 0) {
+        pollfd pfd = {fd, POLLIN, 0};
+        if (poll(&pfd, 1, timeout) <= 0)
+            break;
+        char buffer[65536];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        pending->append(buffer, size_t(n));
+    }
+    size_t end;
+    while ((end = pending->find('\n')) != std::string::npos) {
+        const std::string line = pending->substr(0, end);
+        pending->erase(0, end + 1);
+        Eye e;
+        if (sscanf(line.c_str(), "t=%lf p0=%lf p1=%lf p2=%lf", &e.t, &e.p[0], &e.p[1], &e.p[2]) == 4)
+            *eye = e, got = 1;
+    }
+    return got;
+}
+
+double distance(const Eye &a, const Eye &b)
+{
+    return std::sqrt((a.p[0] - b.p[0]) * (a.p[0] - b.p[0]) + (a.p[1] - b.p[1]) * (a.p[1] - b.p[1]) +
+                     (a.p[2] - b.p[2]) * (a.p[2] - b.p[2]));
+}
+
+void wait_exit(Child c, const std::string &xdg)
+{
+    int status = 0;
+    for (int i = 0; i < 900 && waitpid(c.pid, &status, WNOHANG) == 0; i++)
+        usleep(100 * 1000);
+    if (waitpid(c.pid, &status, WNOHANG) == 0) {
+        kill(c.pid, SIGKILL);
+        waitpid(c.pid, &status, 0);
+        FAIL() << "the game did not end from the quit screen; its log:\n"
+               << fixture_text_of(xdg + "/Rutvane/lastlog.txt");
+    }
+    close(c.out);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+
+TEST(ControlsRun, ThrottleReboundFromTheMenusIsKeptAndRidden)
+{
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "run under Xvfb";
+    FakeInput input;
+    ASSERT_TRUE(input.open()) << "the X test extension";
+    input.move(630, 470);  // over no menu item
+    const std::string rv_home = built_data(), xdg = rvtest_dir() + "controls_xdg";
+    mkdir(xdg.c_str(), 0700);
+
+    Child c = spawn_with_pipe({program(), "--nosound"}, xdg, rv_home);
+    ASSERT_TRUE(input.wait_bright(MENU_FIRST_ROW_X, MENU_FIRST_ROW_Y, 150, 90)) << "the main menu never showed";
+    for (int i = 0; i < 7; i++)
+        input.press(KEY_DOWN);
+    input.press(KEY_RETURN);  // "Customize Controls"
+    input.press(KEY_DOWN);    // "Throttle"
+    input.press(KEY_RETURN);  // "<<PRESS A KEY>>"
+    input.press('k');
+    input.press(KEY_UP);      // "Back to Main Menu"
+    input.press(KEY_RETURN);
+    for (int i = 0; i < 8; i++)
+        input.press(KEY_DOWN);
+    input.press(KEY_RETURN);  // "Quit"
+    input.press('x');
+    wait_exit(c, xdg);
+    if (HasFatalFailure())
+        return;
+    const std::string config = fixture_text_of(xdg + "/Rutvane/config");
+    EXPECT_NE(config.find("\nthrottle_key=(k)K\n"), std::string::npos) << config;
+
+    // The next start: New Race, Start, and the first-person eye followed
+    // while "k" is held.
+    Child race = spawn_with_pipe({program(), "--nosound", "--print-orientation"}, xdg, rv_home);
+    ASSERT_TRUE(input.wait_bright(MENU_FIRST_ROW_X, MENU_FIRST_ROW_Y, 150, 90)) << "the main menu never showed";
+    input.press(KEY_RETURN);  // "New Race"
+    input.press(KEY_DOWN);    // "Start"
+    input.press(KEY_RETURN);
+    std::string pending;
+    Eye eye;
+    // The view the race opens with may be another: Tab round to first person.
+    for (int i = 0; i < 8 && !read_eye(race.out, &pending, &eye, 4000); i++)
+        input.press(KEY_TAB);
+    ASSERT_GE(eye.t, 0) << "no first-person view";
+    // Past the gate drop (13 to 15 s after the reset), standing still.
+    while (eye.t < 16 && read_eye(race.out, &pending, &eye, 10000)) {
+    }
+    const Eye before = eye;
+    input.press('x', 1500);  // the old throttle key does nothing now
+    read_eye(race.out, &pending, &eye, 1000);
+    EXPECT_LT(distance(before, eye), 1.0) << "the bike moved without throttle";
+    const Eye still = eye;
+    input.press('k', 3000);
+    read_eye(race.out, &pending, &eye, 1000);
+    EXPECT_GT(distance(still, eye), 3.0) << "the bike did not ride on k";
+    kill(race.pid, SIGTERM);
+    while (read_eye(race.out, &pending, &eye, 2000)) {
+    }
+    close(race.out);
+    int status = 0;
+    ASSERT_EQ(waitpid(race.pid, &status, 0), race.pid);
+    EXPECT_TRUE(WIFEXITED(status));
+}
