@@ -226,6 +226,7 @@ void main_loop()
         }
         int64_t now = loam_time_usec();
         double elapsed = clock_seconds(now - m->last_clock_usec);
+        console_count_frame_time(elapsed);  // the first reading of the pass ("fpshist")
         const int offline = !g_net_online;
         if (offline && m->options.lock_fps > 0) {
             double want = 1.0 / m->options.lock_fps;
