@@ -149,10 +149,11 @@ int console_execute(const char *line)
 
 void console_edit_line(int32_t code)
 {
-    if (g_console_swallow) {
+    // Key codes (the press itself) come and go; the first character decides.
+    if (g_console_swallow && code >= 32 && code < 256) {
         const int32_t expected = g_console_swallow;
         g_console_swallow = 0;
-        if (code >= 0 && code < 256 && tolower(code) == expected)
+        if (tolower(code) == expected)
             return;  // the Chat key's own character
     }
     g_console_history_count = std::clamp(g_console_history_count, 1, CONSOLE_HISTORY);

@@ -11,7 +11,6 @@
 
 namespace {
 const char CONSOLE_CARET_LINE[] = "^    ^    ^    ^    ^";
-ControlRect *const g_console_hover[] = {nullptr};
 }  // namespace
 
 int32_t console_message_line(int32_t i)
@@ -60,4 +59,3 @@ void menu_draw_console()
 }
 
 void menu_input_console(int32_t key) { console_edit_line(key); }
-ControlRect *const *menu_console_hover() { return g_console_hover; }
