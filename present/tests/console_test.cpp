@@ -8,8 +8,7 @@
 #include "game/client.h"
 #include "game/race.h"
 #include "game/settings.h"
-#include "game/tests/race_fixture.h"
-#include "game/tests/test_race_server.h"
+#include "present/tests/online_fixture.h"
 #include "net/net.h"
 #include "riders/riders.h"
 #include "terrain/terrain.h"
@@ -312,47 +311,7 @@ TEST_F(Console, SetupsWrittenAndReadBack)
     EXPECT_EQ(g_rider_info_dirty, 1);
 }
 
-// A loaded track and the loopback test race server.
-class ConsoleOnline : public RaceTest {
-  protected:
-    void SetUp() override
-    {
-        RaceTest::SetUp();
-        settings_reset_defaults();
-        menu_fixture_start();
-        msg_clear();
-        g_fixed_files_ok = 1;
-        g_game_time = 100;
-        snapshot_clear_all();
-        ASSERT_TRUE(server.open());
-        ASSERT_EQ(race_load_track("starter_valley"), 1);
-        memcpy(server.digest, g_track_digest, 20);
-    }
-    void TearDown() override
-    {
-        client_reset();
-        g_server_track_dir = nullptr;
-        RaceTest::TearDown();
-    }
-    void step()
-    {
-        g_game_time += TICK_DT;
-        client_tick();
-        if (g_net_online && g_server_tick > 0 && race_track_loaded())
-            race_tick();
-        server.pump();
-    }
-    bool run_until(const std::function<bool()> &done, int ticks)
-    {
-        for (int i = 0; i < ticks; i++) {
-            step();
-            if (done())
-                return true;
-        }
-        return false;
-    }
-    test_race_server::TestServer server;
-};
+using ConsoleOnline = OnlineTest;
 
 TEST_F(ConsoleOnline, TrackInfoFile)
 {
@@ -378,9 +337,7 @@ TEST_F(ConsoleOnline, TrackInfoFile)
 TEST_F(ConsoleOnline, ChatAndSendFileReachTheServer)
 {
     ASSERT_TRUE(rvtest_write_file(rvtest_user_dir() + "outgoing/lap_times.txt", "12.5\n"));
-    char address[64];
-    snprintf(address, sizeof address, "127.0.0.1:%d", server.port);
-    client_set_server(address, nullptr);
+    connect_directly();
     ASSERT_TRUE(run_until([] { return g_client_state == CLIENT_CONNECTED; }, 128 * 10));
     g_game_time = 500;
     std::string message;
