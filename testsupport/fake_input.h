@@ -18,6 +18,8 @@ struct FakeInput {
     // keysym: see the KEY_ constants; hold_ms between press and release,
     // then a frame or more before the next press.
     void press(unsigned long keysym, int hold_ms = 60);
+    // The same with Shift held (':' and the other shifted characters).
+    void press_shifted(unsigned long keysym);
     // A mouse button (1 left, 3 right) pressed and released where the pointer is.
     void click(unsigned button = 1);
     // A mouse button held (down 1) or let go (down 0), for drags.

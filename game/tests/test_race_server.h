@@ -47,6 +47,8 @@ struct TestServer {
     std::vector<std::string> commands;  // client RMSG texts
     std::vector<uint8_t> command_types;  // their sub-types
     std::vector<std::vector<uint8_t>> restarts;  // PKT_RESTART_REQUEST datagrams
+    std::string track_name = "starter_valley";  // the track the server races
+    bool hold_race_start = false;  // the client is left waiting at its bike acknowledgment
     // The server's own reliable messages, sent until acknowledged.
     std::vector<std::vector<uint8_t>> outbox;
     size_t next_out = 0;
@@ -148,13 +150,15 @@ struct TestServer {
             proof_ok = proof == net_password_proof(password, session);
             std::vector<uint8_t> t = datagram({serial, 0, 2, 1800}, PKT_TRACK);
             t.insert(t.end(), digest, digest + 20);
-            const std::string name = "starter_valley";
-            t.insert(t.end(), name.begin(), name.end());
+            t.insert(t.end(), track_name.begin(), track_name.end());
             send(t);
             break;
         }
         case PKT_TRACK_ACK: send(datagram({serial, 0}, PKT_RIDER_INFO, info)); break;
-        case PKT_BIKE_ACK: send(datagram({serial, 1}, PKT_RACE_START, "Bike\n7\nMe")); break;
+        case PKT_BIKE_ACK:
+            if (!hold_race_start)
+                send(datagram({serial, 1}, PKT_RACE_START, "Bike\n7\nMe"));
+            break;
         case PKT_READY:
             ready = true;
             connected = true;
