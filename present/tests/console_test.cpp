@@ -334,6 +334,38 @@ TEST_F(ConsoleOnline, TrackInfoFile)
     g_track_dir = kept;
 }
 
+// The commands that need a viewed rider: the engine's pipe and the free
+// camera's aim.
+TEST_F(ConsoleOnline, PipeAndCameraAngleOfTheViewedRider)
+{
+    reset({1});
+    ASSERT_NE(g_riders[0], nullptr);
+    g_viewed_slot = 0;
+    const SoundProfile &p = g_engine_sounds[0].profile;
+    std::string message;
+    EXPECT_EQ(run("/pipe 3 0.5 -0.5 2 9", &message), 1);
+    EXPECT_EQ(message, "Pipe updated");
+    EXPECT_FLOAT_EQ(p.pipe_gain[2], -0.5f / 8);
+    EXPECT_FLOAT_EQ(p.pipe_gain[9], -0.5f / 8);
+    const SoundProfile before = p;
+    EXPECT_EQ(run("/pipe 3 0.5 nan", &message), 1);
+    EXPECT_EQ(message, "Usage: pipe <length> <spread> <gain> <first> <last>");
+    EXPECT_EQ(memcmp(&before, &p, sizeof p), 0);
+    camera_free()->view_state[2] = camera_free()->view_state[3] = 1;
+    EXPECT_EQ(run("/camangle 90 -45", &message), 1);
+    EXPECT_EQ(message, "Camera aimed");
+    EXPECT_FLOAT_EQ(camera_free()->view_state[0], float(M_PI / 2));
+    EXPECT_FLOAT_EQ(camera_free()->view_state[1], float(-M_PI / 4));
+    EXPECT_EQ(camera_free()->view_state[2], 0);
+    EXPECT_EQ(camera_free()->view_state[3], 0);
+    for (const char *bad : {"/camangle 5", "/camangle inf 3"}) {
+        EXPECT_EQ(run(bad, &message), 1);
+        EXPECT_EQ(message, "Usage: camangle <yaw> <pitch>") << bad;
+    }
+    EXPECT_FLOAT_EQ(camera_free()->view_state[0], float(M_PI / 2));
+    g_viewed_slot = SLOT_NONE;
+}
+
 TEST_F(ConsoleOnline, ChatAndSendFileReachTheServer)
 {
     ASSERT_TRUE(rvtest_write_file(rvtest_user_dir() + "outgoing/lap_times.txt", "12.5\n"));
