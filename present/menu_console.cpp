@@ -30,6 +30,9 @@ void menu_draw_console()
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);  // over the scene whatever it left in the depth buffer
+    glDisable(GL_LIGHTING);
+    glDisable(GL_FOG);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_TEXTURE_2D);
