@@ -265,7 +265,7 @@ int brightness(const std::vector<uint8_t> &f, int y0, int y1)
 }
 
 // The Multiplayer screen connected, with its rider table (a ping of 13
-// ticks listed as 101 ms), and the console over the title: the veil, the
+// ticks listed as 101 ms), and the console over a ride: the veil, the
 // message lines, the caret line once scrolled back. Saved beside the test
 // program as menu_multiplayer.png and menu_console.png.
 TEST_F(MenuGl, MultiplayerRiderTableAndTheConsole)
@@ -295,16 +295,25 @@ TEST_F(MenuGl, MultiplayerRiderTableAndTheConsole)
     g_slot_rider_name[0] = g_slot_rider_name[3] = g_slot_bike_name[0] = g_slot_bike_name[3] = nullptr;
     g_snapshot_ping[0] = 0;
 
+    // The console over a ride on cedarcreek, the HUD drawn first.
+    g_track_choice_index = track_list_find("cedarcreek");
+    memset(g_lineup, 0, sizeof g_lineup);
+    g_lineup[0] = LINEUP_LOCAL;
+    race_reset(g_lineup, 0, 0, 0, 2, 0);
+    ASSERT_NE(g_riders[0], nullptr);
+    g_viewed_slot = 0;
+    camera_event_reset();
+    g_tick = 1000;
     msg_clear();
     for (int i = 0; i < 60; i++)
         msg_printf("Console line %d", i);
     menu_set_screen(MENU_NONE);
-    frame(0);
+    frame(1);
     const std::vector<uint8_t> title = read_frame();
     menu_set_screen(MENU_CONSOLE);
     ui_text_set(&g_console_field, "/togglefps");
     g_console_field.cursor = 10;
-    frame(0);
+    frame(1);
     const std::vector<uint8_t> console = read_frame();
     save("menu_console.png", console);
     EXPECT_LT(brightness(console, H / 3, 2 * H / 3), brightness(title, H / 3, 2 * H / 3) / 2) << "the veil";
@@ -312,7 +321,7 @@ TEST_F(MenuGl, MultiplayerRiderTableAndTheConsole)
     const int input_top = H * 50 / 53, input_bottom = H * 52 / 53;
     EXPECT_GT(changed(title, console, input_top, input_bottom, 0, W / 4), 50) << "the input line";
     g_console_scroll = 3;
-    frame(0);
+    frame(1);
     const std::vector<uint8_t> scrolled = read_frame();
     const int caret_top = H * 49 / 53, caret_bottom = H * 50 / 53;
     EXPECT_GT(changed(console, scrolled, caret_top, caret_bottom), 20) << "the caret line";
