@@ -67,6 +67,9 @@ int client_queue_has_room();
 void client_reset();
 // One goodbye datagram, then client_reset (offline events, shutdown).
 void client_leave();
+// Connected: asks the server to restart the race ("Requesting restart", or
+// "sendto error (...)" when the send fails); 1 when sent, 0 otherwise.
+int client_request_restart();
 void client_parse_rider_info(int32_t slot, const uint8_t *text, int32_t length);
 // The local rider's info text from the bike setup: the bike, the four
 // graphics variants (their data names, empty for a default), number, name.

@@ -114,7 +114,7 @@ const int32_t g_config_key_count = int32_t(sizeof g_config_keys / sizeof g_confi
 namespace {
 
 constexpr int32_t LINE_SIZE = 1024;
-constexpr int32_t HISTORY_TEXT_MAX = 126;
+constexpr int32_t HISTORY_TEXT_MAX = 127;  // a whole "Server" text: an address typed survives the file
 constexpr int32_t MESSAGE_LINES_MAX = 1000;  // the message ring's lines
 
 // The records' values before any file (all constant-initialised).

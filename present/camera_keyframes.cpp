@@ -25,28 +25,40 @@ int32_t first_after(int32_t tick)
 
 }  // namespace
 
-void console_add_keyframe()
+int keyframe_insert(const CameraKeyframe *k)
 {
     if (g_keyframes.elem_size == 0)
         grow_array_init(&g_keyframes, sizeof(CameraKeyframe));
+    if (g_keyframes.count >= MAX_KEYFRAMES)
+        return 0;
+    grow_array_insert(&g_keyframes, first_after(k->tick), k);
+    return 1;
+}
+
+void console_add_keyframe()
+{
     const TrackCamera &f = g_free_camera;
     const float a = f.view_state[0] / 2, b = f.view_state[1] / 2;
     const float ca = cosf(a), sa = sinf(a), cb = cosf(b), sb = sinf(b);
-    CameraKeyframe k = {{f.x, f.y, f.z}, {ca * sb, cb * sa, -sb * sa, ca * cb}, float(g_fov), g_tick};
-    grow_array_insert(&g_keyframes, first_after(g_tick), &k);
+    const CameraKeyframe k = {{f.x, f.y, f.z}, {ca * sb, cb * sa, -sb * sa, ca * cb}, float(g_fov), g_tick};
+    keyframe_insert(&k);
 }
 
-void console_delete_keyframe()
+void keyframe_delete_near(int32_t tick)
 {
     if (g_keyframes.count < 2) {
-        g_keyframes.count = 0;
+        keyframe_clear();
         return;
     }
-    const int32_t i = first_after(g_tick);
+    const int32_t i = first_after(tick);
     int32_t gone = i;
     if (i == g_keyframes.count)
         gone = i - 1;
     else if (i > 0)  // the nearer of the two around the tick, the earlier on a tie
-        gone = int64_t(key(i)->tick) - g_tick < int64_t(g_tick) - key(i - 1)->tick ? i : i - 1;
+        gone = int64_t(key(i)->tick) - tick < int64_t(tick) - key(i - 1)->tick ? i : i - 1;
     grow_array_remove(&g_keyframes, gone);
 }
+
+void console_delete_keyframe() { keyframe_delete_near(g_tick); }
+
+void keyframe_clear() { g_keyframes.count = 0; }

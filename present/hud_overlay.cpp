@@ -21,6 +21,16 @@
 float g_hud_frame_time_min = 1, g_hud_frame_time_max;
 
 namespace {
+int32_t g_render_max[6];  // the render statistics' maxima since "renderstats"
+}  // namespace
+
+void hud_reset_render_stat_maxima()
+{
+    for (int32_t &m : g_render_max)
+        m = 0;
+}
+
+namespace {
 
 const float GREY[4] = {0.75f, 0.75f, 0.75f, 1};
 constexpr float TICKER_LINES = 3;  // of the 50-line page: 2.25 of 40 is 2.8
@@ -147,7 +157,8 @@ void hud_draw_race_overlay(int32_t slot)
         line(text);
     }
     if (g_draw_render_stats) {
-        static int32_t max_ground, max_decals, max_models, max_billboards, max_textures, max_shaders;
+        int32_t &max_ground = g_render_max[0], &max_decals = g_render_max[1], &max_models = g_render_max[2];
+        int32_t &max_billboards = g_render_max[3], &max_textures = g_render_max[4], &max_shaders = g_render_max[5];
         const int32_t ground = g_terrain ? g_terrain->stat_ground_polygons : 0;
         const int32_t decals = g_terrain ? g_terrain->stat_decals : 0;
         max_ground = std::max(max_ground, ground);

@@ -125,7 +125,6 @@ void menu_input_multiplayer(int32_t key);
 ControlRect *const *menu_multiplayer_hover();
 void menu_draw_console();
 void menu_input_console(int32_t key);
-ControlRect *const *menu_console_hover();
 
 // Hover lists by screen id (null-terminated), null for none.
 ControlRect *const *menu_hover_list(int32_t screen);

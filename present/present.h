@@ -180,12 +180,18 @@ struct CameraKeyframe {
 struct GrowArray;
 extern GrowArray g_keyframes;           // of CameraKeyframe, sorted by tick; freed at shutdown
 extern int32_t g_keycam_mode;           // "togglekeycam": fly the keyframes in the trackside view
+// At most MAX_KEYFRAMES keyframes: a console typed into for ever never
+// grows the list past what a camera path needs.
+constexpr int32_t MAX_KEYFRAMES = 1024;
 // "addkey": the free camera's pose, the "fov" setting and g_tick, after
-// every keyframe of the same tick.
+// every keyframe of the same tick (keyframe_insert: 1, or 0 when full).
 void console_add_keyframe();
+int keyframe_insert(const CameraKeyframe *key);
 // "deletekey": the keyframe nearest g_tick of the two around it (the
 // earlier on a tie, the first or last outside them); fewer than two: all.
 void console_delete_keyframe();
+void keyframe_delete_near(int32_t tick);
+void keyframe_clear();
 
 // Camera state of the main loop.
 extern int32_t g_trackside_camera;      // index into g_cameras, -1 = the free camera
@@ -335,6 +341,39 @@ void render_bind_part_textures(uint32_t colour, uint32_t normal, uint32_t specul
 void render_bind_texture_unit1(uint32_t texture);
 // A robot line sample's squares, inside an open GL_QUADS block.
 void render_draw_marker(const float point[3], const float colour[3], float h);
+// ================================================================ console
+
+// The console screen's input line: a line beginning with '/' or '\' is a
+// command, any other line is chat to the race server.
+struct TextControl;
+constexpr int32_t CONSOLE_HISTORY = 100;     // lines kept, the one being edited included
+constexpr int32_t CONSOLE_LINE = 120;        // bytes of a line
+constexpr int32_t CONSOLE_SHOWN = 50;        // message lines on the console screen
+constexpr int32_t CONSOLE_MAX_SCROLL = 950;  // the log's lines beyond those shown
+constexpr double CONSOLE_CHAT_INTERVAL = 2.0;  // s between two chat lines
+extern TextControl g_console_field;          // "> ", 119 characters
+// Line 0 is the line being edited, 1 .. count - 1 the executed ones, newest first.
+extern char g_console_history[CONSOLE_HISTORY][CONSOLE_LINE];
+extern int32_t g_console_history_count;      // 1..CONSOLE_HISTORY
+extern int32_t g_console_history_index;      // the line shown in the field
+extern int32_t g_console_scroll;             // message lines scrolled back, 0..CONSOLE_MAX_SCROLL
+extern double g_last_chat_time;              // g_game_time of the last chat line let through
+// Opens the console screen from the Chat key: the character that key types
+// (key_name of one character) is not taken into the line when it follows.
+void console_open(const char *key_name);
+// One key event of the console screen (enter, history, scrolling, editing).
+void console_edit_line(int32_t code);
+// Runs one line: 1 done (it goes into the history), 0 not taken (the field keeps it).
+int console_execute(const char *line);
+// "sendfile name": opens "@outgoing/" + name and asks the server to take it.
+void console_send_file(const char *line);
+// Writes "@" + g_track_dir + ".trackinfo"; 1 when written.
+int console_save_track_info();
+// The message log's line shown at row i (0 top .. 49) of the console screen.
+int32_t console_message_line(int32_t i);
+// Everything back to its start-up value: the line, the history, the scroll, the chat time.
+void console_reset();
+
 // ================================================================ menus
 
 // Exactly one screen, or none, is open: g_menu_screen. Items of a screen are
@@ -414,6 +453,10 @@ extern const char **g_demo_list_names;
 extern int32_t g_demo_list_count;
 void menu_build_demo_list();
 void menu_free_demo_list();
+// The Multiplayer screen's history position (-1: the player's own text in
+// "Server") and the address the client was last sent to.
+extern int32_t g_server_history_pos;
+extern char g_server_address_text[128];
 // Leaves the race server before an offline event.
 void menu_leave_server();
 // "--rotate-lineup" n applied to the 160 entries of line-up (negative n
@@ -508,3 +551,5 @@ struct StandingsEntry;
 int32_t hud_row_gap(const StandingsEntry *rows, int32_t i);
 // The frame-time extremes the main loop measures between two overlays.
 extern float g_hud_frame_time_min, g_hud_frame_time_max;
+// The render statistics' maxima back to 0 ("renderstats").
+void hud_reset_render_stat_maxima();

@@ -118,6 +118,17 @@ void FakeInput::press(unsigned long keysym, int hold_ms)
     usleep(250 * 1000);  // a frame or more between presses
 }
 
+void FakeInput::press_shifted(unsigned long keysym)
+{
+    Display *d = static_cast<Display *>(display);
+    const unsigned shift = g_x.keycode(d, 0xffe1);  // Shift_L
+    g_x.fake_key(d, shift, True, 0);
+    g_x.flush(d);
+    press(keysym);
+    g_x.fake_key(d, shift, False, 0);
+    g_x.flush(d);
+}
+
 void FakeInput::click(unsigned b)
 {
     button(b, 1);

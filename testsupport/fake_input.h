@@ -20,6 +20,8 @@ struct FakeInput {
     void press(unsigned long keysym, int hold_ms = 60);
     // A key held (down 1) or let go (down 0), for presses that last.
     void key(unsigned long keysym, int down);
+    // The same with Shift held (':' and the other shifted characters).
+    void press_shifted(unsigned long keysym);
     // A mouse button (1 left, 3 right) pressed and released where the pointer is.
     void click(unsigned button = 1);
     // A mouse button held (down 1) or let go (down 0), for drags.

@@ -21,7 +21,7 @@ int main_menu_event(MainState *m, int32_t code)
     }
     if (g_menu_screen == MENU_NONE) {
         if (g_bind_chat.key_code && code == g_bind_chat.key_code && m->view != VIEW_EDITOR) {
-            menu_set_screen(MENU_CONSOLE);
+            console_open(g_bind_chat.key_name);
             return 1;
         }
         return 0;

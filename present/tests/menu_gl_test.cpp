@@ -2,7 +2,8 @@
 // these fail without one): New Race reached and started on cedarcreek by
 // injected presses, the rev counter and gear where the panel puts them, and
 // the main menu, New Race and a race with the HUD saved beside the test
-// program as menu_main.png, menu_new_race.png and hud_race.png.
+// program as menu_main.png, menu_new_race.png and hud_race.png (and the
+// Multiplayer and console screens as menu_multiplayer.png, menu_console.png).
 #include "present/menu_local.h"
 #include "present/tests/menu_fixture.h"
 
@@ -426,6 +427,82 @@ TEST_F(MenuGl, SeriesScreenAfterTwoRecordedEvents)
     EXPECT_EQ(differs(n + 3, 0, 18), 0) << "no row past the field (the last row's descenders aside)";
     race_free_riders();
     series_free_all();
+}
+
+// Mean brightness (r + g + b) of rows y0..y1 from the top.
+int brightness(const std::vector<uint8_t> &f, int y0, int y1)
+{
+    long sum = 0;
+    for (int y = y0; y < y1; y++)
+        for (int x = 0; x < W; x++) {
+            const Rgb p = pixel(f, x, y);
+            sum += p.r + p.g + p.b;
+        }
+    return int(sum / (long(y1 - y0) * W));
+}
+
+// The Multiplayer screen connected, with its rider table (a ping of 13
+// ticks listed as 101 ms), and the console over a ride: the veil, the
+// message lines, the caret line once scrolled back. Saved beside the test
+// program as menu_multiplayer.png and menu_console.png.
+TEST_F(MenuGl, MultiplayerRiderTableAndTheConsole)
+{
+    g_viewed_slot = SLOT_NONE;
+    menu_set_screen(MENU_MULTIPLAYER);
+    frame(0);
+    const std::vector<uint8_t> offline = read_frame();
+    g_net_socket = udp_open();
+    ASSERT_NE(g_net_socket, UDP_NO_SOCKET);
+    g_client_state = CLIENT_CONNECTED;
+    g_net_slot_kinds[0] = NET_SLOT_PEER;
+    g_net_slot_kinds[3] = NET_SLOT_PLAYER;
+    g_snapshot_ping[0] = 13;
+    g_slot_rider_name[0] = "Jo Peer";
+    g_slot_rider_name[3] = "Me Myself";
+    g_slot_bike_name[0] = g_slot_bike_name[3] = "Bike";
+    snprintf(g_slot_rider_number[0], 4, "7");
+    frame(0);
+    const std::vector<uint8_t> online = read_frame();
+    save("menu_multiplayer.png", online);
+    // The table lies below the "Server" field, above the middle.
+    EXPECT_GT(changed(offline, online, H * 3 / 10, H / 2), 200) << "the rider table";
+    EXPECT_EQ(changed(offline, online, H * 6 / 10, H), 0) << "nothing below it";
+    client_reset();
+    g_net_slot_kinds[0] = g_net_slot_kinds[3] = 0;
+    g_slot_rider_name[0] = g_slot_rider_name[3] = g_slot_bike_name[0] = g_slot_bike_name[3] = nullptr;
+    g_snapshot_ping[0] = 0;
+
+    // The console over a ride on cedarcreek, the HUD drawn first.
+    g_track_choice_index = track_list_find("cedarcreek");
+    memset(g_lineup, 0, sizeof g_lineup);
+    g_lineup[0] = LINEUP_LOCAL;
+    race_reset(g_lineup, 0, 0, 0, 2, 0);
+    ASSERT_NE(g_riders[0], nullptr);
+    g_viewed_slot = 0;
+    camera_event_reset();
+    g_tick = 1000;
+    msg_clear();
+    for (int i = 0; i < 60; i++)
+        msg_printf("Console line %d", i);
+    menu_set_screen(MENU_NONE);
+    frame(1);
+    const std::vector<uint8_t> title = read_frame();
+    menu_set_screen(MENU_CONSOLE);
+    ui_text_set(&g_console_field, "/togglefps");
+    g_console_field.cursor = 10;
+    frame(1);
+    const std::vector<uint8_t> console = read_frame();
+    save("menu_console.png", console);
+    EXPECT_LT(brightness(console, H / 3, 2 * H / 3), brightness(title, H / 3, 2 * H / 3) / 2) << "the veil";
+    // 53 lines to the page height: the input line is the 51st.
+    const int input_top = H * 50 / 53, input_bottom = H * 52 / 53;
+    EXPECT_GT(changed(title, console, input_top, input_bottom, 0, W / 4), 50) << "the input line";
+    g_console_scroll = 3;
+    frame(1);
+    const std::vector<uint8_t> scrolled = read_frame();
+    const int caret_top = H * 49 / 53, caret_bottom = H * 50 / 53;
+    EXPECT_GT(changed(console, scrolled, caret_top, caret_bottom), 20) << "the caret line";
+    g_console_scroll = 0;
 }
 
 }  // namespace

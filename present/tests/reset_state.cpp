@@ -18,6 +18,10 @@ static const int g_reset_present = rvtest_register_reset([] {
     memcpy(g_camera_matrix, identity, sizeof identity);
     memset(g_camera_position, 0, sizeof g_camera_position);
     memset(g_camera_velocity, 0, sizeof g_camera_velocity);
+    console_reset();
+    keyframe_clear();
+    g_server_history_pos = -1;
+    g_server_address_text[0] = 0;
     if (!g_scene_suite_open)
         reset_graphics_state();
 });
