@@ -267,6 +267,34 @@ TEST_F(EditorPanelTest, SnapToGradient)
         EXPECT_NEAR(got->angle, c.want_angle, 1e-4);
     }
     EXPECT_STREQ(g_editor.status, "Statue on gradient start");
+
+    // Riders meet a snapped statue where it now stands: the collision grid
+    // moves with it (from x = 200 onto the 50 ft circle at x = 150).
+    Terrain *const track = g_terrain;
+    const GameHooks hooks = g_game_hooks;
+    g_terrain = t.t;
+    g_game_hooks.shape_radius = [](const Shape *) { return 1.0f; };
+    static char shape_bytes[256];
+    Statue moved = {};
+    moved.shape = reinterpret_cast<Shape *>(shape_bytes);
+    moved.x = 200, moved.z = 100;
+    g_statues.count = 0;
+    grow_array_append(&g_statues, &moved);
+    trackobj_grid_rebuild();
+    const auto listed = [](float x, float z) {
+        const GrowArray *c = trackobj_grid_candidates(x, z, 1);
+        return c && c->count == 1 && *static_cast<const int32_t *>(grow_array_at(c, 0)) == 0;
+    };
+    ASSERT_TRUE(listed(200, 100));
+    click(g_ed_snap_to_gradient);
+    EXPECT_NEAR(static_cast<const Statue *>(grow_array_at(&g_statues, 0))->x, 150, 1e-3);
+    EXPECT_TRUE(listed(150, 100));
+    EXPECT_FALSE(listed(200, 100));
+    static_cast<Statue *>(grow_array_at(&g_statues, 0))->shape = nullptr;
+    trackobj_grid_rebuild();
+    g_game_hooks = hooks;
+    g_terrain = track;
+
     t.t->edit_lock = 1;  // a race on a server: nothing moves
     Statue *s = static_cast<Statue *>(grow_array_at(&g_statues, 0));
     s->x = 130;
