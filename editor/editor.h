@@ -13,6 +13,7 @@
 // Map positions are the terrain's own horizontal x and z in feet, 0 to its
 // side length; window positions are pixels, y down from the top.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "files/files.h"  // GrowArray, held by value
@@ -186,7 +187,8 @@ void editor_select_tool(int32_t tool);
 
 // ================================================================ brushes
 
-// The held-button step of Raise, Lower, Smooth and Smudge, and of Snap.
+// The held-button step of Raise, Lower, Smooth, Smudge and the four gradient
+// paint and add tools (their targets the selected gradient's values), and of Snap.
 void editor_brush_step();
 void editor_snap_step();
 // Height at vertex (ix, iz), or at map point (x, z) in feet, of the
@@ -203,6 +205,32 @@ void editor_gradient_add();
 // The gradient's profile becomes (0, 0) and (its length, 0), both Line;
 // gradient_point = -1.
 void gradient_reset_profile(Gradient *g);
+// The tools' pick size in feet: a hundredth of the view's extent, at least 1.
+float editor_pick_size();
+// The profile's height at distance t (the first point's height before it,
+// the last one's beyond it; 0 with no points).
+float gradient_profile_at(const Gradient *g, float t);
+// The profile's slope dh/dt at point i as the Curve pieces use it (0 with
+// fewer than two points).
+float gradient_tangent_at(const Gradient *g, int32_t i);
+// The profile laid across the map in bands square to the axis, or in
+// circles about the start ahead of it and bands along the axis behind it.
+float gradient_linear_at(const Gradient *g, float x, float z);
+float gradient_radial_at(const Gradient *g, float x, float z);
+// At most two points, every height 0 (as a reset leaves it).
+int gradient_profile_untouched(const Gradient *g);
+// Selects the last gradient with an end within half the pick size of the mouse.
+void gradient_pick_by_ends();
+// Gradient Placement: the press grabs the start (drag 1) or end (drag 2) or
+// picks another gradient; the held step moves what was grabbed.
+void gradient_placement_press();
+void gradient_placement_step();
+// Gradient Edit: the press grabs or inserts a profile point; the held step
+// drags it (an end only up and down; a middle point dragged onto a
+// neighbour is deleted).
+void gradient_edit_press();
+void gradient_edit_step();
+
 // Reads "edinfo" lines from s into the gradient list (the last one read is
 // selected). Numbers are read without the locale; a line with a number that
 // is not finite or beyond EDINFO_SIDES_MAX terrain sides is skipped, and so
@@ -226,5 +254,20 @@ int editor_save();
 
 // ================================================================ drawing
 
-// The editor view in place of the 3D scene, for a window of width x height.
+// The editor view in place of the 3D scene, for a window of width x height:
+// the map from above with the current tool's overlay, then the panel.
 void editor_draw(int32_t width, int32_t height);
+// The panel column for a window of that height: draws it (with a context)
+// and writes every control's rect, clearing those of controls not shown.
+void editor_draw_panel(int32_t height);
+// The same with no drawing at all (the widget kit's layout-only mode), so
+// the rects are there for input before a frame is drawn, or with no window.
+void editor_layout_panel(int32_t height);
+// Read-outs of the panel: the switch-point text of a timing gate ("Switch
+// Point: Yes", "No", "Mixed" or "Gate not referenced"); the selected
+// point's "Slope: %.3f" and "Height: %.2f" (0 and nothing written when no
+// point of the selected gradient is selected); the tile the Tile value
+// names, within the loaded track's tile list.
+const char *editor_switch_point_text(int32_t gate);
+int editor_point_readout(char *slope, char *height, size_t size);
+int32_t editor_panel_tile();

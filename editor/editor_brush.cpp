@@ -204,6 +204,8 @@ void editor_brush_step()
     const float *base = e->base_heights;
     SmoothKernel kernel(tool == TOOL_SMOOTH ? amount : 1);
     const int32_t submode = g_ed_submode.current;
+    const Gradient *g = editor_selected_gradient();
+    const int gradient_tool = tool >= TOOL_GRADIENT_LINEAR_PAINT && tool <= TOOL_GRADIENT_RADIAL_ADD;
 
     for (int32_t iz = iz0; iz <= iz1; iz++)
         for (int32_t ix = ix0; ix <= ix1; ix++) {
@@ -231,11 +233,19 @@ void editor_brush_step()
             case TOOL_LOWER: v = h0 - amount; break;
             case TOOL_SMOOTH: v = kernel.mean(base, n, ix, iz); break;
             case TOOL_SMUDGE: v = smudge_target(base, t, wx, wz, ux, uz, amount); break;
+            case TOOL_GRADIENT_LINEAR_PAINT: v = gradient_linear_at(g, float(wx), float(wz)); break;
+            case TOOL_GRADIENT_LINEAR_ADD: v = h0 + gradient_linear_at(g, float(wx), float(wz)); break;
+            case TOOL_GRADIENT_RADIAL_PAINT: v = gradient_radial_at(g, float(wx), float(wz)); break;
+            case TOOL_GRADIENT_RADIAL_ADD: v = h0 + gradient_radial_at(g, float(wx), float(wz)); break;
             default: break;
             }
             float nv = float(h0 + w * (double(v) - h0));
             if (std::fabs(nv - h0) <= std::fabs(hc - h0))
                 continue;
+            if (gradient_tool) {  // each application moves at most a share of the whole change
+                const float d = float((double(nv) - h0) * std::min(double(amount), 1.0));
+                nv = d >= 0 ? std::min(nv, hc + d) : std::max(nv, hc + d);
+            }
             if (submode == 1)
                 nv = std::max(nv, h0);
             else if (submode == 2)

@@ -45,19 +45,10 @@ void press_action()
         editor_push_undo();
         break;
     }
-    default: break;  // the other tools pick and place with their own steps
+    case TOOL_GRADIENT_PLACEMENT: gradient_placement_press(); break;
+    case TOOL_GRADIENT_EDIT: gradient_edit_press(); break;
+    default: break;  // the paint tools start on the next tick
     }
-}
-
-// An untouched profile: at most two points, every height 0.
-int profile_untouched(const Gradient *g)
-{
-    if (g->points.count > 2)
-        return 0;
-    for (int32_t i = 0; i < g->points.count; i++)
-        if (static_cast<const GradientPoint *>(grow_array_at(&g->points, i))->height != 0)
-            return 0;
-    return 1;
 }
 
 void release_action()
@@ -69,7 +60,7 @@ void release_action()
         editor_push_undo();
     } else if (e->tool == TOOL_GRADIENT_PLACEMENT && e->drag != 0) {
         Gradient *g = editor_selected_gradient();
-        if (g && profile_untouched(g))
+        if (gradient_profile_untouched(g))
             gradient_reset_profile(g);  // the flat profile follows the new length
     }
 }
@@ -241,6 +232,10 @@ void editor_tick()
     case TOOL_LOWER:
     case TOOL_SMOOTH:
     case TOOL_SMUDGE:
+    case TOOL_GRADIENT_LINEAR_PAINT:
+    case TOOL_GRADIENT_LINEAR_ADD:
+    case TOOL_GRADIENT_RADIAL_PAINT:
+    case TOOL_GRADIENT_RADIAL_ADD:
         if (e->hold_ticks % 32 == 0)
             editor_brush_step();
         e->hold_ticks++;
@@ -250,11 +245,9 @@ void editor_tick()
             editor_snap_step();
         e->hold_ticks++;
         break;
-    case TOOL_GRADIENT_LINEAR_PAINT:
-    case TOOL_GRADIENT_LINEAR_ADD:
-    case TOOL_GRADIENT_RADIAL_PAINT:
-    case TOOL_GRADIENT_RADIAL_ADD:
-    case TOOL_TILEMAP_EDIT: e->hold_ticks++; break;  // their strokes come with their tools
+    case TOOL_GRADIENT_PLACEMENT: gradient_placement_step(); break;
+    case TOOL_GRADIENT_EDIT: gradient_edit_step(); break;
+    case TOOL_TILEMAP_EDIT: e->hold_ticks++; break;  // its stroke comes with its tool
     default: break;
     }
 }

@@ -197,6 +197,8 @@ inline int32_t terrain_float_to_index(float v, int32_t lo, int32_t hi)
 // Height of the ground at world (x, z); off the terrain it continues the
 // edge. Any float is fine (NaN and infinities give some edge height).
 float terrain_height_at(const Terrain *t, float x, float z);
+// The same over another n*n height array laid out as t's (a copy of it).
+float terrain_heights_at(const Terrain *t, const float *heights, float x, float z);
 // Upward normal of the triangle under (x, z), not normalised (its length is
 // twice the triangle's area).
 void terrain_normal_at(const Terrain *t, float x, float z, float normal[3]);

@@ -53,24 +53,28 @@ Corners pick_corners(const Terrain *t, float x, float z)
     return c;
 }
 
-inline float corner_height(const Terrain *t, int32_t col, int32_t row)
+inline float corner_in(const Terrain *t, const float *heights, int32_t col, int32_t row)
 {
     const int32_t last = t->n - 1;
     col = col < 0 ? 0 : (col > last ? last : col);
     row = row < 0 ? 0 : (row > last ? last : row);
-    return t->heights[size_t(t->n) * size_t(row) + size_t(col)];
+    return heights[size_t(t->n) * size_t(row) + size_t(col)];
 }
+
+inline float corner_height(const Terrain *t, int32_t col, int32_t row) { return corner_in(t, t->heights, col, row); }
 
 }  // namespace
 
-float terrain_height_at(const Terrain *t, float x, float z)
+float terrain_heights_at(const Terrain *t, const float *heights, float x, float z)
 {
     const Corners c = pick_corners(t, x, z);
-    const float h0 = corner_height(t, c.col[0], c.row[0]);
-    const float h1 = corner_height(t, c.col[1], c.row[1]);
-    const float h2 = corner_height(t, c.col[2], c.row[2]);
+    const float h0 = corner_in(t, heights, c.col[0], c.row[0]);
+    const float h1 = corner_in(t, heights, c.col[1], c.row[1]);
+    const float h2 = corner_in(t, heights, c.col[2], c.row[2]);
     return h0 + c.u * (h1 - h0) + c.v * (h2 - h0);
 }
+
+float terrain_height_at(const Terrain *t, float x, float z) { return terrain_heights_at(t, t->heights, x, z); }
 
 // The corners' horizontal positions are not clamped (only their heights),
 // so a point on or past the edge still gets an upward vector.

@@ -114,6 +114,13 @@ extern const UiTheme g_ui_theme;
 
 // ================================================================ frames
 
+// Layout only: while on, every function below still moves the cursor and
+// writes the rects but makes no GL call and draws no text, with or without
+// a context. A screen runs its drawing code in this mode to lay out its
+// controls for input before (or without) drawing a frame. Off at start.
+void ui_set_layout_only(int on);
+int ui_layout_only();
+
 // Each begin pushes the modelview; ui_end pops it.
 // A 4:3 page of page_height units fitted into the window (the full height in
 // windows wider than 4:3, centred; else the full width), its origin moved to

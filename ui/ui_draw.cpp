@@ -31,6 +31,8 @@ static void draw_frame(const float colour[4], float x0, float x1)
 
 static void draw_text_at(const char *text, const float colour[4], float dx)
 {
+    if (ui_layout_only())
+        return;
     ui_gl_push();
     ui_gl_translate(dx, 0, 0);
     text_draw(colour[0], colour[1], colour[2], colour[3], text);
@@ -151,7 +153,7 @@ void ui_draw_text_field(TextControl *text, int focused, const UiCursor *cursor, 
     draw_frame(c->box, 0, (1 - f) * w - b);
     if (focused)
         ui_draw_caret(text, 0.5f, 0.5f, 0.5f, text->cursor);
-    if (text->buffer)
+    if (text->buffer && !ui_layout_only())
         text_draw(c->text[0], c->text[1], c->text[2], c->text[3], text->buffer);
     ui_gl_pop();
 }

@@ -20,8 +20,8 @@ int32_t ui_key_delete();
 // ---------------------------------------------------------------- GL choke point
 
 // Every GL call of the kit is one of these; each does nothing while no GL
-// context is current (the null graphics device), so layout and input run
-// headless.
+// context is current (the null graphics device) or while the kit lays out
+// only, so layout and input run headless.
 void ui_gl_push_identity();  // push the modelview, load the identity
 void ui_gl_push();
 void ui_gl_pop();

@@ -27,6 +27,8 @@ inline void editor_fixture_panel_defaults()
     g_ed_radius.value = 64;
     g_ed_submode.current = 0;
     g_ed_tile.value = 0;
+    g_ed_segment_type.current = 0;
+    g_ed_granularity.value = 0;
     for (ControlRect *r : g_editor_panel_rects)
         if (r)
             *r = {-1, -1, -1, -1};

@@ -175,3 +175,42 @@ TEST(UiGl, TestPanelDrawsEveryControl)
     EXPECT_GT(blue, 20) << blue;
     texgl_end();
 }
+
+// Laid out only, with the context current: the same rects as drawn, and not
+// one pixel touched.
+TEST(UiGl, LayoutOnlyWritesRectsAndDrawsNothing)
+{
+    ASSERT_TRUE(texgl_open()) << "no GL window: these tests need a display (xvfb-run)";
+    ASSERT_TRUE(font_fixture_load_starter_sheets());
+    ui_fixture_window(W, H);
+    ui_fixture_keys();
+    texgl_begin(W, H);
+    glMatrixMode(GL_PROJECTION);
+    glFrustum(-g_view_extent_x, g_view_extent_x, -g_view_extent_y, g_view_extent_y, 1, 100);
+    glMatrixMode(GL_MODELVIEW);
+    Panel drawn, laid;
+    draw(&drawn);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(ui_layout_only(), 0);
+    ui_set_layout_only(1);
+    draw(&laid);
+    ui_set_layout_only(0);
+    for (auto [a, b] : {std::pair{&drawn.back.rect, &laid.back.rect}, {&drawn.skill.rect, &laid.skill.rect},
+                        {&drawn.volume.rect, &laid.volume.rect}, {&drawn.rider.rect, &laid.rider.rect}}) {
+        EXPECT_EQ(a->x0, b->x0);
+        EXPECT_EQ(a->y0, b->y0);
+        EXPECT_EQ(a->x1, b->x1);
+        EXPECT_EQ(a->y1, b->y1);
+        EXPECT_GE(b->x0, 0);
+    }
+    EXPECT_EQ(laid.volume.bar_x0, drawn.volume.bar_x0);
+    int lit = 0;
+    for (int32_t y = 0; y < H; y += 3)
+        for (int32_t x = 0; x < W; x += 3) {
+            const Rgb c = at(x, y);
+            lit += c.r + c.g + c.b > 0;
+        }
+    EXPECT_EQ(lit, 0);
+    texgl_end();
+}

@@ -1,0 +1,78 @@
+// The editor's panel as a track maker uses it: "--editor --track
+// cedarcreek", Tab into the editor, the Gradient Placement button, New
+// Gradient, the Gradient Linear Paint button, a stroke on the map, the Save
+// button; the saved "edinfo" holds the new gradient and the ground changed.
+#include "game/main/tests/program_fixture.h"
+
+namespace {
+
+// The 640 x 480 window sits in the middle of the 1280 x 1024 screen; the
+// panel's page is 64 units of 7.5 pixels, row k of the column centred
+// 11.25 k + 7.5 pixels down, its buttons from 3.75 to 153.75 across.
+constexpr int WX = 320, WY = 272;
+int row_y(int k) { return WY + int(11.25 * k + 7.5); }
+constexpr int ROW_X = WX + 140;  // right of any button's text
+
+constexpr int ROW_LINEAR_PAINT = 5, ROW_PLACEMENT = 9, ROW_SAVE = 17, ROW_NEW_GRADIENT = 24;
+
+// Over the row until it shows highlighted (drawn, and the mouse on it), then a click.
+int click_row(FakeInput &input, int k)
+{
+    input.move(ROW_X, row_y(k));
+    if (!input.wait_bright(ROW_X, row_y(k), 150, 20))
+        return 0;
+    input.click(1);
+    return 1;
+}
+
+}  // namespace
+
+TEST(EditorRun, PanelButtonsGradientPaintAndSave)
+{
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "run under Xvfb";
+    FakeInput input;
+    ASSERT_TRUE(input.open()) << "the X test extension";
+    const std::string rv_home = built_data(), xdg = rvtest_dir() + "editor_panel_xdg";
+    const std::string track = xdg + "/Rutvane/cedarcreek/";
+    ASSERT_TRUE(rvtest_write_file(xdg + "/Rutvane/config", std::string("video_mode=Windowed\nxres=640\nyres=480\n")));
+    input.move(640, 512);
+    Child c = spawn_with_pipe({program(), "--editor", "--track", "cedarcreek", "--nosound"}, xdg, rv_home);
+    ASSERT_TRUE(input.wait_bright(320 + 100, 272 + 60, 150, 90)) << "the main menu never showed";
+    input.press(KEY_ESCAPE);
+    input.press(KEY_TAB);  // the editor
+    input.press('s');      // the track as loaded
+    for (int i = 0; i < 100 && !fixture_exists(track + "edinfo"); i++)
+        usleep(100 * 1000);
+    const std::vector<uint8_t> png0 = rvtest_read_file(track + "terrain.png");
+    ASSERT_FALSE(png0.empty());
+    EXPECT_EQ(fixture_text_of(track + "edinfo"), "");
+
+    ASSERT_TRUE(click_row(input, ROW_PLACEMENT)) << "the tool buttons never showed";
+    ASSERT_TRUE(click_row(input, ROW_NEW_GRADIENT)) << "Gradient Placement shows no New Gradient";
+    ASSERT_TRUE(click_row(input, ROW_LINEAR_PAINT));
+    input.move(WX + 400, WY + 240);  // onto the map: the tool's button stays lit as the current tool
+    usleep(300 * 1000);
+    ASSERT_TRUE(input.wait_bright(ROW_X, row_y(ROW_LINEAR_PAINT), 150, 20));
+    input.button(1, 1);  // a stroke across the middle of the map
+    usleep(500 * 1000);
+    input.move(WX + 460, WY + 250);
+    usleep(500 * 1000);
+    input.button(1, 0);
+    ASSERT_TRUE(click_row(input, ROW_SAVE));
+    std::string edinfo;
+    for (int i = 0; i < 100 && edinfo.find("add_gradient") == std::string::npos; i++) {
+        usleep(100 * 1000);
+        edinfo = fixture_text_of(track + "edinfo");
+    }
+    EXPECT_EQ(edinfo.substr(0, 13), "add_gradient ");
+    EXPECT_NE(edinfo.find("\nadd_point 0 0.000000 0.000000\nadd_point 0 50.000000 0.000000\n"), std::string::npos)
+        << edinfo;
+    EXPECT_NE(rvtest_read_file(track + "terrain.png"), png0) << "the paint stroke left the ground as it was";
+
+    kill(c.pid, SIGTERM);
+    close(c.out);
+    int status = 0;
+    ASSERT_EQ(waitpid(c.pid, &status, 0), c.pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
