@@ -96,10 +96,12 @@ void tilemap_brush_stroke(float sx, float sz, float px, float pz, float r)
     if (!t || !t->tile_map)
         return;
     const int32_t n = t->n, m = 1 << t->level;
+    // The box reaches the last vertex so that the centres of the last row
+    // and column of cells (vertex n - 2) lie inside it.
     const int32_t ix0 = tile_index_floor(double(std::min(sx, px)) - r, t->spacing, n - 2);
-    const int32_t ix1 = tile_index_ceil(double(std::max(sx, px)) + r, t->spacing, n - 2);
+    const int32_t ix1 = tile_index_ceil(double(std::max(sx, px)) + r, t->spacing, n - 1);
     const int32_t iz0 = tile_index_floor(double(std::min(sz, pz)) - r, t->spacing, n - 2);
-    const int32_t iz1 = tile_index_ceil(double(std::max(sz, pz)) + r, t->spacing, n - 2);
+    const int32_t iz1 = tile_index_ceil(double(std::max(sz, pz)) + r, t->spacing, n - 1);
     terrain_update_shading(t, ix0, iz0, ix1, iz1);
     const int32_t count = std::min(t->tile_count, TERRAIN_TILE_SLOTS);
     if (count <= 0)
