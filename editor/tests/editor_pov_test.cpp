@@ -189,19 +189,25 @@ TEST_F(PovTest, WholeFileLineByLine)
 }
 
 // No statues: only the billboards union and the ground. Models named a/x.qm
-// and b/x.qm both declare _x. A bad folder name writes nothing.
+// and b/x.qm both declare _x. A texture name with a quote (which would end
+// the scene's string) gets no texture line. A bad folder name writes
+// nothing.
 TEST_F(PovTest, NoStatuesAndSharedIdentifiers)
 {
     std::vector<std::string> want = {"#declare billboards = union {", "}"};
     append(want, k_ground);
     EXPECT_EQ(exported(), want);
 
-    statue(0, 0, 0, triangle("a/x.qm"), 0);
+    statue(0, 0, 0, triangle("a/x.qm"), texture("q\"uote.png"));
     statue(0, 0, 0, triangle("b/x.qm"), 0);
-    int declared = 0;
-    for (const std::string &line : exported())
+    int declared = 0, textured = 0;
+    for (const std::string &line : exported()) {
         declared += line == "#declare _x = mesh2 {";
+        textured += line.find("image_map") != std::string::npos;
+    }
     EXPECT_EQ(declared, 2);
+    EXPECT_EQ(textured, 0);
+    EXPECT_TRUE(msg_ring_has("left out of the scene"));
 
     g_track_dir = "../elsewhere";
     EXPECT_EQ(key("p"), 1);
