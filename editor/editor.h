@@ -2,7 +2,8 @@
 // g_terrain) and writes the track folder only on Save.
 //
 // Sections: tools and limits; records; state; panel controls; set-up and the
-// map; input and undo; brushes; gradients and "edinfo"; save; drawing.
+// map; input and undo; brushes; gradients and "edinfo"; object tools; decal
+// tool; tilemap tool; save; scene export; drawing.
 //
 // The editor exists only with "--editor": the track loader calls
 // editor_load as its last step and editor_free as the first step of its
@@ -19,6 +20,7 @@
 #include "files/files.h"  // GrowArray, held by value
 #include "ui/ui.h"        // the panel's control records
 
+struct Decal;
 struct LoamWindow;
 struct Stream;
 struct Terrain;
@@ -241,6 +243,59 @@ int editor_write_edinfo(Stream *s);
 // Writes the track folder's "edinfo" alone (through the replace helper).
 void editor_save_edinfo();
 
+// ================================================================ object tools
+
+// The Timing Gate, Billboards and Statues tools, on the map point under the
+// mouse. Presses pick (and Billboards places a copy); the steps run every
+// tick the left button is held. Gate and statue edits are refused while
+// the terrain's edit lock is set; billboards are not guarded by it. Every
+// selection index is checked against its list before use.
+void gate_tool_press();
+void gate_tool_step();
+void billboard_tool_press();
+void billboard_tool_step();
+void billboard_tool_delete();  // Delete, "x": never a particle or flagger sprite
+void statue_tool_press();
+void statue_tool_step();
+void statue_tool_delete();     // Delete, "x": never a starting-gate piece
+void statue_tool_duplicate();  // "d": a copy of the selected statue at the mouse
+// "i": spaces the statues after the selected one evenly on the line to the
+// last statue of the list ("Bad match for interpolate!" when their models
+// or textures differ).
+void statue_tool_interpolate();
+
+// ================================================================ decal tool
+
+// Decals are stamped, moved, turned, selected, scaled and deleted on the
+// terrain's decal list; every change keeps the decal index (the 8 x 8 grid)
+// in step. Without a decal list every operation does nothing.
+void decal_tool_press();
+void decal_tool_step();
+// 0 stamps a copy of the selected decal at the mouse, 1 duplicates it one
+// spacing towards the mouse ("d"); the selection is copied along.
+void decal_tool_place(int32_t duplicate);
+// Where a new decal related to decal i enters the list, by "Level".
+int32_t decal_insert_index(int32_t i);
+// "m" (toggle 1, radius 0) and "M" (toggle 0, radius the brush's feet).
+void decal_tool_select(int32_t toggle, float radius);
+// Delete and "x" (radius 0: the pick size), "X" (the brush's feet).
+void decal_tool_delete(float radius);
+// Moves the selection with one decal's change of pose, its offsets scaled
+// by scale ("{" 15/16, "}" 16/15).
+void decal_selection_transform(const Decal *before, const Decal *after, float scale);
+
+// ================================================================ tilemap tool
+
+// The held step of Tilemap Edit (every 32nd tick): paints from the anchor
+// (or the mouse) to the mouse with the brush radius.
+void tilemap_tool_step();
+// Paints the cells whose centres lie within r feet of the segment with the
+// "Tile" value (a random variant of it) and fits the corners around them.
+void tilemap_brush_stroke(float sx, float sz, float px, float pz, float r);
+// Sets the corners in mask of cell (tx, tz) to plain tile t when the tile
+// list has a tile with the corners that gives.
+void tilemap_set_corners(int32_t tx, int32_t tz, int32_t t, int32_t mask);
+
 // ================================================================ save
 
 // 1 when the track folder name can be written to: not empty, not absolute,
@@ -251,6 +306,16 @@ int editor_track_dir_ok(const char *dir);
 // old file; on any failure none is replaced. The status becomes "Saved!" or
 // names the file and the reason. 1 when saved.
 int editor_save();
+
+// ================================================================ scene export
+
+// "p": the track as a POV-Ray scene, "track.pov" in the track folder
+// (through the replace helper, refused for a bad folder name).
+void editor_export_pov();
+// The scene text itself; 1 when every write went through.
+int editor_write_pov(Stream *s);
+// The POV identifier of a model or texture name into out (always ended).
+void editor_pov_identifier(const char *name, char *out, size_t size);
 
 // ================================================================ drawing
 

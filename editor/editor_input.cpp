@@ -47,6 +47,10 @@ void press_action()
     }
     case TOOL_GRADIENT_PLACEMENT: gradient_placement_press(); break;
     case TOOL_GRADIENT_EDIT: gradient_edit_press(); break;
+    case TOOL_TIMING_GATE: gate_tool_press(); break;
+    case TOOL_BILLBOARDS: billboard_tool_press(); break;
+    case TOOL_STATUES: statue_tool_press(); break;
+    case TOOL_DECALS: decal_tool_press(); break;
     default: break;  // the paint tools start on the next tick
     }
 }
@@ -100,16 +104,47 @@ constexpr int32_t k_digit_tools[9] = {TOOL_SMOOTH,
                                       TOOL_GRADIENT_EDIT,
                                       TOOL_TIMING_GATE};
 
+int decal_key(int32_t code)
+{
+    const float brush = float(g_ed_radius.value * editor_feet_per_pixel());
+    switch (code) {
+    case 0x7f:
+    case 'x': decal_tool_delete(0); return 1;
+    case 'X': decal_tool_delete(brush); return 1;
+    case 'd': decal_tool_place(1); return 1;
+    case 'm': decal_tool_select(1, 0); return 1;
+    case 'M': decal_tool_select(0, brush); return 1;
+    case '{':
+    case '}': {
+        const Terrain *t = g_editor.terrain;
+        const Decal *d = t->decals.data ? static_cast<const Decal *>(grow_array_at(&t->decals, g_editor.decal)) : nullptr;
+        if (d)
+            decal_selection_transform(d, d, code == '{' ? 15.0f / 16 : 16.0f / 15);
+        return 1;
+    }
+    default: return 0;
+    }
+}
+
 // The keys of the object and decal tools act only with their tool.
 int tool_key(int32_t code)
 {
-    const int32_t tool = g_editor.tool;
-    switch (tool) {
-    case TOOL_BILLBOARDS: return code == 0x7f || code == 'x';
-    case TOOL_STATUES: return code == 0x7f || code == 'x' || code == 'd';
-    case TOOL_DECALS:
-        return code == 0x7f || code == 'x' || code == 'X' || code == 'd' || code == 'm' || code == 'M' ||
-               code == '{' || code == '}';
+    const int del = code == 0x7f || code == 'x';
+    switch (g_editor.tool) {
+    case TOOL_BILLBOARDS:
+        if (!del)
+            return 0;
+        billboard_tool_delete();
+        return 1;
+    case TOOL_STATUES:
+        if (del)
+            statue_tool_delete();
+        else if (code == 'd')
+            statue_tool_duplicate();
+        else
+            return 0;
+        return 1;
+    case TOOL_DECALS: return decal_key(code);
     default: return 0;
     }
 }
@@ -121,10 +156,16 @@ int typed_key(int32_t code)
     case '-': g_ed_zoom.value = std::max(g_ed_zoom.value - 0.5, g_ed_zoom.min); return 1;
     case ']': g_ed_strength.value = std::min(g_ed_strength.value + g_ed_strength.step, g_ed_strength.max); return 1;
     case '[': g_ed_strength.value = std::max(g_ed_strength.value - g_ed_strength.step, g_ed_strength.min); return 1;
-    case 'i': return 1;  // interpolates statues with the Statues tool
+    case 'i':
+        if (g_editor.tool == TOOL_STATUES)
+            statue_tool_interpolate();
+        return 1;
     case 'l': toggle_anchor(); return 1;
     case 's': editor_save(); return 1;
-    case 'p': return 1;  // the scene export
+    case 'p':
+        editor_export_pov();
+        g_editor.status = "Pov!";
+        return 1;
     case 'u': editor_push_undo(); return 1;
     case 8: editor_undo(); return 1;
     case 'f': gradient_reset_profile(editor_selected_gradient()); return 1;
@@ -247,7 +288,15 @@ void editor_tick()
         break;
     case TOOL_GRADIENT_PLACEMENT: gradient_placement_step(); break;
     case TOOL_GRADIENT_EDIT: gradient_edit_step(); break;
-    case TOOL_TILEMAP_EDIT: e->hold_ticks++; break;  // its stroke comes with its tool
+    case TOOL_TILEMAP_EDIT:
+        if (e->hold_ticks % 32 == 0)
+            tilemap_tool_step();
+        e->hold_ticks++;
+        break;
+    case TOOL_TIMING_GATE: gate_tool_step(); break;
+    case TOOL_BILLBOARDS: billboard_tool_step(); break;
+    case TOOL_STATUES: statue_tool_step(); break;
+    case TOOL_DECALS: decal_tool_step(); break;
     default: break;
     }
 }
