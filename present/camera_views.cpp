@@ -162,10 +162,13 @@ void render_body_view(dxBody *body, int32_t slot)
     const float eye[3] = {float(w[0]), float(w[1]), float(w[2])};
     float m[9];
     copy_rotation(body, m);
-    if (g_print_orientation)
-        fprintf(g_print_orientation == 2 ? stderr : stdout, "t=%f p0=%f p1=%f p2=%f x0=%f x1=%f x2=%f z0=%f z1=%f z2=%f\n", g_tick * TICK_DT,
+    if (g_print_orientation) {
+        FILE *out = g_print_orientation == 2 ? stderr : stdout;
+        fprintf(out, "t=%f p0=%f p1=%f p2=%f x0=%f x1=%f x2=%f z0=%f z1=%f z2=%f\n", g_tick * TICK_DT,
                 double(eye[0]), double(eye[1]), double(eye[2]), double(m[0]), double(m[3]), double(m[6]),
                 double(m[2]), double(m[5]), double(m[8]));
+        fflush(out);  // a reader on a pipe sees each pose as it is drawn
+    }
     camera_pitch_down(m, g_first_person_angle * float(M_PI / 180));
     const dReal *v = dBodyGetLinearVel(body);
     for (int k = 0; k < 3; k++)

@@ -389,7 +389,15 @@ TEST(Startup, PlayerLaunchesThroughTheDropAndTurnsLeft)
         usleep(100 * 1000);
     const size_t at_left = seen.size();
     hold(KEY_LEFT, 1);
-    usleep(1500 * 1000);
+    // Held for a second and a half of game time (a loaded machine runs the
+    // game slower than the clock on the wall).
+    const double left_from = seen.empty() ? 0 : seen.back().t;
+    for (int i = 0; i < 300; i++) {
+        const std::vector<Pose> now = reader.copy();
+        if (!now.empty() && now.back().t >= left_from + 1.5)
+            break;
+        usleep(50 * 1000);
+    }
     hold(KEY_LEFT, 0);
     hold('x', 0);
     input.press(KEY_ESCAPE);
