@@ -226,11 +226,14 @@ void riders_init();
 void riders_shutdown();
 void physics_world_open();
 void physics_world_close();
-// The world steps its islands on g_physics_threads threads (clamped to
-// 1..PHYSICS_THREADS_MAX): the library's own pool, made or remade here when
-// the count changed since the last call, released at 1 and by
-// physics_world_close. The world step calls it first.
+// The world steps its islands on g_physics_threads workers (clamped to
+// 1..PHYSICS_THREADS_MAX): our own pool (riders/physics_pool.cpp), which
+// steps each island whole on one worker, so the world after a step is the
+// same on any count. Made or remade here when the count changed since the
+// last call, released at 1 and by physics_world_close. The world step and
+// the race tick's per-rider passes call it first.
 void physics_world_threads_apply();
+int32_t physics_pool_workers();  // the workers now made (1 with no pool)
 
 // Values handed to the physics library pass through one guard (riders/
 // riders_local.h): a value that is not finite is logged and replaced by a

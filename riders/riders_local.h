@@ -18,6 +18,21 @@ static_assert(offsetof(PhysFeedback, t2) == offsetof(dJointFeedback, t2));
 // the same layout (checked above).
 inline dJointFeedback *physics_feedback(PhysFeedback *f) { return reinterpret_cast<dJointFeedback *>(f); }
 
+// ---------------------------------------------------------------- the step's workers
+//
+// physics_pool_start makes a pool of workers (2..PHYSICS_THREADS_MAX; the
+// thread that waits for the pool is one of them) and returns 1, or 0 for a
+// count outside that range; physics_pool_stop ends it (no world may still
+// be attached). physics_pool_attach hands the pool (or, with none, the
+// library's own one-thread stepping) to a world.
+int physics_pool_start(int32_t workers);
+void physics_pool_stop();
+void physics_pool_attach(dWorldID world);
+// Calls fn(context, k) for every k in 0..count-1 on the pool's workers and
+// returns when all are done; on the calling thread alone, in order, with no
+// pool or from inside a worker. fn must write only what slot k owns.
+void physics_pool_for(int32_t count, void (*fn)(void *context, int32_t index), void *context);
+
 // ---------------------------------------------------------------- shapes
 
 // Reads one ".shp" text from s into a new uncached shape named name (one

@@ -20,4 +20,5 @@ static const int g_reset_game = rvtest_register_reset([] {
     g_game_hooks.rider_info_held = nullptr;
     snapshot_clear_all();
     settings_reset_defaults();
+    g_physics_threads = 1;
 });
