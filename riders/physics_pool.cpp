@@ -13,14 +13,16 @@
 //
 // Only calls posted from outside the pool (the step's jobs, the passes'
 // slots) go to the shared queue. The thread that waits (the one that called
-// the world step) works as worker 0 while it waits. One mutex guards every
-// queue and count: the calls are few (some per island) and each is long.
+// the world step) works as worker 0 while it waits. A worker's own queue
+// needs no lock; counts are atomic; one mutex guards the shared queue and
+// the waits.
 #include "riders/riders_local.h"
 
 #include "loam/loam.h"
 
 #include <ode/threading.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -29,7 +31,7 @@
 namespace {
 
 struct PoolWait {
-    int done;
+    std::atomic<int> done;
     int fault;
 };
 
@@ -37,34 +39,45 @@ struct PoolCall {
     dThreadedCallFunction *fn;
     void *context;
     dcallindex_t index;
-    int *summary_fault;  // the poster's, or null
-    PoolCall *dependent; // released when this call is done, or null
-    PoolWait *wait;      // signalled when this call is done, or null
-    intptr_t count;      // dependencies still open (+1 while running)
-    int started;
-    int fault;
-    PoolCall *next;      // in a queue or the free list
+    int *summary_fault;             // the poster's, or null
+    PoolCall *dependent;            // released when this call is done, or null
+    PoolWait *wait;                 // signalled when this call is done, or null
+    std::atomic<intptr_t> count;    // dependencies still open (+1 while running)
+    std::atomic<int> started;
+    std::atomic<int> fault;
+    int32_t owner;                  // the worker whose free list it returns to
+    PoolCall *next;                 // in a queue or a free list
 };
 
 struct PoolQueue {
     PoolCall *head, *tail;
 };
 
-struct Pool {
-    std::mutex lock;
-    std::condition_variable work;   // the shared queue has calls, or the pool stops
-    std::condition_variable done;   // a wait was signalled
-    PoolQueue shared;
-    PoolQueue own[PHYSICS_THREADS_MAX];
+// A worker's own queue and free list are touched by that worker alone;
+// records freed by others come back through its returned stack.
+struct PoolWorker {
+    PoolQueue own;
     PoolCall *free_calls;
+    std::atomic<PoolCall *> returned;
+};
+
+struct Pool {
+    std::mutex lock;                 // the shared queue, the waits, the blocks, stopping
+    std::condition_variable wake;    // shared calls queued, a wait signalled, or the pool stops
+    PoolQueue shared;
+    PoolWorker worker[PHYSICS_THREADS_MAX];
     std::vector<PoolCall *> blocks;  // every call record made, freed at stop
     std::thread threads[PHYSICS_THREADS_MAX];
-    int32_t workers;                 // worker 0 is the waiting thread
+    int32_t workers;                 // worker 0 is the thread that steps the world
     int stopping;
 };
 
 Pool *g_pool;
 thread_local int32_t t_worker = -1;  // this thread's worker number, -1 outside the pool
+
+// The thread that steps the world posts as worker 0 also outside its waits
+// (it is the only thread outside the pool that posts).
+int32_t current_worker() { return t_worker < 0 ? 0 : t_worker; }
 
 void queue_push(PoolQueue *q, PoolCall *c)
 {
@@ -87,22 +100,42 @@ PoolCall *queue_pop(PoolQueue *q)
     return c;
 }
 
-// Lock held from here down.
-
 PoolCall *call_alloc(Pool *p)
 {
-    if (!p->free_calls) {
+    const int32_t w = current_worker();
+    PoolWorker &me = p->worker[w];
+    if (!me.free_calls)
+        me.free_calls = me.returned.exchange(nullptr);
+    if (!me.free_calls) {
         constexpr int32_t BLOCK = 256;
-        PoolCall *block = new PoolCall[BLOCK]();
-        p->blocks.push_back(block);
+        PoolCall *block = new PoolCall[BLOCK];
+        {
+            std::lock_guard<std::mutex> held(p->lock);
+            p->blocks.push_back(block);
+        }
         for (int32_t k = 0; k < BLOCK; k++) {
-            block[k].next = p->free_calls;
-            p->free_calls = &block[k];
+            block[k].owner = w;
+            block[k].next = me.free_calls;
+            me.free_calls = &block[k];
         }
     }
-    PoolCall *c = p->free_calls;
-    p->free_calls = c->next;
+    PoolCall *c = me.free_calls;
+    me.free_calls = c->next;
     return c;
+}
+
+void call_free(Pool *p, PoolCall *c)
+{
+    if (c->owner == current_worker()) {
+        c->next = p->worker[c->owner].free_calls;
+        p->worker[c->owner].free_calls = c;
+        return;
+    }
+    std::atomic<PoolCall *> &stack = p->worker[c->owner].returned;
+    PoolCall *head = stack.load();
+    do
+        c->next = head;
+    while (!stack.compare_exchange_weak(head, c));
 }
 
 // A call ready to run goes to the queue of the worker that made it ready;
@@ -110,73 +143,76 @@ PoolCall *call_alloc(Pool *p)
 void call_ready(Pool *p, PoolCall *c)
 {
     if (t_worker >= 0) {
-        queue_push(&p->own[t_worker], c);
+        queue_push(&p->worker[t_worker].own, c);
         return;
     }
+    std::lock_guard<std::mutex> held(p->lock);
     queue_push(&p->shared, c);
-    p->work.notify_one();
+    p->wake.notify_one();
 }
 
-void call_release(Pool *p, PoolCall *c);
+void call_release(Pool *p, PoolCall *c, intptr_t by = 1);
 
 // The call and all it waited for are done: report, release its dependent.
 void call_finish(Pool *p, PoolCall *c)
 {
+    const int fault = c->fault.load();
     if (c->summary_fault)
-        *c->summary_fault = c->fault;
-    if (c->wait) {
-        c->wait->fault = c->fault;
-        c->wait->done = 1;
-        p->done.notify_all();
-    }
+        *c->summary_fault = fault;
     PoolCall *dependent = c->dependent;
-    if (dependent && c->fault)
-        dependent->fault = 1;
-    c->next = p->free_calls;
-    p->free_calls = c;
+    if (dependent && fault)
+        dependent->fault.store(1);
+    if (PoolWait *wait = c->wait) {
+        std::lock_guard<std::mutex> held(p->lock);
+        wait->fault = fault;
+        wait->done.store(1);
+        p->wake.notify_all();
+    }
+    call_free(p, c);
     if (dependent)
         call_release(p, dependent);
 }
 
-void call_release(Pool *p, PoolCall *c)
+void call_release(Pool *p, PoolCall *c, intptr_t by)
 {
-    if (--c->count != 0)
+    if (c->count.fetch_sub(by) != by)
         return;
-    if (c->started)
+    if (c->started.load())
         call_finish(p, c);
     else
         call_ready(p, c);
 }
 
-// Takes the next call for worker w (its own queue first), or null.
-PoolCall *call_take(Pool *p, int32_t w)
+void call_run(Pool *p, PoolCall *c)
 {
-    PoolCall *c = queue_pop(&p->own[w]);
-    return c ? c : queue_pop(&p->shared);
+    c->started.store(1);
+    c->count.store(1);  // the run itself; calls it makes depend on it through alter
+    if (!c->fn(c->context, c->index, reinterpret_cast<dCallReleaseeID>(c)))
+        c->fault.store(1);
+    call_release(p, c);
 }
 
-void call_run(Pool *p, PoolCall *c, std::unique_lock<std::mutex> &held)
+// The next call for worker w: its own queue first, then the shared one,
+// waiting for that until done (when not null) is set or the pool stops.
+PoolCall *call_take(Pool *p, int32_t w, const PoolWait *done)
 {
-    c->started = 1;
-    c->count = 1;  // the run itself; calls it makes depend on it through alter
-    held.unlock();
-    const int ok = c->fn(c->context, c->index, reinterpret_cast<dCallReleaseeID>(c));
-    held.lock();
-    if (!ok)
-        c->fault = 1;
-    call_release(p, c);
+    if (PoolCall *c = queue_pop(&p->worker[w].own))
+        return c;
+    std::unique_lock<std::mutex> held(p->lock);
+    for (;;) {
+        if (p->stopping || (done && done->done.load()))
+            return nullptr;
+        if (PoolCall *c = queue_pop(&p->shared))
+            return c;
+        p->wake.wait(held);
+    }
 }
 
 void worker_main(Pool *p, int32_t w)
 {
     t_worker = w;
-    std::unique_lock<std::mutex> held(p->lock);
-    while (!p->stopping) {
-        if (PoolCall *c = call_take(p, w))
-            call_run(p, c, held);
-        else
-            p->work.wait(held);
-    }
+    while (PoolCall *c = call_take(p, w, nullptr))
+        call_run(p, c);
 }
 
 // ---------------------------------------------------------------- the library's interface
@@ -211,12 +247,18 @@ void mutex_unlock(dThreadingImplementationID, dMutexGroupID group, dmutexindex_t
     reinterpret_cast<PoolMutexes *>(group)->mutexes[k].unlock();
 }
 
-dCallWaitID wait_alloc(dThreadingImplementationID) { return reinterpret_cast<dCallWaitID>(new PoolWait{}); }
+dCallWaitID wait_alloc(dThreadingImplementationID) { return reinterpret_cast<dCallWaitID>(new PoolWait()); }
+
+void wait_clear(PoolWait *wait)
+{
+    wait->done.store(0);
+    wait->fault = 0;
+}
 
 void wait_reset(dThreadingImplementationID impl, dCallWaitID wait)
 {
     std::lock_guard<std::mutex> held(pool_of(impl)->lock);
-    *reinterpret_cast<PoolWait *>(wait) = {};
+    wait_clear(reinterpret_cast<PoolWait *>(wait));
 }
 
 void wait_free(dThreadingImplementationID, dCallWaitID wait) { delete reinterpret_cast<PoolWait *>(wait); }
@@ -226,12 +268,17 @@ void call_post(dThreadingImplementationID impl, int *summary_fault, dCallRelease
                dThreadedCallFunction *fn, void *context, dcallindex_t index, const char *)
 {
     Pool *p = pool_of(impl);
-    std::lock_guard<std::mutex> held(p->lock);
     PoolCall *c = call_alloc(p);
-    *c = {fn, context, index, summary_fault, reinterpret_cast<PoolCall *>(dependent),
-          reinterpret_cast<PoolWait *>(wait), intptr_t(dependencies), 0, 0, nullptr};
-    if (c->wait)
-        *c->wait = {};
+    c->fn = fn, c->context = context, c->index = index, c->summary_fault = summary_fault;
+    c->dependent = reinterpret_cast<PoolCall *>(dependent);
+    c->wait = reinterpret_cast<PoolWait *>(wait);
+    c->count.store(intptr_t(dependencies));
+    c->started.store(0);
+    c->fault.store(0);
+    if (c->wait) {
+        std::lock_guard<std::mutex> held(p->lock);
+        wait_clear(c->wait);
+    }
     if (out_releasee)
         *out_releasee = reinterpret_cast<dCallReleaseeID>(c);
     if (dependencies == 0)
@@ -240,11 +287,7 @@ void call_post(dThreadingImplementationID impl, int *summary_fault, dCallRelease
 
 void call_alter(dThreadingImplementationID impl, dCallReleaseeID releasee, ddependencychange_t change)
 {
-    Pool *p = pool_of(impl);
-    std::lock_guard<std::mutex> held(p->lock);
-    PoolCall *c = reinterpret_cast<PoolCall *>(releasee);
-    c->count += change + 1;  // call_release takes the one back and acts when the count reaches 0
-    call_release(p, c);
+    call_release(pool_of(impl), reinterpret_cast<PoolCall *>(releasee), -intptr_t(change));
 }
 
 // The waiting thread works as worker 0 until the call is done (a worker
@@ -258,15 +301,11 @@ void call_wait(dThreadingImplementationID impl, int *out_status, dCallWaitID wai
     const int32_t was = t_worker;
     if (t_worker < 0)
         t_worker = 0;
-    std::unique_lock<std::mutex> held(p->lock);
-    while (!wait->done && !poll) {
-        if (PoolCall *c = call_take(p, t_worker))
-            call_run(p, c, held);
-        else
-            p->done.wait(held);
-    }
+    while (!poll && !wait->done.load())
+        if (PoolCall *c = call_take(p, t_worker, wait))
+            call_run(p, c);
     if (out_status)
-        *out_status = wait->done;
+        *out_status = wait->done.load();
     t_worker = was;
 }
 
@@ -313,7 +352,7 @@ void physics_pool_stop()
     {
         std::lock_guard<std::mutex> held(p->lock);
         p->stopping = 1;
-        p->work.notify_all();
+        p->wake.notify_all();
     }
     for (int32_t w = 1; w < p->workers; w++)
         p->threads[w].join();
@@ -363,7 +402,8 @@ void physics_pool_for(int32_t count, void (*fn)(void *context, int32_t index), v
         return;
     }
     ForJob job = {fn, context};
-    PoolWait wait = {};
+    PoolWait wait;
+    wait_clear(&wait);
     auto impl = reinterpret_cast<dThreadingImplementationID>(p);
     dCallReleaseeID group = nullptr;
     call_post(impl, nullptr, &group, ddependencycount_t(count), nullptr, reinterpret_cast<dCallWaitID>(&wait), for_group,
