@@ -77,6 +77,7 @@ void physics_world_close()
     if (g_physics_world)
         dWorldSetStepThreadingImplementation(g_physics_world, nullptr, nullptr);
     physics_pool_stop();
+    race_harness_free_lists();
     if (g_contact_group)
         dJointGroupDestroy(g_contact_group);
     if (g_physics_world)

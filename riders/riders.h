@@ -544,6 +544,7 @@ int32_t collide_rider_object(Rider *rider, Shape *shape, dxBody *body, const flo
 // candidates, ascending) through collide_rider_object, unturned when it
 // faces the camera; a statue touched gets last_contact_tick = g_tick.
 void trackobj_collide_rider(Rider *rider);
+void trackobj_collide_statues(Rider *rider);  // the statue half alone
 // Rider a's parts against rider b: the part bits of b that a touched (0
 // when none). A rider's first rider pair of a tick pushes with joints, its
 // later pairs with forces, so no island grows beyond two riders. Updates

@@ -86,8 +86,19 @@ void physics_joint_set_axis(dJointID j, double x, double y, double z);
 void physics_joint_set_hinge2_axes(dJointID j, const double axis1[3], const double axis2[3]);
 // Axis anum of an angular motor, rel as the library takes it.
 void physics_joint_set_amotor_axis(dJointID j, int anum, int rel, double x, double y, double z);
-// A contact joint in group g; null when the contact was refused.
+// A contact joint in group g; null when the contact was refused: a bad
+// value as above, or one the solver cannot take (a soft ERP outside 0..1
+// or a soft CFM above 1e6).
 dJointID physics_contact_create(dWorldID w, dJointGroupID g, const dContact *c);
+// Attaches contact j to a and b; 0 (j left unattached, holding nothing)
+// for a body against itself.
+int physics_contact_attach(dJointID j, dBodyID a, dBodyID b);
+// Before a step: a body moving or spinning faster than any ride (a fall
+// through the ground for minutes, a solver gone wild) is slowed to the
+// bound, with a log line; the solver's rows stay within range.
+constexpr double BODY_SPEED_MAX = 8192;  // ft/s
+constexpr double BODY_SPIN_MAX = 2048;   // rad/s
+void physics_bodies_bound(dBodyID *bodies, int32_t count);
 
 // ---------------------------------------------------------------- bodies as floats
 
@@ -195,6 +206,29 @@ static_assert(CONTACT_SURFACE_MODE == 0x3018);
 // TICK_DT k + damper is not positive and finite (such a contact holds
 // nothing; the caller makes none).
 int contact_set_surface(dContact *c, float mu, float k, float damper);
+// While a pass runs on several workers, the contact joints a worker makes
+// for a rider wait in that rider's list (contact_defer_to sets the calling
+// thread's list; null makes them at once again) and are made afterwards,
+// list by list in slot order (contact_defer_flush), so the world gets them
+// in the order one thread makes them. A refused contact's feedback record
+// is cleared at the flush.
+struct DeferredContact {
+    dContact contact;
+    dBodyID a, b;
+    PhysFeedback *feedback;  // set on the joint made, cleared when refused; or null
+};
+struct DeferredContacts {
+    DeferredContact *items;
+    int32_t count, capacity;
+};
+void contact_defer_to(DeferredContacts *list);
+// 1 when the calling thread's contacts are deferred: c (geometry set) went
+// to its list.
+int contact_defer(const dContact *c, dBodyID a, dBodyID b, PhysFeedback *feedback);
+void contact_defer_flush(DeferredContacts *list);
+void contact_defer_free(DeferredContacts *list);
+// The collision pass's lists freed (physics_world_close).
+void race_harness_free_lists();
 // Fills c's contact point and normal (world) and its depth.
 void contact_set_geom(dContact *c, const float pos[3], const float normal[3], float depth);
 // The same, then the contact joint made in g_contact_group and attached to

@@ -220,8 +220,10 @@ TEST_F(CedarRace, FourWorkersSameStates)
 }
 
 // The world stepped bare (no contacts, no dynamics) for two seconds drops
-// the whole field far through the ground, falling fast; the race ticks on
-// from there without the physics library giving up on its solver.
+// the whole field far through the ground, falling fast, and one rider is
+// flung far faster than any ride; the race ticks on from there without the
+// physics library giving up on its solver, every body finite and within
+// the solver's bounds.
 TEST_F(CedarRace, FallenFieldRacesOn)
 {
     race(555, 128 * 12, nullptr, 31, 1);
@@ -229,12 +231,17 @@ TEST_F(CedarRace, FallenFieldRacesOn)
         race_harness_bare_step();
     const dReal *p = dBodyGetPosition(rider_get_frame_body(g_riders[0]));
     const double fallen = p[1] - physics_terrain_height_at(g_terrain, float(p[0]), float(p[2]));
+    dBodySetLinearVel(g_riders[3]->bodies[RIDER_BODY_FRAME], 1e150, -1e150, 0);
+    dBodySetAngularVel(g_riders[3]->bodies[RIDER_BODY_REAR_WHEEL], 1e100, 0, 0);
     for (int32_t k = 0; k < 128 * 4; k++)
         race_tick();
     EXPECT_LT(fallen, -40);
     for (Rider *r : g_riders) {
-        for (int32_t k = 0; r && k < RIDER_BODY_COUNT; k++)
-            EXPECT_TRUE(std::isfinite(dBodyGetPosition(r->bodies[k])[1]));
+        for (int32_t k = 0; r && k < RIDER_BODY_COUNT; k++) {
+            const dReal *v = dBodyGetLinearVel(r->bodies[k]), *at = dBodyGetPosition(r->bodies[k]);
+            EXPECT_TRUE(std::isfinite(at[0]) && std::isfinite(at[1]) && std::isfinite(at[2]));
+            EXPECT_LE(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), 2 * 8192.0);
+        }
     }
 }
 
