@@ -112,9 +112,11 @@ void add_riders_behind(int32_t count, int robots)
         const float back = 14.0f * float(1 + (k - gridded) / gridded);
         g_riders[k] = r;
         g_rider_slot_kind[k] = robots && ahead->personality ? SLOT_ROBOT : SLOT_LOCAL;
+        race_harness_place(r, pos[0] + back * std::sin(heading), pos[2] + back * std::cos(heading), heading);
+        // After the placing, whose reset clears the robot's state: without
+        // a personality the robot follows no line and stands braked.
         if (g_rider_slot_kind[k] == SLOT_ROBOT)
             r->personality = ahead->personality;
-        race_harness_place(r, pos[0] + back * std::sin(heading), pos[2] + back * std::cos(heading), heading);
     }
 }
 
