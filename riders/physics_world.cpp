@@ -65,10 +65,11 @@ void physics_world_threads_apply()
     const int32_t want = g_physics_threads < 1 ? 1 : (g_physics_threads > PHYSICS_THREADS_MAX ? PHYSICS_THREADS_MAX : g_physics_threads);
     if (!g_physics_world || want == physics_pool_workers())
         return;
+    // The world lets go of the old pool before it ends.
+    dWorldSetStepThreadingImplementation(g_physics_world, nullptr, nullptr);
+    physics_pool_stop();
     if (want > 1 && !physics_pool_start(want))
         loam_log("Physics threads: the pool of %d could not be made; one thread steps the world\n", int(want));
-    if (want == 1)
-        physics_pool_stop();
     physics_pool_attach(g_physics_world);
 }
 
