@@ -408,7 +408,26 @@ void physics_pool_for(int32_t count, void (*fn)(void *context, int32_t index), v
     dCallReleaseeID group = nullptr;
     call_post(impl, nullptr, &group, ddependencycount_t(count), nullptr, reinterpret_cast<dCallWaitID>(&wait), for_group,
               nullptr, 0, nullptr);
-    for (int32_t k = 0; k < count; k++)
-        call_post(impl, nullptr, nullptr, 0, group, nullptr, for_slot, &job, dcallindex_t(k), nullptr);
+    // The slots queued together, and the workers woken once.
+    PoolCall *first = nullptr, **tail = &first;
+    for (int32_t k = 0; k < count; k++) {
+        PoolCall *c = call_alloc(p);
+        c->fn = for_slot, c->context = &job, c->index = dcallindex_t(k), c->summary_fault = nullptr;
+        c->dependent = reinterpret_cast<PoolCall *>(group), c->wait = nullptr;
+        c->count.store(0);
+        c->started.store(0);
+        c->fault.store(0);
+        c->next = nullptr;
+        *tail = c;
+        tail = &c->next;
+    }
+    {
+        std::lock_guard<std::mutex> held(p->lock);
+        for (PoolCall *c = first, *next; c; c = next) {
+            next = c->next;
+            queue_push(&p->shared, c);
+        }
+        p->wake.notify_all();
+    }
     call_wait(impl, nullptr, reinterpret_cast<dCallWaitID>(&wait), nullptr, nullptr);
 }
