@@ -18,6 +18,7 @@
 #include <cmath>
 
 int32_t g_collide_plain;
+int32_t g_ground_parallel_min = 64;
 
 namespace {
 
@@ -125,6 +126,8 @@ bool ground_in_parallel()
     for (int32_t i = 0; i < MAX_RIDERS; i++)
         if (g_riders[i] && !remote(i))
             g_ground_slots[n++] = i;
+    if (n < g_ground_parallel_min || n < 2)
+        return false;
     physics_pool_for(n, ground_slot, nullptr);
     return true;
 }

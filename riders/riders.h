@@ -675,6 +675,10 @@ void race_harness_collision_pass();
 // box with no loose reach first (0: the bounds skip only what cannot
 // touch).
 extern int32_t g_collide_plain;
+// With several workers, a field of at least this many riders simulated
+// here meets the ground on the workers (a smaller one costs more to share
+// out than to do on one thread); the result is the same either way (64).
+extern int32_t g_ground_parallel_min;
 // One world step with the full stepper (its nanoseconds added to
 // times->step_ns when times is not null), then the contact group emptied.
 void race_harness_world_step(RaceTickTimes *times);

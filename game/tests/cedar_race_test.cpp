@@ -210,9 +210,11 @@ TEST_F(CedarRace, FourWorkersSameStates)
     g_physics_threads = 1;
     race(777, ticks, &one, 31, 1);
     g_physics_threads = 4;
+    g_ground_parallel_min = 2;  // the ground pass on the workers too
     race(777, ticks, &four, 31, 1);
     const int32_t workers = physics_pool_workers();
     g_physics_threads = 1;
+    g_ground_parallel_min = 64;
     EXPECT_EQ(workers, 4);
     ASSERT_EQ(four.size(), one.size());
     for (size_t i = 0; i < one.size(); i++)

@@ -21,4 +21,5 @@ static const int g_reset_game = rvtest_register_reset([] {
     snapshot_clear_all();
     settings_reset_defaults();
     g_physics_threads = 1;
+    g_ground_parallel_min = 64;
 });
