@@ -692,8 +692,9 @@ void race_harness_dynamics_pass(RiderTickFn before, RiderTickFn after);
 // (at most 400 times), the contacts of the search dropped. 1, or 0 when it
 // never came free (then left at the last height tried).
 int race_harness_place(Rider *rider, float x, float z, float heading);
-// The world step alone, with no contacts or dynamics around it: what the
-// physics library costs for the riders' bodies and joints by themselves.
+// The world step alone, with no contacts or dynamics around it (the contact
+// group, which holds the last tick's springs and motors, emptied first):
+// what the physics library costs for the riders' bodies and joints alone.
 void race_harness_bare_step();
 // The frame's position (ft, world) and heading (as race_harness_place
 // takes it), for scripted controls.
