@@ -1,12 +1,18 @@
 // Bikes and riders: 40 of them drawn in a 1280 x 720 frame with the scene
 // otherwise empty (finished with glFinish), on the driver the display gives
 // (Mesa llvmpipe under Xvfb: xvfb-run -a -s "-screen 0 1280x1024x24"
-// bench/bench_bike_frame); frames per second are the "fps" counter. And
+// bench/bench_bike_frame); frames per second are the "fps" counter,
+// bikes_over_empty the frame's time over the same camera's frame with no
+// bikes (timed in turn with it), triangles_per_bike what one bike and its
+// rider draw. And
 // the processor's cost of posing one figure from its bodies.
 #include "bench/common/bench_dir.h"
+#include "present/globals/present_globals.h"
 #include "present/tests/bike_gl_fixture.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 namespace {
 
@@ -35,6 +41,18 @@ void field_free(Field *f)
     riders_shutdown();
 }
 
+// One frame of the field's bikes (all of them, or none) from the camera.
+double bike_frame_seconds(Field *f, const float eye[3], const float target[3], int bikes)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    bike_gl_camera(eye, target);
+    if (bikes)
+        for (Rider *r : f->riders)
+            render_draw_bike(r, 0, eye);
+    glFinish();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 void BM_FortyBikesFrame(benchmark::State &state)
 {
     static int ready = bench_install_archive() && bike_gl_open();
@@ -47,16 +65,23 @@ void BM_FortyBikesFrame(benchmark::State &state)
     Field f;
     field_make(&f);
     const float eye[3] = {0, 14, 20}, target[3] = {0, 2, -30};
+    // The empty frame is timed beside each bikes' frame, so both see the
+    // same load on the machine.
+    double with = 0, without = 0;
     for (auto _ : state) {
-        bike_gl_camera(eye, target);
-        for (Rider *r : f.riders)
-            render_draw_bike(r, 0, eye);
-        glFinish();
+        without += bike_frame_seconds(&f, eye, target, 0);
+        const double t = bike_frame_seconds(&f, eye, target, 1);
+        with += t;
+        state.SetIterationTime(t);
     }
+    g_stat_model_faces = 0;
+    bike_frame_seconds(&f, eye, target, 1);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["bikes_over_empty"] = without > 0 ? with / without : 0;
+    state.counters["triangles_per_bike"] = double(g_stat_model_faces) / 40;
     field_free(&f);
 }
-BENCHMARK(BM_FortyBikesFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FortyBikesFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_PoseOneFigure(benchmark::State &state)
 {

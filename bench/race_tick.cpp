@@ -1,27 +1,28 @@
 // The game's race tick on the starter track cedarcreek: 40 and 160 riders
-// and 40 robots, with the world stepped on 1, 2, 4 and 8 threads, and on
-// one thread with the plain collision pass beside it.
+// and 40 robots, with the world stepped and the race tick run on 1, 2, 4
+// and 8 workers, and on one worker with the plain collision pass beside it.
 //
 // Each reports tick_ms (the whole race tick: contacts, collisions, roost,
 // the world step, ruts, robots, dynamics, the line recorder, the starting
 // gate), step_ms (the dWorldStep call inside it, its contact joints
 // included), ours_pct (the rest: our own code's share of the tick),
-// x_real_time (128 ticks a second over the tick's time), bare_step_ms
-// (the same world stepped with no contacts or dynamics, afterwards), and
-// past_a_gate and above_10ftps (riders that have passed a timing gate, and
-// that ride faster than 10 ft/s, at the end). Each run resets the event
+// x_real_time (128 ticks a second over the tick's time), past_a_gate and
+// above_10ftps (riders that have passed a timing gate, and that ride faster
+// than 10 ft/s, at the end of the timed ticks), and identical_to_one_thread
+// (1 when the riders' states after the timed ticks are bit for bit those of
+// the same case on one worker, which runs first). Each run resets the event
 // (the robots read the track's lines file), rides until two seconds after
 // the gate drops and then times 1280 ticks (10 s) of racing. The game data
 // is the built archive beside the program, copied into a private folder.
 //
 // BM_RaceTickInProgress is the big race as it normally runs: 160 robots
 // (the grid's and a crowd behind it, all driving) ridden for a minute, the
-// field strung out along the track, then timed on 1, 2, 4 and 8 threads,
-// each run going on with the same race where the last one stopped.
+// field strung out along the track, then timed. Every case rides the same
+// minute afresh (on eight workers: the race is the same on any count).
 //
-// Runs on more than one thread are not the same race from run to run (the
-// physics library's threaded step rounds in the order its threads finish),
-// which is why the game keeps one.
+// BM_RaceBareStep, last, times the world of that race stepped with no
+// contacts or dynamics (the bodies and the riders' own joints alone), from
+// a fresh race: a few steps, before the field has fallen far.
 #include "bench/common/bench_dir.h"
 #include "game/race.h"
 #include "riders/riders.h"
@@ -36,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -110,15 +112,42 @@ void add_riders_behind(int32_t count, int robots)
         const float back = 14.0f * float(1 + (k - gridded) / gridded);
         g_riders[k] = r;
         g_rider_slot_kind[k] = robots && ahead->personality ? SLOT_ROBOT : SLOT_LOCAL;
+        race_harness_place(r, pos[0] + back * std::sin(heading), pos[2] + back * std::cos(heading), heading);
+        // After the placing, whose reset clears the robot's state: without
+        // a personality the robot follows no line and stands braked.
         if (g_rider_slot_kind[k] == SLOT_ROBOT)
             r->personality = ahead->personality;
-        race_harness_place(r, pos[0] + back * std::sin(heading), pos[2] + back * std::cos(heading), heading);
     }
 }
 
+// The riders' bodies (positions, rotations, velocities) and gates passed,
+// hashed bit for bit.
+uint64_t race_state_hash()
+{
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void *data, size_t size) {
+        const unsigned char *p = static_cast<const unsigned char *>(data);
+        for (size_t i = 0; i < size; i++)
+            h = (h ^ p[i]) * 1099511628211ull;
+    };
+    for (const Rider *r : g_riders) {
+        if (!r)
+            continue;
+        for (dBodyID b : r->bodies)
+            for (const dReal *v : {dBodyGetPosition(b), dBodyGetQuaternion(b), dBodyGetLinearVel(b), dBodyGetAngularVel(b)})
+                mix(v, 3 * sizeof(dReal));
+        mix(&r->checkpoints_passed, sizeof r->checkpoints_passed);
+    }
+    return h;
+}
+
+// The state hash of each case's one-worker run, by case.
+std::map<std::string, uint64_t> g_one_thread_hash;
+
 // Times the benchmark's iterations of the race as it stands on threads
-// threads and reports the figures (see the top of the file).
-void time_race(benchmark::State &state, int32_t threads, int32_t plain)
+// workers and reports the figures (see the top of the file); key names
+// the case apart from its workers.
+void time_race(benchmark::State &state, int32_t threads, int32_t plain, const std::string &key)
 {
     int32_t present = 0;
     for (const Rider *r : g_riders)
@@ -132,35 +161,36 @@ void time_race(benchmark::State &state, int32_t threads, int32_t plain)
         race_tick_timed(&times);
         tick_ns += now_ns() - t0;
     }
-    constexpr int32_t BARE_STEPS = 256;
-    int64_t b0 = now_ns();
-    for (int32_t k = 0; k < BARE_STEPS; k++)
-        race_harness_bare_step();
-    const double bare_ns = double(now_ns() - b0) / BARE_STEPS;
-    const double ticks = double(times.ticks);
-    const double tick = ticks > 0 ? double(tick_ns) / ticks : 0, step = ticks > 0 ? double(times.step_ns) / ticks : 0;
-    state.counters["riders"] = present;
-    state.counters["tick_ms"] = tick * 1e-6;
-    state.counters["step_ms"] = step * 1e-6;
-    state.counters["bare_step_ms"] = bare_ns * 1e-6;
-    state.counters["ours_pct"] = tick > 0 ? 100 * (tick - step) / tick : 0;
-    state.counters["x_real_time"] = tick > 0 ? 1e9 * TICK_DT / tick : 0;
+    // Read at once: the race as the timed ticks left it.
     int32_t passed = 0, moving = 0;
     for (Rider *r : g_riders) {
         passed += r && r->checkpoints_passed > 0;
         const dReal *v = r ? dBodyGetLinearVel(rider_get_frame_body(r)) : nullptr;
         moving += v && v[0] * v[0] + v[1] * v[1] + v[2] * v[2] > 100;
     }
+    const uint64_t hash = race_state_hash();
+    if (threads == 1 && !plain)
+        g_one_thread_hash[key] = hash;
+    const auto one = g_one_thread_hash.find(key);
+    const double ticks = double(times.ticks);
+    const double tick = ticks > 0 ? double(tick_ns) / ticks : 0, step = ticks > 0 ? double(times.step_ns) / ticks : 0;
+    state.counters["riders"] = present;
+    state.counters["workers"] = threads;
+    state.counters["tick_ms"] = tick * 1e-6;
+    state.counters["step_ms"] = step * 1e-6;
+    state.counters["ours_pct"] = tick > 0 ? 100 * (tick - step) / tick : 0;
+    state.counters["x_real_time"] = tick > 0 ? 1e9 * TICK_DT / tick : 0;
     state.counters["past_a_gate"] = passed;
     state.counters["above_10ftps"] = moving;
+    state.counters["identical_to_one_thread"] = one != g_one_thread_hash.end() && one->second == hash;
     g_physics_threads = 1;
     g_collide_plain = 0;
 }
 
 // A race of count robot entries reset (the crowd behind the grid robots
-// too when robots_behind is 1), ridden on one thread until ticks after the
-// gate drops.
-void start_race(int32_t count, int robots_behind, int32_t ticks)
+// too when robots_behind is 1), ridden until ticks after the gate drops on
+// threads workers.
+void start_race(int32_t count, int robots_behind, int32_t ticks, int32_t threads = 1)
 {
     set_up_game();
     memset(g_lineup, 0, sizeof g_lineup);
@@ -170,36 +200,44 @@ void start_race(int32_t count, int robots_behind, int32_t ticks)
     g_physics_threads = 1;
     race_reset(g_lineup, 0, 0, 0, 3, 1);
     add_riders_behind(count, robots_behind);
+    g_physics_threads = threads;
     while (g_tick < g_start_tick + ticks)
         race_tick();
+    g_physics_threads = 1;
 }
 
 // A race of count entries reset, ridden until two seconds after the gate
-// drops, then timed for the benchmark's iterations on threads threads;
+// drops, then timed for the benchmark's iterations on threads workers;
 // robots 0 turns every robot into a rider holding the controls his robot
-// last set (the race without the robots' planning and driving). Reports the
-// tick, the world step inside it, our own share of the tick, times real
-// time, and the bare world step of the same bodies and joints afterwards.
+// last set (the race without the robots' planning and driving).
 void ride_race(benchmark::State &state, int32_t count, int32_t robots, int32_t threads, int32_t plain)
 {
     start_race(count, 0, 256);
     for (int32_t k = 0; k < MAX_RIDERS; k++)
         if (!robots && g_rider_slot_kind[k] == SLOT_ROBOT)
             g_rider_slot_kind[k] = SLOT_LOCAL;
-    time_race(state, threads, plain);
+    time_race(state, threads, plain, std::to_string(count) + (robots ? " robots" : " riders"));
     race_free_riders();
 }
 
-// The 160-robot race of BM_RaceTickInProgress, made once and ridden on.
+constexpr int32_t SPREAD_SECONDS = 60;
+
+// The 160-robot race a minute after the start, ridden afresh for each case.
 void BM_RaceTickInProgress(benchmark::State &state)
 {
-    constexpr int32_t SPREAD_SECONDS = 60;
-    static bool made = false;
-    if (!made) {
-        made = true;
-        start_race(MAX_RIDERS, 1, SPREAD_SECONDS * 128);
-    }
-    time_race(state, int32_t(state.range(0)), 0);
+    start_race(MAX_RIDERS, 1, SPREAD_SECONDS * 128, 8);
+    time_race(state, int32_t(state.range(0)), 0, "in progress");
+    race_free_riders();
+}
+
+// The world of that race stepped bare on one worker: bodies and the
+// riders' own joints, no contacts, no dynamics.
+void BM_RaceBareStep(benchmark::State &state)
+{
+    start_race(MAX_RIDERS, 1, SPREAD_SECONDS * 128, 8);
+    for (auto _ : state)
+        race_harness_bare_step();
+    race_free_riders();
 }
 
 // range(0) entries, range(1) threads, range(2) 1 for the plain collision
@@ -215,8 +253,9 @@ void BM_RaceTickRobots(benchmark::State &state)
 void race_args(benchmark::internal::Benchmark *b, std::initializer_list<int64_t> counts)
 {
     for (int64_t count : counts) {
+        b->Args({count, 1, 0});  // first: the other cases compare with it
         b->Args({count, 1, 1});
-        for (int64_t threads : {1, 2, 4, 8})
+        for (int64_t threads : {2, 4, 8})
             b->Args({count, threads, 0});
     }
 }
@@ -232,5 +271,6 @@ BENCHMARK(BM_RaceTickRobots)
     ->Apply([](benchmark::internal::Benchmark *b) { race_args(b, {40}); })
     ->Iterations(RUN_TICKS)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RaceBareStep)->Iterations(32)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,7 +5,9 @@
 // bench/bench_scene_frame). The race runs two ticks between frames (about
 // 64 frames a second of race time), outside the timing. Frames per second
 // are the "fps" counter; the second run leaves the lens flares out (their
-// pixel reads wait for the frame drawn so far).
+// pixel reads wait for the frame drawn so far). Each frame is timed in turn
+// with the same view drawn with the followed robot alone (the other seven
+// out of the picture): riders_over_followed_alone is the ratio.
 #include "bench/common/bench_dir.h"
 #include "files/files.h"
 #include "game/race.h"
@@ -68,6 +70,25 @@ int set_up()
     return race_track_loaded();
 }
 
+// One chase frame; others 0 draws it with every rider but the followed one
+// (the camera's) out of the slots for the frame.
+double frame_seconds(int others)
+{
+    Rider *kept[MAX_RIDERS];
+    for (int32_t k = 0; k < MAX_RIDERS; k++) {
+        kept[k] = g_riders[k];
+        if (!others && k != g_viewed_slot)
+            g_riders[k] = nullptr;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    render_chase_view();
+    glFinish();
+    const auto t1 = std::chrono::steady_clock::now();
+    for (int32_t k = 0; k < MAX_RIDERS; k++)
+        g_riders[k] = kept[k];
+    return std::chrono::duration<double>(t1 - t0).count();
+}
+
 void BM_SceneFrameChase(benchmark::State &state)
 {
     static int ready = set_up();
@@ -81,16 +102,17 @@ void BM_SceneFrameChase(benchmark::State &state)
         render_chase_view();
         glFinish();
     }
+    double with = 0, alone = 0;
     for (auto _ : state) {
         race_tick();
         race_tick();
-        const auto t0 = std::chrono::steady_clock::now();
-        render_chase_view();
-        glFinish();
-        const auto t1 = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        alone += frame_seconds(0);
+        const double t = frame_seconds(1);
+        with += t;
+        state.SetIterationTime(t);
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["riders_over_followed_alone"] = alone > 0 ? with / alone : 0;
     state.counters["sprites"] = g_stat_billboards;
     state.counters["faces"] = g_stat_model_faces;
 }

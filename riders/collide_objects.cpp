@@ -19,6 +19,11 @@ constexpr float IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 void trackobj_collide_rider(Rider *r)
 {
     collide_rider_terrain(r);
+    trackobj_collide_statues(r);
+}
+
+void trackobj_collide_statues(Rider *r)
+{
     const Vec3f p = body_pos(r->bodies[RIDER_BODY_FRAME]);
     const GrowArray *list = trackobj_grid_candidates(p.x, p.z, OBJECT_SEARCH_RADIUS);
     if (!list)

@@ -15,6 +15,7 @@
 #include "riders/riders_local.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -91,13 +92,61 @@ void contact_set_geom(dContact *c, const float pos[3], const float normal[3], fl
     c->geom.depth = depth;
 }
 
+namespace {
+
+thread_local DeferredContacts *t_deferred;
+
+}  // namespace
+
+void contact_defer_to(DeferredContacts *list) { t_deferred = list; }
+
+int contact_defer(const dContact *c, dBodyID a, dBodyID b, PhysFeedback *feedback)
+{
+    DeferredContacts *list = t_deferred;
+    if (!list)
+        return 0;
+    if (list->count == list->capacity) {
+        const int32_t grown = list->capacity ? 2 * list->capacity : 64;
+        void *items = realloc(list->items, size_t(grown) * sizeof(DeferredContact));
+        if (!items)
+            return 1;  // no room: the contact is lost, as a refused one would be
+        list->items = static_cast<DeferredContact *>(items);
+        list->capacity = grown;
+    }
+    list->items[list->count++] = {*c, a, b, feedback};
+    return 1;
+}
+
+void contact_defer_flush(DeferredContacts *list)
+{
+    for (int32_t i = 0; i < list->count; i++) {
+        const DeferredContact &d = list->items[i];
+        dJointID j = physics_contact_create(g_physics_world, g_contact_group, &d.contact);
+        if (j && !physics_contact_attach(j, d.a, d.b))
+            j = nullptr;
+        if (j) {
+            if (d.feedback)
+                dJointSetFeedback(j, physics_feedback(d.feedback));
+        } else if (d.feedback) {
+            memset(d.feedback, 0, sizeof *d.feedback);
+        }
+    }
+    list->count = 0;
+}
+
+void contact_defer_free(DeferredContacts *list)
+{
+    free(list->items);
+    *list = {};
+}
+
 dJointID contact_attach(dContact *c, const float pos[3], const float normal[3], float depth, dBodyID a, dBodyID b)
 {
     contact_set_geom(c, pos, normal, depth);
+    if (contact_defer(c, a, b, nullptr))
+        return nullptr;
     dJointID j = physics_contact_create(g_physics_world, g_contact_group, c);
-    if (j)
-        dJointAttach(j, a, b);
-    return j;
+    return j && physics_contact_attach(j, a, b) ? j : nullptr;
 }
 
 void physics_body_pose(dBodyID b, float pos[3], float rot[9])

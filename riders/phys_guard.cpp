@@ -5,17 +5,33 @@
 #include "riders/riders_local.h"
 
 #include <cmath>
+#include <mutex>
 
 int32_t g_physics_guard_hits;
 
 constexpr int32_t GUARD_LOG_FIRST = 16;     // these are all logged,
 constexpr int32_t GUARD_LOG_EVERY = 1024;   // then one in this many
 
+// Passes on the step's workers may report at once: one at a time.
+static std::mutex g_guard_lock;
+
 static void guard_report(const char *call)
 {
+    std::lock_guard<std::mutex> held(g_guard_lock);
     g_physics_guard_hits++;
     if (g_physics_guard_hits <= GUARD_LOG_FIRST || g_physics_guard_hits % GUARD_LOG_EVERY == 0)
         msg_printf("Physics: a value that is not finite was kept from %s (%d so far)\n", call, (int)g_physics_guard_hits);
+}
+
+// Values the solver cannot take, kept out of the step: counted with the
+// others, logged as sparingly.
+static void solver_report(const char *what)
+{
+    std::lock_guard<std::mutex> held(g_guard_lock);
+    g_physics_guard_hits++;
+    if (g_physics_guard_hits <= GUARD_LOG_FIRST || g_physics_guard_hits % GUARD_LOG_EVERY == 0)
+        msg_printf("Physics: %s the solver cannot take was kept from the step (%d so far)\n", what,
+                   (int)g_physics_guard_hits);
 }
 
 static int all_finite(const double *v, int n)
@@ -226,6 +242,20 @@ void physics_joint_set_amotor_axis(dJointID j, int anum, int rel, double x, doub
     dJointSetAMotorAxis(j, anum, rel, x, y, z);
 }
 
+// A contact the solver can take: a soft ERP within 0..1 and a soft CFM
+// below CONTACT_CFM_MAX (far softer holds nothing, and its pivot can
+// underflow to 0 in the solver's factor, which aborts the program). The
+// normal may have any length (the distance limits scale their rows by it).
+constexpr double CONTACT_CFM_MAX = 1e6;
+
+static int contact_solvable(const dContact *c)
+{
+    const dSurfaceParameters &s = c->surface;
+    const bool erp_ok = !(s.mode & dContactSoftERP) || (s.soft_erp >= 0 && s.soft_erp <= 1);
+    const bool cfm_ok = !(s.mode & dContactSoftCFM) || (s.soft_cfm >= 0 && s.soft_cfm <= CONTACT_CFM_MAX);
+    return erp_ok && cfm_ok;
+}
+
 dJointID physics_contact_create(dWorldID w, dJointGroupID g, const dContact *c)
 {
     const dContactGeom &geom = c->geom;
@@ -236,5 +266,38 @@ dJointID physics_contact_create(dWorldID w, dJointGroupID g, const dContact *c)
         guard_report("dJointCreateContact");
         return nullptr;
     }
+    if (!contact_solvable(c)) {
+        solver_report("a contact");
+        return nullptr;
+    }
     return dJointCreateContact(w, g, c);
+}
+
+int physics_contact_attach(dJointID j, dBodyID a, dBodyID b)
+{
+    if (a == b) {  // a body against itself: its rows cancel to nothing
+        solver_report("a contact of a body with itself");
+        return 0;
+    }
+    dJointAttach(j, a, b);
+    return 1;
+}
+
+void physics_bodies_bound(dBodyID *bodies, int32_t count)
+{
+    for (int32_t i = 0; i < count; i++) {
+        dBodyID b = bodies[i];
+        if (!b)
+            continue;
+        for (int angular = 0; angular < 2; angular++) {
+            const dReal *v = angular ? dBodyGetAngularVel(b) : dBodyGetLinearVel(b);
+            const double limit = angular ? BODY_SPIN_MAX : BODY_SPEED_MAX;
+            const double v2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+            if (v2 <= limit * limit)
+                continue;
+            const double k = std::isfinite(v2) ? limit / std::sqrt(v2) : 0;
+            solver_report(angular ? "a spin" : "a speed");
+            (angular ? dBodySetAngularVel : dBodySetLinearVel)(b, v[0] * k, v[1] * k, v[2] * k);
+        }
+    }
 }

@@ -3,8 +3,6 @@
 
 #include "loam/loam.h"
 
-#include <ode/threading_impl.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -62,61 +60,25 @@ void physics_world_open()
     g_contact_group = dJointGroupCreate(0);
 }
 
-namespace {
-
-// The library's threading for the world step: its implementation, served
-// by its own pool of worker threads, and the count they were made for.
-dThreadingImplementationID g_step_threading;
-dThreadingThreadPoolID g_step_pool;
-int32_t g_step_threads = 1;
-
-void step_threading_release()
-{
-    if (g_physics_world)
-        dWorldSetStepThreadingImplementation(g_physics_world, nullptr, nullptr);
-    if (g_step_threading)
-        dThreadingImplementationShutdownProcessing(g_step_threading);
-    if (g_step_pool) {
-        dThreadingThreadPoolWaitIdleState(g_step_pool);
-        dThreadingFreeThreadPool(g_step_pool);
-    }
-    if (g_step_threading)
-        dThreadingFreeImplementation(g_step_threading);
-    g_step_pool = nullptr;
-    g_step_threading = nullptr;
-    g_step_threads = 1;
-    if (g_physics_world)
-        dWorldSetStepIslandsProcessingMaxThreadCount(g_physics_world, 1);
-}
-
-}  // namespace
-
 void physics_world_threads_apply()
 {
     const int32_t want = g_physics_threads < 1 ? 1 : (g_physics_threads > PHYSICS_THREADS_MAX ? PHYSICS_THREADS_MAX : g_physics_threads);
-    if (!g_physics_world || want == g_step_threads)
+    if (!g_physics_world || want == physics_pool_workers())
         return;
-    step_threading_release();
-    if (want == 1)
-        return;
-    // The calling thread waits in the step while the pool's threads work.
-    g_step_threading = dThreadingAllocateMultiThreadedImplementation();
-    g_step_pool = g_step_threading ? dThreadingAllocateThreadPool(unsigned(want), 0, dAllocateFlagBasicData, nullptr) : nullptr;
-    if (!g_step_pool) {
+    // The world lets go of the old pool before it ends.
+    dWorldSetStepThreadingImplementation(g_physics_world, nullptr, nullptr);
+    physics_pool_stop();
+    if (want > 1 && !physics_pool_start(want))
         loam_log("Physics threads: the pool of %d could not be made; one thread steps the world\n", int(want));
-        step_threading_release();
-        return;
-    }
-    dThreadingThreadPoolServeMultiThreadedImplementation(g_step_pool, g_step_threading);
-    dWorldSetStepThreadingImplementation(g_physics_world, dThreadingImplementationGetFunctions(g_step_threading),
-                                         g_step_threading);
-    dWorldSetStepIslandsProcessingMaxThreadCount(g_physics_world, unsigned(want));
-    g_step_threads = want;
+    physics_pool_attach(g_physics_world);
 }
 
 void physics_world_close()
 {
-    step_threading_release();
+    if (g_physics_world)
+        dWorldSetStepThreadingImplementation(g_physics_world, nullptr, nullptr);
+    physics_pool_stop();
+    race_harness_free_lists();
     if (g_contact_group)
         dJointGroupDestroy(g_contact_group);
     if (g_physics_world)

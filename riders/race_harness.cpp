@@ -20,6 +20,7 @@
 #include <cmath>
 
 int32_t g_collide_plain;
+int32_t g_ground_parallel_min = 64;
 
 namespace {
 
@@ -103,12 +104,50 @@ int32_t sweep_pairs(int32_t n)
     return count;
 }
 
+// The ground contacts of the riders simulated here, one rider a call on
+// the workers: each rider's contacts wait in his slot's list.
+DeferredContacts g_ground_contacts[MAX_RIDERS];
+int32_t g_ground_slots[MAX_RIDERS];
+
+void ground_slot(void *, int32_t k)
+{
+    const int32_t slot = g_ground_slots[k];
+    contact_defer_to(&g_ground_contacts[slot]);
+    collide_rider_terrain(g_riders[slot]);
+    contact_defer_to(nullptr);
+}
+
+// With several workers the riders meet the ground in parallel, and their
+// contacts are made here, in slot order, with each rider's statues after
+// his ground as one thread makes them.
+bool ground_in_parallel()
+{
+    if (physics_pool_workers() < 2)
+        return false;
+    int32_t n = 0;
+    for (int32_t i = 0; i < MAX_RIDERS; i++)
+        if (g_riders[i] && !remote(i))
+            g_ground_slots[n++] = i;
+    if (n < g_ground_parallel_min || n < 2)
+        return false;
+    physics_pool_for(n, ground_slot, nullptr);
+    return true;
+}
+
 }  // namespace
+
+void race_harness_free_lists()
+{
+    for (DeferredContacts &list : g_ground_contacts)
+        contact_defer_free(&list);
+}
 
 // The collision pass: each present rider against the ground in slot order,
 // then every pair of the riders simulated here, fastest first.
 void race_harness_collision_pass()
 {
+    physics_world_threads_apply();
+    const bool parallel = ground_in_parallel();
     Moving *list = g_moving;
     int32_t n = 0;
     for (int i = 0; i < MAX_RIDERS; i++) {
@@ -119,7 +158,12 @@ void race_harness_collision_pass()
             rider_tick_stub(r);
             continue;
         }
-        trackobj_collide_rider(r);
+        if (parallel) {
+            contact_defer_flush(&g_ground_contacts[i]);
+            trackobj_collide_statues(r);
+        } else {
+            trackobj_collide_rider(r);
+        }
         list[n++] = {vlen2(body_vel(r->bodies[RIDER_BODY_FRAME])), 0, r, body_pos(r->bodies[RIDER_BODY_FRAME])};
     }
     sort_heap(list, n, sizeof(Moving), faster_first);
@@ -141,9 +185,18 @@ void race_harness_collision_pass()
     }
 }
 
+// Every rider's bodies within the solver's bounds before a step.
+static void bound_riders()
+{
+    for (Rider *r : g_riders)
+        if (r)
+            physics_bodies_bound(r->bodies, RIDER_BODY_COUNT);
+}
+
 void race_harness_world_step(RaceTickTimes *times)
 {
     physics_world_threads_apply();
+    bound_riders();
     int64_t t0 = times ? now_ns() : 0;
     dWorldStep(g_physics_world, TICK_DT);
     if (times)
@@ -247,6 +300,11 @@ int race_harness_place(Rider *r, float x, float z, float heading)
 void race_harness_bare_step()
 {
     physics_world_threads_apply();
+    // The dynamics' springs and motors of the last tick wait in the group
+    // for the next one: stepped again and again here they would hold
+    // bodies that fall on without them.
+    dJointGroupEmpty(g_contact_group);
+    bound_riders();
     dWorldStep(g_physics_world, TICK_DT);
 }
 

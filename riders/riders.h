@@ -235,11 +235,14 @@ void riders_init();
 void riders_shutdown();
 void physics_world_open();
 void physics_world_close();
-// The world steps its islands on g_physics_threads threads (clamped to
-// 1..PHYSICS_THREADS_MAX): the library's own pool, made or remade here when
-// the count changed since the last call, released at 1 and by
-// physics_world_close. The world step calls it first.
+// The world steps its islands on g_physics_threads workers (clamped to
+// 1..PHYSICS_THREADS_MAX): our own pool (riders/physics_pool.cpp), which
+// steps each island whole on one worker, so the world after a step is the
+// same on any count. Made or remade here when the count changed since the
+// last call, released at 1 and by physics_world_close. The world step and
+// the race tick's per-rider passes call it first.
 void physics_world_threads_apply();
+int32_t physics_pool_workers();  // the workers now made (1 with no pool)
 
 // Values handed to the physics library pass through one guard (riders/
 // riders_local.h): a value that is not finite is logged and replaced by a
@@ -550,6 +553,7 @@ int32_t collide_rider_object(Rider *rider, Shape *shape, dxBody *body, const flo
 // candidates, ascending) through collide_rider_object, unturned when it
 // faces the camera; a statue touched gets last_contact_tick = g_tick.
 void trackobj_collide_rider(Rider *rider);
+void trackobj_collide_statues(Rider *rider);  // the statue half alone
 // Rider a's parts against rider b: the part bits of b that a touched (0
 // when none). A rider's first rider pair of a tick pushes with joints, its
 // later pairs with forces, so no island grows beyond two riders. Updates
@@ -680,6 +684,10 @@ void race_harness_collision_pass();
 // box with no loose reach first (0: the bounds skip only what cannot
 // touch).
 extern int32_t g_collide_plain;
+// With several workers, a field of at least this many riders simulated
+// here meets the ground on the workers (a smaller one costs more to share
+// out than to do on one thread); the result is the same either way (64).
+extern int32_t g_ground_parallel_min;
 // One world step with the full stepper (its nanoseconds added to
 // times->step_ns when times is not null), then the contact group emptied.
 void race_harness_world_step(RaceTickTimes *times);
@@ -693,8 +701,9 @@ void race_harness_dynamics_pass(RiderTickFn before, RiderTickFn after);
 // (at most 400 times), the contacts of the search dropped. 1, or 0 when it
 // never came free (then left at the last height tried).
 int race_harness_place(Rider *rider, float x, float z, float heading);
-// The world step alone, with no contacts or dynamics around it: what the
-// physics library costs for the riders' bodies and joints by themselves.
+// The world step alone, with no contacts or dynamics around it (the contact
+// group, which holds the last tick's springs and motors, emptied first):
+// what the physics library costs for the riders' bodies and joints alone.
 void race_harness_bare_step();
 // The frame's position (ft, world) and heading (as race_harness_place
 // takes it), for scripted controls.

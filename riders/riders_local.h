@@ -19,6 +19,21 @@ static_assert(offsetof(PhysFeedback, t2) == offsetof(dJointFeedback, t2));
 // the same layout (checked above).
 inline dJointFeedback *physics_feedback(PhysFeedback *f) { return reinterpret_cast<dJointFeedback *>(f); }
 
+// ---------------------------------------------------------------- the step's workers
+//
+// physics_pool_start makes a pool of workers (2..PHYSICS_THREADS_MAX; the
+// thread that waits for the pool is one of them) and returns 1, or 0 for a
+// count outside that range; physics_pool_stop ends it (no world may still
+// be attached). physics_pool_attach hands the pool (or, with none, the
+// library's own one-thread stepping) to a world.
+int physics_pool_start(int32_t workers);
+void physics_pool_stop();
+void physics_pool_attach(dWorldID world);
+// Calls fn(context, k) for every k in 0..count-1 on the pool's workers and
+// returns when all are done; on the calling thread alone, in order, with no
+// pool or from inside a worker. fn must write only what slot k owns.
+void physics_pool_for(int32_t count, void (*fn)(void *context, int32_t index), void *context);
+
 // ---------------------------------------------------------------- shapes
 
 // Reads one ".shp" text from s into a new uncached shape named name (one
@@ -72,8 +87,19 @@ void physics_joint_set_axis(dJointID j, double x, double y, double z);
 void physics_joint_set_hinge2_axes(dJointID j, const double axis1[3], const double axis2[3]);
 // Axis anum of an angular motor, rel as the library takes it.
 void physics_joint_set_amotor_axis(dJointID j, int anum, int rel, double x, double y, double z);
-// A contact joint in group g; null when the contact was refused.
+// A contact joint in group g; null when the contact was refused: a bad
+// value as above, or one the solver cannot take (a soft ERP outside 0..1
+// or a soft CFM above 1e6).
 dJointID physics_contact_create(dWorldID w, dJointGroupID g, const dContact *c);
+// Attaches contact j to a and b; 0 (j left unattached, holding nothing)
+// for a body against itself.
+int physics_contact_attach(dJointID j, dBodyID a, dBodyID b);
+// Before a step: a body moving or spinning faster than any ride (a fall
+// through the ground for minutes, a solver gone wild) is slowed to the
+// bound, with a log line; the solver's rows stay within range.
+constexpr double BODY_SPEED_MAX = 8192;  // ft/s
+constexpr double BODY_SPIN_MAX = 2048;   // rad/s
+void physics_bodies_bound(dBodyID *bodies, int32_t count);
 
 // ---------------------------------------------------------------- bodies as floats
 
@@ -181,6 +207,29 @@ static_assert(CONTACT_SURFACE_MODE == 0x3018);
 // TICK_DT k + damper is not positive and finite (such a contact holds
 // nothing; the caller makes none).
 int contact_set_surface(dContact *c, float mu, float k, float damper);
+// While a pass runs on several workers, the contact joints a worker makes
+// for a rider wait in that rider's list (contact_defer_to sets the calling
+// thread's list; null makes them at once again) and are made afterwards,
+// list by list in slot order (contact_defer_flush), so the world gets them
+// in the order one thread makes them. A refused contact's feedback record
+// is cleared at the flush.
+struct DeferredContact {
+    dContact contact;
+    dBodyID a, b;
+    PhysFeedback *feedback;  // set on the joint made, cleared when refused; or null
+};
+struct DeferredContacts {
+    DeferredContact *items;
+    int32_t count, capacity;
+};
+void contact_defer_to(DeferredContacts *list);
+// 1 when the calling thread's contacts are deferred: c (geometry set) went
+// to its list.
+int contact_defer(const dContact *c, dBodyID a, dBodyID b, PhysFeedback *feedback);
+void contact_defer_flush(DeferredContacts *list);
+void contact_defer_free(DeferredContacts *list);
+// The collision pass's lists freed (physics_world_close).
+void race_harness_free_lists();
 // Fills c's contact point and normal (world) and its depth.
 void contact_set_geom(dContact *c, const float pos[3], const float normal[3], float depth);
 // The same, then the contact joint made in g_contact_group and attached to

@@ -111,9 +111,12 @@ int rider_wheel_contact(const Terrain *t, Wheel *w, float grip)
     if (!tyre_contact_record(t, w, grip, &c))
         return 0;
     WheelContact &wc = w->contact;
+    if (contact_defer(&c, w->body, nullptr, &wc.feedback)) {
+        apply_rolling_resistance(t, w, physics_terrain_tile_at(t, wc.point[0], wc.point[2]), tyre_squash(w));
+        return 1;
+    }
     dJointID j = physics_contact_create(g_physics_world, g_contact_group, &c);
-    if (j) {
-        dJointAttach(j, w->body, nullptr);
+    if (j && physics_contact_attach(j, w->body, nullptr)) {
         dJointSetFeedback(j, physics_feedback(&wc.feedback));
     } else {  // refused by the guard: nothing writes the feedback this step
         memset(&wc.feedback, 0, sizeof wc.feedback);

@@ -101,7 +101,7 @@ void region(MeshPart *m, const float *uv) { memcpy(m->uv_box, uv, sizeof m->uv_b
 void at(float *out, const float *o, float x, float y, float z) { out[0] = x - o[0], out[1] = y - o[1], out[2] = z - o[2]; }
 
 void tube(MeshPart *m, const float *o, float ax, float ay, float az, float bx, float by, float bz, float ra, float rb,
-          int seg = 10)
+          int seg = 8)
 {
     float a[3], b[3];
     at(a, o, ax, ay, az);
@@ -109,7 +109,7 @@ void tube(MeshPart *m, const float *o, float ax, float ay, float az, float bx, f
     mesh_tube(m, a, b, ra, rb, seg);
 }
 
-void blob(MeshPart *m, const float *o, float x, float y, float z, float rx, float ry, float rz, int seg = 16)
+void blob(MeshPart *m, const float *o, float x, float y, float z, float rx, float ry, float rz, int seg = 12)
 {
     float c[3];
     at(c, o, x, y, z);
@@ -152,14 +152,14 @@ Model *make_frame(const BikeModel &b, int two_stroke)
     block(&dark, o, 0, 3.5f, 4.6f, 0.27f, 0.1f, 1.15f, -0.06f);
     // Frame rails, engine and pipe.
     for (float s : {-1.0f, 1.0f}) {
-        tube(&metal, o, s * 0.12f, 2.95f, 2.3f, s * 0.3f, 3.1f, 4.3f, 0.07f, 0.07f, 8);
-        tube(&metal, o, s * 0.3f, 3.1f, 4.3f, s * 0.35f, 1.6f, 4.2f, 0.07f, 0.07f, 8);
-        tube(&metal, o, s * 0.1f, 2.8f, 2.3f, s * 0.25f, 1.25f, 3.1f, 0.07f, 0.07f, 8);
-        tube(&metal, o, s * 0.25f, 1.25f, 3.1f, s * 0.35f, 1.6f, 4.2f, 0.07f, 0.07f, 8);
-        tube(&metal, o, s * 0.28f, 3.1f, 4.6f, s * 0.22f, 3.45f, 6.2f, 0.05f, 0.05f, 8);
+        tube(&metal, o, s * 0.12f, 2.95f, 2.3f, s * 0.3f, 3.1f, 4.3f, 0.07f, 0.07f, 6);
+        tube(&metal, o, s * 0.3f, 3.1f, 4.3f, s * 0.35f, 1.6f, 4.2f, 0.07f, 0.07f, 6);
+        tube(&metal, o, s * 0.1f, 2.8f, 2.3f, s * 0.25f, 1.25f, 3.1f, 0.07f, 0.07f, 6);
+        tube(&metal, o, s * 0.25f, 1.25f, 3.1f, s * 0.35f, 1.6f, 4.2f, 0.07f, 0.07f, 6);
+        tube(&metal, o, s * 0.28f, 3.1f, 4.6f, s * 0.22f, 3.45f, 6.2f, 0.05f, 0.05f, 6);
     }
     block(&metal, o, 0, 1.85f, 3.65f, 0.3f, 0.42f, 0.5f);
-    tube(&metal, o, 0, 2.1f, 3.4f, 0, 2.75f, 3.2f, 0.24f, 0.2f, 12);
+    tube(&metal, o, 0, 2.1f, 3.4f, 0, 2.75f, 3.2f, 0.24f, 0.2f, 10);
     MeshPart pipe;
     mesh_part_init(&pipe, 0.75f, 0.75f, 0.78f, MODEL_SHININESS_REFLECTIVE);
     region(&pipe, UV_METAL);
@@ -200,13 +200,13 @@ Model *make_fork_upper(const BikeModel &b)
     // Bar risers and the handlebar out to the grips (black grips at the ends).
     const float *gl = b.grip_points[0];
     const float gy = o[1] + gl[1], gz = o[2] + gl[2];
-    tube(&parts[0], o, -0.2f, 3.05f, 2.25f, -0.25f, gy - 0.05f, gz - 0.1f, 0.05f, 0.05f, 8);
-    tube(&parts[0], o, 0.2f, 3.05f, 2.25f, 0.25f, gy - 0.05f, gz - 0.1f, 0.05f, 0.05f, 8);
-    tube(&parts[0], o, -0.8f, gy, gz, 0.8f, gy, gz, 0.05f, 0.05f, 8);
-    tube(&parts[0], o, -0.25f, gy - 0.05f, gz - 0.1f, -0.8f, gy, gz, 0.05f, 0.05f, 8);
-    tube(&parts[0], o, 0.25f, gy - 0.05f, gz - 0.1f, 0.8f, gy, gz, 0.05f, 0.05f, 8);
+    tube(&parts[0], o, -0.2f, 3.05f, 2.25f, -0.25f, gy - 0.05f, gz - 0.1f, 0.05f, 0.05f, 6);
+    tube(&parts[0], o, 0.2f, 3.05f, 2.25f, 0.25f, gy - 0.05f, gz - 0.1f, 0.05f, 0.05f, 6);
+    tube(&parts[0], o, -0.8f, gy, gz, 0.8f, gy, gz, 0.05f, 0.05f, 6);
+    tube(&parts[0], o, -0.25f, gy - 0.05f, gz - 0.1f, -0.8f, gy, gz, 0.05f, 0.05f, 6);
+    tube(&parts[0], o, 0.25f, gy - 0.05f, gz - 0.1f, 0.8f, gy, gz, 0.05f, 0.05f, 6);
     for (float s : {-1.0f, 1.0f})
-        tube(&parts[1], o, s * 0.8f, gy, gz, s * 1.25f, gy, gz, 0.07f, 0.07f, 8);
+        tube(&parts[1], o, s * 0.8f, gy, gz, s * 1.25f, gy, gz, 0.07f, 0.07f, 6);
     // The front fender above the tyre, and the number board the front
     // plate's digits sit on.
     block(&parts[2], o, 0, 2.45f, 1.05f, 0.25f, 0.03f, 0.75f, 0.12f);
@@ -242,12 +242,12 @@ Model *make_swingarm(const BikeModel &b)
     region(&parts[1], UV_DARK);
     const float hx = b.frame_box[0] / 2;
     for (float s : {-1.0f, 1.0f})
-        tube(&parts[0], o, s * hx * 0.8f, p[1], p[2], s * hx, a[1], a[2] + 0.15f, 0.11f, 0.08f, 8);
-    tube(&parts[0], o, -hx * 0.8f, p[1], p[2], hx * 0.8f, p[1], p[2], 0.09f, 0.09f, 8);
+        tube(&parts[0], o, s * hx * 0.8f, p[1], p[2], s * hx, a[1], a[2] + 0.15f, 0.11f, 0.08f, 6);
+    tube(&parts[0], o, -hx * 0.8f, p[1], p[2], hx * 0.8f, p[1], p[2], 0.09f, 0.09f, 6);
     // Chain guide and the shock's lower end.
     block(&parts[1], o, -hx - 0.05f, (p[1] + a[1]) / 2, (p[2] + a[2]) / 2, 0.03f, 0.12f, 0.6f,
           atanf((p[1] - a[1]) / (a[2] - p[2])));
-    tube(&parts[0], o, 0, 1.5f, 4.5f, 0, 3.05f, 4.1f, 0.09f, 0.12f, 10);
+    tube(&parts[0], o, 0, 1.5f, 4.5f, 0, 3.05f, 4.1f, 0.09f, 0.12f, 8);
     return mesh_model("swingarm", parts, 0);
 }
 
@@ -284,33 +284,30 @@ Model *make_front_plate(const BikeModel &b)
     return mesh_model("front_plate", parts, 0);
 }
 
-// A wheel about the x axis through the origin: knobby tyre, rim, hub and spokes.
-Model *make_wheel(float rim, float tyre)
+// A wheel about the x axis through the origin: knobby tyre, hub, and the
+// rim and spokes painted on a disc each side (the wheel texture's spoke
+// quarter, open between the spokes by its alpha). The far form, from
+// WHEEL_FAR_LOD's distance, keeps the tyre's outline and the discs.
+constexpr int WHEEL_FAR_LOD = 5;  // 2^5 = 32 ft
+
+Model *make_wheel(float rim, float tyre, int far)
 {
-    std::vector<MeshPart> parts(3);
+    std::vector<MeshPart> parts(far ? 2 : 3);
     const float c[3] = {0, 0, 0};
     mesh_part_init(&parts[0], 1, 1, 1, 4);
     parts[0].uv_box[0] = 0, parts[0].uv_box[1] = 0, parts[0].uv_box[2] = 0.5f, parts[0].uv_box[3] = 1;
-    mesh_tyre(&parts[0], c, rim, tyre * 0.85f, tyre * 0.15f, 0.3f, 64);
+    mesh_tyre(&parts[0], c, rim, tyre * 0.85f, tyre * 0.15f, 0.3f, far ? 12 : 24, far ? 4 : 6);
     mesh_part_init(&parts[1], 1, 1, 1, 80);
-    parts[1].uv_box[0] = 0.5f, parts[1].uv_box[1] = 0, parts[1].uv_box[2] = 1, parts[1].uv_box[3] = 0.5f;
-    const float hub_a[3] = {-0.22f, 0, 0}, hub_b[3] = {0.22f, 0, 0};
-    mesh_tube(&parts[1], hub_a, hub_b, 0.2f, 0.2f, 16);
-    // Rim: a flat band just inside the tyre.
-    for (int i = 0; i < 32; i++) {
-        const float a0 = 6.2831853f * float(i) / 32, a1 = 6.2831853f * float(i + 1) / 32, r = rim - tyre * 0.6f;
-        const float p0[3] = {-0.16f, r * cosf(a0), r * sinf(a0)}, p1[3] = {-0.16f, r * cosf(a1), r * sinf(a1)};
-        const float p2[3] = {0.16f, r * cosf(a1), r * sinf(a1)}, p3[3] = {0.16f, r * cosf(a0), r * sinf(a0)};
-        mesh_quad(&parts[1], p0, p3, p2, p1);
-        mesh_quad(&parts[1], p0, p1, p2, p3);
+    parts[1].uv_box[0] = 0.5f, parts[1].uv_box[1] = 0.5f, parts[1].uv_box[2] = 1, parts[1].uv_box[3] = 1;
+    for (float side : {-0.1f, 0.1f}) {
+        const float at[3] = {side, 0, 0};
+        mesh_disc(&parts[1], at, rim - tyre * 0.6f, far ? 10 : 16);
     }
-    mesh_part_init(&parts[2], 0.85f, 0.85f, 0.88f, MODEL_SHININESS_REFLECTIVE);
-    parts[2].uv_box[0] = 0.5f, parts[2].uv_box[1] = 0.5f, parts[2].uv_box[2] = 1, parts[2].uv_box[3] = 1;
-    for (int i = 0; i < 24; i++) {
-        const float a = 6.2831853f * float(i) / 24, r = rim - tyre * 0.62f, side = i % 2 ? 0.18f : -0.18f;
-        const float h[3] = {side, 0.18f * cosf(a + 0.4f), 0.18f * sinf(a + 0.4f)};
-        const float e[3] = {side * 0.4f, r * cosf(a), r * sinf(a)};
-        mesh_tube(&parts[2], h, e, 0.012f, 0.012f, 4);
+    if (!far) {
+        mesh_part_init(&parts[2], 1, 1, 1, 80);
+        parts[2].uv_box[0] = 0.5f, parts[2].uv_box[1] = 0, parts[2].uv_box[2] = 1, parts[2].uv_box[3] = 0.5f;
+        const float hub_a[3] = {-0.22f, 0, 0}, hub_b[3] = {0.22f, 0, 0};
+        mesh_tube(&parts[2], hub_a, hub_b, 0.2f, 0.2f, 8);
     }
     return mesh_model("wheel", parts, 0);
 }
@@ -397,6 +394,10 @@ int write_bike_texture(const char *name, const Brand *b, const float *main, int 
     return ok;
 }
 
+// The wheel texture: the tyre (left half), the hub in the rim colour (top
+// right) and the spoke disc (bottom right): the rim band in its colour,
+// 24 chrome spokes laced from the hub to the rim, the hub flange, and
+// nothing (alpha 0, dark) between the spokes and outside the rim.
 void paint_wheels(Picture *p, const float *rim)
 {
     pic_init(p, 128, 128, 4);
@@ -404,7 +405,33 @@ void paint_wheels(Picture *p, const float *rim)
     for (int i = 0; i < 8; i++)
         pic_rect(p, 4, 16.0f * float(i), 60, 16.0f * float(i) + 8, 0.2f, 0.2f, 0.2f, 1);
     pic_rect(p, 64, 0, 128, 64, rim[0], rim[1], rim[2], 1);
-    pic_rect(p, 64, 64, 128, 128, 0.85f, 0.85f, 0.88f, 1);
+    constexpr float TWO_PI = 6.2831853f, HUB = 0.18f, RIM = 0.86f, SPOKE = 0.035f;
+    for (int y = 64; y < 128; y++)
+        for (int x = 64; x < 128; x++) {
+            const float u = (float(x - 64) + 0.5f) / 32 - 1, v = (float(y - 64) + 0.5f) / 32 - 1;
+            const float r = sqrtf(u * u + v * v);
+            float colour[4] = {0.15f, 0.15f, 0.15f, 0};
+            if (r <= 1 && r >= RIM)
+                colour[0] = rim[0], colour[1] = rim[1], colour[2] = rim[2], colour[3] = 1;
+            else if (r <= HUB)
+                colour[0] = colour[1] = 0.7f, colour[2] = 0.72f, colour[3] = 1;
+            else if (r < RIM)
+                for (int i = 0; i < 24 && colour[3] == 0; i++) {
+                    // A spoke leaves the flange at a tangent and meets the rim.
+                    const float a = TWO_PI * float(i) / 24, lean = i % 2 ? 0.5f : -0.5f;
+                    const float hx = HUB * cosf(a + lean), hy = HUB * sinf(a + lean);
+                    const float ex = RIM * cosf(a), ey = RIM * sinf(a);
+                    const float dx = ex - hx, dy = ey - hy, len2 = dx * dx + dy * dy;
+                    float t = ((u - hx) * dx + (v - hy) * dy) / len2;
+                    t = t < 0 ? 0 : t > 1 ? 1 : t;
+                    const float px = hx + t * dx - u, py = hy + t * dy - v;
+                    if (px * px + py * py <= SPOKE * SPOKE)
+                        colour[0] = colour[1] = 0.85f, colour[2] = 0.88f, colour[3] = 1;
+                }
+            uint8_t *out = &p->pixels[size_t(y * 128 + x) * 4];
+            for (int k = 0; k < 4; k++)
+                out[k] = uint8_t(colour[k] * 255 + 0.5f);
+        }
 }
 
 // ---------------------------------------------------------------- the rider
@@ -657,8 +684,13 @@ int main(int argc, char **argv)
     const float black[3] = {0.12f, 0.12f, 0.13f}, white[3] = {0.95f, 0.95f, 0.95f};
     ok &= write_bike_texture("crf450v2013-black.png", brand_of("cr"), black, 0, 1);
     ok &= write_bike_texture("yz250f-white.png", brand_of("yz"), white, 0, 1);
-    ok &= write_model("front_wheel.qm", make_wheel(b.front_rim_radius, b.front_tyre_radius), nullptr);
-    ok &= write_model("rear_wheel.qm", make_wheel(b.rear_rim_radius, b.rear_tyre_radius), nullptr);
+    for (int far = 0; far < 2; far++) {
+        char front[64], rear[64];
+        snprintf(front, sizeof front, far ? "front_wheel_lod%d.qm" : "front_wheel.qm", WHEEL_FAR_LOD);
+        snprintf(rear, sizeof rear, far ? "rear_wheel_lod%d.qm" : "rear_wheel.qm", WHEEL_FAR_LOD);
+        ok &= write_model(front, make_wheel(b.front_rim_radius, b.front_tyre_radius, far), nullptr);
+        ok &= write_model(rear, make_wheel(b.rear_rim_radius, b.rear_tyre_radius, far), nullptr);
+    }
     Picture p;
     const float silver[3] = {0.8f, 0.8f, 0.82f}, gold[3] = {0.85f, 0.65f, 0.2f};
     paint_wheels(&p, silver);

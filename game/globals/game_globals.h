@@ -111,14 +111,12 @@ extern int32_t g_net_race_mode;       // NET_RACE_MODE_WARMUP skips rider-rider 
 
 extern float g_erode_level;           // 0..100; 0 makes no ruts (0)
 extern int32_t g_roost_frequency;     // 0..1000 roost particles per hundred per wheel and tick (1000)
-// 1..PHYSICS_THREADS_MAX threads step the world's islands; 1 steps them on
-// the calling thread alone (1). Keep 1 for races: with more, the physics
-// library also splits each island's joints over the threads and lays their
-// rows out in the order the threads finish, so the same race rounds
-// differently from run to run (demos, the network and learned lines need
-// the same race every time). Only the benchmarks set more.
-// CONFIG KEY: the options table names it (fixed at 1 until the library
-// steps islands alike on any thread count).
+// 1..PHYSICS_THREADS_MAX workers step the world's islands and run the race
+// tick's per-rider passes; 1 runs them on the calling thread alone (1 here;
+// the game sets the machine's cores, at most PHYSICS_THREADS_GAME, at
+// start-up). Each island is stepped whole on one worker and every shared
+// write is made in slot order, so a race is the same on any count.
+constexpr int32_t PHYSICS_THREADS_GAME = 8;
 constexpr int32_t PHYSICS_THREADS_MAX = 64;
 extern int32_t g_physics_threads;
 extern int32_t g_learn_lines;         // robots learn lines: "--learn" / "--nolearn" (0)

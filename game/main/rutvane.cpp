@@ -23,6 +23,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 MainState g_main;
 int32_t g_quit;
@@ -195,6 +196,10 @@ void start_event(MainState *m)
     riders_init();
     grow_array_init(&g_keyframes, sizeof(CameraKeyframe));
     physics_world_open();
+    // A race is the same on any count of workers, so the game takes the
+    // machine's cores (a few: the world's islands are small).
+    const unsigned cores = std::thread::hardware_concurrency();
+    g_physics_threads = cores < 1 ? 1 : cores > unsigned(PHYSICS_THREADS_GAME) ? PHYSICS_THREADS_GAME : int32_t(cores);
     for (int32_t k = 0; k < MAX_RIDERS; k++) {
         g_riders[k] = nullptr;
         g_rider_slot_kind[k] = SLOT_REMOTE;

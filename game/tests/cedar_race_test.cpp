@@ -202,6 +202,54 @@ TEST_F(CedarRace, FastCollisionPassSameStates)
         ASSERT_EQ(fast[i], plain[i]) << "tick " << i;
 }
 
+// The world stepped and the per-rider passes run on four workers give the
+// states of one thread at every tick: a standing local rider and 31 robots
+// leaving the gate together (many small islands, riders in contact) for
+// 2,000 ticks. A library whose step order changed is caught here.
+TEST_F(CedarRace, FourWorkersSameStates)
+{
+    const int32_t ticks = 2000;
+    std::vector<uint64_t> one, four;
+    g_physics_threads = 1;
+    race(777, ticks, &one, 31, 1);
+    g_physics_threads = 4;
+    g_ground_parallel_min = 2;  // the ground pass on the workers too
+    race(777, ticks, &four, 31, 1);
+    const int32_t workers = physics_pool_workers();
+    g_physics_threads = 1;
+    g_ground_parallel_min = 64;
+    EXPECT_EQ(workers, 4);
+    ASSERT_EQ(four.size(), one.size());
+    for (size_t i = 0; i < one.size(); i++)
+        ASSERT_EQ(four[i], one[i]) << "tick " << i;
+}
+
+// The world stepped bare (no contacts, no dynamics) for two seconds drops
+// the whole field far through the ground, falling fast, and one rider is
+// flung far faster than any ride; the race ticks on from there without the
+// physics library giving up on its solver, every body finite and within
+// the solver's bounds.
+TEST_F(CedarRace, FallenFieldRacesOn)
+{
+    race(555, 128 * 12, nullptr, 31, 1);
+    for (int32_t k = 0; k < 256; k++)
+        race_harness_bare_step();
+    const dReal *p = dBodyGetPosition(rider_get_frame_body(g_riders[0]));
+    const double fallen = p[1] - physics_terrain_height_at(g_terrain, float(p[0]), float(p[2]));
+    dBodySetLinearVel(g_riders[3]->bodies[RIDER_BODY_FRAME], 1e150, -1e150, 0);
+    dBodySetAngularVel(g_riders[3]->bodies[RIDER_BODY_REAR_WHEEL], 1e100, 0, 0);
+    for (int32_t k = 0; k < 128 * 4; k++)
+        race_tick();
+    EXPECT_LT(fallen, -40);
+    for (Rider *r : g_riders) {
+        for (int32_t k = 0; r && k < RIDER_BODY_COUNT; k++) {
+            const dReal *v = dBodyGetLinearVel(r->bodies[k]), *at = dBodyGetPosition(r->bodies[k]);
+            EXPECT_TRUE(std::isfinite(at[0]) && std::isfinite(at[1]) && std::isfinite(at[2]));
+            EXPECT_LE(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), 2 * 8192.0);
+        }
+    }
+}
+
 // Texture names from a demo header reach a rider only when they name a
 // graphics variant of their own family that the data holds; anything else
 // (a folder climbed, an absolute path, another family, a file the data

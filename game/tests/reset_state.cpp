@@ -22,4 +22,6 @@ static const int g_reset_game = rvtest_register_reset([] {
     g_game_hooks.rider_info_held = nullptr;
     snapshot_clear_all();
     settings_reset_defaults();
+    g_physics_threads = 1;
+    g_ground_parallel_min = 64;
 });

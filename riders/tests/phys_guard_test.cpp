@@ -176,3 +176,53 @@ TEST_F(PhysicsTest, RepeatedBadValuesAreLoggedSparingly)
     EXPECT_EQ(lines, 16 + 2);  // the first sixteen, then the 1024th and the 2048th
     dBodyDestroy(b);
 }
+
+// What the solver cannot take is kept from the step: a contact with a soft
+// ERP outside 0..1 or a CFM so soft its pivot underflows, a contact of a
+// body with itself, and bodies far faster than any ride (slowed to the
+// bound along their own direction; a body at a riding speed keeps its
+// velocity bit for bit).
+TEST_F(PhysicsTest, WhatTheSolverCannotTakeIsKeptOut)
+{
+    dBodyID b = dBodyCreate(g_physics_world), calm = dBodyCreate(g_physics_world);
+    g_physics_guard_hits = 0;  // so every line is logged
+    const int hits = g_physics_guard_hits;
+    struct Surface {
+        double erp, cfm;
+    };
+    for (const Surface &s : {Surface{1.5, 0.01}, Surface{-0.25, 0.01}, Surface{0.5, 1e30}, Surface{0.5, -1}}) {
+        dContact c = {};
+        c.surface.mode = dContactSoftERP | dContactSoftCFM;
+        c.surface.soft_erp = s.erp, c.surface.soft_cfm = s.cfm;
+        c.geom.normal[1] = 1;
+        EXPECT_EQ(physics_contact_create(g_physics_world, g_contact_group, &c), nullptr) << s.erp << " " << s.cfm;
+    }
+    dContact c = {};
+    c.surface.mode = dContactSoftERP | dContactSoftCFM;
+    c.surface.soft_erp = 0.5, c.surface.soft_cfm = 0.01;
+    c.geom.normal[1] = 1;
+    dJointID j = physics_contact_create(g_physics_world, g_contact_group, &c);
+    ASSERT_NE(j, nullptr);
+    EXPECT_EQ(physics_contact_attach(j, b, b), 0);
+    EXPECT_EQ(g_physics_guard_hits, hits + 5);
+    EXPECT_EQ(newest_message().rfind("Physics: a contact of a body with itself the solver cannot take", 0), 0u)
+        << newest_message();
+
+    dBodySetLinearVel(b, 3e150, -4e150, 0);
+    dBodySetAngularVel(b, 0, 1e150, 0);
+    dBodySetLinearVel(calm, 150.123, -3, 0.5);
+    dBodySetAngularVel(calm, 0, 300.25, 0);
+    dBodyID bodies[] = {b, nullptr, calm};
+    physics_bodies_bound(bodies, 3);
+    const dReal *v = dBodyGetLinearVel(b), *w = dBodyGetAngularVel(b);
+    EXPECT_NEAR(v[0], 0.6 * BODY_SPEED_MAX, 1e-9);
+    EXPECT_NEAR(v[1], -0.8 * BODY_SPEED_MAX, 1e-9);
+    EXPECT_NEAR(w[1], BODY_SPIN_MAX, 1e-9);
+    EXPECT_EQ(dBodyGetLinearVel(calm)[0], 150.123);
+    EXPECT_EQ(dBodyGetAngularVel(calm)[1], 300.25);
+    dWorldStep(g_physics_world, TICK_DT);
+    dJointGroupEmpty(g_contact_group);
+    EXPECT_TRUE(body_is_finite(b));
+    dBodyDestroy(b);
+    dBodyDestroy(calm);
+}

@@ -171,9 +171,8 @@ void mesh_quad(MeshPart *m, const float a[3], const float b[3], const float c[3]
     m->f.insert(m->f.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
-void mesh_tyre(MeshPart *m, const float c[3], float big, float r, float k, float width, int seg)
+void mesh_tyre(MeshPart *m, const float c[3], float big, float r, float k, float width, int seg, int around)
 {
-    const int around = 12;
     const int32_t base = int32_t(m->v.size());
     for (int i = 0; i <= seg; i++) {
         const float a = 2 * PI * float(i) / float(seg);
@@ -188,6 +187,26 @@ void mesh_tyre(MeshPart *m, const float c[3], float big, float r, float k, float
         }
     }
     grid(m, base, seg + 1, around + 1, 0);
+}
+
+void mesh_disc(MeshPart *m, const float c[3], float r, int seg)
+{
+    for (int face = 0; face < 2; face++) {
+        const float n[3] = {face ? 1.0f : -1.0f, 0, 0};
+        const int32_t centre = add(m, c, n, 0.5f, 0.5f, m->w);
+        for (int i = 0; i <= seg; i++) {
+            const float a = 2 * PI * float(i) / float(seg), y = cosf(a), z = sinf(a);
+            const float p[3] = {c[0], c[1] + r * y, c[2] + r * z};
+            add(m, p, n, 0.5f + 0.5f * y, 0.5f + 0.5f * z, m->w);
+        }
+        for (int i = 0; i < seg; i++) {
+            const int32_t a = centre + 1 + i, b = a + 1;
+            if (face)
+                m->f.insert(m->f.end(), {centre, a, b});
+            else
+                m->f.insert(m->f.end(), {centre, b, a});
+        }
+    }
 }
 
 Model *mesh_model(const char *name, const std::vector<MeshPart> &parts, int32_t bone_count)

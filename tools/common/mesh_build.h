@@ -36,7 +36,11 @@ void mesh_box(MeshPart *m, const float c[3], const float h[3], float angle);
 // A flat quad a, b, c, d (counter-clockwise seen from the front), UV 0..1.
 void mesh_quad(MeshPart *m, const float a[3], const float b[3], const float c[3], const float d[3]);
 // A tyre about the x axis through c: tube radius r on a circle of radius
-// big, with knobs of height k, seg around.
-void mesh_tyre(MeshPart *m, const float c[3], float big, float r, float k, float width, int seg);
+// big, with knobs of height k, seg around and around sides to its tube.
+void mesh_tyre(MeshPart *m, const float c[3], float big, float r, float k, float width, int seg, int around = 12);
+// A flat disc about the x axis through c, radius r, seg sides, seen from
+// both faces; the texture region holds the disc's square (for a picture
+// with holes, such as spokes carried by alpha).
+void mesh_disc(MeshPart *m, const float c[3], float r, int seg);
 // The parts as one model named name (bone_count 0 for a rigid one).
 Model *mesh_model(const char *name, const std::vector<MeshPart> &parts, int32_t bone_count);

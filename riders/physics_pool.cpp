@@ -1,0 +1,433 @@
+// The world step's workers: our own implementation of the physics library's
+// threading interface, and the per-rider passes that run on the same threads.
+//
+// The library posts one job per worker for the step; each job walks the
+// islands (taking the next free one from a shared counter) and posts the
+// island's stepping stages as calls of its own. Here every call posted
+// from inside a call, and every call a finished call releases, goes to the
+// posting worker's own queue, which no other worker takes from: so each job
+// steps its islands whole, one stage after another, exactly as one thread
+// steps them. Which worker steps which island varies from run to run, but
+// an island's step reads and writes only its own bodies and joints, so the
+// world after the step is the same on any number of workers.
+//
+// Only calls posted from outside the pool (the step's jobs, the passes'
+// slots) go to the shared queue. The thread that waits (the one that called
+// the world step) works as worker 0 while it waits. A worker's own queue
+// needs no lock; counts are atomic; one mutex guards the shared queue and
+// the waits.
+#include "riders/riders_local.h"
+
+#include "loam/loam.h"
+
+#include <ode/threading.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct PoolWait {
+    std::atomic<int> done;
+    int fault;
+};
+
+struct PoolCall {
+    dThreadedCallFunction *fn;
+    void *context;
+    dcallindex_t index;
+    int *summary_fault;             // the poster's, or null
+    PoolCall *dependent;            // released when this call is done, or null
+    PoolWait *wait;                 // signalled when this call is done, or null
+    std::atomic<intptr_t> count;    // dependencies still open (+1 while running)
+    std::atomic<int> started;
+    std::atomic<int> fault;
+    int32_t owner;                  // the worker whose free list it returns to
+    PoolCall *next;                 // in a queue or a free list
+};
+
+struct PoolQueue {
+    PoolCall *head, *tail;
+};
+
+// A worker's own queue and free list are touched by that worker alone;
+// records freed by others come back through its returned stack.
+struct PoolWorker {
+    PoolQueue own;
+    PoolCall *free_calls;
+    std::atomic<PoolCall *> returned;
+};
+
+struct Pool {
+    std::mutex lock;                 // the shared queue, the waits, the blocks, stopping
+    std::condition_variable wake;    // shared calls queued, a wait signalled, or the pool stops
+    PoolQueue shared;
+    PoolWorker worker[PHYSICS_THREADS_MAX];
+    std::vector<PoolCall *> blocks;  // every call record made, freed at stop
+    std::thread threads[PHYSICS_THREADS_MAX];
+    int32_t workers;                 // worker 0 is the thread that steps the world
+    int stopping;
+};
+
+Pool *g_pool;
+thread_local int32_t t_worker = -1;  // this thread's worker number, -1 outside the pool
+
+// The thread that steps the world posts as worker 0 also outside its waits
+// (it is the only thread outside the pool that posts).
+int32_t current_worker() { return t_worker < 0 ? 0 : t_worker; }
+
+void queue_push(PoolQueue *q, PoolCall *c)
+{
+    c->next = nullptr;
+    if (q->tail)
+        q->tail->next = c;
+    else
+        q->head = c;
+    q->tail = c;
+}
+
+PoolCall *queue_pop(PoolQueue *q)
+{
+    PoolCall *c = q->head;
+    if (c) {
+        q->head = c->next;
+        if (!q->head)
+            q->tail = nullptr;
+    }
+    return c;
+}
+
+PoolCall *call_alloc(Pool *p)
+{
+    const int32_t w = current_worker();
+    PoolWorker &me = p->worker[w];
+    if (!me.free_calls)
+        me.free_calls = me.returned.exchange(nullptr);
+    if (!me.free_calls) {
+        constexpr int32_t BLOCK = 256;
+        PoolCall *block = new PoolCall[BLOCK];
+        {
+            std::lock_guard<std::mutex> held(p->lock);
+            p->blocks.push_back(block);
+        }
+        for (int32_t k = 0; k < BLOCK; k++) {
+            block[k].owner = w;
+            block[k].next = me.free_calls;
+            me.free_calls = &block[k];
+        }
+    }
+    PoolCall *c = me.free_calls;
+    me.free_calls = c->next;
+    return c;
+}
+
+void call_free(Pool *p, PoolCall *c)
+{
+    if (c->owner == current_worker()) {
+        c->next = p->worker[c->owner].free_calls;
+        p->worker[c->owner].free_calls = c;
+        return;
+    }
+    std::atomic<PoolCall *> &stack = p->worker[c->owner].returned;
+    PoolCall *head = stack.load();
+    do
+        c->next = head;
+    while (!stack.compare_exchange_weak(head, c));
+}
+
+// A call ready to run goes to the queue of the worker that made it ready;
+// one made ready outside the pool goes to the shared queue.
+void call_ready(Pool *p, PoolCall *c)
+{
+    if (t_worker >= 0) {
+        queue_push(&p->worker[t_worker].own, c);
+        return;
+    }
+    std::lock_guard<std::mutex> held(p->lock);
+    queue_push(&p->shared, c);
+    p->wake.notify_one();
+}
+
+void call_release(Pool *p, PoolCall *c, intptr_t by = 1);
+
+// The call and all it waited for are done: report, release its dependent.
+void call_finish(Pool *p, PoolCall *c)
+{
+    const int fault = c->fault.load();
+    if (c->summary_fault)
+        *c->summary_fault = fault;
+    PoolCall *dependent = c->dependent;
+    if (dependent && fault)
+        dependent->fault.store(1);
+    if (PoolWait *wait = c->wait) {
+        std::lock_guard<std::mutex> held(p->lock);
+        wait->fault = fault;
+        wait->done.store(1);
+        p->wake.notify_all();
+    }
+    call_free(p, c);
+    if (dependent)
+        call_release(p, dependent);
+}
+
+void call_release(Pool *p, PoolCall *c, intptr_t by)
+{
+    if (c->count.fetch_sub(by) != by)
+        return;
+    if (c->started.load())
+        call_finish(p, c);
+    else
+        call_ready(p, c);
+}
+
+void call_run(Pool *p, PoolCall *c)
+{
+    c->started.store(1);
+    c->count.store(1);  // the run itself; calls it makes depend on it through alter
+    if (!c->fn(c->context, c->index, reinterpret_cast<dCallReleaseeID>(c)))
+        c->fault.store(1);
+    call_release(p, c);
+}
+
+// The next call for worker w: its own queue first, then the shared one,
+// waiting for that until done (when not null) is set or the pool stops.
+PoolCall *call_take(Pool *p, int32_t w, const PoolWait *done)
+{
+    if (PoolCall *c = queue_pop(&p->worker[w].own))
+        return c;
+    std::unique_lock<std::mutex> held(p->lock);
+    for (;;) {
+        if (p->stopping || (done && done->done.load()))
+            return nullptr;
+        if (PoolCall *c = queue_pop(&p->shared))
+            return c;
+        p->wake.wait(held);
+    }
+}
+
+void worker_main(Pool *p, int32_t w)
+{
+    t_worker = w;
+    while (PoolCall *c = call_take(p, w, nullptr))
+        call_run(p, c);
+}
+
+// ---------------------------------------------------------------- the library's interface
+
+Pool *pool_of(dThreadingImplementationID impl) { return reinterpret_cast<Pool *>(impl); }
+
+struct PoolMutexes {
+    dmutexindex_t count;
+    std::mutex *mutexes;
+};
+
+dMutexGroupID mutex_group_alloc(dThreadingImplementationID, dmutexindex_t count, const char *const *)
+{
+    PoolMutexes *g = new PoolMutexes{count, new std::mutex[count ? count : 1]};
+    return reinterpret_cast<dMutexGroupID>(g);
+}
+
+void mutex_group_free(dThreadingImplementationID, dMutexGroupID group)
+{
+    PoolMutexes *g = reinterpret_cast<PoolMutexes *>(group);
+    delete[] g->mutexes;
+    delete g;
+}
+
+void mutex_lock(dThreadingImplementationID, dMutexGroupID group, dmutexindex_t k)
+{
+    reinterpret_cast<PoolMutexes *>(group)->mutexes[k].lock();
+}
+
+void mutex_unlock(dThreadingImplementationID, dMutexGroupID group, dmutexindex_t k)
+{
+    reinterpret_cast<PoolMutexes *>(group)->mutexes[k].unlock();
+}
+
+dCallWaitID wait_alloc(dThreadingImplementationID) { return reinterpret_cast<dCallWaitID>(new PoolWait()); }
+
+void wait_clear(PoolWait *wait)
+{
+    wait->done.store(0);
+    wait->fault = 0;
+}
+
+void wait_reset(dThreadingImplementationID impl, dCallWaitID wait)
+{
+    std::lock_guard<std::mutex> held(pool_of(impl)->lock);
+    wait_clear(reinterpret_cast<PoolWait *>(wait));
+}
+
+void wait_free(dThreadingImplementationID, dCallWaitID wait) { delete reinterpret_cast<PoolWait *>(wait); }
+
+void call_post(dThreadingImplementationID impl, int *summary_fault, dCallReleaseeID *out_releasee,
+               ddependencycount_t dependencies, dCallReleaseeID dependent, dCallWaitID wait,
+               dThreadedCallFunction *fn, void *context, dcallindex_t index, const char *)
+{
+    Pool *p = pool_of(impl);
+    PoolCall *c = call_alloc(p);
+    c->fn = fn, c->context = context, c->index = index, c->summary_fault = summary_fault;
+    c->dependent = reinterpret_cast<PoolCall *>(dependent);
+    c->wait = reinterpret_cast<PoolWait *>(wait);
+    c->count.store(intptr_t(dependencies));
+    c->started.store(0);
+    c->fault.store(0);
+    if (c->wait) {
+        std::lock_guard<std::mutex> held(p->lock);
+        wait_clear(c->wait);
+    }
+    if (out_releasee)
+        *out_releasee = reinterpret_cast<dCallReleaseeID>(c);
+    if (dependencies == 0)
+        call_ready(p, c);
+}
+
+void call_alter(dThreadingImplementationID impl, dCallReleaseeID releasee, ddependencychange_t change)
+{
+    call_release(pool_of(impl), reinterpret_cast<PoolCall *>(releasee), -intptr_t(change));
+}
+
+// The waiting thread works as worker 0 until the call is done (a worker
+// never waits: the library forbids it inside a call).
+void call_wait(dThreadingImplementationID impl, int *out_status, dCallWaitID wait_id, const dThreadedWaitTime *timeout,
+               const char *)
+{
+    Pool *p = pool_of(impl);
+    PoolWait *wait = reinterpret_cast<PoolWait *>(wait_id);
+    const bool poll = timeout && timeout->wait_sec == 0 && timeout->wait_nsec == 0;
+    const int32_t was = t_worker;
+    if (t_worker < 0)
+        t_worker = 0;
+    while (!poll && !wait->done.load())
+        if (PoolCall *c = call_take(p, t_worker, wait))
+            call_run(p, c);
+    if (out_status)
+        *out_status = wait->done.load();
+    t_worker = was;
+}
+
+unsigned thread_count(dThreadingImplementationID impl) { return unsigned(pool_of(impl)->workers); }
+
+int preallocate(dThreadingImplementationID, dsizeint) { return 1; }
+
+const dThreadingFunctionsInfo POOL_FUNCTIONS = {
+    sizeof(dThreadingFunctionsInfo),
+    mutex_group_alloc,
+    mutex_group_free,
+    mutex_lock,
+    mutex_unlock,
+    wait_alloc,
+    wait_reset,
+    wait_free,
+    call_post,
+    call_alter,
+    call_wait,
+    thread_count,
+    preallocate,
+};
+
+}  // namespace
+
+int physics_pool_start(int32_t workers)
+{
+    physics_pool_stop();
+    if (workers < 2 || workers > PHYSICS_THREADS_MAX)
+        return 0;
+    Pool *p = new Pool();
+    p->workers = workers;
+    for (int32_t w = 1; w < workers; w++)
+        p->threads[w] = std::thread(worker_main, p, w);
+    g_pool = p;
+    return 1;
+}
+
+void physics_pool_stop()
+{
+    Pool *p = g_pool;
+    if (!p)
+        return;
+    {
+        std::lock_guard<std::mutex> held(p->lock);
+        p->stopping = 1;
+        p->wake.notify_all();
+    }
+    for (int32_t w = 1; w < p->workers; w++)
+        p->threads[w].join();
+    for (PoolCall *block : p->blocks)
+        delete[] block;
+    delete p;
+    g_pool = nullptr;
+}
+
+int32_t physics_pool_workers() { return g_pool ? g_pool->workers : 1; }
+
+void physics_pool_attach(dWorldID world)
+{
+    if (!g_pool) {
+        dWorldSetStepThreadingImplementation(world, nullptr, nullptr);
+        dWorldSetStepIslandsProcessingMaxThreadCount(world, 1);
+        return;
+    }
+    dWorldSetStepThreadingImplementation(world, &POOL_FUNCTIONS, reinterpret_cast<dThreadingImplementationID>(g_pool));
+    dWorldSetStepIslandsProcessingMaxThreadCount(world, unsigned(g_pool->workers));
+}
+
+namespace {
+
+struct ForJob {
+    void (*fn)(void *context, int32_t index);
+    void *context;
+};
+
+int for_slot(void *context, dcallindex_t index, dCallReleaseeID)
+{
+    const ForJob *job = static_cast<const ForJob *>(context);
+    job->fn(job->context, int32_t(index));
+    return 1;
+}
+
+int for_group(void *, dcallindex_t, dCallReleaseeID) { return 1; }
+
+}  // namespace
+
+void physics_pool_for(int32_t count, void (*fn)(void *context, int32_t index), void *context)
+{
+    Pool *p = g_pool;
+    if (!p || count < 2 || t_worker >= 0) {
+        for (int32_t k = 0; k < count; k++)
+            fn(context, k);
+        return;
+    }
+    ForJob job = {fn, context};
+    PoolWait wait;
+    wait_clear(&wait);
+    auto impl = reinterpret_cast<dThreadingImplementationID>(p);
+    dCallReleaseeID group = nullptr;
+    call_post(impl, nullptr, &group, ddependencycount_t(count), nullptr, reinterpret_cast<dCallWaitID>(&wait), for_group,
+              nullptr, 0, nullptr);
+    // The slots queued together, and the workers woken once.
+    PoolCall *first = nullptr, **tail = &first;
+    for (int32_t k = 0; k < count; k++) {
+        PoolCall *c = call_alloc(p);
+        c->fn = for_slot, c->context = &job, c->index = dcallindex_t(k), c->summary_fault = nullptr;
+        c->dependent = reinterpret_cast<PoolCall *>(group), c->wait = nullptr;
+        c->count.store(0);
+        c->started.store(0);
+        c->fault.store(0);
+        c->next = nullptr;
+        *tail = c;
+        tail = &c->next;
+    }
+    {
+        std::lock_guard<std::mutex> held(p->lock);
+        for (PoolCall *c = first, *next; c; c = next) {
+            next = c->next;
+            queue_push(&p->shared, c);
+        }
+        p->wake.notify_all();
+    }
+    call_wait(impl, nullptr, reinterpret_cast<dCallWaitID>(&wait), nullptr, nullptr);
+}
