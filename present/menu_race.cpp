@@ -112,6 +112,8 @@ void play_demo(int32_t d)
     track_out();
     // The reset opens g_demo_file_name and plays it on the demo's own track.
     race_reset(kinds, 1, record, 0, 10, current(&g_set_skill));
+    if (!g_demo_in)
+        demo_report_refusal(name + 1);  // the reset kept the old race: say why
     g_demo_file_name = nullptr;
     free(name);
 }

@@ -132,3 +132,20 @@ TEST_F(Playback, TheListHoldsOnlyDemos)
     std::sort(shown.begin(), shown.end());
     EXPECT_EQ(shown, std::vector<std::string>({"a", "b", "c"}));
 }
+
+// A damaged demo chosen in the list is refused with its reason in the
+// message line, as at start-up.
+TEST_F(Playback, ARefusedDemoSaysWhy)
+{
+    ASSERT_TRUE(rvtest_write_file(rvtest_user_dir() + "demos/bad.rvdemo", std::string("RV09 1 0 1 1792\nx\n")));
+    file_index_reset();
+    ASSERT_TRUE(file_find_game_data());
+    list_tracks();
+    ASSERT_EQ(g_demo_list_count, 1);
+    menu_set_screen(MENU_PLAYBACK);
+    menu_fixture_key("down", 3);  // past the mode and "Prev Page" to its row
+    menu_fixture_key("enter");
+    EXPECT_EQ(g_demo_in, nullptr);
+    const std::string line = g_msg_lines[(g_msg_head + MSG_LOG_LINES - 1) % MSG_LOG_LINES];
+    EXPECT_EQ(line.rfind("Can't play 'demos/bad.rvdemo': version", 0), 0u) << line;
+}
