@@ -156,7 +156,8 @@ void orient_new(Terrain *t, const Decal *s, Decal *n, const float p[2], int32_t 
         set_angle(n, nx * nx + nz * nz < 1.0f / 1024 ? random_angle() : std::atan2(nx, nz));
         break;
     }
-    default: break;  // "Copy": the source's angle
+    case ORIENT_COPY:
+    default: break;  // the source's angle
     }
 }
 
@@ -187,7 +188,8 @@ int32_t decal_insert_index(int32_t i)
             j--;
         return j;
     }
-    default: return count;  // "Top"
+    case LEVEL_TOP:
+    default: return count;
     }
 }
 
