@@ -114,6 +114,7 @@ TEST_F(BikeGl, FirstPersonSeesTheWayAheadOverTheBars)
     auto frame = [&](const View &v) {
         const float origin[3] = {0, 0, 0}, ahead[3] = {0, 0, -1};
         bike_gl_camera(origin, ahead);  // the sun and the sky; the camera follows
+        glDisable(GL_CULL_FACE);        // as in the game, where the HUD leaves it off: the plate's back shows
         float local[3], m[9];
         camera_first_person_eye(v.height, local);
         dxBody *body = rider_get_rider_body(rider);
@@ -152,6 +153,9 @@ TEST_F(BikeGl, FirstPersonSeesTheWayAheadOverTheBars)
         EXPECT_LT(highest, BIKE_GL_HEIGHT / 4) << "the plate stays low in the frame";
         if (!v.looks_down) {
             EXPECT_LT(covered(px, 0.25f, 0.35f, 0.75f, 0.75f), 0.02f) << "the middle of the view is open";
+            // Below the middle only the fender's tip rises over the bars,
+            // no board standing up in front of the rider.
+            EXPECT_LT(covered(px, 0.35f, 0, 0.65f, 0.25f), 0.2f) << "the bottom middle is open";
         } else {
             EXPECT_GT(covered(px, 0, 0, 1, 0.3f), 0.05f) << "the bike's front shows at the bottom";
         }
