@@ -208,9 +208,9 @@ Model *make_fork_upper(const BikeModel &b)
     for (float s : {-1.0f, 1.0f})
         tube(&parts[1], o, s * 0.8f, gy, gz, s * 1.25f, gy, gz, 0.07f, 0.07f, 6);
     // The front fender above the tyre, and the number board the front
-    // plate's digits sit on.
+    // plate's digits sit on: just behind the plate, leaning back with it.
     block(&parts[2], o, 0, 2.45f, 1.05f, 0.25f, 0.03f, 0.75f, 0.12f);
-    block(&parts[2], o, 0, 3.3f, 1.92f, 0.4f, 0.37f, 0.025f, -0.33f);
+    block(&parts[2], o, 0, 2.712f, 1.894f, 0.34f, 0.27f, 0.025f, 0.4636f);
     return mesh_model("fork_upper", parts, 0);
 }
 
@@ -252,7 +252,7 @@ Model *make_swingarm(const BikeModel &b)
 }
 
 // The two plates: one quad each side of the rear (side plates) or on the
-// front of the bars (front plate), mapped 0..1 onto the number texture.
+// front of the fork (front plate), mapped 0..1 onto the number texture.
 Model *make_side_plates(const BikeModel &b)
 {
     const float *o = b.frame_pos;
@@ -276,10 +276,13 @@ Model *make_front_plate(const BikeModel &b)
     std::vector<MeshPart> parts(1);
     mesh_part_init(&parts[0], 1, 1, 1, 20);
     float p[4][3];
-    at(p[0], o, -0.38f, 2.95f, 1.78f);
-    at(p[1], o, 0.38f, 2.95f, 1.78f);
-    at(p[2], o, 0.38f, 3.65f, 2.02f);
-    at(p[3], o, -0.38f, 3.65f, 2.02f);
+    // A small panel on the front of the fork legs, its top edge under the
+    // top clamp, leaning back about as far as the fork (1 in 2): from the
+    // saddle the rider sees no more than its top edge, low beside the bars.
+    at(p[0], o, -0.32f, 2.5f, 1.755f);
+    at(p[1], o, 0.32f, 2.5f, 1.755f);
+    at(p[2], o, 0.32f, 2.95f, 1.98f);
+    at(p[3], o, -0.32f, 2.95f, 1.98f);
     mesh_quad(&parts[0], p[1], p[0], p[3], p[2]);  // faces forward (-z)
     return mesh_model("front_plate", parts, 0);
 }

@@ -5,10 +5,13 @@
 // bodies untouched by a frame.
 #include "present/tests/bike_gl_fixture.h"
 
+#include "present/scene_local.h"
+
 #include <gtest/gtest.h>
 
 #include <ode/ode.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -87,6 +90,75 @@ TEST_F(BikeGl, CloseUpsFromTheSideTheFrontAndFirstPerson)
         // The corners of the frame stay sky.
         EXPECT_LT(covered(px, 0, 0.9f, 0.1f, 1), 0.01f);
         EXPECT_LT(covered(px, 0.9f, 0.9f, 1, 1), 0.01f);
+    }
+}
+
+// The rider's own view, from the eye the first-person camera takes, with the
+// game's projection: the way ahead (here the sky) through the middle, the
+// bars and hands low in the frame once he looks down, and of the front
+// plate, found as what the frame loses without it, no more than a sliver
+// under the bars.
+TEST_F(BikeGl, FirstPersonSeesTheWayAheadOverTheBars)
+{
+    struct View {
+        const char *file;
+        float height, angle;  // "1st Person Height" and "1st Person Angle"
+        int looks_down;       // far enough to see the bars
+    };
+    const View views[] = {
+        {"bike_first_person_low.png", 0, 0, 0},
+        {"bike_first_person_high.png", 1, 0, 0},
+        {"bike_first_person_down.png", 0.5f, 25, 1},
+        {"bike_first_person_steep.png", 0, 40, 1},
+    };
+    auto frame = [&](const View &v) {
+        const float origin[3] = {0, 0, 0}, ahead[3] = {0, 0, -1};
+        bike_gl_camera(origin, ahead);  // the sun and the sky; the camera follows
+        glDisable(GL_CULL_FACE);        // as in the game, where the HUD leaves it off: the plate's back shows
+        float local[3], m[9];
+        camera_first_person_eye(v.height, local);
+        dxBody *body = rider_get_rider_body(rider);
+        dVector3 w;
+        dBodyGetRelPointPos(body, local[0], local[1], local[2], w);
+        const float eye[3] = {float(w[0]), float(w[1]), float(w[2])};
+        const dReal *r = dBodyGetRotation(body);
+        for (int i = 0; i < 3; i++)
+            for (int j = 0; j < 3; j++)
+                m[3 * i + j] = float(r[4 * i + j]);
+        camera_pitch_down(m, v.angle * 3.14159265f / 180);
+        view_set_projection(BIKE_GL_WIDTH, BIKE_GL_HEIGHT, 110);
+        const float view[16] = {m[0], m[1], m[2], 0, m[3], m[4], m[5], 0, m[6], m[7], m[8], 0, 0, 0, 0, 1};
+        glMultMatrixf(view);
+        glTranslatef(-eye[0], -eye[1], -eye[2]);
+        render_draw_bike(rider, 2, eye);
+        return bike_gl_read();
+    };
+    ASSERT_NE(rider->front_plate_model, nullptr);
+    for (const View &v : views) {
+        SCOPED_TRACE(v.file);
+        const std::vector<uint8_t> px = frame(v);
+        bike_gl_save(px, v.file);
+        Model *plate = rider->front_plate_model;
+        rider->front_plate_model = nullptr;
+        const std::vector<uint8_t> bare = frame(v);
+        rider->front_plate_model = plate;
+        int shown = 0, highest = -1;
+        for (int y = 0; y < BIKE_GL_HEIGHT; y++)
+            for (int x = 0; x < BIKE_GL_WIDTH; x++) {
+                const size_t i = size_t(3 * (y * BIKE_GL_WIDTH + x));
+                if (memcmp(&px[i], &bare[i], 3) != 0)
+                    shown++, highest = std::max(highest, y);
+            }
+        EXPECT_LT(float(shown) / float(BIKE_GL_WIDTH * BIKE_GL_HEIGHT), 0.005f) << "the plate shows little";
+        EXPECT_LT(highest, BIKE_GL_HEIGHT / 4) << "the plate stays low in the frame";
+        if (!v.looks_down) {
+            EXPECT_LT(covered(px, 0.25f, 0.35f, 0.75f, 0.75f), 0.02f) << "the middle of the view is open";
+            // Below the middle only the fender's tip rises over the bars,
+            // no board standing up in front of the rider.
+            EXPECT_LT(covered(px, 0.35f, 0, 0.65f, 0.25f), 0.2f) << "the bottom middle is open";
+        } else {
+            EXPECT_GT(covered(px, 0, 0, 1, 0.3f), 0.05f) << "the bike's front shows at the bottom";
+        }
     }
 }
 
