@@ -352,6 +352,7 @@ void hud_draw_rider_panel(int32_t slot)
     draw_map(ex, ey);
     draw_title();
     glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);  // the next frame's models are drawn culled
     glColor4f(1, 1, 1, 1);
     glPopMatrix();
 }

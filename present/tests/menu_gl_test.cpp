@@ -228,6 +228,8 @@ TEST_F(MenuGl, LeanIndicatorIsAShadedRing)
     // A sector of 45 degrees of the ring 0.47 to 0.93 of the half height
     // across: about 12,000 pixels here, the faint inner part not counted.
     EXPECT_GT(with - without, 5000);
+    // The panel leaves face culling on for the next frame's models.
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
 }
 
 // Pixels of rows y0..y1 (from the top) that differ between two frames.
