@@ -160,7 +160,8 @@ TEST(EditorToolsRun, PanelToolsPlaceAStatueABillboardAndTilesThatLoadAgain)
     input.press('-');
     input.press('s');  // the track as loaded, into the per-user folder
     wait_for(track + "edinfo");
-    const std::string statues0 = wait_changed(track + "statues", ""), billboards0 = wait_changed(track + "billboards", "");
+    const std::string statues0 = wait_changed(track + "statues", "");
+    const std::string billboards0 = wait_changed(track + "billboards", "");
     const std::string tiles0 = wait_changed(track + "tilemap", "");
     int level = 0;
     float spacing = 0;
@@ -172,7 +173,8 @@ TEST(EditorToolsRun, PanelToolsPlaceAStatueABillboardAndTilesThatLoadAgain)
     ASSERT_FALSE(tiles0.empty());
     // Window pixels right of the panel, and the map point each shows.
     auto map_of = [&](int x, int y) {
-        return std::array<float, 2>{side / 2 + float(x - EDITOR_WX - 320) * k, side / 2 + float(y - EDITOR_WY - 240) * k};
+        return std::array<float, 2>{side / 2 + float(x - EDITOR_WX - 320) * k,
+                                    side / 2 + float(y - EDITOR_WY - 240) * k};
     };
     // The billboard goes where no billboard is near, so the press places one rather than picking one.
     int bx = 0, by = 0;
