@@ -146,9 +146,11 @@ void editor_load(LoamWindow *window, Terrain *terrain)
     e->gate = -1;
     e->gradient_point = -1;
     e->gradient = -1;
-    e->billboard = 0;
+    // The track's own first billboard and statue: the sprites and start-gate
+    // statues before them are not saved, so copies of them would be lost.
+    e->billboard = g_file_billboards_start;
     e->placed_billboard = -1;
-    e->statue = 0;
+    e->statue = g_file_statues_start;
     e->decal = 0;
     grow_array_init(&e->gradients, sizeof(Gradient));
     grow_array_init(&e->selected_decals, sizeof(int32_t));

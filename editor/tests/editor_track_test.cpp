@@ -71,15 +71,17 @@ TEST_F(EditorTrackTest, PlacedObjectsAndTilesSaveAndReload)
     ASSERT_GT(g_timing_gate_count, 0);
     ASSERT_GT(g_ed_tile.max, 0) << "a second plain tile to paint";
 
-    // What the panel's tool buttons choose.
+    // What the panel's tool buttons choose, with the selections as loaded:
+    // the track's own first statue and billboard, not a start-gate statue
+    // or a particle sprite (whose copies would not be saved).
+    EXPECT_EQ(g_editor.statue, g_file_statues_start);
+    EXPECT_EQ(g_editor.billboard, g_file_billboards_start);
     g_editor.tool = TOOL_STATUES;
-    g_editor.statue = g_file_statues_start;
     const std::array<float, 2> ps = mouse_near(side * 0.31f, side * 0.37f);
     EXPECT_EQ(key("d"), 1);
     ASSERT_EQ(g_statues.count, statues + 1);
 
     g_editor.tool = TOOL_BILLBOARDS;
-    g_editor.billboard = g_file_billboards_start;
     const std::array<float, 2> pb = mouse_near(side * 0.63f, side * 0.29f);
     editor_handle_key(LOAM_MOUSE_LEFT, 1);
     editor_handle_key(LOAM_MOUSE_LEFT, 0);

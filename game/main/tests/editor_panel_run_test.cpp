@@ -6,24 +6,8 @@
 
 namespace {
 
-// The 640 x 480 window sits in the middle of the 1280 x 1024 screen; the
-// panel's page is 64 units of 7.5 pixels, row k of the column centred
-// 11.25 k + 7.5 pixels down, its buttons from 3.75 to 153.75 across.
-constexpr int WX = 320, WY = 272;
-int row_y(int k) { return WY + int(11.25 * k + 7.5); }
-constexpr int ROW_X = WX + 140;  // right of any button's text
-
+constexpr int WX = EDITOR_WX, WY = EDITOR_WY;
 constexpr int ROW_LINEAR_PAINT = 5, ROW_PLACEMENT = 9, ROW_SAVE = 17, ROW_NEW_GRADIENT = 24;
-
-// Over the row until it shows highlighted (drawn, and the mouse on it), then a click.
-int click_row(FakeInput &input, int k)
-{
-    input.move(ROW_X, row_y(k));
-    if (!input.wait_bright(ROW_X, row_y(k), 150, 20))
-        return 0;
-    input.click(1);
-    return 1;
-}
 
 }  // namespace
 
@@ -47,18 +31,18 @@ TEST(EditorRun, PanelButtonsGradientPaintAndSave)
     ASSERT_FALSE(png0.empty());
     EXPECT_EQ(fixture_text_of(track + "edinfo"), "");
 
-    ASSERT_TRUE(click_row(input, ROW_PLACEMENT)) << "the tool buttons never showed";
-    ASSERT_TRUE(click_row(input, ROW_NEW_GRADIENT)) << "Gradient Placement shows no New Gradient";
-    ASSERT_TRUE(click_row(input, ROW_LINEAR_PAINT));
+    ASSERT_TRUE(editor_click_row(input, ROW_PLACEMENT)) << "the tool buttons never showed";
+    ASSERT_TRUE(editor_click_row(input, ROW_NEW_GRADIENT)) << "Gradient Placement shows no New Gradient";
+    ASSERT_TRUE(editor_click_row(input, ROW_LINEAR_PAINT));
     input.move(WX + 400, WY + 240);  // onto the map: the tool's button stays lit as the current tool
     usleep(300 * 1000);
-    ASSERT_TRUE(input.wait_bright(ROW_X, row_y(ROW_LINEAR_PAINT), 150, 20));
+    ASSERT_TRUE(input.wait_bright(EDITOR_ROW_X, editor_row_y(ROW_LINEAR_PAINT), 150, 20));
     input.button(1, 1);  // a stroke across the middle of the map
     usleep(500 * 1000);
     input.move(WX + 460, WY + 250);
     usleep(500 * 1000);
     input.button(1, 0);
-    ASSERT_TRUE(click_row(input, ROW_SAVE));
+    ASSERT_TRUE(editor_click_row(input, ROW_SAVE));
     std::string edinfo;
     for (int i = 0; i < 100 && edinfo.find("add_gradient") == std::string::npos; i++) {
         usleep(100 * 1000);

@@ -103,3 +103,22 @@ inline int read_frame(int fd, int *w, int *h, std::vector<uint8_t> *pixels)
     pixels->resize(size_t(*w) * size_t(*h) * 3);
     return read_exact(fd, pixels->data(), pixels->size());
 }
+
+// The editor's panel in a 640 x 480 window in the middle of the 1280 x 1024
+// screen: its page is 64 units of 7.5 pixels, row k of the column centred
+// 11.25 k + 7.5 pixels down, its buttons from 3.75 to 153.75 across. Rows
+// 0..15 are the tool buttons in their order, 17 Save, 24 the first row of
+// the current tool's own.
+constexpr int EDITOR_WX = 320, EDITOR_WY = 272;
+constexpr int EDITOR_ROW_X = EDITOR_WX + 140;  // right of any button's text
+inline int editor_row_y(int k) { return EDITOR_WY + int(11.25 * k + 7.5); }
+
+// Over the row until it shows highlighted (drawn, and the mouse on it), then a click.
+inline int editor_click_row(FakeInput &input, int k)
+{
+    input.move(EDITOR_ROW_X, editor_row_y(k));
+    if (!input.wait_bright(EDITOR_ROW_X, editor_row_y(k), 150, 20))
+        return 0;
+    input.click(1);
+    return 1;
+}
