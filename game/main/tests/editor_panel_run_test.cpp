@@ -53,10 +53,5 @@ TEST(EditorRun, PanelButtonsGradientPaintAndSave)
         << edinfo;
     EXPECT_NE(rvtest_read_file(track + "terrain.png"), png0) << "the paint stroke left the ground as it was";
 
-    kill(c.pid, SIGTERM);
-    close(c.out);
-    int status = 0;
-    ASSERT_EQ(waitpid(c.pid, &status, 0), c.pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    end_with_sigterm(c);
 }

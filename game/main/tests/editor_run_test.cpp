@@ -74,12 +74,7 @@ TEST(EditorRun, DragRaisesSaveUndoAndRaceTheSavedTrack)
     input.press('s');
     usleep(1000 * 1000);
     EXPECT_EQ(saved(track, "terrain.png"), png_pressed);
-    kill(c.pid, SIGTERM);
-    close(c.out);
-    int status = 0;
-    ASSERT_EQ(waitpid(c.pid, &status, 0), c.pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    end_with_sigterm(c);
     const std::string log = fixture_text_of(xdg + "/Rutvane/lastlog.txt");
     EXPECT_EQ(log.find("Error writing"), std::string::npos) << log.substr(0, 2000);
 
@@ -96,6 +91,7 @@ TEST(EditorRun, DragRaisesSaveUndoAndRaceTheSavedTrack)
     while (read_frame(race.out, &w, &h, &frame))
         ;
     close(race.out);
+    int status = 0;
     ASSERT_EQ(waitpid(race.pid, &status, 0), race.pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);

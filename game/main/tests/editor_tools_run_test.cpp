@@ -34,12 +34,7 @@ void wait_for(const std::string &path)
 
 void stop(Child c)
 {
-    kill(c.pid, SIGTERM);
-    close(c.out);
-    int status = 0;
-    ASSERT_EQ(waitpid(c.pid, &status, 0), c.pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    end_with_sigterm(c);
 }
 
 // The (x, z) of each "[x y z] ..." line of a saved "statues" or "billboards".

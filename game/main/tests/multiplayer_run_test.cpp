@@ -123,12 +123,7 @@ TEST(MultiplayerRun, ConnectChatAndLeave)
     input.press(KEY_RETURN);
     EXPECT_TRUE(s.wait([](const test_race_server::TestServer &t) { return t.disconnects > 0; }, 30))
         << "no goodbye";
-    kill(c.pid, SIGTERM);
-    close(c.out);
-    int status = 0;
-    ASSERT_EQ(waitpid(c.pid, &status, 0), c.pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    end_with_sigterm(c);
     const std::string log = fixture_text_of(xdg + "/Rutvane/lastlog.txt");
     EXPECT_NE(log.find("Contacting server"), std::string::npos) << log.substr(0, 2000);
 }

@@ -37,6 +37,18 @@ struct Child {
     int out;
 };
 
+// Ends the program as a window manager or Ctrl-C does: SIGTERM, and its
+// normal shutdown ends it with code 0.
+inline void end_with_sigterm(Child &c)
+{
+    kill(c.pid, SIGTERM);
+    close(c.out);
+    int status = 0;
+    ASSERT_EQ(waitpid(c.pid, &status, 0), c.pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 inline Child spawn_with_pipe(const std::vector<std::string> &argv, const std::string &xdg, const std::string &rv_home)
 {
     int fds[2];

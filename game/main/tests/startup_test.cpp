@@ -170,12 +170,7 @@ TEST(Startup, AudioRecording)
     struct stat st = {};
     for (int i = 0; i < 1200 && (stat(raw.c_str(), &st) != 0 || st.st_size < 1380 * 64); i++)
         usleep(50000);
-    kill(c.pid, SIGTERM);
-    close(c.out);
-    int status = 0;
-    ASSERT_EQ(waitpid(c.pid, &status, 0), c.pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    end_with_sigterm(c);
     ASSERT_EQ(stat(raw.c_str(), &st), 0);
     EXPECT_GE(st.st_size, 1380 * 64);
     EXPECT_EQ(st.st_size % 1380, 0);
