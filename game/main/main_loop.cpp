@@ -70,10 +70,15 @@ void next_view(MainState *m)
 void handle_event(MainState *m, int32_t code, int32_t pressed)
 {
     // A screen opened by an earlier event of this tick (Esc, the Chat key, a
-    // menu item) takes none of the keys that opened it.
+    // menu item) takes none of the events of the keystroke that opened it
+    // (its typed character, its release), but the next key or button
+    // pressed is the player's: a slow frame may hold several keystrokes.
+    const int new_keystroke = pressed && code >= 0x1000;
     if (g_menu_screen != m->tick_menu_screen) {
         m->tick_menu_screen = g_menu_screen;
-        g_menu_screen_changed = 1;
+        g_menu_screen_changed = !new_keystroke;
+    } else if (new_keystroke) {
+        g_menu_screen_changed = 0;
     }
     if (code == LOAM_CLOSE && pressed) {
         g_quit = 1;  // the window's close button ends the game normally

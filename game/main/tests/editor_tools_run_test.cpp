@@ -101,11 +101,11 @@ TEST(EditorToolsRun, DragAGateSaveExportAndLoadItAgain)
     const int px = WINDOW_X + 320 + int(std::lround((gx - side / 2) / k));
     const int py = WINDOW_Y + 240 + int(std::lround((gz - side / 2) / k));
     input.move(px, py);
-    usleep(200 * 1000);
+    usleep(FRAME_WAIT_US);
     input.button(1, 1);
-    usleep(300 * 1000);
+    usleep(FRAME_WAIT_US);
     input.move(px + 30, py + 10);
-    usleep(300 * 1000);
+    usleep(2 * FRAME_WAIT_US);
     input.button(1, 0);
     usleep(200 * 1000);
     unlink((track + "edinfo").c_str());
@@ -193,26 +193,27 @@ TEST(EditorToolsRun, PanelToolsPlaceAStatueABillboardAndTilesThatLoadAgain)
     const int sx = EDITOR_WX + 420, sy = EDITOR_WY + 130;
     input.move(sx, sy);
     ASSERT_TRUE(input.wait_bright(EDITOR_ROW_X, editor_row_y(ROW_STATUES), 150, 20)) << "Statues is not the tool";
-    usleep(200 * 1000);
+    usleep(FRAME_WAIT_US);
     input.press('d');
 
     // Billboards: a press where none is places a copy of the selected one.
     ASSERT_TRUE(editor_click_row(input, ROW_BILLBOARDS));
     input.move(bx, by);
     ASSERT_TRUE(input.wait_bright(EDITOR_ROW_X, editor_row_y(ROW_BILLBOARDS), 150, 20)) << "Billboards is not the tool";
-    usleep(200 * 1000);
+    usleep(FRAME_WAIT_US);
     input.click(1);
 
     // Tilemap Edit: a drag across the map paints the Tile.
     ASSERT_TRUE(editor_click_row(input, ROW_TILEMAP_EDIT));
     input.move(EDITOR_WX + 200, EDITOR_WY + 300);
     ASSERT_TRUE(input.wait_bright(EDITOR_ROW_X, editor_row_y(ROW_TILEMAP_EDIT), 150, 20));
-    usleep(200 * 1000);
+    usleep(FRAME_WAIT_US);
     input.button(1, 1);
     for (int x = EDITOR_WX + 200; x <= EDITOR_WX + 560; x += 20) {
         input.move(x, EDITOR_WY + 300 + (x - EDITOR_WX - 200) / 4);
         usleep(60 * 1000);
     }
+    usleep(FRAME_WAIT_US);
     input.button(1, 0);
 
     unlink((track + "edinfo").c_str());

@@ -126,6 +126,11 @@ constexpr int EDITOR_ROW_X = EDITOR_WX + 140;  // right of any button's text
 inline int editor_row_y(int k) { return EDITOR_WY + int(11.25 * k + 7.5); }
 
 // Over the row until it shows highlighted (drawn, and the mouse on it), then a click.
+// The game reads the mouse's position once a frame: after a move, a press
+// must wait a frame or it lands where the mouse was. A frame of the
+// sanitizer build on a loaded machine can take most of a second.
+constexpr useconds_t FRAME_WAIT_US = 1000 * 1000;
+
 inline int editor_click_row(FakeInput &input, int k)
 {
     input.move(EDITOR_ROW_X, editor_row_y(k));
