@@ -8,7 +8,7 @@
 // one bike and its rider add to the frame. And the processor's cost of
 // posing one figure from its bodies.
 #include "bench/common/bench_dir.h"
-#include "bench/common/bench_scene.h"
+#include "bench/scene/bench_scene.h"
 #include "game/race.h"
 #include "gfx/gl_local.h"
 #include "present/globals/present_globals.h"

@@ -8,7 +8,7 @@
 // pixel reads wait for the frame drawn so far). Each frame is timed in turn
 // with the same view drawn with the followed robot alone (the other seven
 // out of the picture): riders_over_followed_alone is the ratio.
-#include "bench/common/bench_scene.h"
+#include "bench/scene/bench_scene.h"
 #include "files/files.h"
 #include "game/race.h"
 #include "gfx/gl_local.h"

@@ -1,4 +1,4 @@
-#include "bench/common/bench_scene.h"
+#include "bench/scene/bench_scene.h"
 
 #include "bench/common/bench_dir.h"
 #include "files/files.h"
