@@ -8,7 +8,7 @@
 // pixel reads wait for the frame drawn so far). Each frame is timed in turn
 // with the same view drawn with the followed robot alone (the other seven
 // out of the picture): riders_over_followed_alone is the ratio.
-#include "bench/common/bench_dir.h"
+#include "bench/scene/bench_scene.h"
 #include "files/files.h"
 #include "game/race.h"
 #include "gfx/gl_local.h"
@@ -28,42 +28,10 @@
 
 namespace {
 
-constexpr int32_t WIDTH = 1280, HEIGHT = 720;
-
 int set_up()
 {
-    bench_temp_dir();
-    if (!bench_install_archive() || !file_find_game_data())
+    if (!bench_scene_open("cedarcreek", 8))
         return 0;
-    LoamWindow *w = loam_gl_window_open("scene", WIDTH, HEIGHT, 24 | LOAM_WINDOW_FIXED, 8, 24, 8, 0);
-    if (!w)
-        return 0;
-    gfx_init_caps();
-    if (!gfx_device_install_gl())
-        return 0;
-    g_use_shaders = shader_build_all();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glEnable(GL_CULL_FACE);
-    g_window_width = WIDTH, g_window_height = HEIGHT;
-    font_load_all();
-    game_hooks_install();
-    g_game_hooks.view_set_projection = view_set_projection;
-    g_game_hooks.view_draw_progress = view_draw_progress;
-    riders_init();
-    physics_world_open();
-    if (track_list_build(file_list_names(), track_desc_from_data) <= 0)
-        return 0;
-    g_track_choice_index = track_list_find("cedarcreek");
-    if (g_track_choice_index < 0)
-        return 0;
-    memset(g_lineup, 0, sizeof g_lineup);
-    for (int32_t k = 0; k < 8; k++)
-        g_lineup[k] = LINEUP_ROBOT;
-    g_tick = 0;
-    race_reset(g_lineup, 0, 0, 0, 3, 1);
-    g_viewed_slot = 0;
-    camera_event_reset();
     // Past the gate drop and the first corner: the field spread out.
     while (g_tick < g_start_tick + 128 * 8)
         race_tick();

@@ -450,20 +450,26 @@ constexpr float UV_BOOTS[4] = {0, 0.5f, 0.5f, 1}, UV_GLOVES[4] = {0.5f, 0.5f, 1,
 // weight passes to the next bone.
 float blend_end(float t) { return t < 0.8f ? 1.0f : 1.0f - (t - 0.8f) * 2.5f; }
 
-void limb(MeshPart *m, int bone, int next, const float *a, const float *b, float ra, float rb, const float *uv)
+// Eight sides around a limb: seen from the chase camera a few yards off,
+// more only add triangles forty bikes pay for.
+constexpr int LIMB_SIDES = 8;
+
+void limb(MeshPart *m, int bone, int next, const float *a, const float *b, float ra, float rb, const float *uv,
+          int sides = LIMB_SIDES)
 {
     m->bone[0] = bone, m->bone[1] = next;
     region(m, uv);
-    mesh_tube(m, a, b, ra, rb, 12, next >= 0 ? blend_end : nullptr);
+    mesh_tube(m, a, b, ra, rb, sides, next >= 0 ? blend_end : nullptr);
     m->bone[1] = -1;
 }
 
-void add_ball(MeshPart *m, int bone, float x, float y, float z, float rx, float ry, float rz, const float *uv)
+void add_ball(MeshPart *m, int bone, float x, float y, float z, float rx, float ry, float rz, const float *uv,
+              int seg = LIMB_SIDES)
 {
     m->bone[0] = bone, m->bone[1] = -1, m->w = 1;
     region(m, uv);
     const float c[3] = {x, y, z}, r[3] = {rx, ry, rz};
-    mesh_ellipsoid(m, c, r, 12);
+    mesh_ellipsoid(m, c, r, seg);
 }
 
 // A gloved fist at the end of a forearm along x (sign x = side), the
@@ -496,7 +502,7 @@ Model *make_body(int first_person)
     MeshPart &m = parts[0];
     mesh_part_init(&m, 1, 1, 1, 10);
     // The first-person figure is seen from a foot or two: rounder limbs.
-    const int seg = first_person ? 20 : 12;
+    const int seg = 20, leg = first_person ? 12 : LIMB_SIDES;
     for (int s = 0; s < 2; s++) {
         const float x = s ? 1.0f : -1.0f;
         // Arms: shoulder to elbow to wrist, glove at the hand.
@@ -513,7 +519,7 @@ Model *make_body(int first_person)
             m.bone[0] = B_LFORE + s;
             mesh_tube(&m, el, mid, 0.16f, 0.165f, seg);
             mesh_tube(&m, mid, wr, 0.165f, 0.12f, seg);
-            add_ball(&m, B_LFORE + s, x * 1.47f, 0.875f, 0.05f, 0.17f, 0.17f, 0.14f, UV_BOOTS);
+            add_ball(&m, B_LFORE + s, x * 1.47f, 0.875f, 0.05f, 0.17f, 0.17f, 0.14f, UV_BOOTS, 12);
             add_glove(&m, B_LFORE + s, x, UV_GLOVES);
         } else {
             limb(&m, B_LUPPER + s, B_LFORE + s, sh, el, 0.19f, 0.15f, UV_JERSEY);
@@ -523,22 +529,22 @@ Model *make_body(int first_person)
         // Legs: hip to knee to ankle, boot at the foot.
         const float hp[3] = {x * 0.269f, -0.75f, 0.01f}, kn[3] = {x * 0.269f, -2.208f, 0.01f};
         const float an[3] = {x * 0.269f, -3.75f, 0.01f};
-        limb(&m, B_LTHIGH + s, B_LSHIN + s, hp, kn, 0.27f, 0.19f, UV_PANTS);
+        limb(&m, B_LTHIGH + s, B_LSHIN + s, hp, kn, 0.27f, 0.19f, UV_PANTS, leg);
         const float top[3] = {x * 0.269f, -2.5f, 0.01f};
-        limb(&m, B_LSHIN + s, -1, kn, top, 0.19f, 0.19f, UV_PANTS);
-        limb(&m, B_LSHIN + s, -1, top, an, 0.21f, 0.17f, UV_BOOTS);
-        add_ball(&m, B_LSHIN + s, x * 0.269f, -3.82f, -0.12f, 0.16f, 0.12f, 0.3f, UV_BOOTS);
+        limb(&m, B_LSHIN + s, -1, kn, top, 0.19f, 0.19f, UV_PANTS, leg);
+        limb(&m, B_LSHIN + s, -1, top, an, 0.21f, 0.17f, UV_BOOTS, leg);
+        add_ball(&m, B_LSHIN + s, x * 0.269f, -3.82f, -0.12f, 0.16f, 0.12f, 0.3f, UV_BOOTS, leg);
     }
     if (!first_person) {
         // Torso from the pelvis to the shoulders, a neck for the head.
-        add_ball(&m, B_PELVIS, 0, -0.55f, 0.03f, 0.42f, 0.38f, 0.3f, UV_PANTS);
+        add_ball(&m, B_PELVIS, 0, -0.55f, 0.03f, 0.42f, 0.38f, 0.3f, UV_PANTS, 10);
         m.bone[0] = B_PELVIS;
         region(&m, UV_JERSEY);
         const float a[3] = {0, -0.6f, 0.03f}, b[3] = {0, 0.8f, 0.03f};
-        mesh_tube(&m, a, b, 0.4f, 0.5f, 14);
-        add_ball(&m, B_PELVIS, 0, 0.8f, 0.03f, 0.62f, 0.2f, 0.32f, UV_JERSEY);
+        mesh_tube(&m, a, b, 0.4f, 0.5f, 10);
+        add_ball(&m, B_PELVIS, 0, 0.8f, 0.03f, 0.62f, 0.2f, 0.32f, UV_JERSEY, 10);
         const float n0[3] = {0, 0.8f, 0.03f}, n1[3] = {0, 1.05f, 0.0f};
-        mesh_tube(&m, n0, n1, 0.15f, 0.13f, 10);
+        mesh_tube(&m, n0, n1, 0.15f, 0.13f, LIMB_SIDES);
     }
     return mesh_model(first_person ? "rider_body_fp" : "rider_body", parts, 9);
 }
@@ -566,8 +572,11 @@ Model *make_head()
     std::vector<MeshPart> parts(3);
     mesh_part_init(&parts[0], 1, 1, 1, 60);
     parts[0].uv_box[2] = 1, parts[0].uv_box[3] = 0.75f;
+    // The shell and the goggle strap round it share their sides, so the
+    // strap's facets lie just outside the shell's all the way round.
+    constexpr int SHELL_SIDES = 14;
     const float shell[3] = {0, 0.45f, 0.05f}, r[3] = {0.4f, 0.44f, 0.48f};
-    mesh_ellipsoid(&parts[0], shell, r, 20);
+    mesh_ellipsoid(&parts[0], shell, r, SHELL_SIDES);
     // Peak over the eyes and the chin guard, each set into the shell by a
     // few hundredths of a foot so no gap shows between them.
     const float peak[3] = {0, 0.7f, -0.28f}, ph[3] = {0.24f, 0.02f, 0.22f};
@@ -578,7 +587,7 @@ Model *make_head()
     mesh_part_init(&parts[1], 0.1f, 0.1f, 0.1f, 10);
     parts[1].uv_box[1] = 0.75f, parts[1].uv_box[2] = 0.5f, parts[1].uv_box[3] = 1;
     const float strap[3] = {0, 0.5f, 0.05f}, sr[3] = {0.42f, 0.07f, 0.5f};
-    mesh_ellipsoid(&parts[1], strap, sr, 20);
+    mesh_ellipsoid(&parts[1], strap, sr, SHELL_SIDES);
     mesh_part_init(&parts[2], 0.9f, 0.6f, 0.2f, MODEL_SHININESS_REFLECTIVE);
     parts[2].uv_box[0] = 0.5f, parts[2].uv_box[1] = 0.75f, parts[2].uv_box[2] = 1, parts[2].uv_box[3] = 1;
     const float lens[3] = {0, 0.5f, -0.43f}, lh[3] = {0.25f, 0.09f, 0.04f};

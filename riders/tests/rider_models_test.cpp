@@ -1,6 +1,7 @@
 // The rider's models as the build packed them: the helmet's peak and chin
-// guard sit on its shell, and the first-person figure has gloved fists at
-// the ends of its arms and no torso to fill the view.
+// guard sit on its shell, the figure's rest pose carries each part on its
+// bone with the joints blended, and the first-person figure has gloved
+// fists at the ends of its arms and no torso to fill the view.
 #include "riders/riders.h"
 
 #include "gfx/gfx.h"
@@ -57,6 +58,59 @@ TEST(RiderModels, HelmetPeakAndChinSitOnTheShell)
         EXPECT_GT(q.outside, 1.2f) << "and it stands out of it";
     }
     model_free(head);
+}
+
+// The bones: 0/1 forearms, 2/3 upper arms, 4/5 shins, 6/7 thighs (left,
+// right), 8 the pelvis; the rest pose a T-pose, the figure's left at -x.
+TEST(RiderModels, FigureRestPoseCarriesEachPartOnItsBone)
+{
+    ASSERT_TRUE(rvtest_install_built_archive());
+    Model *body = model_read("@rider_body.qm");
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(body->bone_count, 9);
+    ASSERT_NE(body->bone_weights, nullptr);
+    struct Region {
+        const char *name;
+        float x0, x1, y0, y1;  // |x| and y of the rest pose
+        int bone;              // the left side's; the right's is one more (the pelvis has one)
+        int count = 0;
+    } regions[] = {
+        {"wrist and glove", 2.4f, 9, -9, 9, 0}, {"upper arm", 0.7f, 1.2f, 0.5f, 1.2f, 2},
+        {"boot", 0, 1, -9, -3.6f, 4},           {"thigh", 0, 1, -1.9f, -1.0f, 6},
+        {"torso", 0, 0.2f, -0.4f, 1.0f, 8},
+    };
+    int elbow = 0, knee = 0;
+    for (int32_t i = 0; i < body->vertex_count; i++) {
+        const float *p = body->positions + 3 * (body->vertex_count + i);
+        const int32_t *b = body->bone_indices + 4 * i;
+        const float *w = body->bone_weights + 4 * i;
+        float sum = 0;
+        for (int k = 0; k < 4; k++) {
+            ASSERT_GE(b[k], 0);
+            ASSERT_LT(b[k], 9);
+            sum += w[k];
+        }
+        ASSERT_NEAR(sum, 1, 1e-4f) << i;
+        const float ax = std::fabs(p[0]);
+        const int side = p[0] > 0;
+        for (Region &r : regions)
+            if (ax >= r.x0 && ax < r.x1 && p[1] >= r.y0 && p[1] < r.y1) {
+                SCOPED_TRACE(r.name);
+                EXPECT_EQ(b[0], r.bone == 8 ? 8 : r.bone + side) << i;
+                EXPECT_FLOAT_EQ(w[0], 1.0f) << i;
+                r.count++;
+            }
+        // Near the elbow and the knee the weight passes to the next bone.
+        const int blended = w[0] > 0.01f && w[0] < 0.99f;
+        auto pair = [&](int u, int v) { return (b[0] == u && b[1] == v) || (b[0] == v && b[1] == u); };
+        elbow += blended && pair(2 + side, side) && ax > 1.2f && ax < 1.5f;
+        knee += blended && pair(6 + side, 4 + side) && p[1] < -1.9f && p[1] > -2.3f;
+    }
+    for (const Region &r : regions)
+        EXPECT_GT(r.count, 8) << r.name;
+    EXPECT_GE(elbow, 16);
+    EXPECT_GE(knee, 16);
+    model_free(body);
 }
 
 TEST(RiderModels, FirstPersonFigureHasGlovedFistsAndNoTorso)
