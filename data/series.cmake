@@ -2,7 +2,8 @@
 # data), written by rvseries over the raceable tracks listed here: one
 # FOLDER=NAME entry a track. Included by data/CMakeLists.txt.
 set(RV_SERIES_TRACKS
-  "cedarcreek=Cedar Creek")
+  "cedarcreek=Cedar Creek"
+  "sandhollow=Sand Hollow")
 set(RV_SERIES_DIR ${CMAKE_CURRENT_BINARY_DIR}/series)
 set(RV_SERIES_STAMP ${CMAKE_CURRENT_BINARY_DIR}/series.stamp)
 add_custom_command(
