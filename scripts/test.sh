@@ -16,6 +16,7 @@ configure build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 configure build/asan -DCMAKE_BUILD_TYPE=Debug -DRV_SANITIZE=ON
 configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRV_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 for b in release asan fuzz; do
+  echo "== build $b (${SECONDS}s in)"
   cmake --build build/$b -j "$JOBS"
 done
 
@@ -55,18 +56,33 @@ run_ctest() {
 }
 # Each test program run whole as well, every test in one process: the game
 # starts races and loads tracks many times in one run, so a second start
-# must work as the first did.
+# must work as the first did. The programs run side by side (at most JOBS
+# at once); each writes its own log and leaves its exit code beside it.
 run_whole() {
-  local failed=0
+  local failed=0 t running=0
   for t in "$1"/tests/*_tests; do
-    if ! "$t" --gtest_brief=1 > "$t.whole.log" 2>&1; then
+    if [ "$running" -ge "$JOBS" ]; then wait -n || true; running=$((running - 1)); fi
+    rm -f "$t.whole.rc"
+    ( "$t" --gtest_brief=1 > "$t.whole.log" 2>&1; echo $? > "$t.whole.rc" ) &
+    running=$((running + 1))
+  done
+  wait
+  for t in "$1"/tests/*_tests; do
+    if [ "$(cat "$t.whole.rc" 2> /dev/null)" != 0 ]; then
       echo "---- $t failed when run whole:"; tail -n 60 "$t.whole.log"; failed=1
     fi
   done
   [ "$failed" -eq 0 ]
 }
+phase() { echo "== $1 ($(date +%T), ${SECONDS}s in)"; }
+phase "release tests"
 run_ctest build/release
+phase "release programs whole"
 run_whole build/release
+phase "sanitizer tests"
 run_ctest build/asan
+phase "sanitizer programs whole"
 run_whole build/asan
+phase "fuzz targets"
 scripts/fuzz.sh build/fuzz/fuzzers "$FUZZ_SECONDS"
+phase "done"

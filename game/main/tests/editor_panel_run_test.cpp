@@ -18,15 +18,8 @@ TEST(EditorRun, PanelButtonsGradientPaintAndSave)
     ASSERT_TRUE(input.open()) << "the X test extension";
     const std::string rv_home = built_data(), xdg = rvtest_dir() + "editor_panel_xdg";
     const std::string track = xdg + "/Rutvane/cedarcreek/";
-    ASSERT_TRUE(rvtest_write_file(xdg + "/Rutvane/config", std::string("video_mode=Windowed\nxres=640\nyres=480\n")));
-    input.move(640, 512);
-    Child c = spawn_with_pipe({program(), "--editor", "--track", "cedarcreek", "--nosound"}, xdg, rv_home);
-    ASSERT_TRUE(input.wait_bright(320 + 100, 272 + 60, 150, 90)) << "the main menu never showed";
-    input.press(KEY_ESCAPE);
-    input.press(KEY_TAB);  // the editor
-    input.press('s');      // the track as loaded
-    for (int i = 0; i < 100 && !fixture_exists(track + "edinfo"); i++)
-        usleep(100 * 1000);
+    Child c;
+    ASSERT_TRUE(editor_open(input, &c, xdg, rv_home)) << "the editor never saved the track as loaded";
     const std::vector<uint8_t> png0 = rvtest_read_file(track + "terrain.png");
     ASSERT_FALSE(png0.empty());
     EXPECT_EQ(fixture_text_of(track + "edinfo"), "");

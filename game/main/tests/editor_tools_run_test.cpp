@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int WINDOW_X = 320, WINDOW_Y = 272;  // a 640x480 window centred on the 1280x1024 screen
+constexpr int WINDOW_X = EDITOR_WX, WINDOW_Y = EDITOR_WY;
 
 // The first checkpoint's (x, z) in a saved "timing_gates"; 0 when there is none.
 int first_gate(const std::string &text, float *x, float *z)
@@ -24,12 +24,6 @@ int first_gate(const std::string &text, float *x, float *z)
     float radius = 0, y = 0;
     return at != std::string::npos &&
            sscanf(text.c_str() + at + 13, "%f [%f %f %f]", &radius, x, &y, z) == 4;
-}
-
-void wait_for(const std::string &path)
-{
-    for (int i = 0; i < 150 && !fixture_exists(path); i++)
-        usleep(100 * 1000);
 }
 
 void stop(Child c)
@@ -78,16 +72,9 @@ TEST(EditorToolsRun, DragAGateSaveExportAndLoadItAgain)
     ASSERT_TRUE(input.open()) << "the X test extension";
     const std::string rv_home = built_data(), xdg = rvtest_dir() + "editor_tools_xdg";
     const std::string track = xdg + "/Rutvane/cedarcreek/";
-    ASSERT_TRUE(rvtest_write_file(xdg + "/Rutvane/config", std::string("video_mode=Windowed\nxres=640\nyres=480\n")));
-    input.move(640, 512);
-    Child c = spawn_with_pipe({program(), "--editor", "--track", "cedarcreek", "--nosound"}, xdg, rv_home);
-    ASSERT_TRUE(input.wait_bright(320 + 100, 272 + 60, 150, 90)) << "the main menu never showed";
-    input.press(KEY_ESCAPE);
-    input.press(KEY_TAB);
-    input.press('-');  // Zoom 0: the window height shows the whole side
-    input.press('-');
-    input.press('s');
-    wait_for(track + "edinfo");
+    Child c;
+    // Zoom 0: the window height shows the whole side.
+    ASSERT_TRUE(editor_open(input, &c, xdg, rv_home, 2)) << "the editor never saved the track as loaded";
     usleep(300 * 1000);
     int level = 0;
     float spacing = 0;
@@ -111,8 +98,8 @@ TEST(EditorToolsRun, DragAGateSaveExportAndLoadItAgain)
     unlink((track + "edinfo").c_str());
     input.press('s');
     input.press('p');
-    wait_for(track + "track.pov");
-    wait_for(track + "edinfo");
+    wait_for_file(track + "track.pov");
+    wait_for_file(track + "edinfo");
     usleep(500 * 1000);
     const std::string gates1 = fixture_text_of(track + "timing_gates");
     float mx = 0, mz = 0;
@@ -127,12 +114,8 @@ TEST(EditorToolsRun, DragAGateSaveExportAndLoadItAgain)
 
     // The next run finds the saved track in the per-user folder first.
     unlink((track + "edinfo").c_str());
-    Child again = spawn_with_pipe({program(), "--editor", "--track", "cedarcreek", "--nosound"}, xdg, rv_home);
-    ASSERT_TRUE(input.wait_bright(320 + 100, 272 + 60, 150, 90)) << "the main menu never showed";
-    input.press(KEY_ESCAPE);
-    input.press(KEY_TAB);
-    input.press('s');
-    wait_for(track + "edinfo");
+    Child again;
+    ASSERT_TRUE(editor_open(input, &again, xdg, rv_home)) << "the editor never saved the track as loaded";
     usleep(300 * 1000);
     EXPECT_EQ(fixture_text_of(track + "timing_gates"), gates1);
     stop(again);
@@ -145,16 +128,9 @@ TEST(EditorToolsRun, PanelToolsPlaceAStatueABillboardAndTilesThatLoadAgain)
     ASSERT_TRUE(input.open()) << "the X test extension";
     const std::string rv_home = built_data(), xdg = rvtest_dir() + "editor_panel_tools_xdg";
     const std::string track = xdg + "/Rutvane/cedarcreek/";
-    ASSERT_TRUE(rvtest_write_file(xdg + "/Rutvane/config", std::string("video_mode=Windowed\nxres=640\nyres=480\n")));
-    input.move(640, 512);
-    Child c = spawn_with_pipe({program(), "--editor", "--track", "cedarcreek", "--nosound"}, xdg, rv_home);
-    ASSERT_TRUE(input.wait_bright(320 + 100, 272 + 60, 150, 90)) << "the main menu never showed";
-    input.press(KEY_ESCAPE);
-    input.press(KEY_TAB);
-    input.press('-');  // Zoom 0: the window height shows the whole side
-    input.press('-');
-    input.press('s');  // the track as loaded, into the per-user folder
-    wait_for(track + "edinfo");
+    Child c;
+    // Zoom 0: the window height shows the whole side.
+    ASSERT_TRUE(editor_open(input, &c, xdg, rv_home, 2)) << "the editor never saved the track as loaded";
     const std::string statues0 = wait_changed(track + "statues", "");
     const std::string billboards0 = wait_changed(track + "billboards", "");
     const std::string tiles0 = wait_changed(track + "tilemap", "");
@@ -220,11 +196,11 @@ TEST(EditorToolsRun, PanelToolsPlaceAStatueABillboardAndTilesThatLoadAgain)
     unlink((track + "track.pov").c_str());
     input.press('s');
     input.press('p');
-    wait_for(track + "edinfo");
+    wait_for_file(track + "edinfo");
     const std::string statues1 = wait_changed(track + "statues", statues0);
     const std::string billboards1 = wait_changed(track + "billboards", billboards0);
     const std::string tiles1 = wait_changed(track + "tilemap", tiles0);
-    wait_for(track + "track.pov");
+    wait_for_file(track + "track.pov");
     const std::vector<std::array<float, 2>> s1 = object_places(statues1), b1 = object_places(billboards1);
     ASSERT_EQ(s1.size(), s0.size() + 1) << statues1;
     EXPECT_NEAR(s1.back()[0], map_of(sx, sy)[0], 2 * k);
@@ -244,12 +220,8 @@ TEST(EditorToolsRun, PanelToolsPlaceAStatueABillboardAndTilesThatLoadAgain)
 
     // The next run loads the new objects and tiles: saved again as loaded, the files are the same.
     unlink((track + "edinfo").c_str());
-    Child again = spawn_with_pipe({program(), "--editor", "--track", "cedarcreek", "--nosound"}, xdg, rv_home);
-    ASSERT_TRUE(input.wait_bright(320 + 100, 272 + 60, 150, 90)) << "the main menu never showed";
-    input.press(KEY_ESCAPE);
-    input.press(KEY_TAB);
-    input.press('s');
-    wait_for(track + "edinfo");  // renamed last of the save's files
+    Child again;  // "edinfo" is renamed last of the save's files
+    ASSERT_TRUE(editor_open(input, &again, xdg, rv_home)) << "the editor never saved the track as loaded";
     EXPECT_EQ(fixture_text_of(track + "statues"), statues1);
     EXPECT_EQ(fixture_text_of(track + "billboards"), billboards1);
     EXPECT_EQ(fixture_text_of(track + "tilemap"), tiles1);

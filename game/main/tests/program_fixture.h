@@ -139,3 +139,38 @@ inline int editor_click_row(FakeInput &input, int k)
     input.click(1);
     return 1;
 }
+
+// Waits up to 15 s for a file to appear; 1 when it did.
+inline int wait_for_file(const std::string &path)
+{
+    for (int i = 0; i < 150; i++) {
+        if (fixture_exists(path))
+            return 1;
+        usleep(100 * 1000);
+    }
+    return fixture_exists(path);
+}
+
+// The editor as a track maker opens it: "--editor --track cedarcreek" in a
+// 640 x 480 window in the middle of the screen, the main menu closed, Tab
+// into the editor, '-' zoom_outs times, and "s" saving the track as loaded
+// into the per-user folder (xdg + "/Rutvane/cedarcreek/"). 1 when the menu
+// showed and the save's last file, "edinfo", came; the program runs on in
+// *c either way.
+inline int editor_open(FakeInput &input, Child *c, const std::string &xdg, const std::string &rv_home,
+                       int zoom_outs = 0)
+{
+    if (!rvtest_write_file(xdg + "/Rutvane/config", std::string("video_mode=Windowed\nxres=640\nyres=480\n")))
+        return 0;
+    input.move(640, 512);  // the middle of the screen, where the window opens
+    *c = spawn_with_pipe({program(), "--editor", "--track", "cedarcreek", "--nosound"}, xdg, rv_home);
+    // The track loaded and the main menu drawn: its first row, highlighted.
+    if (!input.wait_bright(EDITOR_WX + 100, EDITOR_WY + 60, 150, 90))
+        return 0;
+    input.press(KEY_ESCAPE);  // the menu closes over the first-person view
+    input.press(KEY_TAB);     // the editor
+    for (int i = 0; i < zoom_outs; i++)
+        input.press('-');
+    input.press('s');
+    return wait_for_file(xdg + "/Rutvane/cedarcreek/edinfo");
+}
