@@ -57,19 +57,31 @@ run_ctest() {
 # Each test program run whole as well, every test in one process: the game
 # starts races and loads tracks many times in one run, so a second start
 # must work as the first did. The programs run side by side (at most JOBS
-# at once); each writes its own log and leaves its exit code beside it.
+# at once), each with its own log and exit code. rutvane_tests runs the
+# built program in processes of its own, so running it whole proves
+# nothing more: it runs in four shards.
 run_whole() {
-  local failed=0 t running=0
+  local t running=0 shards shard log
+  local -a logs=()
   for t in "$1"/tests/*_tests; do
-    if [ "$running" -ge "$JOBS" ]; then wait -n || true; running=$((running - 1)); fi
-    rm -f "$t.whole.rc"
-    ( "$t" --gtest_brief=1 > "$t.whole.log" 2>&1; echo $? > "$t.whole.rc" ) &
-    running=$((running + 1))
+    shards=1
+    [ "$(basename "$t")" = rutvane_tests ] && shards=4
+    for shard in $(seq 0 $((shards - 1))); do
+      log=$t.whole.log
+      [ "$shards" -gt 1 ] && log=$t.whole$shard.log
+      logs+=("$log")
+      if [ "$running" -ge "$JOBS" ]; then wait -n || true; running=$((running - 1)); fi
+      rm -f "$log.rc"
+      ( GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard "$t" --gtest_brief=1 > "$log" 2>&1
+        echo $? > "$log.rc" ) &
+      running=$((running + 1))
+    done
   done
   wait
-  for t in "$1"/tests/*_tests; do
-    if [ "$(cat "$t.whole.rc" 2> /dev/null)" != 0 ]; then
-      echo "---- $t failed when run whole:"; tail -n 60 "$t.whole.log"; failed=1
+  local failed=0
+  for log in "${logs[@]}"; do
+    if [ "$(cat "$log.rc" 2> /dev/null)" != 0 ]; then
+      echo "---- ${log%.whole*} failed when run whole ($log):"; tail -n 60 "$log"; failed=1
     fi
   done
   [ "$failed" -eq 0 ]
