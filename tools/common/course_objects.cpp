@@ -87,8 +87,8 @@ int write_picture(const char *folder, const char *name, const Picture &p)
 // four sides and read the right way round from outside on the front and back.
 void add_turned_box(BoxPart *part, const float centre[3], const float size[3], float c, float s)
 {
-    // Per face: the normal axis and sign, the axis across the picture (with
-    // its sign) and the axis down it, so that across x up points outward.
+    // Per face: the normal axis and sign, the axis across the picture with
+    // its sign and the axis up it, so that across x up points outward.
     static const struct { int n, u, v; float sign, u_sign; } k_sides[6] = {
         {2, 0, 1, 1, 1}, {2, 0, 1, -1, -1}, {0, 2, 1, 1, -1}, {0, 2, 1, -1, 1}, {1, 0, 2, 1, -1}, {1, 0, 2, -1, 1},
     };
