@@ -7,6 +7,7 @@
 #include "net/net.h"
 #include "game/client.h"
 #include "game/settings.h"
+#include "gfx/gfx.h"
 
 #include <cmath>
 #include <vector>
@@ -164,14 +165,78 @@ TEST_F(CedarRace, StartingGate)
     EXPECT_NEAR(up[7], -std::sin(3 * 3.14159265f / 16), 1e-6f);
 }
 
+// On both starter tracks every slot's gate piece, drawn and collidable,
+// stands as an upright panel in front of the bike before the drop, and
+// lies wholly under the ground once dropped, where the wheels pass over it.
+TEST_F(CedarRace, GatePiecesStandThenSinkIntoTheGround)
+{
+    for (const char *track : {"cedarcreek", "sandhollow"}) {
+        SCOPED_TRACE(track);
+        race_free_riders();
+        race_free_track();
+        g_track_choice_index = track_list_find(track);
+        ASSERT_GE(g_track_choice_index, 0);
+        race(0, 0, nullptr);
+        ASSERT_EQ(g_start_slot_count, 40);
+        for (int32_t j = 0; j < g_start_slot_count; j++) {
+            SCOPED_TRACE(j);
+            const Statue *s = static_cast<const Statue *>(grow_array_at(&g_statues, g_start_statues[j]));
+            ASSERT_NE(s, nullptr);
+            ASSERT_NE(s->model, nullptr);
+            ASSERT_NE(s->shape, nullptr);
+            float rest[9];
+            trackobj_orient(rest, s->x, s->z, s->angle);
+            // Height above the ground of a piece point p, and its distance
+            // across the slot from the line the wheels run on (the slot's).
+            const float origin[3] = {s->x, s->y, s->z};
+            auto place = [&](const float m[9], const float p[3], float *above, float *across) {
+                float w[3];
+                for (int r = 0; r < 3; r++)
+                    w[r] = origin[r] + m[3 * r] * p[0] + m[3 * r + 1] * p[1] + m[3 * r + 2] * p[2];
+                *above = w[1] - terrain_height_at(g_terrain, w[0], w[2]);
+                *across = (w[0] - s->x) * std::cos(s->angle) - (w[2] - s->z) * std::sin(s->angle);
+            };
+            float up[9], down[9];
+            race_gate_orientation(up, rest, 1);
+            race_gate_orientation(down, rest, 0);
+            float model_top = -1e9f, model_foot = 1e9f, model_down = -1e9f, shape_top = -1e9f, shape_down = -1e9f;
+            for (const Model *part = s->model; part; part = part->next)
+                for (int32_t v = 0; v < part->vertex_count; v++) {
+                    float above, across;
+                    place(up, part->positions + 3 * v, &above, &across);
+                    model_foot = std::min(model_foot, above);
+                    if (std::fabs(across) < 1.75f)  // a straight edge over level ground, corner to corner
+                        model_top = std::max(model_top, above);
+                    place(down, part->positions + 3 * v, &above, &across);
+                    model_down = std::max(model_down, above);
+                }
+            for (int32_t k = 0; k < s->shape->count; k++) {
+                const ShapePoint &q = s->shape->points[k];
+                const float p[3] = {q.x, q.y, q.z};
+                float above, across;
+                place(up, p, &above, &across);
+                if (std::fabs(across) < 0.5f)
+                    shape_top = std::max(shape_top, above + q.radius);
+                place(down, p, &above, &across);
+                shape_down = std::max(shape_down, above + q.radius);
+            }
+            EXPECT_GE(model_top, 1.5f) << "raised: the panel's top over the wheels' line";
+            EXPECT_LE(model_foot, 0.0f) << "raised: standing on the ground, not floating";
+            EXPECT_GE(shape_top, 1.4f) << "raised: holding the front wheel";
+            EXPECT_LE(model_down, 0.02f) << "dropped: under the ground";
+            EXPECT_LE(shape_down, 0.0f) << "dropped: nothing to hit";
+        }
+    }
+}
+
 // The same event with the same start, twice: identical rider states at
 // every tick, through the start and the first corners.
 TEST_F(CedarRace, SameEventSameStates)
 {
     const int32_t ticks = 128 * 40;
     std::vector<uint64_t> a, b;
-    race(4321, ticks, &a);
-    race(4321, ticks, &b);
+    race(5000, ticks, &a);
+    race(5000, ticks, &b);
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); i++)
         ASSERT_EQ(a[i], b[i]) << "tick " << i;

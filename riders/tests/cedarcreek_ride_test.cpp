@@ -1,5 +1,5 @@
 // One ride on the starter track as the build packs it: a bike leaves start
-// slot 0 at full throttle over the lowered gate piece, with the ground
+// slot 0 at full throttle past the lowered gate piece, with the ground
 // eroding and roost thrown; it stays finite, throws dirt and ruts the
 // ground behind it; then, moved gate by gate round the track's lap lists,
 // it completes its laps and finishes.
@@ -25,6 +25,7 @@ class CedarcreekTest : public PhysicsTest {
         ASSERT_EQ(track_load(), 1);
         particles_reset();
         g_tick = 0;
+        mt_seed(1);  // as a race reset seeds it: unseeded, every roost particle leaves from the contact itself
         g_physics_guard_hits = 0;
     }
     void TearDown() override

@@ -139,7 +139,7 @@ TEST_F(CourseTest, PackedFilesArePinned)
         {"@cedarcreek/tileinfo", "83e84e67077dc29f003746a7a0020fd2cd04c5a0"},
         {"@cedarcreek/shadingx2.ppm", "64bfe8de1699693f39fd1fa6087cd27f21de2fe3"},
         {"@cedarcreek/shadows.pgm", "42929dbecc36796324ae003cbfa0b67bb322c381"},
-        {"@cedarcreek/timing_gates", "f892844285436f0d33aadc8392123b4ee5065c48"},
+        {"@cedarcreek/timing_gates", "7c300a3535febd44748bfc78c14fbbdea9842f0f"},
         {"@cedarcreek/cameras", "8f6a46778cd76844df62666a4068597e6a2af599"},
         {"@cedarcreek/lighting", "91ec5f3717da7001901bd3c7e4b0a5942e9b4845"},
         {"@cedarcreek/flaggers", "a330aca74a9ee5bd1ebd5733a7290fca407a605e"},
@@ -149,9 +149,9 @@ TEST_F(CourseTest, PackedFilesArePinned)
         {"@cedarcreek/map.png", "c1d48b12eb868e0e64a9e77bb6a686d2912dec26"},
         {"@cedarcreek/haybale.qm", "ce38c8ae1e1199f4027a31451be000b3a3181f73"},
         {"@cedarcreek/haybale.shp", "08be7c7f1c4b097807f86fbc4ff66920801e8297"},
-        {"@startgate.qm", "e79d771b0a1297d8d6b4e1e7e232554054d2907c"},
-        {"@startgate.ppm", "ed95acd14fc5b6f1c97a37fb5370878d00970852"},
-        {"@startgate.shp", "e6dff35f5e934fd519992add9d3c7e523b585c6c"},
+        {"@startgate.qm", "298ff6adf1f9fb222b7e0a446c027321d87952b2"},
+        {"@startgate.ppm", "0c9213ccd9f0b4ed2e12c4cee6b1d21244a0dbfe"},
+        {"@startgate.shp", "bfebabcf10d1dbd847e49b3955fc32f8057be735"},
         {"@sky-n.ppm", "26b2563bfc3d4bebba22df296616880a746dee77"},
         {"@sky-env.ppm", "a0ef44e15efe435f433a568339efdef7fa741372"},
         {"@roost.png", "be029c881bbf3429f162e7e2f02bcd759adeb131"},
@@ -265,7 +265,7 @@ TEST_P(TrackFilesTest, GatesFollowTheLoopAndSlotsStandBehindTheFirst)
     const Gate &first = gates[0];
     for (size_t i = 0; i < slots.size(); i++) {
         const Slot &s = slots[i];
-        EXPECT_EQ(s.y, 0.0f);
+        EXPECT_NEAR(s.y, 1.7f, 1e-4f);  // the gate piece's hinge line above the ground
         const float fx = -std::sin(s.angle), fz = -std::cos(s.angle);  // the bike's forward
         EXPECT_GT(fx * first.dx + fz * first.dz, 0.99f) << i;
         const float ahead = (first.x - s.x) * first.dx + (first.z - s.z) * first.dz;
@@ -371,8 +371,8 @@ TEST_F(CourseTest, TrackDigestIsPinned)
         for (const char *f : {"terrain.hf", "terrain.png", "texturelist", "tilemap", "tileinfo", "timing_gates", "statues"})
             bytes += member_text((std::string("@") + track + "/" + f).c_str());
         bytes += member_text("@startgate.shp") + member_text((std::string("@") + track + "/haybale.shp").c_str());
-        EXPECT_EQ(digest_hex(bytes), std::string(track) == "cedarcreek" ? "41b0d2a0fce2652e0dcf4af31ab65a87047b7c29"
-                                                                         : "267a719b69c52f14d4f38b35c5ec34351c819a3d")
+        EXPECT_EQ(digest_hex(bytes), std::string(track) == "cedarcreek" ? "7b6bdeff1005294cdc2c462983397fb6ced5ab09"
+                                                                         : "892321e945b5cc99a54fa07c65be3ac1bad86c53")
             << track;
     }
 }
@@ -445,10 +445,8 @@ TEST_P(TrackFilesTest, ObjectsStandClearOfTheTrack)
             lo[c] = std::min(lo[c], piece->positions[3 * v + c]), hi[c] = std::max(hi[c], piece->positions[3 * v + c]);
     model_free(piece);
     EXPECT_NEAR(hi[0] - lo[0], 3.4f, 0.01f);  // narrower than the 3.5 ft between slots
-    EXPECT_GE(lo[1], 0.0f);
-    EXPECT_LT(hi[1], 0.25f);  // lying flat when dropped
-    EXPECT_GT(lo[2], -0.1f);  // from the hinge toward the rider
-    EXPECT_NEAR(hi[2], 2.6f, 0.01f);
+    EXPECT_LT(hi[1], 0.0f);  // lowered, as stored: under its hinge line
+    EXPECT_GT(lo[2], 0.0f);  // from the hinge toward the rider
 }
 
 // From an eye at a rider's height every 20 ft around the lap, on the

@@ -27,6 +27,10 @@ constexpr float COURSE_SHOULDER = 12.0f;     // blend back into the hills, ft
 constexpr float COURSE_DIRT_HALF_WIDTH = 18.0f;  // tile map: track surface this close to the centre
 constexpr int COURSE_START_SLOTS = 40;
 constexpr float COURSE_SLOT_SPACING = 3.5f;  // ft between neighbouring slots
+// Each start slot's gate piece turns about a line this high above the ground
+// (the slot line's y), ahead of its panel, so that the panel swings forward
+// and down into the ground at the drop.
+constexpr float COURSE_GATE_HINGE_HEIGHT = 1.7f;  // ft
 
 // Ground types of the tile map, lowest priority first (a cell's corners show
 // a neighbour of higher priority).

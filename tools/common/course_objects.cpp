@@ -1,4 +1,4 @@
-// What stands on the current track: the start gate pieces (model, steel
+// What stands on the current track: the start gate pieces (model, painted
 // picture and shape, named from the data root as every start slot's
 // default), tape on stakes along both edges of the course and hay bales on
 // the outside of the turns, trees, bushes and a banner, the flag marshals with the
@@ -82,31 +82,77 @@ int write_picture(const char *folder, const char *name, const Picture &p)
     return course_write_png(path, p.pixels.data(), p.width, p.height, p.channels);
 }
 
-// The start gate piece: a steel grate hinged at its origin, lying in the
-// dropped pose from the hinge toward the rider (+z); raised it tilts up so
-// its far edge holds the front wheel.
+// A box for a part that is stored turned about the x axis (y' = c y - s z,
+// z' = s y + c z), its faces mapped upright: the picture's top up on the
+// four sides and read the right way round from outside on the front and back.
+void add_turned_box(BoxPart *part, const float centre[3], const float size[3], float c, float s)
+{
+    // Per face: the normal axis and sign, the axis across the picture with
+    // its sign and the axis up it, so that across x up points outward.
+    static const struct { int n, u, v; float sign, u_sign; } k_sides[6] = {
+        {2, 0, 1, 1, 1}, {2, 0, 1, -1, -1}, {0, 2, 1, 1, -1}, {0, 2, 1, -1, 1}, {1, 0, 2, 1, -1}, {1, 0, 2, -1, 1},
+    };
+    for (const auto &f : k_sides) {
+        float n[3] = {0, 0, 0};
+        n[f.n] = f.sign;
+        static const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (const auto &k : corners) {
+            float p[3];
+            p[f.n] = centre[f.n] + 0.5f * size[f.n] * f.sign;
+            p[f.u] = centre[f.u] + 0.5f * size[f.u] * k[0] * f.u_sign;
+            p[f.v] = centre[f.v] + 0.5f * size[f.v] * k[1];
+            const float py = c * p[1] - s * p[2], pz = s * p[1] + c * p[2];
+            const float ny = c * n[1] - s * n[2], nz = s * n[1] + c * n[2];
+            course_appendf(&part->vertices, "%g %g %g %g %g %g %g %g\n", double(p[0]), double(py), double(pz),
+                    double(n[0]), double(ny), double(nz), double(0.5f + 0.5f * k[0]), double(0.5f + 0.5f * k[1]));
+        }
+        const int32_t b = part->vertex_count;
+        course_appendf(&part->faces, "%d %d %d\n%d %d %d\n", b, b + 1, b + 2, b, b + 2, b + 3);
+        part->vertex_count += 4;
+        part->face_count += 2;
+    }
+}
+
+// The start gate piece turns about its origin's x axis, raised by
+// COURSE_GATE_HINGE_HEIGHT above the ground; the race raises it by this
+// angle before the drop and lowers it to the pose stored in the files.
+constexpr float GATE_TURN = 0.5890486f;                 // 3 pi / 16
+constexpr float GATE_PANEL_Z = 3.36f;                   // the panel's middle ahead of the hinge, toward the rider
+constexpr float GATE_PANEL_WIDTH = 3.4f;                // a hair under the slot spacing: one row of panels
+constexpr float GATE_PANEL_HEIGHT = 1.6f;               // above the ground when raised
+constexpr float GATE_PANEL_SUNK = 0.1f;                 // below the ground when raised
+constexpr float GATE_PANEL_THICK = 0.1f;
+
+// The start gate piece: an upright steel panel standing on the ground in
+// front of the slot's front wheel while raised. The hinge line is above the
+// panel and ahead of it, so every point of the panel moves forward, away
+// from the wheel, and down as the gate drops: lowered, all of it lies under
+// the ground. The files hold the lowered pose (the raised pose turned back
+// by GATE_TURN).
 int write_start_gate(const char *root)
 {
+    static_assert(GATE_PANEL_HEIGHT < COURSE_GATE_HINGE_HEIGHT, "the hinge line above the panel");
+    const float c = std::cos(GATE_TURN), s = std::sin(GATE_TURN);
     BoxPart part;
-    const float plate_c[3] = {0, 0.05f, 1.3f}, plate_s[3] = {3.2f, 0.1f, 2.6f};
-    const float bar_c[3] = {0, 0.12f, 2.5f}, bar_s[3] = {3.2f, 0.16f, 0.2f};
-    const float hinge_c[3] = {0, 0.08f, 0}, hinge_s[3] = {3.4f, 0.16f, 0.16f};
-    add_box(&part, plate_c, plate_s);
-    add_box(&part, bar_c, bar_s);
-    add_box(&part, hinge_c, hinge_s);
+    const float bottom = -COURSE_GATE_HINGE_HEIGHT - GATE_PANEL_SUNK, top = GATE_PANEL_HEIGHT - COURSE_GATE_HINGE_HEIGHT;
+    const float panel_c[3] = {0, 0.5f * (bottom + top), GATE_PANEL_Z};
+    const float panel_s[3] = {GATE_PANEL_WIDTH, top - bottom, GATE_PANEL_THICK};
+    add_turned_box(&part, panel_c, panel_s, c, s);
     if (!terrain_gen_write_text(root, "startgate.qm", qm_text(part, 48, 0.9f, 0.9f, 0.92f).c_str()))
         return 0;
-    Picture steel;
-    pic_steel(&steel);
-    if (!terrain_gen_write_pnm(root, "startgate.ppm", "P6", steel.width, steel.height, steel.pixels.data(),
-                               steel.pixels.size()))
+    Picture panel;
+    pic_gate_panel(&panel);
+    if (!terrain_gen_write_pnm(root, "startgate.ppm", "P6", panel.width, panel.height, panel.pixels.data(),
+                               panel.pixels.size()))
         return 0;
-    // Steel: stiff, a little slippery. A row along the far edge and one
-    // across the middle.
+    // Steel: stiff, a little slippery. Three rows across the panel, from
+    // under the axle of a front wheel standing against it to near its top.
     std::vector<ShapePoint> points;
-    for (float z : {2.45f, 1.3f})
-        for (int i = 0; i < 9; i++)
-            points.push_back({-1.5f + 0.375f * float(i), 0.1f, z, 0.15f, 0.5f, 20000, 1500});
+    for (float above : {0.45f, 0.95f, 1.4f})
+        for (int i = 0; i < 9; i++) {
+            const float y = above - COURSE_GATE_HINGE_HEIGHT, z = GATE_PANEL_Z;
+            points.push_back({-1.5f + 0.375f * float(i), c * y - s * z, s * y + c * z, 0.12f, 0.5f, 20000, 1500});
+        }
     return write_shape(root, "startgate.shp", points);
 }
 

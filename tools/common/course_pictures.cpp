@@ -1,6 +1,6 @@
 // Small pictures of "cedarcreek" painted in code: the trackside sprites
 // (trees, bushes, a banner), the flag marshals, the starter and the lap
-// board, the roost clod, the chalk line decal, the start gate's steel and
+// board, the roost clod, the chalk line decal, the start gate's panel and
 // the hay bale's straw. RGBA with soft alpha edges; fixed seeds.
 #include "tools/common/course_pictures.h"
 
@@ -189,16 +189,39 @@ void pic_chalk(Picture *p, uint32_t seed)
         }
 }
 
-void pic_steel(Picture *p)
+void pic_gate_panel(Picture *p)
 {
-    pic_init(p, 64, 64, 3);
-    for (int32_t y = 0; y < 64; y++)
-        for (int32_t x = 0; x < 64; x++) {
-            const float n = terrain_gen_noise(float(x), float(y), 4, COURSE_PICTURE_SEED);
-            float v = 0.55f + 0.1f * n;
-            if (x % 16 < 2 || y % 16 < 2)
-                v *= 0.6f;  // the grate's bars
-            pic_blend(p, x, y, v, v, v * 1.04f, 1);
+    // A painted sheet in a galvanised frame with bolts at its corners, two
+    // pressed ribs across it and mud thrown up along its foot (128 x 64).
+    pic_init(p, 128, 64, 3);
+    constexpr int32_t W = 128, H = 64, FRAME = 5;
+    for (int32_t y = 0; y < H; y++)
+        for (int32_t x = 0; x < W; x++) {
+            const float n = terrain_gen_noise(float(x), float(y), 4, COURSE_PICTURE_SEED + 11);
+            const bool frame = x < FRAME || y < FRAME || x >= W - FRAME || y >= H - FRAME;
+            if (frame) {
+                const float v = 0.62f + 0.08f * n;
+                pic_blend(p, x, y, v, v, v * 1.04f, 1);
+            } else {
+                const float v = 0.92f + 0.08f * n;
+                pic_blend(p, x, y, 0.95f * v, 0.74f * v, 0.1f * v, 1);
+            }
+            // The frame's inner edge in shadow.
+            if (x == FRAME || y == FRAME || x == W - FRAME - 1 || y == H - FRAME - 1)
+                pic_blend(p, x, y, 0.2f, 0.18f, 0.1f, 0.5f);
+        }
+    for (int32_t rib : {H / 3, 2 * H / 3}) {
+        pic_rect(p, float(FRAME), float(rib), float(W - FRAME), float(rib + 2), 0.45f, 0.34f, 0.05f, 0.8f);
+        pic_rect(p, float(FRAME), float(rib + 2), float(W - FRAME), float(rib + 3), 1, 0.95f, 0.6f, 0.5f);
+    }
+    for (float bx : {2.5f, float(W) - 2.5f})
+        for (float by : {2.5f, float(H) - 2.5f})
+            pic_ellipse(p, bx, by, 1.4f, 1.4f, 0.3f, 0.3f, 0.32f, 1);
+    for (int32_t y = H - 18; y < H; y++)
+        for (int32_t x = 0; x < W; x++) {
+            const float spot = terrain_gen_noise(float(x) * 0.5f, float(y) * 0.5f, 3, COURSE_PICTURE_SEED + 12);
+            const float a = (spot - 0.4f) * 2 * float(y - (H - 18)) / 18;
+            pic_blend(p, x, y, 0.36f, 0.26f, 0.16f, a);
         }
 }
 

@@ -26,7 +26,8 @@ void pic_person(Picture *p, float vest_r, float vest_g, float vest_b);
 void pic_held(Picture *p, int kind, float r, float g, float b, int up);
 void pic_roost(Picture *p, uint32_t seed);
 void pic_chalk(Picture *p, uint32_t seed);
-void pic_steel(Picture *p);
+// The start gate's painted steel panel (128 x 64 RGB).
+void pic_gate_panel(Picture *p);
 void pic_straw(Picture *p);
 // Course-marking tape, red and white bands (64 x 16 RGB).
 void pic_tape(Picture *p);

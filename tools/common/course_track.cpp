@@ -20,8 +20,8 @@ std::string timing_gates_text(const CourseLoop *loop)
     for (int32_t i = 0; i < COURSE_START_SLOTS; i++) {
         float x, z, a;
         course_slot(loop, i, &x, &z, &a);
-        // y is the gate piece's height above the ground.
-        course_appendf(&out, "[%f %f %f] %f\n", double(x), 0.0, double(z), double(a));
+        // y is the gate piece's height above the ground: its hinge line.
+        course_appendf(&out, "[%f %f %f] %f\n", double(x), double(COURSE_GATE_HINGE_HEIGHT), double(z), double(a));
     }
     out += "checkpoints:\n";
     float arcs[MAX_GATES];
