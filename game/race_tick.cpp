@@ -58,10 +58,9 @@ void false_start_rule(Rider *r)
     }
 }
 
+// After the robots' controller plans (the pass runs them).
 void before_dynamics(Rider *r, int32_t slot)
 {
-    if (g_rider_slot_kind[slot] == SLOT_ROBOT)
-        robot_autopilot_tick(r);
     if (g_net_online && g_rider_slot_kind[slot] == SLOT_REMOTE)
         rider_disable_bodies(r);
     if (g_net_online && g_rider_slot_kind[slot] == SLOT_LOCAL)

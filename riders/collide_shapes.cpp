@@ -100,20 +100,45 @@ thread_local DeferredContacts *t_deferred;
 
 void contact_defer_to(DeferredContacts *list) { t_deferred = list; }
 
+namespace {
+
+// The next free record of the calling thread's list; null when the list
+// cannot grow (the joint is lost, as a refused one would be).
+DeferredContact *defer_next(DeferredContacts *list)
+{
+    if (list->count == list->capacity) {
+        const int32_t grown = list->capacity ? 2 * list->capacity : 64;
+        void *items = realloc(list->items, size_t(grown) * sizeof(DeferredContact));
+        if (!items)
+            return nullptr;
+        list->items = static_cast<DeferredContact *>(items);
+        list->capacity = grown;
+    }
+    return &list->items[list->count++];
+}
+
+}  // namespace
+
 int contact_defer(const dContact *c, dBodyID a, dBodyID b, PhysFeedback *feedback)
 {
     DeferredContacts *list = t_deferred;
     if (!list)
         return 0;
-    if (list->count == list->capacity) {
-        const int32_t grown = list->capacity ? 2 * list->capacity : 64;
-        void *items = realloc(list->items, size_t(grown) * sizeof(DeferredContact));
-        if (!items)
-            return 1;  // no room: the contact is lost, as a refused one would be
-        list->items = static_cast<DeferredContact *>(items);
-        list->capacity = grown;
+    if (DeferredContact *d = defer_next(list))
+        *d = {*c, a, b, feedback, 0, {}, 0, 0};
+    return 1;
+}
+
+int contact_defer_motor(dBodyID body, const float axis[3], float vel, float fmax)
+{
+    DeferredContacts *list = t_deferred;
+    if (!list)
+        return 0;
+    if (DeferredContact *d = defer_next(list)) {
+        d->a = body, d->b = nullptr, d->feedback = nullptr, d->motor = 1;
+        d->axis[0] = axis[0], d->axis[1] = axis[1], d->axis[2] = axis[2];
+        d->vel = vel, d->fmax = fmax;
     }
-    list->items[list->count++] = {*c, a, b, feedback};
     return 1;
 }
 
@@ -121,6 +146,10 @@ void contact_defer_flush(DeferredContacts *list)
 {
     for (int32_t i = 0; i < list->count; i++) {
         const DeferredContact &d = list->items[i];
+        if (d.motor) {
+            temp_amotor_make(d.a, d.axis, d.vel, d.fmax);
+            continue;
+        }
         dJointID j = physics_contact_create(g_physics_world, g_contact_group, &d.contact);
         if (j && !physics_contact_attach(j, d.a, d.b))
             j = nullptr;

@@ -231,14 +231,21 @@ void rider_spring_contact(dBodyID a, dBodyID b, Vec3f pos, Vec3f n, float depth,
     contact_attach(&contact, at, normal, depth, a, b);
 }
 
-void rider_temp_amotor(dBodyID body, Vec3f axis, float vel, float fmax)
+void temp_amotor_make(dBodyID body, const float axis[3], float vel, float fmax)
 {
     dJointID j = dJointCreateAMotor(g_physics_world, g_contact_group);
     dJointAttach(j, body, nullptr);
     dJointSetAMotorNumAxes(j, 1);
-    physics_joint_set_amotor_axis(j, 0, 0, axis.x, axis.y, axis.z);
+    physics_joint_set_amotor_axis(j, 0, 0, axis[0], axis[1], axis[2]);
     physics_joint_set_param(j, dParamVel, vel);
     physics_joint_set_param(j, dParamFMax, fmax);
+}
+
+void rider_temp_amotor(dBodyID body, Vec3f axis, float vel, float fmax)
+{
+    const float a[3] = {axis.x, axis.y, axis.z};
+    if (!contact_defer_motor(body, a, vel, fmax))
+        temp_amotor_make(body, a, vel, fmax);
 }
 
 // ---------------------------------------------------------------- the tick

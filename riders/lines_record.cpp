@@ -269,6 +269,31 @@ void crossing(Rider *r, int32_t c, int32_t k)
     r->mishap = 0;
 }
 
+// The gate this tick's crossing credits (k its place from the gates
+// passed), or -1: read from the front wheel's position and the gates
+// already credited alone, so it can be asked before the rider's dynamics.
+int32_t due_crossing(const Rider *r, int32_t *k_out)
+{
+    const int32_t passed = r->checkpoints_passed;
+    bool missing = false;
+    for (int32_t k : {-3, -2, 0, 1, 2}) {
+        int32_t c = passed + k;
+        if (c < 0)
+            continue;
+        missing |= !recorded(r, c);
+        if (!at_or_past_gate(r, c)) {
+            if (ends_lap(c) && !recorded(r, c))
+                return -1;  // nothing beyond an unpassed lap line counts
+            continue;
+        }
+        if (k < 0 && !missing)
+            continue;  // a gate behind, already credited
+        *k_out = k;
+        return c;
+    }
+    return -1;
+}
+
 }  // namespace
 
 void lines_record_tick(Rider *r)
@@ -295,20 +320,14 @@ void lines_record_tick(Rider *r)
             clear_followed(r);
         }
     }
-    bool missing = false;
-    for (int32_t k : {-3, -2, 0, 1, 2}) {
-        int32_t c = passed + k;
-        if (c < 0)
-            continue;
-        missing |= !recorded(r, c);
-        if (!at_or_past_gate(r, c)) {
-            if (ends_lap(c) && !recorded(r, c))
-                return;  // nothing beyond an unpassed lap line counts
-            continue;
-        }
-        if (k < 0 && !missing)
-            continue;  // a gate behind, already credited
+    int32_t k = 0;
+    const int32_t c = due_crossing(r, &k);
+    if (c >= 0)
         crossing(r, c, k);
-        return;
-    }
+}
+
+int lines_record_crossing_due(const Rider *r)
+{
+    int32_t k = 0;
+    return g_timing_gate_count != 0 && !r->finished && due_crossing(r, &k) >= 0 ? 1 : 0;
 }

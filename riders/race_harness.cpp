@@ -60,6 +60,10 @@ bool may_touch(const Moving &a, const Moving &b)
 
 bool remote(int slot) { return g_rider_slot_kind[slot] == SLOT_REMOTE; }
 
+// The harness's robot time (the plans and the line recorder), when timed.
+int64_t g_harness_robot_ns;
+bool g_harness_timed;
+
 // The pass's riders fastest first, their poses (read once, after the
 // ground contacts) and the pairs that may touch as list indices (i < j).
 Moving g_moving[MAX_RIDERS];
@@ -107,6 +111,8 @@ int32_t sweep_pairs(int32_t n)
 // The ground contacts of the riders simulated here, one rider a call on
 // the workers: each rider's contacts wait in his slot's list.
 DeferredContacts g_ground_contacts[MAX_RIDERS];
+// The dynamics pass's short-lived joints, by slot, while it runs on the workers.
+DeferredContacts g_dynamics_joints[MAX_RIDERS];
 int32_t g_ground_slots[MAX_RIDERS];
 
 void ground_slot(void *, int32_t k)
@@ -139,6 +145,8 @@ bool ground_in_parallel()
 void race_harness_free_lists()
 {
     for (DeferredContacts &list : g_ground_contacts)
+        contact_defer_free(&list);
+    for (DeferredContacts &list : g_dynamics_joints)
         contact_defer_free(&list);
 }
 
@@ -204,37 +212,46 @@ void race_harness_world_step(RaceTickTimes *times)
     dJointGroupEmpty(g_contact_group);
 }
 
-void race_harness_dynamics_pass(RiderTickFn before, RiderTickFn after)
-{
-    for (int i = 0; i < MAX_RIDERS; i++) {
-        Rider *r = g_riders[i];
-        if (!r)
-            continue;
-        if (before)
-            before(r, i);
-        rider_dynamics_tick(r, !remote(i));
-        if (after)
-            after(r, i);
-    }
-}
-
 namespace {
 
-// The harness's riders: a robot's controller before its dynamics, the line
-// recorder (gate crossings and learning) after; their time is the robots'.
-int64_t g_harness_robot_ns;
-bool g_harness_timed;
+// The dynamics pass in runs of riders in slot order. Within a run each
+// rider's controller plan and before run first, one rider after another,
+// then the riders' own work (a robot's drive along its line, the dynamics)
+// on the workers, each rider's short-lived joints waiting in his slot's
+// list, then the joints made and after run, in slot order again. That is
+// one thread's result as long as no rider's plan or before reads what an
+// earlier rider's after writes in the same run, so a run starts at every
+// rider who may read shared state there (a robot picking a line, anyone
+// not a robot) and ends at every rider whose after credits a crossing
+// (which rebuilds the standings). The own work writes only its rider and
+// reads the other riders' bodies, which no pass changes before the step.
+int32_t g_dynamics_slots[MAX_RIDERS];
+uint8_t g_dynamics_drive[MAX_RIDERS];
 
-void harness_before(Rider *r, int32_t slot)
+void dynamics_own_work(int32_t slot)
 {
-    int64_t t0 = g_harness_timed ? now_ns() : 0;
-    if (g_rider_slot_kind[slot] == SLOT_ROBOT)
-        robot_autopilot_tick(r);
-    if (g_harness_timed)
-        g_harness_robot_ns += now_ns() - t0;
+    Rider *r = g_riders[slot];
+    if (g_dynamics_drive[slot])
+        robot_autopilot_drive(r);
+    rider_dynamics_tick(r, !remote(slot));
 }
 
-void harness_after(Rider *r, int32_t slot)
+void dynamics_slot(void *, int32_t k)
+{
+    const int32_t slot = g_dynamics_slots[k];
+    contact_defer_to(&g_dynamics_joints[slot]);
+    dynamics_own_work(slot);
+    contact_defer_to(nullptr);
+}
+
+bool may_read_shared(int32_t slot)
+{
+    return g_rider_slot_kind[slot] != SLOT_ROBOT || robot_autopilot_may_pick(g_riders[slot]);
+}
+
+// The harness's riders: the line recorder (gate crossings and learning)
+// after the dynamics; its time is the robots', with the robots' plans.
+void harness_after(Rider *r, int32_t)
 {
     int64_t t0 = g_harness_timed ? now_ns() : 0;
     lines_record_tick(r);
@@ -243,6 +260,49 @@ void harness_after(Rider *r, int32_t slot)
 }
 
 }  // namespace
+
+int32_t g_dynamics_parallel_min = 64;
+int64_t g_dynamics_parallel_riders;
+
+void race_harness_dynamics_pass(RiderTickFn before, RiderTickFn after)
+{
+    int32_t present[MAX_RIDERS], n = 0;
+    for (int i = 0; i < MAX_RIDERS; i++)
+        if (g_riders[i])
+            present[n++] = i;
+    const bool parallel = physics_pool_workers() >= 2 && n >= g_dynamics_parallel_min && n >= 2;
+    for (int32_t a = 0, b; a < n; a = b) {
+        b = a + 1;  // the run [a, b)
+        if (parallel)
+            while (b < n && !lines_record_crossing_due(g_riders[present[b - 1]]) && !may_read_shared(present[b]))
+                b++;
+        for (int32_t k = a; k < b; k++) {
+            const int32_t slot = present[k];
+            Rider *r = g_riders[slot];
+            int64_t t0 = g_harness_timed ? now_ns() : 0;
+            g_dynamics_drive[slot] = g_rider_slot_kind[slot] == SLOT_ROBOT && robot_autopilot_plan(r);
+            if (g_harness_timed)
+                g_harness_robot_ns += now_ns() - t0;
+            if (before)
+                before(r, slot);
+        }
+        if (b - a >= 2) {
+            for (int32_t k = a; k < b; k++)
+                g_dynamics_slots[k - a] = present[k];
+            physics_pool_for(b - a, dynamics_slot, nullptr);
+            g_dynamics_parallel_riders += b - a;
+        } else {
+            dynamics_own_work(present[a]);
+        }
+        for (int32_t k = a; k < b; k++) {
+            const int32_t slot = present[k];
+            if (b - a >= 2)
+                contact_defer_flush(&g_dynamics_joints[slot]);
+            if (after)
+                after(g_riders[slot], slot);
+        }
+    }
+}
 
 void race_harness_tick(RaceTickTimes *times)
 {
@@ -254,7 +314,7 @@ void race_harness_tick(RaceTickTimes *times)
     riders_roost_pass();
     race_harness_world_step(times);
     riders_ruts_pass();
-    race_harness_dynamics_pass(harness_before, harness_after);
+    race_harness_dynamics_pass(nullptr, harness_after);
     particles_step();
     g_tick++;
     if (times) {

@@ -691,8 +691,17 @@ extern int32_t g_ground_parallel_min;
 // One world step with the full stepper (its nanoseconds added to
 // times->step_ns when times is not null), then the contact group emptied.
 void race_harness_world_step(RaceTickTimes *times);
-// Each present rider in slot order: before (when not null), its dynamics
-// (active unless SLOT_REMOTE), after (when not null).
+// Each present rider in slot order: a robot's controller plan, before
+// (when not null), the robot's drive, its dynamics (active unless
+// SLOT_REMOTE), after (when not null). With several workers and a field of
+// at least g_dynamics_parallel_min riders, the drives and dynamics of runs
+// of riders go to the workers with the result of one thread: before and
+// after must then write nothing another rider's plan, drive or dynamics
+// reads, apart from the line library, the standings and what a robot's
+// plan picking a line or anyone not a robot reads (64).
+extern int32_t g_dynamics_parallel_min;
+// Riders whose drive and dynamics went to the workers, since the start.
+extern int64_t g_dynamics_parallel_riders;
 typedef void (*RiderTickFn)(Rider *rider, int32_t slot);
 void race_harness_dynamics_pass(RiderTickFn before, RiderTickFn after);
 // Puts rider at rest on g_terrain at (x, z) facing heading (radians about

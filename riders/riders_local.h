@@ -213,10 +213,14 @@ int contact_set_surface(dContact *c, float mu, float k, float damper);
 // list by list in slot order (contact_defer_flush), so the world gets them
 // in the order one thread makes them. A refused contact's feedback record
 // is cleared at the flush.
+// The dynamics' short-lived angular motors wait in the same lists, in
+// their places among the contacts.
 struct DeferredContact {
     dContact contact;
     dBodyID a, b;
     PhysFeedback *feedback;  // set on the joint made, cleared when refused; or null
+    int motor;               // 1: a one-axis angular motor on a, below
+    float axis[3], vel, fmax;
 };
 struct DeferredContacts {
     DeferredContact *items;
@@ -226,6 +230,11 @@ void contact_defer_to(DeferredContacts *list);
 // 1 when the calling thread's contacts are deferred: c (geometry set) went
 // to its list.
 int contact_defer(const dContact *c, dBodyID a, dBodyID b, PhysFeedback *feedback);
+// 1 when the calling thread's joints are deferred: the motor went to its list.
+int contact_defer_motor(dBodyID body, const float axis[3], float vel, float fmax);
+// A one-axis angular motor from body to the static world, made at once in
+// g_contact_group.
+void temp_amotor_make(dBodyID body, const float axis[3], float vel, float fmax);
 void contact_defer_flush(DeferredContacts *list);
 void contact_defer_free(DeferredContacts *list);
 // The collision pass's lists freed (physics_world_close).

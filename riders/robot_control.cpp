@@ -353,10 +353,10 @@ float robot_launch(Rider *r, float t)
     return x;
 }
 
-void robot_autopilot_tick(Rider *r)
+int robot_autopilot_plan(Rider *r)
 {
     if (r->personality <= 0 || r->personality >= ROBOT_PERSONALITY_COUNT)
-        return;
+        return 0;
     const RobotPersonality &row = g_robot_personalities[r->personality];
     rider_set_stop_wheelies(r, 3);
     rider_set_front_brake_antilock(r, 1);
@@ -393,13 +393,33 @@ void robot_autopilot_tick(Rider *r)
         rider_set_rear_brake(r, 1);
         rider_set_steer(r, 0);
         rider_set_sit_dab(r, 1);
-        return;
+        return 0;
     }
     float now = float(g_tick * TICK_DT);
     if (now < float(g_start_tick * TICK_DT) + 5 && start_phase(r, row, now))
-        return;
+        return 0;
+    return 1;
+}
+
+void robot_autopilot_drive(Rider *r)
+{
     if (r->recovery == 0)
         robot_drive(r);
     else
         recover(r);
+}
+
+void robot_autopilot_tick(Rider *r)
+{
+    if (robot_autopilot_plan(r))
+        robot_autopilot_drive(r);
+}
+
+int robot_autopilot_may_pick(const Rider *r)
+{
+    if (r->personality <= 0 || r->personality >= ROBOT_PERSONALITY_COUNT || !g_line_library || r->finished)
+        return 0;
+    // The advance moves the index on by one at most, or empties the line.
+    const int32_t count = r->followed_line.count;
+    return r->follow_index + 1 >= count - PICK_AHEAD ? 1 : 0;
 }

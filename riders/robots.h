@@ -138,6 +138,16 @@ void robot_plan_lines();
 // One tick of a robot (personality not 0), before its dynamics: start
 // phase, line picking, driving along the followed line, recovery.
 void robot_autopilot_tick(Rider *rider);
+// The same tick in two halves: the plan (start phase, following and
+// picking the line: every random draw and every write to the line library
+// is here) and, when the plan returns 1, the drive along the line or the
+// recovery, which reads the rider's own state and the other riders' bodies
+// only and writes the rider alone.
+int robot_autopilot_plan(Rider *rider);
+void robot_autopilot_drive(Rider *rider);
+// 1 when this tick's plan may pick a line (and so read the library and the
+// standings and write the library); 0 only when it certainly will not.
+int robot_autopilot_may_pick(const Rider *rider);
 // Launch controls t seconds into the launch; the clutch engagement.
 float robot_launch(Rider *rider, float t);
 // Normal driving along followed_line (also enters recovery when stuck).
@@ -165,3 +175,7 @@ float robot_avoid_speed(Rider *rider, float h, const float a0[3], const float a2
 // finish, line sampling and learning for riders that are not robots, and
 // the robots' success and failure reports.
 void lines_record_tick(Rider *rider);
+// 1 when this tick's lines_record_tick will credit a gate crossing (and so
+// rebuild the standings): the same answer before the rider's dynamics as
+// after them.
+int lines_record_crossing_due(const Rider *rider);

@@ -278,12 +278,17 @@ TEST_F(CedarRace, FourWorkersSameStates)
     g_physics_threads = 1;
     race(777, ticks, &one, 31, 1);
     g_physics_threads = 4;
-    g_ground_parallel_min = 2;  // the ground pass on the workers too
+    g_ground_parallel_min = 2;  // the ground and dynamics passes on the workers too
+    g_dynamics_parallel_min = 2;
+    const int64_t shared0 = g_dynamics_parallel_riders;
     race(777, ticks, &four, 31, 1);
+    const int64_t shared = g_dynamics_parallel_riders - shared0;
     const int32_t workers = physics_pool_workers();
     g_physics_threads = 1;
     g_ground_parallel_min = 64;
+    g_dynamics_parallel_min = 64;
     EXPECT_EQ(workers, 4);
+    EXPECT_GT(shared, int64_t(ticks) * 16);  // most of the field's ticks went to the workers
     ASSERT_EQ(four.size(), one.size());
     for (size_t i = 0; i < one.size(); i++)
         ASSERT_EQ(four[i], one[i]) << "tick " << i;
