@@ -3,12 +3,23 @@
 #include "files/files.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 typedef int (*SortCompare)(const void *a, const void *b);
 
+// Eight bytes at a time, then the rest: the race sorts its riders every tick.
 static void sort_swap(unsigned char *a, unsigned char *b, int32_t size)
 {
-    for (int32_t k = 0; k < size; k++) {
+    int32_t k = 0;
+    for (; k + 8 <= size; k += 8) {
+        uint64_t x, y;
+        memcpy(&x, a + k, 8);
+        memcpy(&y, b + k, 8);
+        memcpy(a + k, &y, 8);
+        memcpy(b + k, &x, 8);
+    }
+    for (; k < size; k++) {
         unsigned char t = a[k];
         a[k] = b[k];
         b[k] = t;

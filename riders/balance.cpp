@@ -135,10 +135,9 @@ void rider_dab(Rider *r)
         return;
     if (!(r->front_wheel.contact.depth > 0)) {
         // A foot reaches the ground only when the ground is near the rider.
-        float c[3], point[3], normal[3], depth;
         Vec3f p = body_pos(r->bodies[RIDER_BODY_RIDER]);
-        c[0] = p.x, c[1] = p.y, c[2] = p.z;
-        if (!collide_sphere_terrain(g_terrain, c, r->model.rider_pos[1] + 1, point, normal, &depth))
+        const float c[3] = {p.x, p.y, p.z};
+        if (!collide_sphere_terrain_touches(g_terrain, c, r->model.rider_pos[1] + 1))
             return;
     }
     float s2 = vlen2(body_vel(r->bodies[RIDER_BODY_FRAME]));

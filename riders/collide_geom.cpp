@@ -84,9 +84,9 @@ Vec3f any_perpendicular(Vec3f a)
     return p * (1.0f / std::sqrt(pp));
 }
 
-Vec3f circle_nearest(Vec3f m, Vec3f a, float rim, Vec3f x)
+// k = inv_len2(a), which callers testing many points work out once.
+Vec3f circle_nearest_k(Vec3f m, Vec3f a, float k, float rim, Vec3f x)
 {
-    float k = inv_len2(a);
     float small = rim * 1e-6f;
     Vec3f w = across_axle(x - m, a, k);
     if (vlen2(w) < small) {
@@ -108,6 +108,8 @@ Vec3f circle_nearest(Vec3f m, Vec3f a, float rim, Vec3f x)
     }
     return m + w * (rim / std::sqrt(ww));
 }
+
+Vec3f circle_nearest(Vec3f m, Vec3f a, float rim, Vec3f x) { return circle_nearest_k(m, a, inv_len2(a), rim, x); }
 
 float plane_distance(Vec3f o, Vec3f d, Vec3f x)
 {
@@ -173,22 +175,36 @@ Quartic edge_quartic(float rim, float e, float d, float aa, float s, float b, fl
 inline float quartic_at(const Quartic &f, float t) { return f.c[0] + t * (f.c[1] + t * (f.c[2] + t * (f.c[3] + t * f.c[4]))); }
 inline float quartic_slope(const Quartic &f, float t) { return f.c[1] + t * (2 * f.c[2] + t * (3 * f.c[3] + t * 4 * f.c[4])); }
 
-// At most four Newton steps; a step that makes |F| worse, or leaves the
-// finite numbers, is not taken.
-float newton_refine(const Quartic &f, float t)
+// At most four Newton steps from each of n starts t[] on f[]; a step that
+// makes |F| worse, or leaves the finite numbers, is not taken, and ends
+// that start's search. The starts go side by side, each step for all of
+// them at once, so that their chains of divisions overlap; each start sees
+// exactly the steps it would see alone.
+constexpr int NEWTON_STARTS = 6;
+
+void newton_refine(const Quartic *const f[], float t[], int n)
 {
-    float value = quartic_at(f, t);
-    for (int step = 0; step < 4; step++) {
-        float slope = quartic_slope(f, t);
-        if (!(std::fabs(slope) >= TWO_POW_M30))
-            break;
-        float next = t - value / slope;
-        float next_value = quartic_at(f, next);
-        if (!std::isfinite(next) || std::fabs(next_value) > std::fabs(value))
-            break;
-        t = next, value = next_value;
-    }
-    return t;
+    float value[NEWTON_STARTS];
+    bool live[NEWTON_STARTS];
+    for (int i = 0; i < n; i++)
+        value[i] = quartic_at(*f[i], t[i]), live[i] = true;
+    for (int step = 0; step < 4; step++)
+        for (int i = 0; i < n; i++) {
+            if (!live[i])
+                continue;
+            float slope = quartic_slope(*f[i], t[i]);
+            if (!(std::fabs(slope) >= TWO_POW_M30)) {
+                live[i] = false;
+                continue;
+            }
+            float next = t[i] - value[i] / slope;
+            float next_value = quartic_at(*f[i], next);
+            if (!std::isfinite(next) || std::fabs(next_value) > std::fabs(value[i])) {
+                live[i] = false;
+                continue;
+            }
+            t[i] = next, value[i] = next_value;
+        }
 }
 
 // t limited to 0..1 and a NaN to 0, the edge's start (clampf would pass
@@ -200,27 +216,38 @@ struct EdgeHit {
     Vec3f p, q;  // edge point, nearest circle point
 };
 
-EdgeHit edge_nearest(Vec3f m, Vec3f a, float rim, float k, Vec3f start, Vec3f e)
+// The edge's quartic and the two starts of its search, either side of the
+// point nearest the wheel centre; false for a zero (or broken) edge, which
+// is searched from its start alone.
+bool edge_starts(Quartic *f, float t[2], Vec3f m, Vec3f a, float rim, float k, Vec3f start, Vec3f e)
 {
     Vec3f d0 = m - start;
     float ee = vdot(e, e), d = vdot(e, d0), aa = vdot(e, a), s = vdot(d0, d0), b = vdot(d0, a);
-    float t1 = 0, t2 = 0;
-    if (ee > 0 && std::isfinite(ee)) {
-        Quartic f = edge_quartic(rim, ee, d, aa, s, b, k);
-        float mid = d / ee, half;
-        Vec3f u = vcross(vcross(e, a), a);
-        float uu = vlen2(u);
-        if (uu >= rim * 1e-6f && uu > 0)
-            half = std::fabs(rim * vdot(u * (1.0f / std::sqrt(uu)), e)) / ee;
-        else
-            half = rim * 0.001f;  // the edge runs along the axle
-        t1 = newton_refine(f, mid - half);
-        t2 = newton_refine(f, mid + half);
-    }
+    t[0] = t[1] = 0;
+    if (!(ee > 0 && std::isfinite(ee)))
+        return false;
+    *f = edge_quartic(rim, ee, d, aa, s, b, k);
+    float mid = d / ee, half;
+    Vec3f u = vcross(vcross(e, a), a);
+    float uu = vlen2(u);
+    if (uu >= rim * 1e-6f && uu > 0)
+        half = std::fabs(rim * vdot(u * (1.0f / std::sqrt(uu)), e)) / ee;
+    else
+        half = rim * 0.001f;  // the edge runs along the axle
+    t[0] = mid - half, t[1] = mid + half;
+    return true;
+}
+
+// The nearer of the edge points at the two searches' ends.
+EdgeHit edge_nearest(Vec3f m, Vec3f a, float rim, float k, Vec3f start, Vec3f e, const float t[2])
+{
     EdgeHit best{};
     for (int i = 0; i < 2; i++) {
-        Vec3f p = start + e * clamp01_or_0(i ? t2 : t1);
-        Vec3f q = circle_nearest(m, a, rim, p);
+        const float ti = clamp01_or_0(t[i]);
+        if (i == 1 && ti == clamp01_or_0(t[0]))
+            break;  // the same point again: not strictly nearer
+        Vec3f p = start + e * ti;
+        Vec3f q = circle_nearest_k(m, a, k, rim, p);
         float dist = std::sqrt(vlen2(p - q));
         if (i == 0 || dist < best.dist)  // the second start only when strictly nearer
             best = {dist, p, q};
@@ -231,11 +258,25 @@ EdgeHit edge_nearest(Vec3f m, Vec3f a, float rim, float k, Vec3f start, Vec3f e)
 float circle_edges(Vec3f *point, Vec3f *normal, Vec3f m, Vec3f a, float rim, float tube, const Tri &t, Vec3f n)
 {
     float k = inv_len2(a);
+    Quartic f[3];
+    float starts[3][2];
+    const Quartic *lane_f[NEWTON_STARTS];
+    float lane_t[NEWTON_STARTS];
+    int lanes = 0, lane_of[3] = {-1, -1, -1};
+    for (int i = 0; i < 3; i++)
+        if (edge_starts(&f[i], starts[i], m, a, rim, k, t.v[i], t.e[i])) {
+            lane_of[i] = lanes;
+            for (int h = 0; h < 2; h++)
+                lane_f[lanes] = &f[i], lane_t[lanes++] = starts[i][h];
+        }
+    newton_refine(lane_f, lane_t, lanes);
     EdgeHit hit[3];
     int winner = 0;
     float best = 0;
     for (int i = 0; i < 3; i++) {
-        hit[i] = edge_nearest(m, a, rim, k, t.v[i], t.e[i]);
+        if (lane_of[i] >= 0)
+            starts[i][0] = lane_t[lane_of[i]], starts[i][1] = lane_t[lane_of[i] + 1];
+        hit[i] = edge_nearest(m, a, rim, k, t.v[i], t.e[i], starts[i]);
         if (i == 0 || hit[i].dist < best)
             best = hit[i].dist, winner = i;
     }

@@ -336,6 +336,23 @@ int collide_sphere_terrain(const Terrain *t, const float centre[3], float radius
     return 1;
 }
 
+int collide_sphere_terrain_touches(const Terrain *t, const float centre[3], float radius)
+{
+    CellRange ri, rk;
+    if (!terrain_usable(t) || !centre_ok(centre, radius) || !search_area(t, centre, radius, &ri, &rk))
+        return 0;
+    // From the middle outwards: the triangles under the centre touch first.
+    float tri[2][3][3], point[3], normal[3];
+    for (int32_t jk = 0; jk < rk.count; jk++)
+        for (int32_t ji = 0; ji < ri.count; ji++) {
+            terrain_cell_triangles(t, middle_out(ri, ji), middle_out(rk, jk), tri);
+            for (int h = 0; h < 2; h++)
+                if (collide_sphere_triangle(point, normal, centre, radius, tri[h]) > 0)
+                    return 1;
+        }
+    return 0;
+}
+
 // Shape points on the ground: firm (spring 2500, damper 250), with each
 // point's own friction.
 constexpr float SHAPE_GROUND_SPRING = 2500;

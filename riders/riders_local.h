@@ -264,6 +264,9 @@ int collide_wheel_terrain_probe(const Terrain *t, const Wheel *w, float point[3]
 // Deepest contact of a sphere with the ground, as for the wheel.
 int collide_sphere_terrain(const Terrain *t, const float centre[3], float radius, float point[3], float normal[3],
                            float *depth);
+// 1 when collide_sphere_terrain would find a contact; stops at the first
+// triangle touched.
+int collide_sphere_terrain_touches(const Terrain *t, const float centre[3], float radius);
 // The tyre model: the wheel's ground contact joint (its feedback into
 // contact.feedback), the contact record and the rolling resistance force.
 // grip scales the ground's friction (1, less in arcade mode). 1 when the

@@ -14,6 +14,7 @@
 #include "terrain/terrain.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -98,8 +99,16 @@ const Rider *obstacle_ahead(const Rider *r, const Frame &m, float v)
     return found;
 }
 
+// The last friction's lean limit: a robot's look-ups mostly share a tile,
+// and the arc tangent is dear. Kept by the bits, so a -0 is not a +0.
+struct GripMemo {
+    uint32_t mu_bits = 0;
+    bool valid = false;
+    float mu_max = 0;
+};
+
 // The ground's grip limit on the lean target, looked up at a point.
-float grip_limit(const Rider *r, Vec3f at, float lean, float roll)
+float grip_limit(const Rider *r, Vec3f at, float lean, float roll, GripMemo *memo)
 {
     float n[3];
     physics_terrain_normal_at(g_terrain, at.x, at.z, n);
@@ -107,7 +116,10 @@ float grip_limit(const Rider *r, Vec3f at, float lean, float roll)
     float sigma = std::atan2(nb.x, nb.y);
     int32_t tile = physics_terrain_tile_at(g_terrain, at.x, at.z);
     float mu = g_terrain->friction_value[tile][0];
-    float mu_max = std::min(std::atan(mu), 1.1780972f);
+    const uint32_t bits = std::bit_cast<uint32_t>(mu);
+    if (!memo->valid || memo->mu_bits != bits)
+        *memo = {bits, true, std::min(std::atan(mu), 1.1780972f)};
+    const float mu_max = memo->mu_max;
     return clampf(lean, roll - sigma - mu_max, roll - sigma + mu_max);
 }
 
@@ -336,10 +348,11 @@ void robot_drive(Rider *r)
 
     // Grip: the lean the ground allows along the next samples and under
     // the front wheel a quarter second on.
+    GripMemo memo;
     for (int32_t i = 4; i >= 0; i--)
-        lean = grip_limit(r, sample_pos(followed_sample(r, pi + i)), lean, roll);
+        lean = grip_limit(r, sample_pos(followed_sample(r, pi + i)), lean, roll, &memo);
     Vec3f front = body_pos(r->front_wheel.body) + body_vel(r->front_wheel.body) * 0.25f;
-    lean = grip_limit(r, front, lean, roll);
+    lean = grip_limit(r, front, lean, roll, &memo);
     if (lean != lean0) {
         float t = std::tan(std::min(std::fabs(lean), PI_F / 2 - 1e-3f));
         if (t > 0)

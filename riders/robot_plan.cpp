@@ -36,10 +36,14 @@ bool joins(const LineEntry &a, const float k[3], float radius, const LineEntry &
 {
     if (b.count < 2)
         return false;
-    float d0 = horizontal_distance(k, b.samples[0]), d1 = horizontal_distance(k, b.samples[1]);
+    // The cheap speed test first: most pairs fail it, and then no root is needed.
+    if (!(std::fabs(a.samples[a.count - 1].speed) <= std::fabs(b.samples[0].speed) + 15.0f))
+        return false;
+    float d0 = horizontal_distance(k, b.samples[0]);
     float lo = std::max(0.0f, radius - 2.5f), hi = radius + 2.5f;
-    return std::fabs(a.samples[a.count - 1].speed) <= std::fabs(b.samples[0].speed) + 15.0f && lo * lo <= d0 * d0 &&
-           d0 * d0 <= hi * hi && std::fabs(d1 - d0) <= 2.0f;
+    if (!(lo * lo <= d0 * d0 && d0 * d0 <= hi * hi))
+        return false;
+    return std::fabs(horizontal_distance(k, b.samples[1]) - d0) <= 2.0f;
 }
 
 int32_t bit_length(uint32_t v)
@@ -111,6 +115,10 @@ int32_t robot_entry_cost(const LineEntry *e, int32_t mode)
 void robot_transition_costs(uint8_t *back, int32_t D[C][C], int32_t s0, int32_t n, int32_t mode)
 {
     static uint8_t conn[C][C];
+    // For each next line b, the lines k that join it, in rising order: the
+    // joins are few, and the search over k visits only them.
+    uint8_t into[C][C];
+    int32_t into_count[C];
     for (int32_t t = 0; t < n; t++) {
         const LineEntry *cur = lines_section(lines_fold_section(s0 + t));
         const LineEntry *next = lines_section(lines_fold_section(s0 + t + 1));
@@ -132,15 +140,20 @@ void robot_transition_costs(uint8_t *back, int32_t D[C][C], int32_t s0, int32_t 
                     D[f][b] = conn[f][b] ? cost[f] : PLAN_NO_CHAIN;
             continue;
         }
+        for (int32_t b = 0; b < C; b++) {
+            into_count[b] = 0;
+            for (int32_t k = 0; k < C; k++)
+                if (conn[k][b])
+                    into[b][into_count[b]++] = uint8_t(k);
+        }
         uint8_t *step = back + size_t(t - 1) * C * C;
         for (int32_t f = 0; f < C; f++) {
             int32_t row[C];
             for (int32_t b = 0; b < C; b++) {
                 int64_t best = PLAN_NO_CHAIN;
                 int32_t via = PLAN_NO_LINE;
-                for (int32_t k = 0; k < C; k++) {
-                    if (!conn[k][b])
-                        continue;
+                for (int32_t j = 0; j < into_count[b]; j++) {
+                    const int32_t k = into[b][j];
                     int64_t v = int64_t(cost[k]) + D[f][k];
                     if (v < best)
                         best = v, via = k;

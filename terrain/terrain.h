@@ -556,6 +556,7 @@ struct Particle {
     float x, y, z;
     float vx, vy, vz;          // ft/s
     int32_t billboard;         // its own sprite, given at every track load
+    uint8_t flying;            // on the flying list (the step walks the pool, not the list)
     const RoostParams *type;   // what threw it
     Particle *next;            // next on its list
 };

@@ -20,6 +20,7 @@ void particles_reset()
         Particle *p = &g_particle_pool[i];
         if (Billboard *b = sprite_of(p))
             b->texture = 0;
+        p->flying = 0;
         p->next = g_free_particles;
         g_free_particles = p;
     }
@@ -40,6 +41,7 @@ int particles_spawn(const float position[3], const float velocity[3], const Roos
         b->x = p->x, b->y = p->y, b->z = p->z;
         b->r = type->r, b->g = type->g, b->b = type->b, b->a = type->a;
     }
+    p->flying = 1;
     p->next = g_particles;
     g_particles = p;
     return 1;
@@ -57,34 +59,54 @@ static int finite_particle(const Particle *p)
            std::isfinite(p->vy) && std::isfinite(p->vz);
 }
 
+// One particle's tick; 0 when it has landed (or its numbers ran away).
+static int particle_fly(Particle *p, float dt)
+{
+    const RoostParams *type = p->type;
+    p->x += p->vx * dt, p->y += p->vy * dt, p->z += p->vz * dt;
+    const float damp = dt * type->drag;
+    p->vx -= p->vx * damp, p->vy -= p->vy * damp, p->vz -= p->vz * damp;
+    p->vy -= 32 * dt;
+    Billboard *b = sprite_of(p);
+    if (b) {
+        b->x = p->x, b->y = p->y, b->z = p->z;
+        b->size += dt * type->grow;
+        b->r = fade(b->r, type->fade_r), b->g = fade(b->g, type->fade_g);
+        b->b = fade(b->b, type->fade_b), b->a = fade(b->a, type->fade_a);
+    }
+    // A particle whose numbers ran away (a huge drag) would never land:
+    // it goes back to the pool instead of holding its slot for good.
+    const int landed = p->vy < 0 && p->y < track_ground_at(p->x, p->z);
+    if (!landed && finite_particle(p))
+        return 1;
+    if (b)
+        b->texture = 0;
+    return 0;
+}
+
+// Each particle flies on its own, so the pool is stepped in memory order
+// (the flying list's order is scattered over the pool, and following it
+// waited on memory at every particle); then the list is walked once to hand
+// the landed ones back in its order, leaving both lists as before.
 void particles_step()
 {
+    if (!g_particles)
+        return;  // also after a track's unloading, which drops the lists
     const float dt = float(TICK_DT);
+    int32_t landed = 0;
+    for (Particle &p : g_particle_pool)
+        if (p.flying && !particle_fly(&p, dt))
+            p.flying = 0, landed++;
     Particle **link = &g_particles;
-    while (Particle *p = *link) {
-        const RoostParams *type = p->type;
-        p->x += p->vx * dt, p->y += p->vy * dt, p->z += p->vz * dt;
-        const float damp = dt * type->drag;
-        p->vx -= p->vx * damp, p->vy -= p->vy * damp, p->vz -= p->vz * damp;
-        p->vy -= 32 * dt;
-        Billboard *b = sprite_of(p);
-        if (b) {
-            b->x = p->x, b->y = p->y, b->z = p->z;
-            b->size += dt * type->grow;
-            b->r = fade(b->r, type->fade_r), b->g = fade(b->g, type->fade_g);
-            b->b = fade(b->b, type->fade_b), b->a = fade(b->a, type->fade_a);
-        }
-        // A particle whose numbers ran away (a huge drag) would never land:
-        // it goes back to the pool instead of holding its slot for good.
-        const int landed = p->vy < 0 && p->y < track_ground_at(p->x, p->z);
-        if (landed || !finite_particle(p)) {
-            if (b)
-                b->texture = 0;
-            *link = p->next;
-            p->next = g_free_particles;
-            g_free_particles = p;
-        } else {
+    while (landed > 0) {
+        Particle *p = *link;
+        if (p->flying) {
             link = &p->next;
+            continue;
         }
+        *link = p->next;
+        p->next = g_free_particles;
+        g_free_particles = p;
+        landed--;
     }
 }

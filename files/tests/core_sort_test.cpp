@@ -80,3 +80,20 @@ TEST(SortHeap, SortsRecordsOfAnySize)
         EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), count) << "not a permutation";
     }
 }
+
+// A record whose size is not a multiple of eight moves whole too.
+TEST(SortHeap, MovesRecordsWithAnOddTail)
+{
+    struct Twelve {
+        int32_t key, id, check;
+    };
+    std::vector<Twelve> rows;
+    for (int32_t i = 0; i < 50; i++)
+        rows.push_back({(i * 37) % 50, i, ~i});
+    sort_heap(rows.data(), int32_t(rows.size()), sizeof(Twelve), compare_traced);
+    for (int32_t i = 0; i < 50; i++) {
+        EXPECT_EQ(rows[i].key, i);
+        EXPECT_EQ(rows[i].check, ~rows[i].id);
+        EXPECT_EQ((rows[i].id * 37) % 50, i);
+    }
+}

@@ -324,7 +324,9 @@ TEST_F(ContactTest, MatchesBruteForceOverAllTriangles)
             EXPECT_NEAR(point[0], best_point[0], 1e-5) << trial;
             EXPECT_NEAR(point[2], best_point[2], 1e-5) << trial;
         }
-        if (collide_sphere_terrain(t, c, r, point, normal, &depth)) {
+        const int sphere = collide_sphere_terrain(t, c, r, point, normal, &depth);
+        EXPECT_EQ(collide_sphere_terrain_touches(t, c, r), sphere) << trial;
+        if (sphere) {
             EXPECT_NEAR(depth, best_sphere, 1e-5) << trial;
             const float sx = point[0] + normal[0] * depth, sy = point[1] + normal[1] * depth,
                         sz = point[2] + normal[2] * depth;

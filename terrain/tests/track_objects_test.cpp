@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -255,4 +256,38 @@ TEST_F(TrackObjects, ParticlesFlyLandAndReturnToThePool)
     for (Particle *q = g_free_particles; q; q = q->next)
         EXPECT_TRUE(seen.insert(q).second);
     EXPECT_EQ(seen.size(), size_t(MAX_PARTICLES));
+}
+
+// Landings hand particles back in the flying list's order, wherever they
+// sit in the pool: the free list's order decides which sprite the next
+// throw takes.
+TEST_F(TrackObjects, LandedParticlesReturnInTheFlyingListsOrder)
+{
+    for (Particle &p : g_particle_pool)
+        p.billboard = trackobj_billboard_add(0, 0, 0, 1, 1, nullptr);
+    particles_reset();
+    const RoostParams &dirt = g_terrain->roost[0][0];
+    // 60 throws (the list runs against the pool's order); every third
+    // thrown down from just above the ground lands on the first tick.
+    std::vector<const Particle *> order;  // the flying list, newest first
+    for (int i = 0; i < 60; i++) {
+        const float at[3] = {100 + float(i), 0.1f, 100}, v[3] = {0, i % 3 ? 50.0f : -50.0f, 0};
+        ASSERT_EQ(particles_spawn(at, v, &dirt), 1);
+        order.insert(order.begin(), g_particles);
+    }
+    const Particle *free_before = g_free_particles;
+    particles_step();
+    std::vector<const Particle *> flying, landed;
+    for (const Particle *p : order)
+        (p->flying ? flying : landed).push_back(p);
+    ASSERT_EQ(landed.size(), 20u);
+    std::vector<const Particle *> list;
+    for (const Particle *p = g_particles; p; p = p->next)
+        list.push_back(p);
+    EXPECT_EQ(list, flying);
+    // The free list: the landed ones, the last on the list first, then the rest as they were.
+    const Particle *q = g_free_particles;
+    for (auto it = landed.rbegin(); it != landed.rend(); ++it, q = q->next)
+        ASSERT_EQ(q, *it);
+    EXPECT_EQ(q, free_before);
 }
