@@ -25,11 +25,6 @@ varying vec3 viewer;
 #ifdef TANGENT
 varying vec3 tangent;
 #endif
-#ifdef LIT
-varying vec3 light;
-varying vec4 diffuse;
-varying vec4 ambient;
-#endif
 
 vec3 unit(vec3 v)
 {
@@ -82,10 +77,6 @@ void main()
     else
         bone_transform();
 #ifdef LIT
-    light = normalize(gl_LightSource[0].position.xyz);
-    diffuse = gl_FrontMaterial.diffuse * gl_LightSource[0].diffuse;
-    ambient = gl_FrontMaterial.ambient * gl_LightSource[0].ambient + gl_LightModel.ambient * gl_FrontMaterial.ambient;
-    ambient.a = min(ambient.a, 1.0);
     gl_TexCoord[0] = gl_MultiTexCoord0;
 #else
     gl_FrontColor = gl_Color;
@@ -145,12 +136,16 @@ uniform sampler2D tex;
 #ifdef SMAP
 uniform sampler2D smap;
 #endif
-varying vec3 light;
-varying vec4 diffuse;
-varying vec4 ambient;
 
+// The light and material terms are the same over a whole draw: worked out
+// here from the state rather than passed from every vertex, which would
+// cost the software renderers three more attributes to interpolate.
 void main()
 {
+    vec3 light = normalize(gl_LightSource[0].position.xyz);
+    vec4 diffuse = gl_FrontMaterial.diffuse * gl_LightSource[0].diffuse;
+    vec4 ambient = gl_FrontMaterial.ambient * gl_LightSource[0].ambient + gl_LightModel.ambient * gl_FrontMaterial.ambient;
+    ambient.a = min(ambient.a, 1.0);
     vec3 n = surface_normal();
     float ndl = dot(n, light);
     float rdl = max(dot(reflect(normalize(viewer), n), light), 0.0);
