@@ -100,9 +100,17 @@ void region(MeshPart *m, const float *uv) { memcpy(m->uv_box, uv, sizeof m->uv_b
 // Bike-space point p in the frame of a body at rest position o.
 void at(float *out, const float *o, float x, float y, float z) { out[0] = x - o[0], out[1] = y - o[1], out[2] = z - o[2]; }
 
+// Set while the far forms of the bike parts are made: from BIKE_FAR_LOD's
+// distance, where a frame tube is a few pixels across, tubes have at most
+// six sides and the tank and shrouds eight.
+int g_far_form;
+constexpr int BIKE_FAR_LOD = 5;  // 2^5 = 32 ft
+
 void tube(MeshPart *m, const float *o, float ax, float ay, float az, float bx, float by, float bz, float ra, float rb,
           int seg = 8)
 {
+    if (g_far_form && seg > 6)
+        seg = 6;
     float a[3], b[3];
     at(a, o, ax, ay, az);
     at(b, o, bx, by, bz);
@@ -111,6 +119,8 @@ void tube(MeshPart *m, const float *o, float ax, float ay, float az, float bx, f
 
 void blob(MeshPart *m, const float *o, float x, float y, float z, float rx, float ry, float rz, int seg = 12)
 {
+    if (g_far_form && seg > 8)
+        seg = 8;
     float c[3];
     at(c, o, x, y, z);
     const float r[3] = {rx, ry, rz};
@@ -573,14 +583,16 @@ Model *make_rider_plate()
     return mesh_model("rider_plate", parts, 9);
 }
 
-Model *make_head()
+// The far head, from the far figure's distance, has ten sides round the
+// shell where the near one has fourteen.
+Model *make_head(int far = 0)
 {
     std::vector<MeshPart> parts(3);
     mesh_part_init(&parts[0], 1, 1, 1, 60);
     parts[0].uv_box[2] = 1, parts[0].uv_box[3] = 0.75f;
     // The shell and the goggle strap round it share their sides, so the
     // strap's facets lie just outside the shell's all the way round.
-    constexpr int SHELL_SIDES = 14;
+    const int SHELL_SIDES = far ? 10 : 14;
     const float shell[3] = {0, 0.45f, 0.05f}, r[3] = {0.4f, 0.44f, 0.48f};
     mesh_ellipsoid(&parts[0], shell, r, SHELL_SIDES);
     // Peak over the eyes and the chin guard, each set into the shell by a
@@ -658,9 +670,20 @@ int main(int argc, char **argv)
     // One set of parts per engine type, every art prefix linked to its set.
     static const char *const PARTS[] = {"frame", "fork_upper", "fork_lower", "swingarm", "side_plates",
                                         "front_plate"};
+    static const char *const FAR_PARTS[] = {"frame", "fork_upper", "fork_lower", "swingarm"};
     for (int t = 0; t < 2; t++) {
         char name[64];
         const char *set = t ? "bike2" : "bike4";
+        g_far_form = 1;
+        snprintf(name, sizeof name, "%s_frame_lod%d.qm", set, BIKE_FAR_LOD);
+        ok &= write_model(name, make_frame(b, t), nullptr);
+        snprintf(name, sizeof name, "%s_fork_upper_lod%d.qm", set, BIKE_FAR_LOD);
+        ok &= write_model(name, make_fork_upper(b), nullptr);
+        snprintf(name, sizeof name, "%s_fork_lower_lod%d.qm", set, BIKE_FAR_LOD);
+        ok &= write_model(name, make_fork_lower(b), nullptr);
+        snprintf(name, sizeof name, "%s_swingarm_lod%d.qm", set, BIKE_FAR_LOD);
+        ok &= write_model(name, make_swingarm(b), nullptr);
+        g_far_form = 0;
         snprintf(name, sizeof name, "%s_frame.qm", set);
         ok &= write_model(name, make_frame(b, t), nullptr);
         snprintf(name, sizeof name, "%s_fork_upper.qm", set);
@@ -697,6 +720,12 @@ int main(int argc, char **argv)
             snprintf(file, sizeof file, "%s_%s.qm", prefix.c_str(), part);
             ok &= write_text(file, link);
         }
+        for (const char *part : FAR_PARTS) {
+            char link[256], file[256];
+            snprintf(link, sizeof link, "LINK @%s_%s_lod%d.qm\n", set, part, BIKE_FAR_LOD);
+            snprintf(file, sizeof file, "%s_%s_lod%d.qm", prefix.c_str(), part, BIKE_FAR_LOD);
+            ok &= write_text(file, link);
+        }
     }
     // Graphics variants with normal and specular maps.
     const float black[3] = {0.12f, 0.12f, 0.13f}, white[3] = {0.95f, 0.95f, 0.95f};
@@ -716,12 +745,14 @@ int main(int argc, char **argv)
     paint_wheels(&p, gold);
     ok &= write_picture("wheels-gold.png", p);
     ok &= write_model("rider_body.qm", make_body(0), "rider");
-    char far_body[64];
+    char far_body[64];  // and the far head
     snprintf(far_body, sizeof far_body, "rider_body_lod%d.qm", FIGURE_FAR_LOD);
     ok &= write_model(far_body, make_body(0, 1), "rider");
     ok &= write_model("rider_body_fp.qm", make_body(1), "rider");
     ok &= write_model("rider_plate.qm", make_rider_plate(), "rider");
     ok &= write_model("rider_head.qm", make_head(), nullptr);
+    snprintf(far_body, sizeof far_body, "rider_head_lod%d.qm", FIGURE_FAR_LOD);
+    ok &= write_model(far_body, make_head(1), nullptr);
     for (const Gear &g : GEARS) {
         char name[64];
         paint_gear(&p, g);
