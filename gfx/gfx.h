@@ -29,6 +29,8 @@ struct GlCaps {
     int32_t has_fragment_shader;  // "GL_ARB_fragment_shader"
     int32_t has_generate_mipmap;  // "GL_SGIS_generate_mipmap"
     int32_t has_fbo;              // "GL_EXT_framebuffer_object"
+    int32_t has_vertex_buffers;   // "GL_ARB_vertex_buffer_object" with its six entry points
+    int32_t has_pixel_buffers;    // "GL_ARB_pixel_buffer_object" as well
     int32_t texture_units;        // 1 unless multitexture says more
 };
 extern GlCaps g_gl_caps;
@@ -344,6 +346,7 @@ struct Model {
     int32_t generation;   // first part: model generation of its last use (0 = permanent)
     int32_t reflective;   // shininess is -1; first part: any part of the model is
     uint32_t display_list;  // GL display list of the part, 0 = none (yet)
+    uint32_t vertex_buffer, index_buffer;  // GL buffer objects of the part, 0 = none (yet)
     int32_t vertex_count, face_count;  // 0..MODEL_MAX_VERTICES, 0..MODEL_MAX_FACES
     int32_t bone_count;   // weights per vertex in the file, 0..MAX_BONE; 0 = unskinned
     float colour[4];      // r, g, b, a; a is the file's alpha only when shininess < 0, else 1
@@ -359,7 +362,7 @@ struct Model {
     int32_t *faces;       // 3 vertex indices per triangle, each below vertex_count
     float lod_distance;   // first part: feet from which this level is used (0 for the base)
     Model *next_lod;      // first part: next coarser level, ascending lod_distance; null at the end
-    int32_t list_wanted;  // drawn from a display list (made at the first draw), else from the arrays
+    int32_t list_wanted;  // drawn from buffer objects or a display list (made at the first draw), else from the arrays
 };
 using ModelPart = Model;
 

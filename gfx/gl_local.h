@@ -7,7 +7,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-// Every entry point as X(name, pointer type), in four sets. Only the ones the
+// Every entry point as X(name, pointer type), in five sets. Only the ones the
 // game calls need their extension; the rest are kept for completeness.
 #define GL_ENTRY_MULTITEXTURE(X)                                                                               \
     X(glActiveTextureARB, PFNGLACTIVETEXTUREARBPROC)                                                           \
@@ -153,8 +153,19 @@
     X(glGetVertexAttribivARB, PFNGLGETVERTEXATTRIBIVARBPROC)                                                   \
     X(glGetVertexAttribPointervARB, PFNGLGETVERTEXATTRIBPOINTERVARBPROC)
 
+// Buffer objects: vertex and index data kept by the driver, and the pixel
+// pack target the lens flare reads into.
+#define GL_ENTRY_BUFFER_OBJECTS(X)                                                                             \
+    X(glGenBuffersARB, PFNGLGENBUFFERSARBPROC)                                                                 \
+    X(glBindBufferARB, PFNGLBINDBUFFERARBPROC)                                                                 \
+    X(glBufferDataARB, PFNGLBUFFERDATAARBPROC)                                                                 \
+    X(glDeleteBuffersARB, PFNGLDELETEBUFFERSARBPROC)                                                           \
+    X(glMapBufferARB, PFNGLMAPBUFFERARBPROC)                                                                   \
+    X(glUnmapBufferARB, PFNGLUNMAPBUFFERARBPROC)
+
 #define GL_ENTRY_ALL(X)                                                                                        \
-    GL_ENTRY_MULTITEXTURE(X) GL_ENTRY_FRAMEBUFFER(X) GL_ENTRY_SHADER_OBJECTS(X) GL_ENTRY_VERTEX_ATTRIB(X)
+    GL_ENTRY_MULTITEXTURE(X) GL_ENTRY_FRAMEBUFFER(X) GL_ENTRY_SHADER_OBJECTS(X) GL_ENTRY_VERTEX_ATTRIB(X)      \
+    GL_ENTRY_BUFFER_OBJECTS(X)
 
 #define GL_ENTRY_MEMBER(name, type) type name;
 // Each member is named by the function it holds; null when the driver has
@@ -164,7 +175,7 @@ struct GlEntryPoints {
     GL_ENTRY_ALL(GL_ENTRY_MEMBER)
 };
 #undef GL_ENTRY_MEMBER
-static_assert(sizeof(GlEntryPoints) == 136 * sizeof(void (*)()));
+static_assert(sizeof(GlEntryPoints) == 142 * sizeof(void (*)()));
 
 extern GlEntryPoints g_gl;
 

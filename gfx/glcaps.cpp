@@ -73,6 +73,12 @@ void gl_caps_fill(GlCaps *c, GlEntryPoints *t, const GlQuery *q)
 #define GL_ENTRY_FETCH(name, type) t->name = (type)q->proc_address(#name);
     GL_ENTRY_ALL(GL_ENTRY_FETCH)
 #undef GL_ENTRY_FETCH
+    int buffers = gl_has_extension(q, "GL_ARB_vertex_buffer_object");
+#define GL_ENTRY_PRESENT(name, type) buffers = buffers && t->name != nullptr;
+    GL_ENTRY_BUFFER_OBJECTS(GL_ENTRY_PRESENT)
+#undef GL_ENTRY_PRESENT
+    c->has_vertex_buffers = buffers;
+    c->has_pixel_buffers = buffers && gl_has_extension(q, "GL_ARB_pixel_buffer_object");
 }
 
 static const char *driver_string(GLenum name)

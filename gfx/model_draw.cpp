@@ -1,8 +1,9 @@
 // Drawing models: level of detail, the lit and reflection passes, parts from
-// display lists, vertex arrays or immediate mode, and the wireframe. Every
-// GL call of the model code is here, made with the context current; a
-// part's display list is made at its first draw, and the lists of freed
-// models are deleted at the next draw.
+// buffer objects, display lists, vertex arrays or immediate mode, and the
+// wireframe. Every GL call of the model code is here, made with the context
+// current; a part's buffers (or, on a device without them, its display
+// list) are made at its first draw from the arrays it keeps, and those of
+// freed models are deleted at the next draw.
 #include "gfx/gl_local.h"
 #include "gfx/model_local.h"
 
@@ -10,12 +11,18 @@
 #include "game/globals/game_globals.h"
 #include "present/globals/present_globals.h"
 
+#include <cstring>
+
 void model_flush_list_deletes()
 {
     GrowArray *dead = model_dead_lists();
     for (int32_t i = 0; i < dead->count; i++)
         glDeleteLists(*static_cast<uint32_t *>(grow_array_at(dead, i)), 1);
     dead->count = 0;
+    GrowArray *buffers = model_dead_buffers();
+    if (buffers->count > 0 && g_gl.glDeleteBuffersARB)
+        g_gl.glDeleteBuffersARB(buffers->count, static_cast<const GLuint *>(buffers->data));
+    buffers->count = 0;
 }
 
 // The extra per-vertex data (tangents, bone weights and indices) goes to
@@ -29,26 +36,32 @@ static void extra_array(GLenum unit, GLint size, GLenum type, const void *data)
     glTexCoordPointer(size, type, 0, data);
 }
 
-void model_draw_arrays(const ModelPart *p)
+// Where each array of a part is: in its own memory, or offsets into its
+// buffer objects.
+struct PartArrays {
+    const void *positions, *normals, *uvs, *tangents, *weights, *indices, *faces;
+};
+
+static void draw_from(const ModelPart *p, const PartArrays &a)
 {
     const int extras = send_extras();
     if (g_gl.glClientActiveTextureARB)
         g_gl.glClientActiveTextureARB(GL_TEXTURE0_ARB);
     glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, p->positions);
+    glVertexPointer(3, GL_FLOAT, 0, a.positions);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, 0, p->uvs);
+    glTexCoordPointer(2, GL_FLOAT, 0, a.uvs);
     glEnableClientState(GL_NORMAL_ARRAY);
-    glNormalPointer(GL_FLOAT, 0, p->normals);
+    glNormalPointer(GL_FLOAT, 0, a.normals);
     if (extras) {
-        extra_array(GL_TEXTURE1_ARB, 3, GL_FLOAT, p->tangents);
+        extra_array(GL_TEXTURE1_ARB, 3, GL_FLOAT, a.tangents);
         if (p->bone_count > 0) {
-            extra_array(GL_TEXTURE2_ARB, 4, GL_FLOAT, p->bone_weights);
-            extra_array(GL_TEXTURE3_ARB, 4, GL_INT, p->bone_indices);
+            extra_array(GL_TEXTURE2_ARB, 4, GL_FLOAT, a.weights);
+            extra_array(GL_TEXTURE3_ARB, 4, GL_INT, a.indices);
         }
     }
     if (p->face_count > 0)
-        glDrawElements(GL_TRIANGLES, 3 * p->face_count, GL_UNSIGNED_INT, p->faces);
+        glDrawElements(GL_TRIANGLES, 3 * p->face_count, GL_UNSIGNED_INT, a.faces);
     if (extras) {
         for (GLenum unit = GL_TEXTURE3_ARB; unit >= GL_TEXTURE1_ARB; unit--) {
             g_gl.glClientActiveTextureARB(unit);
@@ -59,6 +72,93 @@ void model_draw_arrays(const ModelPart *p)
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void model_draw_arrays(const ModelPart *p)
+{
+    draw_from(p, PartArrays{p->positions, p->normals, p->uvs, p->tangents, p->bone_weights, p->bone_indices,
+                            p->faces});
+}
+
+// The vertex buffer holds the drawn half of each array one after another
+// (positions, normals, uvs, tangents, then the weights and bone indices of
+// a skinned part); the index buffer the faces.
+struct BufferLayout {
+    size_t normals, uvs, tangents, weights, indices, size;
+};
+
+static BufferLayout buffer_layout(const ModelPart *p)
+{
+    const size_t n = size_t(p->vertex_count), f = sizeof(float);
+    BufferLayout l;
+    l.normals = 3 * n * f;
+    l.uvs = l.normals + 3 * n * f;
+    l.tangents = l.uvs + 2 * n * f;
+    l.weights = l.tangents + 3 * n * f;
+    l.indices = l.weights + (p->bone_count > 0 ? 4 * n * f : 0);
+    l.size = l.indices + (p->bone_count > 0 ? 4 * n * sizeof(int32_t) : 0);
+    return l;
+}
+
+static void unbind_buffers()
+{
+    g_gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    g_gl.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+}
+
+// 1 with the part's two buffers made and filled; 0 (nothing kept) when the
+// driver refuses them, and the part goes to a display list instead.
+static int make_buffers(ModelPart *p)
+{
+    if (p->vertex_count <= 0 || p->face_count <= 0)
+        return 0;
+    GLuint b[2] = {0, 0};
+    g_gl.glGenBuffersARB(2, b);
+    if (!b[0] || !b[1]) {
+        g_gl.glDeleteBuffersARB(2, b);
+        return 0;
+    }
+    const BufferLayout l = buffer_layout(p);
+    const size_t n = size_t(p->vertex_count);
+    g_gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, b[0]);
+    g_gl.glBufferDataARB(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(l.size), nullptr, GL_STATIC_DRAW_ARB);
+    auto *at = static_cast<uint8_t *>(g_gl.glMapBufferARB(GL_ARRAY_BUFFER_ARB, GL_WRITE_ONLY_ARB));
+    int ok = at != nullptr;
+    if (ok) {
+        memcpy(at, p->positions, 3 * n * sizeof(float));
+        memcpy(at + l.normals, p->normals, 3 * n * sizeof(float));
+        memcpy(at + l.uvs, p->uvs, 2 * n * sizeof(float));
+        memcpy(at + l.tangents, p->tangents, 3 * n * sizeof(float));
+        if (p->bone_count > 0) {
+            memcpy(at + l.weights, p->bone_weights, 4 * n * sizeof(float));
+            memcpy(at + l.indices, p->bone_indices, 4 * n * sizeof(int32_t));
+        }
+        ok = g_gl.glUnmapBufferARB(GL_ARRAY_BUFFER_ARB) == GL_TRUE;  // false: the store was lost
+    }
+    if (ok) {
+        g_gl.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, b[1]);
+        g_gl.glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, GLsizeiptrARB(3 * size_t(p->face_count) * sizeof(int32_t)),
+                             p->faces, GL_STATIC_DRAW_ARB);
+    }
+    unbind_buffers();
+    if (!ok) {
+        g_gl.glDeleteBuffersARB(2, b);
+        return 0;
+    }
+    p->vertex_buffer = b[0];
+    p->index_buffer = b[1];
+    return 1;
+}
+
+static void draw_buffers(const ModelPart *p)
+{
+    const BufferLayout l = buffer_layout(p);
+    auto offset = [](size_t o) { return reinterpret_cast<const void *>(o); };
+    g_gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, p->vertex_buffer);
+    g_gl.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, p->index_buffer);
+    draw_from(p, PartArrays{offset(0), offset(l.normals), offset(l.uvs), offset(l.tangents), offset(l.weights),
+                            offset(l.indices), offset(0)});
+    unbind_buffers();
 }
 
 void model_draw_immediate(const ModelPart *p)
@@ -81,13 +181,15 @@ void model_draw_immediate(const ModelPart *p)
     glEnd();
 }
 
-// Counts the part and draws it: from its display list (made now when it is
-// wanted and missing), else from the arrays or vertex by vertex.
+// Counts the part and draws it: from its buffer objects where the device
+// has them, else its display list (either made now when wanted and
+// missing), else from the arrays or vertex by vertex.
 static void draw_part(ModelPart *p)
 {
     g_stat_model_faces += p->face_count;
     g_stat_model_vertices += p->vertex_count;
-    if (p->list_wanted && !p->display_list) {
+    if (p->list_wanted && !p->vertex_buffer && !p->display_list &&
+        !(g_gl_caps.has_vertex_buffers && make_buffers(p))) {
         const GLuint list = glGenLists(1);
         if (list) {
             glNewList(list, GL_COMPILE);
@@ -96,7 +198,9 @@ static void draw_part(ModelPart *p)
             p->display_list = list;
         }
     }
-    if (p->display_list)
+    if (p->vertex_buffer)
+        draw_buffers(p);
+    else if (p->display_list)
         glCallList(p->display_list);
     else if (g_no_vertex_arrays)
         model_draw_immediate(p);

@@ -19,10 +19,13 @@ void model_env_uvs(ModelPart *p, const float *eye, const float *position, const 
 // straight up at the centre, the horizon at radius 0.25.
 void model_env_uv_of(const float *w, float *uv);
 
-// Display lists of freed parts, deleted at the next draw (with a context).
-void model_queue_list_delete(uint32_t list);  // 0 is ignored
-GrowArray *model_dead_lists();                // of uint32_t, waiting
-void model_flush_list_deletes();              // GL: deletes the waiting lists
+// Display lists and buffer objects of freed parts, deleted at the next draw
+// (with a context).
+void model_queue_list_delete(uint32_t list);      // 0 is ignored
+void model_queue_buffer_delete(uint32_t buffer);  // 0 is ignored
+GrowArray *model_dead_lists();                    // of uint32_t, waiting
+GrowArray *model_dead_buffers();                  // of uint32_t, waiting
+void model_flush_list_deletes();                  // GL: deletes the waiting lists and buffers
 
 // GL: a part from client vertex arrays (as its display list holds it), or
 // vertex by vertex in immediate mode.

@@ -154,9 +154,10 @@ void model_part_finish(ModelPart *p)
     }
     model_compute_tangents(p);
     p->reflective = p->shininess == MODEL_SHININESS_REFLECTIVE;
-    // Parts that never change on the CPU are drawn from a display list; the
-    // CPU-skinned ones and, without shader programs, the reflective and
-    // glowing ones (whose environment coordinates change) from the arrays.
+    // Parts that never change on the CPU are drawn from buffer objects or a
+    // display list; the CPU-skinned ones and, without shader programs, the
+    // reflective and glowing ones (whose environment coordinates change)
+    // from the arrays.
     p->list_wanted = g_use_shaders || (p->bone_count == 0 && p->shininess >= 0);
 }
 
@@ -175,11 +176,26 @@ void model_queue_list_delete(uint32_t list)
 
 GrowArray *model_dead_lists() { return &s_dead_lists; }
 
+static GrowArray s_dead_buffers;  // of uint32_t buffer objects, deleted at the next draw
+
+void model_queue_buffer_delete(uint32_t buffer)
+{
+    if (!buffer)
+        return;
+    if (!s_dead_buffers.elem_size)
+        grow_array_init(&s_dead_buffers, sizeof(uint32_t));
+    grow_array_append(&s_dead_buffers, &buffer);
+}
+
+GrowArray *model_dead_buffers() { return &s_dead_buffers; }
+
 void model_free_parts(ModelPart *p)
 {
     while (p) {
         ModelPart *next = p->next;
         model_queue_list_delete(p->display_list);
+        model_queue_buffer_delete(p->vertex_buffer);
+        model_queue_buffer_delete(p->index_buffer);
         free(p);
         p = next;
     }

@@ -22,13 +22,9 @@ uniform vec3 bone_t[MAX_BONE];
 uniform mat3 bone_r[MAX_BONE];
 varying vec3 normal;
 varying vec3 viewer;
+varying vec2 uv;  // the colour map's coordinates: two, not the four of a texture set
 #ifdef TANGENT
 varying vec3 tangent;
-#endif
-#ifdef LIT
-varying vec3 light;
-varying vec4 diffuse;
-varying vec4 ambient;
 #endif
 
 vec3 unit(vec3 v)
@@ -82,15 +78,11 @@ void main()
     else
         bone_transform();
 #ifdef LIT
-    light = normalize(gl_LightSource[0].position.xyz);
-    diffuse = gl_FrontMaterial.diffuse * gl_LightSource[0].diffuse;
-    ambient = gl_FrontMaterial.ambient * gl_LightSource[0].ambient + gl_LightModel.ambient * gl_FrontMaterial.ambient;
-    ambient.a = min(ambient.a, 1.0);
-    gl_TexCoord[0] = gl_MultiTexCoord0;
+    uv = gl_MultiTexCoord0.st;
 #else
     gl_FrontColor = gl_Color;
 #ifdef TANGENT
-    gl_TexCoord[0] = gl_MultiTexCoord0;
+    uv = gl_MultiTexCoord0.st;
 #endif
 #endif
 }
@@ -117,6 +109,7 @@ float spec_power(float r, float e)
 static const char k_normal_fs[] = R"GLSL(
 varying vec3 normal;
 varying vec3 viewer;
+varying vec2 uv;
 #ifdef NMAP
 uniform sampler2D nmap;
 varying vec3 tangent;
@@ -133,7 +126,7 @@ vec3 surface_normal()
     else
         t = normalize(abs(n.x) < 0.9 ? cross(n, vec3(1.0, 0.0, 0.0)) : cross(n, vec3(0.0, 1.0, 0.0)));
     vec3 b = cross(n, t);
-    vec3 m = texture2D(nmap, gl_TexCoord[0].st).rgb * 2.0 - 1.0;
+    vec3 m = texture2D(nmap, uv).rgb * 2.0 - 1.0;
     n = normalize(mat3(t, b, n) * m);
 #endif
     return n;
@@ -145,12 +138,16 @@ uniform sampler2D tex;
 #ifdef SMAP
 uniform sampler2D smap;
 #endif
-varying vec3 light;
-varying vec4 diffuse;
-varying vec4 ambient;
 
+// The light and material terms are the same over a whole draw: worked out
+// here from the state rather than passed from every vertex, which would
+// cost the software renderers three more attributes to interpolate.
 void main()
 {
+    vec3 light = normalize(gl_LightSource[0].position.xyz);
+    vec4 diffuse = gl_FrontMaterial.diffuse * gl_LightSource[0].diffuse;
+    vec4 ambient = gl_FrontMaterial.ambient * gl_LightSource[0].ambient + gl_LightModel.ambient * gl_FrontMaterial.ambient;
+    ambient.a = min(ambient.a, 1.0);
     vec3 n = surface_normal();
     float ndl = dot(n, light);
     float rdl = max(dot(reflect(normalize(viewer), n), light), 0.0);
@@ -160,9 +157,9 @@ void main()
     }
     vec4 colour = ambient;
     colour.rgb += diffuse.rgb * ndl;
-    colour *= texture2D(tex, gl_TexCoord[0].st);
+    colour *= texture2D(tex, uv);
 #ifdef SMAP
-    vec4 s = texture2D(smap, gl_TexCoord[0].st);
+    vec4 s = texture2D(smap, uv);
     s.a = s.a * 128.0 + 0.125;
     if (s.a >= 127.875)
         s.a = gl_FrontMaterial.shininess;

@@ -9,6 +9,7 @@ int32_t g_shader_switches;
 // Uniform locations, looked up once per program; -1 until then.
 struct BoneLocations {
     GLint nbones, bone_c, bone_t, bone_r;
+    int32_t count;  // the bone count last given to the program; -1 unknown
 };
 static BoneLocations g_bone_locations[SHADER_SLOT_COUNT];
 static GLint g_envmat_env = -1, g_envmat_norm_env = -1;
@@ -17,7 +18,7 @@ static GLint g_envmat_env = -1, g_envmat_norm_env = -1;
 void shader_reset_locations()
 {
     for (BoneLocations &b : g_bone_locations)
-        b = BoneLocations{-1, -1, -1, -1};
+        b = BoneLocations{-1, -1, -1, -1, -1};
     g_envmat_env = g_envmat_norm_env = -1;
 }
 
@@ -70,6 +71,11 @@ void shader_set_bones(int32_t count, const float *centres, const float *translat
         b.bone_t = g_gl.glGetUniformLocationARB(program, "bone_t");
         b.bone_r = g_gl.glGetUniformLocationARB(program, "bone_r");
     }
+    // A rigid part after a rigid part leaves the uniforms as they are: a
+    // software renderer copies the program's uniforms again after any change.
+    if (count == 0 && b.count == 0)
+        return;
+    b.count = count;
     g_gl.glUniform1iARB(b.nbones, count);
     if (count > 0) {
         g_gl.glUniform3fvARB(b.bone_c, count, centres);

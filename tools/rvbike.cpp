@@ -100,9 +100,17 @@ void region(MeshPart *m, const float *uv) { memcpy(m->uv_box, uv, sizeof m->uv_b
 // Bike-space point p in the frame of a body at rest position o.
 void at(float *out, const float *o, float x, float y, float z) { out[0] = x - o[0], out[1] = y - o[1], out[2] = z - o[2]; }
 
+// Set while the far forms of the bike parts are made: from BIKE_FAR_LOD's
+// distance, where a frame tube is a few pixels across, tubes have at most
+// six sides and the tank and shrouds eight.
+int g_far_form;
+constexpr int BIKE_FAR_LOD = 5;  // 2^5 = 32 ft
+
 void tube(MeshPart *m, const float *o, float ax, float ay, float az, float bx, float by, float bz, float ra, float rb,
           int seg = 8)
 {
+    if (g_far_form && seg > 6)
+        seg = 6;
     float a[3], b[3];
     at(a, o, ax, ay, az);
     at(b, o, bx, by, bz);
@@ -111,6 +119,8 @@ void tube(MeshPart *m, const float *o, float ax, float ay, float az, float bx, f
 
 void blob(MeshPart *m, const float *o, float x, float y, float z, float rx, float ry, float rz, int seg = 12)
 {
+    if (g_far_form && seg > 8)
+        seg = 8;
     float c[3];
     at(c, o, x, y, z);
     const float r[3] = {rx, ry, rz};
@@ -451,8 +461,11 @@ constexpr float UV_BOOTS[4] = {0, 0.5f, 0.5f, 1}, UV_GLOVES[4] = {0.5f, 0.5f, 1,
 float blend_end(float t) { return t < 0.8f ? 1.0f : 1.0f - (t - 0.8f) * 2.5f; }
 
 // Eight sides around a limb: seen from the chase camera a few yards off,
-// more only add triangles forty bikes pay for.
-constexpr int LIMB_SIDES = 8;
+// more only add triangles forty bikes pay for. The far figure, from
+// FIGURE_FAR_LOD's distance where a limb is a few pixels across, has five
+// and rounder parts of six.
+constexpr int LIMB_SIDES = 8, LIMB_SIDES_FAR = 5, ROUND_SIDES_FAR = 6;
+constexpr int FIGURE_FAR_LOD = 5;  // 2^5 = 32 ft
 
 void limb(MeshPart *m, int bone, int next, const float *a, const float *b, float ra, float rb, const float *uv,
           int sides = LIMB_SIDES)
@@ -496,13 +509,14 @@ void add_glove(MeshPart *m, int bone, float x, const float *uv)
     mesh_tube(m, t0, t1, 0.038f, 0.032f, 8);
 }
 
-Model *make_body(int first_person)
+Model *make_body(int first_person, int far = 0)
 {
     std::vector<MeshPart> parts(1);
     MeshPart &m = parts[0];
     mesh_part_init(&m, 1, 1, 1, 10);
     // The first-person figure is seen from a foot or two: rounder limbs.
-    const int seg = 20, leg = first_person ? 12 : LIMB_SIDES;
+    const int seg = 20, leg = first_person ? 12 : far ? LIMB_SIDES_FAR : LIMB_SIDES;
+    const int arm = far ? LIMB_SIDES_FAR : LIMB_SIDES, round = far ? ROUND_SIDES_FAR : 10;
     for (int s = 0; s < 2; s++) {
         const float x = s ? 1.0f : -1.0f;
         // Arms: shoulder to elbow to wrist, glove at the hand.
@@ -522,9 +536,10 @@ Model *make_body(int first_person)
             add_ball(&m, B_LFORE + s, x * 1.47f, 0.875f, 0.05f, 0.17f, 0.17f, 0.14f, UV_BOOTS, 12);
             add_glove(&m, B_LFORE + s, x, UV_GLOVES);
         } else {
-            limb(&m, B_LUPPER + s, B_LFORE + s, sh, el, 0.19f, 0.15f, UV_JERSEY);
-            limb(&m, B_LFORE + s, -1, el, wr, 0.15f, 0.12f, UV_JERSEY);
-            add_ball(&m, B_LFORE + s, x * 2.55f, 0.875f, 0.01f, 0.13f, 0.1f, 0.1f, UV_GLOVES);
+            limb(&m, B_LUPPER + s, B_LFORE + s, sh, el, 0.19f, 0.15f, UV_JERSEY, arm);
+            limb(&m, B_LFORE + s, -1, el, wr, 0.15f, 0.12f, UV_JERSEY, arm);
+            add_ball(&m, B_LFORE + s, x * 2.55f, 0.875f, 0.01f, 0.13f, 0.1f, 0.1f, UV_GLOVES,
+                     far ? ROUND_SIDES_FAR : LIMB_SIDES);
         }
         // Legs: hip to knee to ankle, boot at the foot.
         const float hp[3] = {x * 0.269f, -0.75f, 0.01f}, kn[3] = {x * 0.269f, -2.208f, 0.01f};
@@ -533,18 +548,19 @@ Model *make_body(int first_person)
         const float top[3] = {x * 0.269f, -2.5f, 0.01f};
         limb(&m, B_LSHIN + s, -1, kn, top, 0.19f, 0.19f, UV_PANTS, leg);
         limb(&m, B_LSHIN + s, -1, top, an, 0.21f, 0.17f, UV_BOOTS, leg);
-        add_ball(&m, B_LSHIN + s, x * 0.269f, -3.82f, -0.12f, 0.16f, 0.12f, 0.3f, UV_BOOTS, leg);
+        add_ball(&m, B_LSHIN + s, x * 0.269f, -3.82f, -0.12f, 0.16f, 0.12f, 0.3f, UV_BOOTS,
+                 far ? ROUND_SIDES_FAR : leg);
     }
     if (!first_person) {
         // Torso from the pelvis to the shoulders, a neck for the head.
-        add_ball(&m, B_PELVIS, 0, -0.55f, 0.03f, 0.42f, 0.38f, 0.3f, UV_PANTS, 10);
+        add_ball(&m, B_PELVIS, 0, -0.55f, 0.03f, 0.42f, 0.38f, 0.3f, UV_PANTS, round);
         m.bone[0] = B_PELVIS;
         region(&m, UV_JERSEY);
         const float a[3] = {0, -0.6f, 0.03f}, b[3] = {0, 0.8f, 0.03f};
-        mesh_tube(&m, a, b, 0.4f, 0.5f, 10);
-        add_ball(&m, B_PELVIS, 0, 0.8f, 0.03f, 0.62f, 0.2f, 0.32f, UV_JERSEY, 10);
+        mesh_tube(&m, a, b, 0.4f, 0.5f, round);
+        add_ball(&m, B_PELVIS, 0, 0.8f, 0.03f, 0.62f, 0.2f, 0.32f, UV_JERSEY, round);
         const float n0[3] = {0, 0.8f, 0.03f}, n1[3] = {0, 1.05f, 0.0f};
-        mesh_tube(&m, n0, n1, 0.15f, 0.13f, LIMB_SIDES);
+        mesh_tube(&m, n0, n1, 0.15f, 0.13f, arm);
     }
     return mesh_model(first_person ? "rider_body_fp" : "rider_body", parts, 9);
 }
@@ -567,14 +583,16 @@ Model *make_rider_plate()
     return mesh_model("rider_plate", parts, 9);
 }
 
-Model *make_head()
+// The far head, from the far figure's distance, has ten sides round the
+// shell where the near one has fourteen.
+Model *make_head(int far = 0)
 {
     std::vector<MeshPart> parts(3);
     mesh_part_init(&parts[0], 1, 1, 1, 60);
     parts[0].uv_box[2] = 1, parts[0].uv_box[3] = 0.75f;
     // The shell and the goggle strap round it share their sides, so the
     // strap's facets lie just outside the shell's all the way round.
-    constexpr int SHELL_SIDES = 14;
+    const int SHELL_SIDES = far ? 10 : 14;
     const float shell[3] = {0, 0.45f, 0.05f}, r[3] = {0.4f, 0.44f, 0.48f};
     mesh_ellipsoid(&parts[0], shell, r, SHELL_SIDES);
     // Peak over the eyes and the chin guard, each set into the shell by a
@@ -652,9 +670,20 @@ int main(int argc, char **argv)
     // One set of parts per engine type, every art prefix linked to its set.
     static const char *const PARTS[] = {"frame", "fork_upper", "fork_lower", "swingarm", "side_plates",
                                         "front_plate"};
+    static const char *const FAR_PARTS[] = {"frame", "fork_upper", "fork_lower", "swingarm"};
     for (int t = 0; t < 2; t++) {
         char name[64];
         const char *set = t ? "bike2" : "bike4";
+        g_far_form = 1;
+        snprintf(name, sizeof name, "%s_frame_lod%d.qm", set, BIKE_FAR_LOD);
+        ok &= write_model(name, make_frame(b, t), nullptr);
+        snprintf(name, sizeof name, "%s_fork_upper_lod%d.qm", set, BIKE_FAR_LOD);
+        ok &= write_model(name, make_fork_upper(b), nullptr);
+        snprintf(name, sizeof name, "%s_fork_lower_lod%d.qm", set, BIKE_FAR_LOD);
+        ok &= write_model(name, make_fork_lower(b), nullptr);
+        snprintf(name, sizeof name, "%s_swingarm_lod%d.qm", set, BIKE_FAR_LOD);
+        ok &= write_model(name, make_swingarm(b), nullptr);
+        g_far_form = 0;
         snprintf(name, sizeof name, "%s_frame.qm", set);
         ok &= write_model(name, make_frame(b, t), nullptr);
         snprintf(name, sizeof name, "%s_fork_upper.qm", set);
@@ -691,6 +720,12 @@ int main(int argc, char **argv)
             snprintf(file, sizeof file, "%s_%s.qm", prefix.c_str(), part);
             ok &= write_text(file, link);
         }
+        for (const char *part : FAR_PARTS) {
+            char link[256], file[256];
+            snprintf(link, sizeof link, "LINK @%s_%s_lod%d.qm\n", set, part, BIKE_FAR_LOD);
+            snprintf(file, sizeof file, "%s_%s_lod%d.qm", prefix.c_str(), part, BIKE_FAR_LOD);
+            ok &= write_text(file, link);
+        }
     }
     // Graphics variants with normal and specular maps.
     const float black[3] = {0.12f, 0.12f, 0.13f}, white[3] = {0.95f, 0.95f, 0.95f};
@@ -710,9 +745,14 @@ int main(int argc, char **argv)
     paint_wheels(&p, gold);
     ok &= write_picture("wheels-gold.png", p);
     ok &= write_model("rider_body.qm", make_body(0), "rider");
+    char far_body[64];  // and the far head
+    snprintf(far_body, sizeof far_body, "rider_body_lod%d.qm", FIGURE_FAR_LOD);
+    ok &= write_model(far_body, make_body(0, 1), "rider");
     ok &= write_model("rider_body_fp.qm", make_body(1), "rider");
     ok &= write_model("rider_plate.qm", make_rider_plate(), "rider");
     ok &= write_model("rider_head.qm", make_head(), nullptr);
+    snprintf(far_body, sizeof far_body, "rider_head_lod%d.qm", FIGURE_FAR_LOD);
+    ok &= write_model(far_body, make_head(1), nullptr);
     for (const Gear &g : GEARS) {
         char name[64];
         paint_gear(&p, g);

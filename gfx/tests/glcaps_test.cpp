@@ -112,7 +112,7 @@ TEST(GlCaps, WithoutMultitextureOneUnitAndNoShaders)
     EXPECT_FALSE(gfx_caps_shaders_usable(&c));
     EXPECT_EQ(fixture_log_since(mark).find("texture units"), std::string::npos);
     // Every entry point is asked for; the unknown ones stay null.
-    EXPECT_EQ(g_fake_lookups, 136);
+    EXPECT_EQ(g_fake_lookups, 142);
     EXPECT_EQ((void *)t.glActiveTextureARB, (void *)&g_fake_entry);
     EXPECT_EQ((void *)t.glMultiTexCoord4ivARB, (void *)&g_fake_entry);
     EXPECT_EQ(t.glUseProgramObjectARB, nullptr);
@@ -141,6 +141,41 @@ TEST(GlCaps, ShadersNeedFourTextureUnits)
     EXPECT_NE(log.find("4 texture units\n"), std::string::npos);
 }
 
+static void *fake_proc_buffers(const char *name)
+{
+    return strstr(name, "Buffer") ? &g_fake_entry : nullptr;
+}
+
+static void *fake_proc_no_map(const char *name)
+{
+    return strstr(name, "Buffer") && !strstr(name, "Map") ? &g_fake_entry : nullptr;
+}
+
+TEST(GlCaps, BufferObjectsNeedTheExtensionAndEveryEntryPoint)
+{
+    static const struct {
+        const char *extensions;
+        void *(*proc)(const char *);
+        int vertex, pixel;
+    } cases[] = {
+        {"GL_ARB_vertex_buffer_object GL_ARB_pixel_buffer_object", fake_proc_buffers, 1, 1},
+        {"GL_ARB_vertex_buffer_object", fake_proc_buffers, 1, 0},
+        {"GL_ARB_pixel_buffer_object", fake_proc_buffers, 0, 0},  // pixel buffers are buffer objects
+        {"GL_ARB_vertex_buffer_object GL_ARB_pixel_buffer_object", fake_proc_no_map, 0, 0},
+    };
+    g_fake_version = "2.1";
+    g_fake_units = 4;
+    for (const auto &k : cases) {
+        g_fake_extensions = k.extensions;
+        const GlQuery q = {fake_string, fake_integer, k.proc};
+        GlCaps c{};
+        GlEntryPoints t{};
+        gl_caps_fill(&c, &t, &q);
+        EXPECT_EQ(c.has_vertex_buffers, k.vertex) << k.extensions;
+        EXPECT_EQ(c.has_pixel_buffers, k.pixel) << k.extensions;
+    }
+}
+
 // ---------------------------------------------------------------- the real driver
 
 TEST(GlCaps, MesaHasTheFiveExtensionsAndTheCalledEntryPoints)
@@ -160,6 +195,8 @@ TEST(GlCaps, MesaHasTheFiveExtensionsAndTheCalledEntryPoints)
     EXPECT_TRUE(c.has_fbo);
     EXPECT_GE(c.texture_units, 4);
     EXPECT_TRUE(gfx_caps_shaders_usable(&c));
+    EXPECT_TRUE(c.has_vertex_buffers);
+    EXPECT_TRUE(c.has_pixel_buffers);
     const struct {
         const char *name;
         const void *entry;

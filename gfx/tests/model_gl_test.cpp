@@ -1,19 +1,23 @@
 // Models on a real driver (Mesa under a virtual display; these tests fail
 // without one): a lit, skinned limb bends the same on the CPU and in the
-// "lit" program, arrays and immediate mode draw the same pixels, display
-// lists come and go with their models, the lit and reflection passes split
+// "lit" program, arrays and immediate mode draw the same pixels, buffer
+// objects and display lists come and go with their models and draw the
+// same pixels, the lit and reflection passes split
 // a model at its reflective part, and a glowing part puts the light back.
-// The test scene is saved as model_scene.png beside the test program.
+// The test scenes are saved as model_scene.png and model_buffers.png beside
+// the test program.
 #include "gfx/gl_local.h"
 #include "gfx/model_local.h"
 
 #include "game/globals/game_globals.h"
 #include "gfx/tests/model_fixtures.h"
 #include "gfx/tests/tex_gl_fixture.h"
+#include "loam/loam.h"
 #include "present/globals/present_globals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -180,6 +184,8 @@ TEST(ModelGl, DisplayListsAreMadeAtTheFirstDrawAndDeletedAtTheNextAfterAFree)
 {
     OPEN_GL();
     g_use_shaders = 0;
+    const int buffers = g_gl_caps.has_vertex_buffers;
+    g_gl_caps.has_vertex_buffers = 0;  // a device without buffer objects
     scene_begin();
     const float size[3] = {1, 1, 1};
     Model *a = model_make_box("a", size, nullptr, 32), *b = model_make_box("b", size, nullptr, 32);
@@ -196,6 +202,103 @@ TEST(ModelGl, DisplayListsAreMadeAtTheFirstDrawAndDeletedAtTheNextAfterAFree)
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
     model_free(b);
     scene_end();
+    g_gl_caps.has_vertex_buffers = buffers;
+}
+
+TEST(ModelGl, BufferObjectsAreMadeAtTheFirstDrawAndDeletedAtTheNextAfterAFree)
+{
+    OPEN_GL();
+    ASSERT_TRUE(g_gl_caps.has_vertex_buffers);
+    auto is_buffer = reinterpret_cast<PFNGLISBUFFERARBPROC>(loam_gl_proc_address("glIsBufferARB"));
+    ASSERT_NE(is_buffer, nullptr);
+    g_use_shaders = 0;
+    scene_begin();
+    const float size[3] = {1, 1, 1};
+    Model *a = model_make_box("a", size, nullptr, 32), *b = model_make_box("b", size, nullptr, 32);
+    model_draw(a, g_camera_position, ORIGIN, IDENTITY);
+    const GLuint vertices = a->vertex_buffer, indices = a->index_buffer;
+    ASSERT_NE(vertices, 0u);
+    ASSERT_NE(indices, 0u);
+    EXPECT_EQ(a->display_list, 0u);
+    EXPECT_TRUE(is_buffer(vertices) && is_buffer(indices));
+    expect_colour(scene_pixels(), 0, 0, LIT, "box from its buffers");
+    model_free(a);
+    EXPECT_TRUE(is_buffer(vertices));  // freeing calls no GL
+    model_draw(b, g_camera_position, ORIGIN, IDENTITY);
+    EXPECT_FALSE(is_buffer(vertices) || is_buffer(indices));
+    // Nothing stays bound for the client arrays drawn after a model.
+    GLint bound[2] = {-1, -1};
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING_ARB, &bound[0]);
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING_ARB, &bound[1]);
+    EXPECT_EQ(bound[0], 0);
+    EXPECT_EQ(bound[1], 0);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    model_free(b);
+    scene_end();
+}
+
+// A box, a wheel and the bent limb, made afresh (fixed function, or the
+// limb in the "lit" program, skinned there) and drawn from buffer objects
+// or display lists as `buffers` says.
+static std::vector<uint8_t> draw_kept_models(int buffers, int shaders)
+{
+    const int had = g_gl_caps.has_vertex_buffers;
+    g_gl_caps.has_vertex_buffers = buffers;
+    g_use_shaders = shaders;
+    scene_begin();
+    const float size[3] = {0.8f, 0.8f, 0.8f}, grey[4] = {0.5f, 0.5f, 0.5f, 1};
+    Model *box = model_make_box("box", size, grey, 32);
+    Model *wheel = model_make_wheel("wheel", 0.6f, 0.25f, 24);
+    Model *limb = model_make_limb("limb", 2, 0.25f, 32);
+    if (shaders)
+        shader_use(SHADER_LIT);
+    glPushMatrix();
+    glTranslatef(-1.2f, 2.2f, 0);
+    glRotatef(30, 1, 1, 0);
+    model_draw(box, g_camera_position, ORIGIN, IDENTITY);
+    glPopMatrix();
+    glPushMatrix();
+    glTranslatef(1.2f, 2.2f, 0);
+    glRotatef(70, 0, 1, 0);
+    model_draw(wheel, g_camera_position, ORIGIN, IDENTITY);
+    glPopMatrix();
+    model_draw_skinned(limb, g_camera_position, ORIGIN, IDENTITY, CENTRES, TRANSLATIONS, ROTATIONS, 2);
+    EXPECT_EQ(box->vertex_buffer != 0, buffers != 0);
+    EXPECT_EQ(box->display_list != 0, buffers == 0);
+    EXPECT_EQ(limb->vertex_buffer != 0, buffers && shaders);  // skinned on the CPU: from the arrays
+    std::vector<uint8_t> rgb = scene_pixels();
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    if (shaders)
+        shader_use(SHADER_FIXED);
+    scene_end();
+    model_free(box);
+    model_free(wheel);
+    model_free(limb);
+    g_gl_caps.has_vertex_buffers = had;
+    g_use_shaders = 0;
+    return rgb;
+}
+
+TEST(ModelGl, BufferObjectsAndDisplayListsDrawTheSamePixels)
+{
+    OPEN_GL();
+    ASSERT_TRUE(g_gl_caps.has_vertex_buffers);
+    ASSERT_EQ(shader_build_all(), 1);
+    for (int shaders = 0; shaders < 2; shaders++) {
+        const std::vector<uint8_t> lists = draw_kept_models(0, shaders), buffers = draw_kept_models(1, shaders);
+        ASSERT_EQ(lists.size(), buffers.size());
+        int worst = 0, lit = 0;
+        for (size_t i = 0; i < lists.size(); i++) {
+            worst = std::max(worst, abs(int(lists[i]) - int(buffers[i])));
+            lit += i % 3 == 1 && lists[i] > 100;
+        }
+        EXPECT_LE(worst, 1) << (shaders ? "lit program" : "fixed function");
+        EXPECT_GT(lit, 2000) << "the models are drawn";  // the limb alone covers some 4,000 pixels
+        if (shaders) {
+            const std::string path = rvtest_bin_dir() + "model_buffers.png";
+            EXPECT_EQ(img_write_png_rgb(path.c_str(), buffers.data(), SIDE, SIDE), 1) << path;
+        }
+    }
 }
 
 static void shift(Model *m, float dx)
