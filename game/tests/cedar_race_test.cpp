@@ -235,8 +235,8 @@ TEST_F(CedarRace, SameEventSameStates)
 {
     const int32_t ticks = 128 * 40;
     std::vector<uint64_t> a, b;
-    race(5000, ticks, &a);
-    race(5000, ticks, &b);
+    race(6000, ticks, &a);
+    race(6000, ticks, &b);
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); i++)
         ASSERT_EQ(a[i], b[i]) << "tick " << i;
