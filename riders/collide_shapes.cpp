@@ -92,6 +92,7 @@ void contact_set_geom(dContact *c, const float pos[3], const float normal[3], fl
     c->geom.depth = depth;
 }
 
+
 namespace {
 
 thread_local DeferredContacts *t_deferred;
@@ -125,7 +126,7 @@ int contact_defer(const dContact *c, dBodyID a, dBodyID b, PhysFeedback *feedbac
     if (!list)
         return 0;
     if (DeferredContact *d = defer_next(list))
-        *d = {*c, a, b, feedback, 0, {}, 0, 0};
+        *d = {*c, a, b, feedback, DEFERRED_CONTACT, {}, 0, 0, nullptr};
     return 1;
 }
 
@@ -135,19 +136,51 @@ int contact_defer_motor(dBodyID body, const float axis[3], float vel, float fmax
     if (!list)
         return 0;
     if (DeferredContact *d = defer_next(list)) {
-        d->a = body, d->b = nullptr, d->feedback = nullptr, d->motor = 1;
+        d->a = body, d->b = nullptr, d->feedback = nullptr, d->kind = DEFERRED_MOTOR, d->joint = nullptr;
         d->axis[0] = axis[0], d->axis[1] = axis[1], d->axis[2] = axis[2];
         d->vel = vel, d->fmax = fmax;
     }
     return 1;
 }
 
+void joint_attach_in_order(dJointID j, dBodyID a, dBodyID b)
+{
+    DeferredContacts *list = t_deferred;
+    if (!list) {
+        dJointAttach(j, a, b);
+        return;
+    }
+    if (DeferredContact *d = defer_next(list)) {
+        d->a = a, d->b = b, d->feedback = nullptr, d->kind = DEFERRED_ATTACH, d->joint = j;
+        d->vel = d->fmax = 0;
+    }
+}
+
+void joint_bodies_in_order(dJointID j, dBodyID *b1, dBodyID *b2)
+{
+    if (const DeferredContacts *list = t_deferred)
+        for (int32_t i = list->count - 1; i >= 0; i--) {
+            const DeferredContact &d = list->items[i];
+            if (d.kind == DEFERRED_ATTACH && d.joint == j) {
+                *b1 = d.a ? d.a : d.b;  // as the library keeps them: a lone body first
+                *b2 = d.a ? d.b : nullptr;
+                return;
+            }
+        }
+    *b1 = dJointGetBody(j, 0);
+    *b2 = dJointGetBody(j, 1);
+}
+
 void contact_defer_flush(DeferredContacts *list)
 {
     for (int32_t i = 0; i < list->count; i++) {
         const DeferredContact &d = list->items[i];
-        if (d.motor) {
+        if (d.kind == DEFERRED_MOTOR) {
             temp_amotor_make(d.a, d.axis, d.vel, d.fmax);
+            continue;
+        }
+        if (d.kind == DEFERRED_ATTACH) {
+            dJointAttach(d.joint, d.a, d.b);
             continue;
         }
         dJointID j = physics_contact_create(g_physics_world, g_contact_group, &d.contact);

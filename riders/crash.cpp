@@ -35,13 +35,13 @@ int32_t rider_crash_ticks(int32_t crash_count)
 
 void rider_joint_detach(Rider *r)
 {
-    dJointAttach(r->joints[RIDER_JOINT_RIDER], nullptr, nullptr);
+    joint_attach_in_order(r->joints[RIDER_JOINT_RIDER], nullptr, nullptr);
     memset(&r->feedback[RIDER_JOINT_RIDER], 0, sizeof r->feedback[RIDER_JOINT_RIDER]);
 }
 
 void rider_joint_attach(Rider *r)
 {
-    dJointAttach(r->joints[RIDER_JOINT_RIDER], r->bodies[RIDER_BODY_RIDER], r->bodies[RIDER_BODY_FRAME]);
+    joint_attach_in_order(r->joints[RIDER_JOINT_RIDER], r->bodies[RIDER_BODY_RIDER], r->bodies[RIDER_BODY_FRAME]);
     memset(&r->feedback[RIDER_JOINT_RIDER], 0, sizeof r->feedback[RIDER_JOINT_RIDER]);
 }
 

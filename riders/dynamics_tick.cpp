@@ -259,7 +259,8 @@ void rider_cancel_joint_forces(Rider *r)
     Vec3f f = {0, 0, 0}, m = {0, 0, 0};
     for (int i = 0; i < RIDER_JOINT_COUNT; i++) {
         dJointID j = r->joints[i];
-        dBodyID b1 = dJointGetBody(j, 0), b2 = dJointGetBody(j, 1);
+        dBodyID b1, b2;
+        joint_bodies_in_order(j, &b1, &b2);
         if (!b1 || !b2)
             return;  // a detached joint: nothing is applied at all
         const PhysFeedback &fb = r->feedback[i];

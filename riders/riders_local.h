@@ -214,13 +214,18 @@ int contact_set_surface(dContact *c, float mu, float k, float damper);
 // in the order one thread makes them. A refused contact's feedback record
 // is cleared at the flush.
 // The dynamics' short-lived angular motors wait in the same lists, in
-// their places among the contacts.
+// their places among the contacts, and so do the attachments of the
+// rider's own joints (the bodies' joint lists, which the step walks, then
+// hold the joints in one thread's order; attaching twice would not do, as
+// each attachment rounds the joint's anchors again).
+enum DeferredKind { DEFERRED_CONTACT, DEFERRED_MOTOR, DEFERRED_ATTACH };
 struct DeferredContact {
     dContact contact;
     dBodyID a, b;
     PhysFeedback *feedback;  // set on the joint made, cleared when refused; or null
-    int motor;               // 1: a one-axis angular motor on a, below
-    float axis[3], vel, fmax;
+    int kind;                // DeferredKind
+    float axis[3], vel, fmax;  // a motor's, on a
+    dJointID joint;            // attached again to a and b
 };
 struct DeferredContacts {
     DeferredContact *items;
@@ -235,6 +240,11 @@ int contact_defer_motor(dBodyID body, const float axis[3], float vel, float fmax
 // A one-axis angular motor from body to the static world, made at once in
 // g_contact_group.
 void temp_amotor_make(dBodyID body, const float axis[3], float vel, float fmax);
+// The joint attached to a and b (either may be null): now, or at the flush
+// when the calling thread's joints are deferred; joint_bodies_in_order
+// gives its two bodies as they are or as they will be after the flush.
+void joint_attach_in_order(dJointID j, dBodyID a, dBodyID b);
+void joint_bodies_in_order(dJointID j, dBodyID *b1, dBodyID *b2);
 void contact_defer_flush(DeferredContacts *list);
 void contact_defer_free(DeferredContacts *list);
 // The collision pass's lists freed (physics_world_close).

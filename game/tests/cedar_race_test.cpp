@@ -294,6 +294,44 @@ TEST_F(CedarRace, FourWorkersSameStates)
         ASSERT_EQ(four[i], one[i]) << "tick " << i;
 }
 
+// A full field: the grid's riders and rows of robots placed behind them,
+// so the passes go to the workers at their usual thresholds; crashes,
+// riders put back on their bikes (the rider joint attached again mid-pass),
+// recoveries and riders pressed into each other come with it. Four workers
+// give one thread's states at every tick.
+TEST_F(CedarRace, FourWorkersSameStatesInACrowd)
+{
+    const int32_t ticks = SANITIZED ? 600 : 3000, field = MAX_RIDERS;
+    std::vector<uint64_t> one, four;
+    for (int32_t threads : {1, 4}) {
+        g_physics_threads = 1;
+        race(4321, 0, nullptr, 31, 1);
+        const int32_t gridded = 32;
+        for (int32_t k = gridded; k < field; k++) {
+            const Rider *ahead = g_riders[1 + (k - gridded) % (gridded - 1)];
+            Rider *r = rider_create(rider_get_model_name(ahead), k, "1", nullptr, nullptr, nullptr, nullptr);
+            ASSERT_TRUE(r);
+            float pos[3], heading;
+            race_harness_frame_pose(ahead, pos, &heading);
+            const float back = 14.0f * float(1 + (k - gridded) / (gridded - 1));
+            g_riders[k] = r;
+            g_rider_slot_kind[k] = SLOT_ROBOT;
+            race_harness_place(r, pos[0] + back * std::sin(heading), pos[2] + back * std::cos(heading), heading);
+            r->personality = ahead->personality;
+        }
+        g_physics_threads = threads;
+        std::vector<uint64_t> &hashes = threads == 1 ? one : four;
+        for (int32_t i = 0; i < ticks; i++) {
+            race_tick();
+            hashes.push_back(state_hash());
+        }
+    }
+    g_physics_threads = 1;
+    ASSERT_EQ(four.size(), one.size());
+    for (size_t i = 0; i < one.size(); i++)
+        ASSERT_EQ(four[i], one[i]) << "tick " << i;
+}
+
 // The world stepped bare (no contacts, no dynamics) for two seconds drops
 // the whole field far through the ground, falling fast, and one rider is
 // flung far faster than any ride; the race ticks on from there without the
