@@ -20,9 +20,9 @@ namespace {
 
 #define OPEN_GL() ASSERT_TRUE(bike_gl_open()) << "no GL window: these tests need a display (xvfb-run)"
 
-// The share of the bike's pixels (those not sky) that show a paint colour:
-// clearly saturated (the red of the paint lies around 80, 15, 15). A bike drawn without its textures is
-// black with grey highlights and shows none.
+// The share of the bike's pixels (those not sky) that show a paint colour,
+// clearly saturated even where dark (the shaded red lies near 80, 15, 15).
+// A bike drawn without its textures is black with grey highlights: none.
 float painted(const std::vector<uint8_t> &px)
 {
     int bike = 0, paint = 0;
