@@ -21,7 +21,10 @@ constexpr int32_t BIKE_GL_WIDTH = 1280, BIKE_GL_HEIGHT = 720;
 
 inline LoamWindow *g_bike_gl_window;
 
-// 1 with the context current, the GL device and the shader programs.
+// 1 with the context current, the GL device and the shader programs. The
+// window and its programs stay for the run, but the reset before each test
+// puts the null device back: without the GL device again every texture the
+// test loads would be a made-up name and the bike would draw black.
 inline int bike_gl_open()
 {
     if (!g_bike_gl_window) {
@@ -33,6 +36,8 @@ inline int bike_gl_open()
         if (!gfx_device_install_gl() || !shader_build_all())
             return 0;
     }
+    if (!gfx_device_is_gl() && !gfx_device_install_gl())
+        return 0;
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     return 1;

@@ -2,7 +2,8 @@
 // front and the first-person view saved as PNGs beside the test program,
 // the silhouette where the bike stands; the drawing order, the textures of
 // each part and the modes through a recording model draw; the physics
-// bodies untouched by a frame.
+// bodies untouched by a frame; the paint shown in every test and by a bike
+// loaded again after the riders were closed and opened.
 #include "present/tests/bike_gl_fixture.h"
 
 #include "present/scene_local.h"
@@ -19,6 +20,32 @@ namespace {
 
 #define OPEN_GL() ASSERT_TRUE(bike_gl_open()) << "no GL window: these tests need a display (xvfb-run)"
 
+// The share of the bike's pixels (those not sky) that show a paint colour,
+// clearly saturated even where dark (the shaded red lies near 80, 15, 15).
+// A bike drawn without its textures is black with grey highlights: none.
+float painted(const std::vector<uint8_t> &px)
+{
+    int bike = 0, paint = 0;
+    for (size_t i = 0; i + 2 < px.size(); i += 3) {
+        const uint8_t *p = &px[i];
+        if (abs(p[0] - 140) + abs(p[1] - 179) + abs(p[2] - 230) <= 24)
+            continue;
+        bike++;
+        const int hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
+        paint += hi >= 48 && hi - lo >= 40;
+    }
+    return bike ? float(paint) / float(bike) : 0;
+}
+
+// The bike from the side, lit, as the first close-up sees it.
+std::vector<uint8_t> side_view(Rider *r)
+{
+    const float eye[3] = {13, 3.2f, 3.6f}, target[3] = {0, 2.7f, 3.6f};
+    bike_gl_camera(eye, target);
+    render_draw_bike(r, 0, eye);
+    return bike_gl_read();
+}
+
 class BikeGl : public testing::Test {
   protected:
     Rider *rider = nullptr;
@@ -29,6 +56,9 @@ class BikeGl : public testing::Test {
         g_use_shaders = 1;
         g_reflections = 1;
         rider = rider_create("crf450(2013)", 0, "42", nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(rider, nullptr);
+        // Every test, not only the first of the run, draws a bike in colour.
+        ASSERT_GT(painted(side_view(rider)), 0.1f) << "the bike is drawn without its textures";
     }
     void TearDown() override
     {
@@ -327,4 +357,32 @@ TEST_F(BikeGl, AFrameLeavesThePhysicsBodiesAsTheyWere)
     }
     body_state(rider, after);
     EXPECT_EQ(0, memcmp(before, after, sizeof before));
+}
+
+// The riders closed and opened again, then a new bike loaded as the next
+// race loads it (a new load generation, what it no longer uses let go):
+// it keeps its paint, and its textures are live ones on the card.
+TEST_F(BikeGl, ABikeLoadedAgainKeepsItsColours)
+{
+    const float first = painted(side_view(rider));
+    rider_free(rider);
+    rider = nullptr;
+    bike_gl_release_textures();
+    bike_gl_world_close();
+    ASSERT_TRUE(bike_gl_world());
+    g_tex_generation++;
+    g_tex_memory = 0;
+    rider = rider_create("crf450(2013)", 0, "42", nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(rider, nullptr);
+    tex_release_stale();
+    for (uint32_t t : {rider->bike_texture, rider->wheel_texture, rider->body_texture, rider->head_texture,
+                       rider->number_plate_texture}) {
+        SCOPED_TRACE(t);
+        EXPECT_TRUE(glIsTexture(t));
+    }
+    const std::vector<uint8_t> px = side_view(rider);
+    bike_gl_save(px, "bike_side_again.png");
+    const float again = painted(px);
+    EXPECT_GT(again, 0.1f);
+    EXPECT_NEAR(again, first, 0.05f) << "the same bike, the same paint";
 }
