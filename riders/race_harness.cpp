@@ -317,6 +317,7 @@ void race_harness_tick(RaceTickTimes *times)
     race_harness_dynamics_pass(nullptr, harness_after);
     particles_step();
     g_tick++;
+    g_harness_timed = false;  // the game's own ticks run the same pass untimed
     if (times) {
         times->rider_ns += (now_ns() - t0) - (times->step_ns - step0) - g_harness_robot_ns;
         times->robot_ns += g_harness_robot_ns;
