@@ -227,6 +227,8 @@ namespace {
 // reads the other riders' bodies, which no pass changes before the step.
 int32_t g_dynamics_slots[MAX_RIDERS];
 uint8_t g_dynamics_drive[MAX_RIDERS];
+// A shorter run costs more to share out than to ride on this thread.
+constexpr int32_t RUN_SHARED_MIN = 8;
 
 void dynamics_own_work(int32_t slot)
 {
@@ -286,17 +288,19 @@ void race_harness_dynamics_pass(RiderTickFn before, RiderTickFn after)
             if (before)
                 before(r, slot);
         }
-        if (b - a >= 2) {
+        const bool shared = b - a >= RUN_SHARED_MIN;
+        if (shared) {
             for (int32_t k = a; k < b; k++)
                 g_dynamics_slots[k - a] = present[k];
             physics_pool_for(b - a, dynamics_slot, nullptr);
             g_dynamics_parallel_riders += b - a;
         } else {
-            dynamics_own_work(present[a]);
+            for (int32_t k = a; k < b; k++)
+                dynamics_own_work(present[k]);
         }
         for (int32_t k = a; k < b; k++) {
             const int32_t slot = present[k];
-            if (b - a >= 2)
+            if (shared)
                 contact_defer_flush(&g_dynamics_joints[slot]);
             if (after)
                 after(g_riders[slot], slot);
@@ -317,6 +321,7 @@ void race_harness_tick(RaceTickTimes *times)
     race_harness_dynamics_pass(nullptr, harness_after);
     particles_step();
     g_tick++;
+    g_harness_timed = false;  // the game's own ticks run the same pass untimed
     if (times) {
         times->rider_ns += (now_ns() - t0) - (times->step_ns - step0) - g_harness_robot_ns;
         times->robot_ns += g_harness_robot_ns;
