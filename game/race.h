@@ -99,7 +99,7 @@ void race_warp_start();
 int race_warp_rotation();
 // A rider lost to the race (beyond the ground's edge or fallen through it,
 // or holding Back up 2 s without getting 3 ft; a racing robot getting
-// nowhere 3 ft for 10 s) is put back at the gate of his last passed
+// nowhere 3 ft for 10 s, or locked to another rider for 10 s) is put back at the gate of his last passed
 // checkpoint (his start slot before the first), progress kept; a robot
 // drives on from there. race_put_back_pass runs over the simulated riders
 // once per tick; race_put_back_clear forgets the holds (race reset).

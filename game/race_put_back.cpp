@@ -3,9 +3,11 @@
 // it, his progress kept: one beyond the ground's edge or fallen through it
 // (nothing brings him back from there), and one who holds Back up for 2 s
 // without getting 3 ft anywhere (stuck on the ground or wedged). Robots
-// never hold Back up: a racing robot that gets nowhere 3 ft for 10 s (a
-// pile-up that its own recovery cannot undo, bikes lying on each other) is
-// put back as the player would be, once nobody stands on that place.
+// never hold Back up: a racing robot that gets nowhere 3 ft for 10 s, or
+// touches another rider at every tick of 10 s without getting 100 ft (a
+// pile-up that its own recovery cannot undo: bikes lying on each other, or
+// locked together and towed along as one), is put back as the player
+// would be, once nobody stands on that place.
 #include "game/race.h"
 #include "game/settings.h"
 
@@ -25,14 +27,33 @@ constexpr int32_t STUCK_TICKS = 256;
 constexpr double STUCK_DISTANCE2 = 9;  // 3 ft
 constexpr double BELOW_GROUND = 10;    // ft under the height field: fallen through
 constexpr int32_t ROBOT_STILL_TICKS = 1280;  // 10 s, well before the tow of a stalled robot
-constexpr double PLACE_TAKEN2 = 100;         // another bike's frame within 10 ft of the place
+constexpr int32_t ROBOT_LOCK_TICKS = 1280;   // 10 s touching another rider at every tick...
+constexpr double ROBOT_LOCK_DISTANCE2 = 10000;  // ...without getting 100 ft: towed along as one
+constexpr double PLACE_TAKEN2 = 100;            // another bike's frame within 10 ft of the place
 
 struct Hold {
-    int32_t ticks;   // Back up held for this many ticks in a row
-    double x, z;     // where the frame stood when the hold began
+    int32_t ticks;   // the condition held for this many ticks in a row
+    double x, z;     // where the frame stood when it began
 };
-Hold g_holds[MAX_RIDERS];
-Hold g_stills[MAX_RIDERS];  // robots: ticks without getting 3 ft from x, z
+Hold g_holds[MAX_RIDERS];   // Back up held
+Hold g_stills[MAX_RIDERS];  // a racing robot
+Hold g_locks[MAX_RIDERS];   // a racing robot touching another rider
+
+// 1 once condition on has held for limit ticks in a row while the frame
+// at p got less than sqrt(distance2) from where it stood when it began.
+bool held(Hold &h, bool on, const dReal *p, double distance2, int32_t limit)
+{
+    if (!on) {
+        h.ticks = 0;
+        return false;
+    }
+    if (h.ticks++ == 0)
+        h.x = p[0], h.z = p[2];
+    const double dx = p[0] - h.x, dz = p[2] - h.z;
+    if (dx * dx + dz * dz >= distance2)
+        h.ticks = 0;
+    return h.ticks >= limit;
+}
 
 // The gate of checkpoint c as a place and a heading; 0 without one.
 int gate_place(int32_t c, float *x, float *z, float *heading)
@@ -50,37 +71,23 @@ int gate_place(int32_t c, float *x, float *z, float *heading)
     return 1;
 }
 
+// Back up held 2 s without getting 3 ft: walking the bike back is no fault.
 bool stuck(int32_t slot, const Rider *r, const dReal *p)
 {
-    Hold &h = g_holds[slot];
-    if (!(r->back_up > 0.5f)) {
-        h.ticks = 0;
-        return false;
-    }
-    if (h.ticks++ == 0)
-        h.x = p[0], h.z = p[2];
-    const double dx = p[0] - h.x, dz = p[2] - h.z;
-    if (dx * dx + dz * dz >= STUCK_DISTANCE2)
-        h.ticks = 0;  // he gets somewhere: walking the bike back is no fault
-    return h.ticks >= STUCK_TICKS;
+    return held(g_holds[slot], r->back_up > 0.5f, p, STUCK_DISTANCE2, STUCK_TICKS);
 }
 
 // A robot still in the race, with a line to follow (one waiting for a
-// line stands by design), that has not got 3 ft anywhere for 10 s.
-bool robot_still(int32_t slot, const Rider *r, const dReal *p)
+// line stands by design), that has not got 3 ft anywhere for 10 s, or has
+// touched another rider at every tick of 10 s without getting 100 ft.
+bool robot_stalled(int32_t slot, const Rider *r, const dReal *p)
 {
-    Hold &h = g_stills[slot];
-    if (g_rider_slot_kind[slot] != SLOT_ROBOT || r->personality <= 0 || r->finished || g_tick <= g_start_tick ||
-        r->follow_index >= r->followed_line.count) {
-        h.ticks = 0;
-        return false;
-    }
-    if (h.ticks++ == 0)
-        h.x = p[0], h.z = p[2];
-    const double dx = p[0] - h.x, dz = p[2] - h.z;
-    if (dx * dx + dz * dz >= STUCK_DISTANCE2)
-        h.ticks = 0;
-    return h.ticks >= ROBOT_STILL_TICKS;
+    const bool racing = g_rider_slot_kind[slot] == SLOT_ROBOT && r->personality > 0 && !r->finished &&
+                        g_tick > g_start_tick && r->follow_index < r->followed_line.count;
+    const bool still = held(g_stills[slot], racing, p, STUCK_DISTANCE2, ROBOT_STILL_TICKS);
+    const bool locked =
+        held(g_locks[slot], racing && r->last_rider_hit_tick == g_tick, p, ROBOT_LOCK_DISTANCE2, ROBOT_LOCK_TICKS);
+    return still || locked;
 }
 
 // Where rider slot would be put back: the gate of his last passed
@@ -133,7 +140,7 @@ int race_put_back_rider(int32_t slot)
     const int32_t passed = rider_get_checkpoints_passed(r);
     if (!put_back_place(slot, r, &x, &z, &heading))
         return 0;
-    g_holds[slot].ticks = g_stills[slot].ticks = 0;
+    g_holds[slot].ticks = g_stills[slot].ticks = g_locks[slot].ticks = 0;
     const int32_t personality = r->personality;
     // Seating resets the rider, his progress with it: that is kept.
     std::vector<int32_t> ticks(size_t(passed > 0 ? passed : 0));
@@ -167,7 +174,7 @@ void race_put_back_pass()
             continue;
         }
         float x, z, heading;
-        if (robot_still(k, r, p) && put_back_place(k, r, &x, &z, &heading) && !place_taken(k, x, z))
+        if (robot_stalled(k, r, p) && put_back_place(k, r, &x, &z, &heading) && !place_taken(k, x, z))
             race_put_back_rider(k);
     }
 }
@@ -177,5 +184,7 @@ void race_put_back_clear()
     for (Hold &h : g_holds)
         h = Hold{};
     for (Hold &h : g_stills)
+        h = Hold{};
+    for (Hold &h : g_locks)
         h = Hold{};
 }
