@@ -449,3 +449,13 @@ TEST_F(CedarRace, RobotPutBackRidesOn)
         race_tick();
     EXPECT_GT(r->checkpoints_passed, passed);
 }
+
+// In this start two robots pile up so that their bikes lock together and
+// are towed along as one; they are put back apart and race on: a minute
+// in, every robot has passed four checkpoints at least.
+TEST_F(CedarRace, LockedPairRacesOn)
+{
+    race(3100, 128 * 60, nullptr);
+    for (int32_t k = 0; k < ROBOTS; k++)
+        EXPECT_GE(g_riders[k]->checkpoints_passed, 4) << k;
+}
