@@ -235,7 +235,7 @@ TEST_F(CedarRace, GatePiecesStandThenSinkIntoTheGround)
 // nowhere until one is put back at his start slot: both ride on.
 TEST_F(CedarRace, SameEventSameStates)
 {
-    const int32_t ticks = 128 * 50;
+    const int32_t ticks = 128 * 60;
     std::vector<uint64_t> a, b;
     race(4321, ticks, &a);
     race(4321, ticks, &b);
