@@ -2,12 +2,18 @@
 // last passed checkpoint (his start slot before the first), facing along
 // it, his progress kept: one beyond the ground's edge or fallen through it
 // (nothing brings him back from there), and one who holds Back up for 2 s
-// without getting 3 ft anywhere (stuck on the ground or wedged).
+// without getting 3 ft anywhere (stuck on the ground or wedged). Robots
+// never hold Back up: a racing robot that gets nowhere 3 ft for 10 s, or
+// touches another rider at every tick of 10 s without getting 100 ft (a
+// pile-up that its own recovery cannot undo: bikes lying on each other, or
+// locked together and towed along as one), is put back as the player
+// would be, once nobody stands on that place.
 #include "game/race.h"
 #include "game/settings.h"
 
 #include "game/race_local.h"
 #include "riders/riders.h"
+#include "riders/robots.h"
 #include "terrain/terrain.h"
 
 #include <ode/ode.h>
@@ -20,12 +26,34 @@ namespace {
 constexpr int32_t STUCK_TICKS = 256;
 constexpr double STUCK_DISTANCE2 = 9;  // 3 ft
 constexpr double BELOW_GROUND = 10;    // ft under the height field: fallen through
+constexpr int32_t ROBOT_STILL_TICKS = 1280;  // 10 s, well before the tow of a stalled robot
+constexpr int32_t ROBOT_LOCK_TICKS = 1280;   // 10 s touching another rider at every tick...
+constexpr double ROBOT_LOCK_DISTANCE2 = 10000;  // ...without getting 100 ft: towed along as one
+constexpr double PLACE_TAKEN2 = 100;            // another bike's frame within 10 ft of the place
 
 struct Hold {
-    int32_t ticks;   // Back up held for this many ticks in a row
-    double x, z;     // where the frame stood when the hold began
+    int32_t ticks;   // the condition held for this many ticks in a row
+    double x, z;     // where the frame stood when it began
 };
-Hold g_holds[MAX_RIDERS];
+Hold g_holds[MAX_RIDERS];   // Back up held
+Hold g_stills[MAX_RIDERS];  // a racing robot
+Hold g_locks[MAX_RIDERS];   // a racing robot touching another rider
+
+// 1 once condition on has held for limit ticks in a row while the frame
+// at p got less than sqrt(distance2) from where it stood when it began.
+bool held(Hold &h, bool on, const dReal *p, double distance2, int32_t limit)
+{
+    if (!on) {
+        h.ticks = 0;
+        return false;
+    }
+    if (h.ticks++ == 0)
+        h.x = p[0], h.z = p[2];
+    const double dx = p[0] - h.x, dz = p[2] - h.z;
+    if (dx * dx + dz * dz >= distance2)
+        h.ticks = 0;
+    return h.ticks >= limit;
+}
 
 // The gate of checkpoint c as a place and a heading; 0 without one.
 int gate_place(int32_t c, float *x, float *z, float *heading)
@@ -43,19 +71,51 @@ int gate_place(int32_t c, float *x, float *z, float *heading)
     return 1;
 }
 
+// Back up held 2 s without getting 3 ft: walking the bike back is no fault.
 bool stuck(int32_t slot, const Rider *r, const dReal *p)
 {
-    Hold &h = g_holds[slot];
-    if (!(r->back_up > 0.5f)) {
-        h.ticks = 0;
-        return false;
+    return held(g_holds[slot], r->back_up > 0.5f, p, STUCK_DISTANCE2, STUCK_TICKS);
+}
+
+// A robot still in the race, with a line to follow (one waiting for a
+// line stands by design), that has not got 3 ft anywhere for 10 s, or has
+// touched another rider at every tick of 10 s without getting 100 ft.
+bool robot_stalled(int32_t slot, const Rider *r, const dReal *p)
+{
+    const bool racing = g_rider_slot_kind[slot] == SLOT_ROBOT && r->personality > 0 && !r->finished &&
+                        g_tick > g_start_tick && r->follow_index < r->followed_line.count;
+    const bool still = held(g_stills[slot], racing, p, STUCK_DISTANCE2, ROBOT_STILL_TICKS);
+    const bool locked =
+        held(g_locks[slot], racing && r->last_rider_hit_tick == g_tick, p, ROBOT_LOCK_DISTANCE2, ROBOT_LOCK_TICKS);
+    return still || locked;
+}
+
+// Where rider slot would be put back: the gate of his last passed
+// checkpoint, else his start slot; 0 when neither exists.
+int put_back_place(int32_t slot, const Rider *r, float *x, float *z, float *heading)
+{
+    if (gate_place(rider_get_checkpoints_passed(r) - 1, x, z, heading))
+        return 1;
+    if (slot >= race_start_slot_count())
+        return 0;
+    race_start_slot(slot, x, z, heading);
+    return 1;
+}
+
+// Another rider's frame stands within 10 ft of (x, z): a bike put back
+// there would land inside it.
+bool place_taken(int32_t slot, float x, float z)
+{
+    for (int32_t k = 0; k < MAX_RIDERS; k++) {
+        const Rider *o = g_riders[k];
+        if (!o || k == slot)
+            continue;
+        const dReal *q = dBodyGetPosition(rider_get_frame_body(o));
+        const double dx = q[0] - x, dz = q[2] - z;
+        if (dx * dx + dz * dz < PLACE_TAKEN2)
+            return true;
     }
-    if (h.ticks++ == 0)
-        h.x = p[0], h.z = p[2];
-    const double dx = p[0] - h.x, dz = p[2] - h.z;
-    if (dx * dx + dz * dz >= STUCK_DISTANCE2)
-        h.ticks = 0;  // he gets somewhere: walking the bike back is no fault
-    return h.ticks >= STUCK_TICKS;
+    return false;
 }
 
 }  // namespace
@@ -78,12 +138,10 @@ int race_put_back_rider(int32_t slot)
         return 0;
     float x, z, heading;
     const int32_t passed = rider_get_checkpoints_passed(r);
-    if (!gate_place(passed - 1, &x, &z, &heading)) {
-        if (slot >= race_start_slot_count())
-            return 0;
-        race_start_slot(slot, &x, &z, &heading);
-    }
-    g_holds[slot].ticks = 0;
+    if (!put_back_place(slot, r, &x, &z, &heading))
+        return 0;
+    g_holds[slot].ticks = g_stills[slot].ticks = g_locks[slot].ticks = 0;
+    const int32_t personality = r->personality;
     // Seating resets the rider, his progress with it: that is kept.
     std::vector<int32_t> ticks(size_t(passed > 0 ? passed : 0));
     const int32_t n = int32_t(ticks.size());
@@ -95,6 +153,9 @@ int race_put_back_rider(int32_t slot)
         rider_set_checkpoint_tick(r, c, ticks[size_t(c)]);
     rider_rewind_to_checkpoint(r, passed);
     r->finished = finished;
+    // Seating made a robot a rider without a mind: it drives on from here.
+    if (personality > 0)
+        robot_resume(r, personality, lines_section_of_checkpoint(passed));
     return ok;
 }
 
@@ -108,7 +169,12 @@ void race_put_back_pass()
             continue;
         const dReal *p = dBodyGetPosition(rider_get_frame_body(r));
         const bool lost = race_rider_off_ground(r);
-        if (stuck(k, r, p) || lost)
+        if (stuck(k, r, p) || lost) {
+            race_put_back_rider(k);
+            continue;
+        }
+        float x, z, heading;
+        if (robot_stalled(k, r, p) && put_back_place(k, r, &x, &z, &heading) && !place_taken(k, x, z))
             race_put_back_rider(k);
     }
 }
@@ -116,5 +182,9 @@ void race_put_back_pass()
 void race_put_back_clear()
 {
     for (Hold &h : g_holds)
+        h = Hold{};
+    for (Hold &h : g_stills)
+        h = Hold{};
+    for (Hold &h : g_locks)
         h = Hold{};
 }

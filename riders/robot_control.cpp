@@ -17,6 +17,7 @@ namespace {
 constexpr int32_t C = LINE_CANDIDATES;
 constexpr int32_t PICK_AHEAD = 10;   // samples left ahead when the next line is picked
 constexpr int32_t KEEP_BEHIND = 30;  // samples kept behind the target
+constexpr float RESUME_AHEAD = 30;   // ft from a put-back bike to its first target
 
 float uniform01() { return float(mt_next() & 0x7fffffffu) * (1.0f / 2147483648.0f); }
 float uniform02() { return float(mt_next() & 0x7fffffffu) * (1.0f / 1073741824.0f); }
@@ -351,6 +352,37 @@ float robot_launch(Rider *r, float t)
     rider_set_rear_brake(r, 0);
     rider_set_steer(r, 0);
     return x;
+}
+
+void robot_resume(Rider *r, int32_t personality, int32_t section)
+{
+    if (personality <= 0 || personality >= ROBOT_PERSONALITY_COUNT)
+        return;
+    r->personality = personality;
+    r->next_section = section > 0 ? section : 0;
+    if (g_line_library && !r->finished)
+        pick_line(r, g_robot_personalities[personality]);
+    GrowArray &fl = r->followed_line;
+    if (fl.count > 0) {
+        // The line starts at the section's switch point, maybe well behind
+        // the bike: heading back there would undo the put-back. The target
+        // is the first sample past the nearest one that lies 30 ft ahead,
+        // where the line is ridden at speed (near a start gate its first
+        // samples stand still, and a robot matching them stalls).
+        Vec3f pos = frame_pos(r);
+        int32_t i = 0;
+        float best = hdist2(sample_pos(followed_sample(r, 0)), pos);
+        for (int32_t k = 1; k < fl.count; k++) {
+            float d2 = hdist2(sample_pos(followed_sample(r, k)), pos);
+            if (d2 < best)
+                best = d2, i = k;
+        }
+        while (i + 1 < fl.count && hdist2(sample_pos(followed_sample(r, i)), pos) < RESUME_AHEAD * RESUME_AHEAD)
+            i++;
+        r->follow_index = i;
+    }
+    r->follow_tick = g_tick;
+    r->recovery = 0;
 }
 
 int robot_autopilot_plan(Rider *r)

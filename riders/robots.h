@@ -150,6 +150,11 @@ void robot_autopilot_drive(Rider *rider);
 int robot_autopilot_may_pick(const Rider *rider);
 // Launch controls t seconds into the launch; the clutch engagement.
 float robot_launch(Rider *rider, float t);
+// A robot seated afresh during a race (put back on the course; the seating
+// reset it): personality row personality again, and the line of unfolded
+// section section, followed from the sample after the one nearest the bike,
+// the stall clocks starting now.
+void robot_resume(Rider *rider, int32_t personality, int32_t section);
 // Normal driving along followed_line (also enters recovery when stuck).
 void robot_drive(Rider *rider);
 // Throttle, brakes and clutch to hold wanted speed at speed (ft/s).

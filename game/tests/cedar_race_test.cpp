@@ -230,13 +230,15 @@ TEST_F(CedarRace, GatePiecesStandThenSinkIntoTheGround)
 }
 
 // The same event with the same start, twice: identical rider states at
-// every tick, through the start and the first corners.
+// every tick, through the start and the first corners. In this start two
+// robots pile up in the first corner, one bike lying on the other, and get
+// nowhere until one is put back at his start slot: both ride on.
 TEST_F(CedarRace, SameEventSameStates)
 {
-    const int32_t ticks = 128 * 40;
+    const int32_t ticks = 128 * 60;
     std::vector<uint64_t> a, b;
-    race(6000, ticks, &a);
-    race(6000, ticks, &b);
+    race(4321, ticks, &a);
+    race(4321, ticks, &b);
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); i++)
         ASSERT_EQ(a[i], b[i]) << "tick " << i;
@@ -466,4 +468,37 @@ TEST_F(CedarRace, ServerEventGrid)
     }
     g_net_race_mode = NET_RACE_MODE_WARMUP;
     memset(g_net_slot_kinds, 0, sizeof(int32_t) * MAX_RIDERS);
+}
+
+// A robot put back on the course (here lifted off it by hand, as a fall
+// through the ground would leave him) is still a robot: he rides on from
+// his start slot along his line, past the first checkpoint.
+TEST_F(CedarRace, RobotPutBackRidesOn)
+{
+    race(0, 128 * 12, nullptr);
+    Rider *r = g_riders[3];
+    ASSERT_NE(r, nullptr);
+    const int32_t personality = r->personality, passed = r->checkpoints_passed;
+    ASSERT_GT(personality, 0);
+    ASSERT_EQ(passed, 0);  // not a checkpoint yet: seated at the start slot
+    rider_translate(r, 0, -100, 0);
+    race_tick();
+    EXPECT_EQ(r->personality, personality);
+    float x, z, heading;
+    race_start_slot(3, &x, &z, &heading);
+    const dReal *p = dBodyGetPosition(rider_get_frame_body(r));
+    EXPECT_LT(std::hypot(p[0] - x, p[2] - z), 5);
+    for (int32_t i = 0; i < 128 * 30 && r->checkpoints_passed == passed; i++)
+        race_tick();
+    EXPECT_GT(r->checkpoints_passed, passed);
+}
+
+// In this start two robots pile up so that their bikes lock together and
+// are towed along as one; they are put back apart and race on: a minute
+// in, every robot has passed four checkpoints at least.
+TEST_F(CedarRace, LockedPairRacesOn)
+{
+    race(3100, 128 * 60, nullptr);
+    for (int32_t k = 0; k < ROBOTS; k++)
+        EXPECT_GE(g_riders[k]->checkpoints_passed, 4) << k;
 }
