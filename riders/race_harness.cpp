@@ -263,7 +263,7 @@ void harness_after(Rider *r, int32_t)
 
 }  // namespace
 
-int32_t g_dynamics_parallel_min = 64;
+int32_t g_dynamics_parallel_min = MAX_RIDERS + 1;
 int64_t g_dynamics_parallel_riders;
 
 void race_harness_dynamics_pass(RiderTickFn before, RiderTickFn after)
