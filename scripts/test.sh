@@ -61,8 +61,8 @@ run_ctest() {
 # built program in processes of its own, so running it whole proves
 # nothing more: it runs in four shards.
 run_whole() {
-  local t running=0 shards shard log
-  local -a logs=()
+  local t shards shard log
+  local -a logs=() pids=()
   for t in "$1"/tests/*_tests; do
     shards=1
     [ "$(basename "$t")" = rutvane_tests ] && shards=4
@@ -70,14 +70,18 @@ run_whole() {
       log=$t.whole.log
       [ "$shards" -gt 1 ] && log=$t.whole$shard.log
       logs+=("$log")
-      if [ "$running" -ge "$JOBS" ]; then wait -n || true; running=$((running - 1)); fi
+      # Only these programs are waited for: the X server is a child too.
+      [ "${#pids[@]}" -ge "$JOBS" ] && wait -n "${pids[@]}" 2> /dev/null
       rm -f "$log.rc"
       ( GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard "$t" --gtest_brief=1 > "$log" 2>&1
         echo $? > "$log.rc" ) &
-      running=$((running + 1))
+      pids+=($!)
+      local -a alive=()
+      for p in "${pids[@]}"; do kill -0 "$p" 2> /dev/null && alive+=("$p"); done
+      pids=("${alive[@]}")
     done
   done
-  wait
+  [ "${#pids[@]}" -eq 0 ] || wait "${pids[@]}"
   local failed=0
   for log in "${logs[@]}"; do
     if [ "$(cat "$log.rc" 2> /dev/null)" != 0 ]; then
