@@ -31,7 +31,6 @@
 #include <string>
 #include <vector>
 
-extern int g_scene_suite_open;  // the program's reset leaves the suite's GL state alone
 
 namespace {
 
@@ -64,17 +63,8 @@ class MenuGl : public ::testing::Test {
     // the track's textures stay for the suite.
     static void SetUpTestSuite()
     {
-        g_menu_window = loam_gl_window_open("menus", W, H, 24 | LOAM_WINDOW_FIXED, 8, 24, 8, 0);
-        ASSERT_NE(g_menu_window, nullptr) << "no display: run under xvfb-run";
-        g_scene_suite_open = 1;
-        gfx_init_caps();
-        ASSERT_TRUE(gfx_device_install_gl());
-        g_use_shaders = shader_build_all();
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glEnable(GL_CULL_FACE);
-        ASSERT_TRUE(rvtest_install_built_archive());
-        ASSERT_TRUE(file_find_game_data());
+        g_menu_window = gl_suite_open("menus");
+        ASSERT_NE(g_menu_window, nullptr) << "no display (run under xvfb-run), GL device or game data";
         font_load_all();
         g_tex_title = tex_load("!@title.png");
         hud_load_textures();

@@ -25,7 +25,6 @@
 #include <string>
 #include <vector>
 
-extern int g_scene_suite_open;  // the program's reset leaves the suite's GL state alone
 
 namespace {
 
@@ -44,18 +43,9 @@ class SceneGl : public ::testing::Test {
   protected:
     static void SetUpTestSuite()
     {
-        g_scene_suite_open = 1;
-        g_test_window = loam_gl_window_open("scene", W, H, 24 | LOAM_WINDOW_FIXED, 8, 24, 8, 0);
-        ASSERT_NE(g_test_window, nullptr) << "no display: run under xvfb-run";
-        gfx_init_caps();
-        ASSERT_TRUE(gfx_device_install_gl());
-        g_use_shaders = shader_build_all();
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glEnable(GL_CULL_FACE);
+        g_test_window = gl_suite_open("scene");
+        ASSERT_NE(g_test_window, nullptr) << "no display (run under xvfb-run), GL device or game data";
         g_window_width = W, g_window_height = H;
-        ASSERT_TRUE(rvtest_install_built_archive());
-        ASSERT_TRUE(file_find_game_data());
         font_load_all();
         g_tex_title = tex_load("!@title.png");
         game_hooks_install();

@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-extern int g_scene_suite_open;  // the program's reset leaves the suite's GL state alone
 
 namespace {
 
@@ -34,19 +33,9 @@ class StartGateGl : public ::testing::Test {
     static inline LoamWindow *window;
     static void SetUpTestSuite()
     {
-        window = loam_gl_window_open("start gate", W, H, 24 | LOAM_WINDOW_FIXED, 8, 24, 8, 0);
-        ASSERT_NE(window, nullptr) << "no display: run under xvfb-run";
-        reset_graphics_state();  // what a suite before left loaded
-        g_scene_suite_open = 1;
-        gfx_init_caps();
-        ASSERT_TRUE(gfx_device_install_gl());
-        g_use_shaders = shader_build_all();
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glEnable(GL_CULL_FACE);
+        window = gl_suite_open("start gate", reset_graphics_state);  // what a suite before left loaded
+        ASSERT_NE(window, nullptr) << "no display (run under xvfb-run), GL device or game data";
         g_window_width = W, g_window_height = H;
-        ASSERT_TRUE(rvtest_install_built_archive());
-        ASSERT_TRUE(file_find_game_data());
         game_hooks_install();
         riders_init();
         physics_world_open();
