@@ -113,6 +113,21 @@ static const float ROTATIONS[18] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, -1, 0, 1, 0, 0
 static const float ORIGIN[3] = {0, 0, 0};
 static const float IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
+// A box up on the left and a wheel up on the right of the bent limb.
+static void draw_box_and_wheel(Model *box, Model *wheel)
+{
+    glPushMatrix();
+    glTranslatef(-1.2f, 2.2f, 0);
+    glRotatef(30, 1, 1, 0);
+    model_draw(box, g_camera_position, ORIGIN, IDENTITY);
+    glPopMatrix();
+    glPushMatrix();
+    glTranslatef(1.2f, 2.2f, 0);
+    glRotatef(70, 0, 1, 0);
+    model_draw(wheel, g_camera_position, ORIGIN, IDENTITY);
+    glPopMatrix();
+}
+
 // Draws the bent limb and returns the frame; checks the bend.
 static std::vector<uint8_t> draw_bent_limb(const char *what)
 {
@@ -140,16 +155,7 @@ TEST(ModelGl, SkinnedLimbBendsOnTheCpuInArraysAndImmediateMode)
     const float size[3] = {0.8f, 0.8f, 0.8f}, grey[4] = {0.5f, 0.5f, 0.5f, 1};
     Model *box = model_make_box("box", size, grey, 32);
     Model *wheel = model_make_wheel("wheel", 0.6f, 0.25f, 24);
-    glPushMatrix();
-    glTranslatef(-1.2f, 2.2f, 0);
-    glRotatef(30, 1, 1, 0);
-    model_draw(box, g_camera_position, ORIGIN, IDENTITY);
-    glPopMatrix();
-    glPushMatrix();
-    glTranslatef(1.2f, 2.2f, 0);
-    glRotatef(70, 0, 1, 0);
-    model_draw(wheel, g_camera_position, ORIGIN, IDENTITY);
-    glPopMatrix();
+    draw_box_and_wheel(box, wheel);
     const std::string path = rvtest_bin_dir() + "model_scene.png";
     const std::vector<uint8_t> scene = scene_pixels();
     EXPECT_EQ(img_write_png_rgb(path.c_str(), scene.data(), SIDE, SIDE), 1) << path;
@@ -252,16 +258,7 @@ static std::vector<uint8_t> draw_kept_models(int buffers, int shaders)
     Model *limb = model_make_limb("limb", 2, 0.25f, 32);
     if (shaders)
         shader_use(SHADER_LIT);
-    glPushMatrix();
-    glTranslatef(-1.2f, 2.2f, 0);
-    glRotatef(30, 1, 1, 0);
-    model_draw(box, g_camera_position, ORIGIN, IDENTITY);
-    glPopMatrix();
-    glPushMatrix();
-    glTranslatef(1.2f, 2.2f, 0);
-    glRotatef(70, 0, 1, 0);
-    model_draw(wheel, g_camera_position, ORIGIN, IDENTITY);
-    glPopMatrix();
+    draw_box_and_wheel(box, wheel);
     model_draw_skinned(limb, g_camera_position, ORIGIN, IDENTITY, CENTRES, TRANSLATIONS, ROTATIONS, 2);
     EXPECT_EQ(box->vertex_buffer != 0, buffers != 0);
     EXPECT_EQ(box->display_list != 0, buffers == 0);
