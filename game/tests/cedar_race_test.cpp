@@ -4,6 +4,7 @@
 #include "files/tests/files_fixture.h"
 #include "game/race_local.h"
 #include "game/tests/race_fixture.h"
+#include "game/tests/track_choice.h"
 #include "net/net.h"
 #include "game/client.h"
 #include "game/settings.h"
@@ -172,10 +173,7 @@ TEST_F(CedarRace, GatePiecesStandThenSinkIntoTheGround)
 {
     for (const char *track : {"cedarcreek", "sandhollow"}) {
         SCOPED_TRACE(track);
-        race_free_riders();
-        race_free_track();
-        g_track_choice_index = track_list_find(track);
-        ASSERT_GE(g_track_choice_index, 0);
+        ASSERT_TRUE(race_test_choose_track(track));
         race(0, 0, nullptr);
         ASSERT_EQ(g_start_slot_count, 40);
         for (int32_t j = 0; j < g_start_slot_count; j++) {

@@ -10,6 +10,7 @@
 #include "files/files.h"
 #include "game/race.h"
 #include "game/settings.h"
+#include "game/tests/track_choice.h"
 #include "gfx/gl_local.h"
 #include "loam/loam.h"
 #include "present/globals/present_globals.h"
@@ -375,10 +376,7 @@ TEST_F(SceneGl, StarterTracksFromTheChaseCamera)
 {
     for (const char *track : {"cedarcreek", "sandhollow"}) {
         SCOPED_TRACE(track);
-        race_free_riders();
-        race_free_track();
-        g_track_choice_index = track_list_find(track);
-        ASSERT_GE(g_track_choice_index, 0);
+        ASSERT_TRUE(race_test_choose_track(track));
         g_tick = 0;
         race_reset(g_lineup, 0, 0, 0, 3, 1);
         ASSERT_TRUE(race_track_loaded());
@@ -414,9 +412,7 @@ TEST_F(SceneGl, StarterTracksFromTheChaseCamera)
             }
         }
     }
-    race_free_riders();
-    race_free_track();
-    g_track_choice_index = track_list_find("cedarcreek");
+    ASSERT_TRUE(race_test_choose_track("cedarcreek"));
     g_tick = 0;
     race_reset(g_lineup, 0, 0, 0, 3, 1);
 }

@@ -7,6 +7,7 @@
 
 #include "files/files.h"
 #include "game/race.h"
+#include "game/tests/track_choice.h"
 #include "gfx/gl_local.h"
 #include "gfx/tests/reset_state.h"
 #include "loam/loam.h"
@@ -115,10 +116,7 @@ TEST_F(StartGateGl, RowOfPanelsThatDropsOutOfSight)
 {
     for (const char *track : {"cedarcreek", "sandhollow"}) {
         SCOPED_TRACE(track);
-        race_free_riders();
-        race_free_track();
-        g_track_choice_index = track_list_find(track);
-        ASSERT_GE(g_track_choice_index, 0);
+        ASSERT_TRUE(race_test_choose_track(track));
         memset(g_lineup, 0, sizeof g_lineup);
         for (int32_t k = 0; k < 8; k++)
             g_lineup[k] = LINEUP_ROBOT;
