@@ -179,8 +179,8 @@ float footprint_distance2(const float p[3], const float tri[3][3])
         const float len2 = ex * ex + ez * ez;
         float f = len2 > 0 ? (px * ex + pz * ez) / len2 : 0;
         f = f < 0 ? 0 : (f > 1 ? 1 : f);
-        const float dx = px - f * ex, dz = pz - f * ez;
-        best = fminf(best, dx * dx + dz * dz);
+        const float dx = px - f * ex, dz = pz - f * ez, d2 = dx * dx + dz * dz;
+        best = d2 < best ? d2 : best;  // as fminf: a NaN never replaces
     }
     return best;
 }
@@ -205,7 +205,10 @@ bool torus_below(const float c[3], float reach, const float tri[3][3], float ski
     const float above = (c[0] - tri[0][0]) * n[0] + (c[1] - tri[0][1]) * n[1] + (c[2] - tri[0][2]) * n[2];
     if (!(above > 0 && above * above > PRUNE_MARGIN * PRUNE_MARGIN * (n[0] * n[0] + n[1] * n[1] + n[2] * n[2])))
         return false;
-    const float lo = fminf(tri[0][1], fminf(tri[1][1], tri[2][1])), hi = fmaxf(tri[0][1], fmaxf(tri[1][1], tri[2][1]));
+    // The box of the triangle (a NaN vertex has already made above NaN).
+    auto lo3 = [](float a, float b, float c) { return a < b ? (a < c ? a : c) : (b < c ? b : c); };
+    auto hi3 = [](float a, float b, float c) { return a > b ? (a > c ? a : c) : (b > c ? b : c); };
+    const float lo = lo3(tri[0][1], tri[1][1], tri[2][1]), hi = hi3(tri[0][1], tri[1][1], tri[2][1]);
     const float dv = c[1] > hi ? c[1] - hi : (c[1] < lo ? lo - c[1] : 0);
     // Below skip when the distance is beyond reach - skip (a NaN skip prunes nothing).
     const float near = reach - skip;
@@ -213,8 +216,8 @@ bool torus_below(const float c[3], float reach, const float tri[3][3], float ski
         return true;
     const float near2 = near * near;
     if (!g_collide_plain) {
-        const float x0 = fminf(tri[0][0], fminf(tri[1][0], tri[2][0])), x1 = fmaxf(tri[0][0], fmaxf(tri[1][0], tri[2][0]));
-        const float z0 = fminf(tri[0][2], fminf(tri[1][2], tri[2][2])), z1 = fmaxf(tri[0][2], fmaxf(tri[1][2], tri[2][2]));
+        const float x0 = lo3(tri[0][0], tri[1][0], tri[2][0]), x1 = hi3(tri[0][0], tri[1][0], tri[2][0]);
+        const float z0 = lo3(tri[0][2], tri[1][2], tri[2][2]), z1 = hi3(tri[0][2], tri[1][2], tri[2][2]);
         const float dx = c[0] < x0 ? x0 - c[0] : (c[0] > x1 ? c[0] - x1 : 0);
         const float dz = c[2] < z0 ? z0 - c[2] : (c[2] > z1 ? c[2] - z1 : 0);
         const float box = near + BOX_BOUND_MARGIN;
@@ -235,7 +238,10 @@ int wheel_deepest(const Terrain *t, const float c[3], const float a[3], float ri
     const int32_t si = terrain_float_to_index(floorf(c[0] / t->spacing), -CELL_INDEX_LIMIT, CELL_INDEX_LIMIT);
     const int32_t sk = terrain_float_to_index(floorf(c[2] / t->spacing), -CELL_INDEX_LIMIT, CELL_INDEX_LIMIT);
     terrain_cell_triangles(t, si, sk, tri);
-    const int sh = footprint_distance2(c, tri[0]) <= footprint_distance2(c, tri[1]) ? 0 : 1;
+    // The nearer footprint (the first on a tie); a distance is never NaN,
+    // so the first at 0 is the one without asking the second.
+    const float first = footprint_distance2(c, tri[0]);
+    const int sh = first == 0 || first <= footprint_distance2(c, tri[1]) ? 0 : 1;
     Hit seed = {{0, 0, 0}, {0, 1, 0}, 0};
     seed.depth = collide_torus_triangle(seed.point, seed.normal, c, a, rim, tube, tri[sh]);
     // Pruned against the deepest hit so far (the seed's from the start): a
