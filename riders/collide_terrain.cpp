@@ -195,10 +195,16 @@ float footprint_distance2(const float p[3], const float tri[3][3])
 // answered from the box alone: the exact bound would be below skip too.
 // The distances are compared squared: every comparison keeps a margin far
 // above the rounding that moves.
+//
+// A circle wholly above the plane is nearer the plane than any point of the
+// triangle, and its disk is above it too, so every case answers at most
+// r - (height of the circle's lowest point over the plane): the lowest
+// point is R |n x a| / (|n| |a|) below the centre.
 constexpr float BOX_BOUND_MARGIN = 1.0f / 64.0f;  // ft
 
-bool torus_below(const float c[3], float reach, const float tri[3][3], float skip)
+bool torus_below(const float c[3], const float axle[3], float rim, float tube, const float tri[3][3], float skip)
 {
+    const float reach = rim + tube;
     const float e1[3] = {tri[1][0] - tri[0][0], tri[1][1] - tri[0][1], tri[1][2] - tri[0][2]};
     const float e2[3] = {tri[2][0] - tri[0][0], tri[2][1] - tri[0][1], tri[2][2] - tri[0][2]};
     const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
@@ -222,6 +228,14 @@ bool torus_below(const float c[3], float reach, const float tri[3][3], float ski
         const float dz = c[2] < z0 ? z0 - c[2] : (c[2] > z1 ? c[2] - z1 : 0);
         const float box = near + BOX_BOUND_MARGIN;
         if (dx * dx + dz * dz + dv * dv > box * box)
+            return true;
+        const float na[3] = {n[1] * axle[2] - n[2] * axle[1], n[2] * axle[0] - n[0] * axle[2],
+                             n[0] * axle[1] - n[1] * axle[0]};
+        const float len_n = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        const float len_a = std::sqrt(axle[0] * axle[0] + axle[1] * axle[1] + axle[2] * axle[2]);
+        const float drop = rim * std::sqrt(na[0] * na[0] + na[1] * na[1] + na[2] * na[2]) / (len_n * len_a);
+        const float gap = above / len_n - drop;  // the lowest circle point over the plane
+        if (gap > 0 && tube - gap + PRUNE_MARGIN < skip)
             return true;
     }
     return footprint_distance2(c, tri) + dv * dv > near2;
@@ -256,7 +270,7 @@ int wheel_deepest(const Terrain *t, const float c[3], const float a[3], float ri
             for (int h = 0; h < 2; h++) {
                 if (i == si && k == sk && h == sh) {
                     hit = seed;
-                } else if (torus_below(c, reach, tri[h], threshold)) {
+                } else if (torus_below(c, a, rim, tube, tri[h], threshold)) {
                     continue;
                 } else {
                     hit.depth = collide_torus_triangle(hit.point, hit.normal, c, a, rim, tube, tri[h]);
