@@ -179,42 +179,66 @@ float footprint_distance2(const float p[3], const float tri[3][3])
         const float len2 = ex * ex + ez * ez;
         float f = len2 > 0 ? (px * ex + pz * ez) / len2 : 0;
         f = f < 0 ? 0 : (f > 1 ? 1 : f);
-        const float dx = px - f * ex, dz = pz - f * ez;
-        best = fminf(best, dx * dx + dz * dz);
+        const float dx = px - f * ex, dz = pz - f * ez, d2 = dx * dx + dz * dz;
+        best = d2 < best ? d2 : best;  // as fminf: a NaN never replaces
     }
     return best;
 }
 
-// The most the torus test can answer for this triangle; infinity unless
-// the centre is clearly above the triangle's plane (below it, the case of
-// the circle cutting the plane can reach up to 2 R + r whatever the
-// distance, and the sunk-wheel case answers 2 R). A triangle whose box
-// (its footprint's x and z extent) already keeps the bound below skip by a
-// margin far above the rounding of both distances is answered from the box
-// alone: the exact bound would be below skip too.
+// Whether the torus test's answer for this triangle is sure to stay below
+// skip: false unless the centre is clearly above the triangle's plane
+// (below it, the case of the circle cutting the plane can reach up to
+// 2 R + r whatever the distance, and the sunk-wheel case answers 2 R).
+// Above it the answer is at most R + r - (distance to the triangle). A
+// triangle whose box (its footprint's x and z extent) already keeps that
+// below skip by a margin far above the rounding of both distances is
+// answered from the box alone: the exact bound would be below skip too.
+// The distances are compared squared: every comparison keeps a margin far
+// above the rounding that moves.
+//
+// A circle wholly above the plane is nearer the plane than any point of the
+// triangle, and its disk is above it too, so every case answers at most
+// r - (height of the circle's lowest point over the plane): the lowest
+// point is R |n x a| / (|n| |a|) below the centre.
 constexpr float BOX_BOUND_MARGIN = 1.0f / 64.0f;  // ft
 
-float torus_depth_bound(const float c[3], float reach, const float tri[3][3], float skip)
+bool torus_below(const float c[3], const float axle[3], float rim, float tube, const float tri[3][3], float skip)
 {
+    const float reach = rim + tube;
     const float e1[3] = {tri[1][0] - tri[0][0], tri[1][1] - tri[0][1], tri[1][2] - tri[0][2]};
     const float e2[3] = {tri[2][0] - tri[0][0], tri[2][1] - tri[0][1], tri[2][2] - tri[0][2]};
     const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
     const float above = (c[0] - tri[0][0]) * n[0] + (c[1] - tri[0][1]) * n[1] + (c[2] - tri[0][2]) * n[2];
-    if (!(above > PRUNE_MARGIN * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2])))
-        return INFINITY;
-    const float lo = fminf(tri[0][1], fminf(tri[1][1], tri[2][1])), hi = fmaxf(tri[0][1], fmaxf(tri[1][1], tri[2][1]));
+    if (!(above > 0 && above * above > PRUNE_MARGIN * PRUNE_MARGIN * (n[0] * n[0] + n[1] * n[1] + n[2] * n[2])))
+        return false;
+    // The box of the triangle (a NaN vertex has already made above NaN).
+    auto lo3 = [](float a, float b, float c) { return a < b ? (a < c ? a : c) : (b < c ? b : c); };
+    auto hi3 = [](float a, float b, float c) { return a > b ? (a > c ? a : c) : (b > c ? b : c); };
+    const float lo = lo3(tri[0][1], tri[1][1], tri[2][1]), hi = hi3(tri[0][1], tri[1][1], tri[2][1]);
     const float dv = c[1] > hi ? c[1] - hi : (c[1] < lo ? lo - c[1] : 0);
+    // Below skip when the distance is beyond reach - skip (a NaN skip prunes nothing).
+    const float near = reach - skip;
+    if (near < 0)
+        return true;
+    const float near2 = near * near;
     if (!g_collide_plain) {
-        const float x0 = fminf(tri[0][0], fminf(tri[1][0], tri[2][0])), x1 = fmaxf(tri[0][0], fmaxf(tri[1][0], tri[2][0]));
-        const float z0 = fminf(tri[0][2], fminf(tri[1][2], tri[2][2])), z1 = fmaxf(tri[0][2], fmaxf(tri[1][2], tri[2][2]));
+        const float x0 = lo3(tri[0][0], tri[1][0], tri[2][0]), x1 = hi3(tri[0][0], tri[1][0], tri[2][0]);
+        const float z0 = lo3(tri[0][2], tri[1][2], tri[2][2]), z1 = hi3(tri[0][2], tri[1][2], tri[2][2]);
         const float dx = c[0] < x0 ? x0 - c[0] : (c[0] > x1 ? c[0] - x1 : 0);
         const float dz = c[2] < z0 ? z0 - c[2] : (c[2] > z1 ? c[2] - z1 : 0);
-        const float loose = reach - std::sqrt(dx * dx + dz * dz + dv * dv);
-        if (loose + BOX_BOUND_MARGIN < skip)
-            return loose;
+        const float box = near + BOX_BOUND_MARGIN;
+        if (dx * dx + dz * dz + dv * dv > box * box)
+            return true;
+        const float na[3] = {n[1] * axle[2] - n[2] * axle[1], n[2] * axle[0] - n[0] * axle[2],
+                             n[0] * axle[1] - n[1] * axle[0]};
+        const float len_n = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        const float len_a = std::sqrt(axle[0] * axle[0] + axle[1] * axle[1] + axle[2] * axle[2]);
+        const float drop = rim * std::sqrt(na[0] * na[0] + na[1] * na[1] + na[2] * na[2]) / (len_n * len_a);
+        const float gap = above / len_n - drop;  // the lowest circle point over the plane
+        if (gap > 0 && tube - gap + PRUNE_MARGIN < skip)
+            return true;
     }
-    const float dh2 = footprint_distance2(c, tri);
-    return reach - std::sqrt(dh2 + dv * dv);
+    return footprint_distance2(c, tri) + dv * dv > near2;
 }
 
 int wheel_deepest(const Terrain *t, const float c[3], const float a[3], float rim, float tube, Hit *out)
@@ -228,10 +252,16 @@ int wheel_deepest(const Terrain *t, const float c[3], const float a[3], float ri
     const int32_t si = terrain_float_to_index(floorf(c[0] / t->spacing), -CELL_INDEX_LIMIT, CELL_INDEX_LIMIT);
     const int32_t sk = terrain_float_to_index(floorf(c[2] / t->spacing), -CELL_INDEX_LIMIT, CELL_INDEX_LIMIT);
     terrain_cell_triangles(t, si, sk, tri);
-    const int sh = footprint_distance2(c, tri[0]) <= footprint_distance2(c, tri[1]) ? 0 : 1;
+    // The nearer footprint (the first on a tie); a distance is never NaN,
+    // so the first at 0 is the one without asking the second.
+    const float first = footprint_distance2(c, tri[0]);
+    const int sh = first == 0 || first <= footprint_distance2(c, tri[1]) ? 0 : 1;
     Hit seed = {{0, 0, 0}, {0, 1, 0}, 0};
     seed.depth = collide_torus_triangle(seed.point, seed.normal, c, a, rim, tube, tri[sh]);
-    const float threshold = fmaxf(seed.depth, 0) - PRUNE_MARGIN;
+    // Pruned against the deepest hit so far (the seed's from the start): a
+    // triangle below it cannot be the deepest, nor the first of the deepest.
+    const float seed_depth = fmaxf(seed.depth, 0);
+    float threshold = seed_depth - PRUNE_MARGIN;
 
     Hit best = {{0, 0, 0}, {0, 1, 0}, 0}, hit;
     for (int32_t k = rk.first; k < rk.first + rk.count; k++)
@@ -240,13 +270,15 @@ int wheel_deepest(const Terrain *t, const float c[3], const float a[3], float ri
             for (int h = 0; h < 2; h++) {
                 if (i == si && k == sk && h == sh) {
                     hit = seed;
-                } else if (torus_depth_bound(c, reach, tri[h], threshold) < threshold) {
+                } else if (torus_below(c, a, rim, tube, tri[h], threshold)) {
                     continue;
                 } else {
                     hit.depth = collide_torus_triangle(hit.point, hit.normal, c, a, rim, tube, tri[h]);
                 }
-                if (hit.depth > best.depth)
+                if (hit.depth > best.depth) {
                     best = hit;
+                    threshold = fmaxf(seed_depth, best.depth) - PRUNE_MARGIN;
+                }
             }
         }
     return deepest_answer(best, out);
@@ -391,12 +423,16 @@ int shape_ground_top(const Terrain *t, const Shape *s, const float pos[3], float
 
 int collide_shape_terrain(Shape *s, dBodyID body, const float pos[3], const float rot[9], const Terrain *t)
 {
-    if (!s || !shape_place(s, pos, rot))
+    if (!s)
         return 0;
+    // The whole shape clear of the ground needs no points: every test that
+    // reads them places the shape first.
     float top = 0;
     const int bounded = !g_collide_plain && shape_ground_top(t, s, pos, &top);
     const float reach = s->radius * (1 + SHAPE_BOUND_SLACK_SHARE) + SHAPE_BOUND_SLACK;
     if (bounded && pos[1] - reach > top + CLEAR_MARGIN)
+        return 0;
+    if (!shape_place(s, pos, rot))
         return 0;
     int touched = 0;
     for (int32_t i = 0; i < s->count; i++) {

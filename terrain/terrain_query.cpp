@@ -108,6 +108,20 @@ static void set_vertex(float out[3], const Terrain *t, int32_t i, int32_t k)
 void terrain_cell_triangles(const Terrain *t, int32_t i, int32_t k, float tri[2][3][3])
 {
     const int32_t d = terrain_cell_rises(i, k) ? 1 : 0;
+    if (i >= 0 && k >= 0 && i < t->n - 1 && k < t->n - 1) {
+        // Inside the grid no corner clamps: the four heights read once.
+        const float *row0 = t->heights + size_t(t->n) * size_t(k) + size_t(i), *row1 = row0 + t->n;
+        const float x0 = float(i) * t->spacing, x1 = float(i + 1) * t->spacing;
+        const float z0 = float(k) * t->spacing, z1 = float(k + 1) * t->spacing;
+        const float h00 = row0[0], h10 = row0[1], h01 = row1[0], h11 = row1[1];
+        tri[0][0][0] = x0, tri[0][0][1] = h00, tri[0][0][2] = z0;
+        tri[0][1][0] = x0, tri[0][1][1] = h01, tri[0][1][2] = z1;
+        tri[0][2][0] = x1, tri[0][2][1] = d ? h11 : h10, tri[0][2][2] = d ? z1 : z0;
+        tri[1][0][0] = x1, tri[1][0][1] = h11, tri[1][0][2] = z1;
+        tri[1][1][0] = x1, tri[1][1][1] = h10, tri[1][1][2] = z0;
+        tri[1][2][0] = x0, tri[1][2][1] = d ? h00 : h01, tri[1][2][2] = d ? z0 : z1;
+        return;
+    }
     set_vertex(tri[0][0], t, i, k);
     set_vertex(tri[0][1], t, i, k + 1);
     set_vertex(tri[0][2], t, i + 1, k + d);

@@ -319,10 +319,11 @@ TEST_F(ContactTest, MatchesBruteForceOverAllTriangles)
         float point[3], normal[3], depth = 0;
         const int touched = collide_wheel_terrain(t, &w, point, normal, &depth);
         EXPECT_EQ(touched, best_wheel > 0 ? 1 : 0) << trial;
-        if (touched) {
-            EXPECT_NEAR(depth, best_wheel, 1e-5) << trial;
-            EXPECT_NEAR(point[0], best_point[0], 1e-5) << trial;
-            EXPECT_NEAR(point[2], best_point[2], 1e-5) << trial;
+        if (touched) {  // bit for bit: the pruning skips only triangles that cannot win
+            EXPECT_EQ(depth, best_wheel) << trial;
+            EXPECT_EQ(point[0], best_point[0]) << trial;
+            EXPECT_EQ(point[1], best_point[1]) << trial;
+            EXPECT_EQ(point[2], best_point[2]) << trial;
         }
         const int sphere = collide_sphere_terrain(t, c, r, point, normal, &depth);
         EXPECT_EQ(collide_sphere_terrain_touches(t, c, r), sphere) << trial;
