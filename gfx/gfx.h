@@ -271,6 +271,9 @@ int gfx_device_install_gl();
 // uniforms of their own. Per-vertex extras of the model programs come as
 // texture coordinates: set 1 the tangent (xyz), set 2 four bone weights,
 // set 3 four bone indices (each below MAX_BONE, also with weight 0).
+// The five model programs come twice: a slot binds its rigid form (no
+// skinning code: a software renderer runs both sides of a branch for every
+// vertex), and shader_set_bones with bones switches to the skinning form.
 constexpr int32_t MAX_BONE = 10;
 constexpr int32_t SHADER_SLOT_COUNT = 8;
 
@@ -288,8 +291,8 @@ extern uint32_t g_shader_programs[SHADER_SLOT_COUNT];  // program object per slo
 extern uint32_t g_shader_slot;      // the slot bound now (0 at start)
 extern int32_t g_shader_switches;   // program switches; a frame statistic, reset by the scene
 
-// Builds slots 1..7 once at start-up (context current, after gfx_init_caps):
-// 1 when all seven built; 0, with every object deleted, when a compile or
+// Builds slots 1..7 (and the rigid forms of 1..5) once at start-up (context
+// current, after gfx_init_caps): 1 when all twelve built; 0, with every object deleted, when a compile or
 // link fails (its info log goes to the log file) or the driver has no vertex
 // or fragment shaders. Slot 0 is bound afterwards.
 int shader_build_all();
@@ -303,7 +306,8 @@ void shader_use(uint32_t slot);
 void shader_set_envmat(const float *matrix);
 // The bone set of the bound program (slots 1..7 only): count bones, each a
 // centre and a translation (3 floats) and a rotation (9 floats, the images of
-// the x, y and z axes one after another); count is kept to 0..MAX_BONE.
+// the x, y and z axes one after another); count is kept to 0..MAX_BONE. A
+// model slot binds its skinning form for bones and its rigid form for none.
 void shader_set_bones(int32_t count, const float *centres, const float *translations, const float *rotations);
 
 // ================================================================ models

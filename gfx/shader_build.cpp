@@ -1,4 +1,5 @@
-// Building and deleting the seven programs, once at start-up.
+// Building and deleting the seven programs and the rigid forms of the five
+// model programs, once at start-up.
 //
 // Every object is stored in its slot as soon as it exists and set back to 0
 // as soon as it is deleted, so the failure path (which deletes everything,
@@ -16,6 +17,9 @@
 uint32_t g_shader_programs[SHADER_SLOT_COUNT];
 uint32_t g_shader_vertex[SHADER_SLOT_COUNT];
 uint32_t g_shader_fragment[SHADER_SLOT_COUNT];
+uint32_t g_shader_rigid[SHADER_SLOT_COUNT];
+uint32_t g_shader_rigid_vertex[SHADER_SLOT_COUNT];
+uint32_t g_shader_rigid_fragment[SHADER_SLOT_COUNT];
 
 // Samplers to set after linking: slot, uniform, texture unit.
 static const struct {
@@ -42,23 +46,28 @@ static int entries_present()
            g_gl.glUniform1iARB && g_gl.glUniform3fvARB && g_gl.glUniformMatrix3fvARB;
 }
 
+static void delete_program(uint32_t &program, uint32_t &vertex, uint32_t &fragment)
+{
+    if (program && vertex)
+        g_gl.glDetachObjectARB(program, vertex);
+    if (program && fragment)
+        g_gl.glDetachObjectARB(program, fragment);
+    if (vertex)
+        g_gl.glDeleteObjectARB(vertex);
+    if (fragment)
+        g_gl.glDeleteObjectARB(fragment);
+    if (program)
+        g_gl.glDeleteObjectARB(program);
+    program = vertex = fragment = 0;
+}
+
 void shader_delete_all()
 {
     if (!g_gl.glDeleteObjectARB || !g_gl.glDetachObjectARB)
         return;
     for (int i = 0; i < SHADER_SLOT_COUNT; i++) {
-        uint32_t &program = g_shader_programs[i], &vertex = g_shader_vertex[i], &fragment = g_shader_fragment[i];
-        if (program && vertex)
-            g_gl.glDetachObjectARB(program, vertex);
-        if (program && fragment)
-            g_gl.glDetachObjectARB(program, fragment);
-        if (vertex)
-            g_gl.glDeleteObjectARB(vertex);
-        if (fragment)
-            g_gl.glDeleteObjectARB(fragment);
-        if (program)
-            g_gl.glDeleteObjectARB(program);
-        program = vertex = fragment = 0;
+        delete_program(g_shader_programs[i], g_shader_vertex[i], g_shader_fragment[i]);
+        delete_program(g_shader_rigid[i], g_shader_rigid_vertex[i], g_shader_rigid_fragment[i]);
     }
     shader_reset_locations();
 }
@@ -117,8 +126,10 @@ int shader_build_all()
 {
     if (!g_gl_caps.has_vertex_shader || !g_gl_caps.has_fragment_shader || !entries_present())
         return 0;
-    for (int i = 0; i < SHADER_SLOT_COUNT; i++)
+    for (int i = 0; i < SHADER_SLOT_COUNT; i++) {
         g_shader_programs[i] = g_shader_vertex[i] = g_shader_fragment[i] = 0;
+        g_shader_rigid[i] = g_shader_rigid_vertex[i] = g_shader_rigid_fragment[i] = 0;
+    }
     shader_reset_locations();
     for (uint32_t slot = 1; slot < SHADER_SLOT_COUNT; slot++) {
         const ShaderSource &src = g_shader_sources[slot];
@@ -128,13 +139,32 @@ int shader_build_all()
             shader_delete_all();
             return 0;
         }
+        if (slot > SHADER_MODEL_LAST)
+            continue;
+        const std::string rigid = g_shader_rigid_define + vertex;
+        if (!shader_build_program(src.name, rigid.c_str(), fragment.c_str(), &g_shader_rigid[slot],
+                                  &g_shader_rigid_vertex[slot], &g_shader_rigid_fragment[slot])) {
+            shader_delete_all();
+            return 0;
+        }
     }
-    for (const auto &s : k_samplers) {
-        shader_use(s.slot);
-        GLint at = g_gl.glGetUniformLocationARB(g_shader_programs[s.slot], s.uniform);
-        if (at != -1)
-            g_gl.glUniform1iARB(at, s.unit);
+    // Uniforms go to the bound program: the programs as sourced, then the
+    // rigid forms.
+    uint32_t bound = 0;
+    for (const uint32_t *forms : {g_shader_programs, g_shader_rigid}) {
+        for (const auto &s : k_samplers) {
+            const uint32_t program = forms[s.slot];
+            if (!program)
+                continue;
+            if (program != bound)
+                shader_bind_program(program);
+            bound = program;
+            GLint at = g_gl.glGetUniformLocationARB(program, s.uniform);
+            if (at != -1)
+                g_gl.glUniform1iARB(at, s.unit);
+        }
     }
-    shader_use(SHADER_FIXED);
+    shader_bind_program(0);
+    g_shader_slot = SHADER_FIXED;
     return 1;
 }

@@ -21,6 +21,19 @@ std::string shader_join(const char *const *parts);
 extern uint32_t g_shader_vertex[SHADER_SLOT_COUNT];
 extern uint32_t g_shader_fragment[SHADER_SLOT_COUNT];
 
+// The rigid forms of the model programs (slots 1..SHADER_MODEL_LAST; 0
+// elsewhere and when not built): the same sources with RIGID defined in the
+// vertex stage, and their shader objects.
+constexpr uint32_t SHADER_MODEL_LAST = SHADER_NORM_SPEC_LIT;
+extern uint32_t g_shader_rigid[SHADER_SLOT_COUNT];
+extern uint32_t g_shader_rigid_vertex[SHADER_SLOT_COUNT];
+extern uint32_t g_shader_rigid_fragment[SHADER_SLOT_COUNT];
+extern const char g_shader_rigid_define[];  // put in front of a model program's vertex source
+
+// Binds a program object as it is (counted in g_shader_switches), leaving
+// the slot bookkeeping to the caller.
+void shader_bind_program(uint32_t program);
+
 // Forgets every cached uniform location (the programs are new or gone).
 void shader_reset_locations();
 

@@ -4,7 +4,8 @@
 // Each source starts with "#define MAX_BONE 10"; the lines after it switch
 // the shared pieces on: LIT (light 0 terms in the vertex stage), TANGENT
 // (a tangent frame, for normal maps), NMAP and SMAP (normal and specular
-// maps in the fragment stage).
+// maps in the fragment stage). RIGID, in front of a model program's vertex
+// stage, leaves the skinning out.
 //
 // Guards where the plain formulas are undefined: the square roots of the
 // ground normals take max(0, ...), a zero-length tangent or reflection
@@ -73,10 +74,14 @@ void bone_transform()
 
 void main()
 {
+#ifdef RIGID
+    regular_transform();
+#else
     if (nbones == 0)
         regular_transform();
     else
         bone_transform();
+#endif
 #ifdef LIT
     uv = gl_MultiTexCoord0.st;
 #else
@@ -302,6 +307,7 @@ void main()
 }
 )GLSL";
 
+const char g_shader_rigid_define[] = "#define RIGID\n";
 static const char k_lit[] = "#define LIT\n";
 static const char k_tangent[] = "#define TANGENT\n";
 static const char k_nmap[] = "#define TANGENT\n#define NMAP\n";

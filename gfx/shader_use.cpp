@@ -1,10 +1,13 @@
 // Binding programs and feeding the two uniform sets they do not get from
-// the fixed-function state: the bones and the environment rotation.
+// the fixed-function state: the bones and the environment rotation. A model
+// slot binds its rigid form; bones switch it to the skinning form and a
+// rigid part back.
 #include "gfx/gl_local.h"
 #include "gfx/shader_local.h"
 
 uint32_t g_shader_slot;
 int32_t g_shader_switches;
+static int g_skinning_bound;  // the slot's skinning form is bound, not its rigid one
 
 // Uniform locations, looked up once per program; -1 until then.
 struct BoneLocations {
@@ -12,14 +15,22 @@ struct BoneLocations {
     int32_t count;  // the bone count last given to the program; -1 unknown
 };
 static BoneLocations g_bone_locations[SHADER_SLOT_COUNT];
-static GLint g_envmat_env = -1, g_envmat_norm_env = -1;
+// "envmat" of "env" and "norm_env", skinning form then rigid form.
+static GLint g_envmat_at[2][2] = {{-1, -1}, {-1, -1}};
 
 // Programs built afresh have their own locations.
 void shader_reset_locations()
 {
     for (BoneLocations &b : g_bone_locations)
         b = BoneLocations{-1, -1, -1, -1, -1};
-    g_envmat_env = g_envmat_norm_env = -1;
+    for (auto &at : g_envmat_at)
+        at[0] = at[1] = -1;
+}
+
+void shader_bind_program(uint32_t program)
+{
+    g_gl.glUseProgramObjectARB(program);
+    g_shader_switches++;
 }
 
 void shader_use(uint32_t slot)
@@ -27,16 +38,21 @@ void shader_use(uint32_t slot)
     if (slot >= uint32_t(SHADER_SLOT_COUNT) || slot == g_shader_slot || !g_gl.glUseProgramObjectARB)
         return;
     g_shader_slot = slot;
-    g_gl.glUseProgramObjectARB(g_shader_programs[slot]);
-    g_shader_switches++;
+    g_skinning_bound = 0;
+    shader_bind_program(g_shader_rigid[slot] ? g_shader_rigid[slot] : g_shader_programs[slot]);
 }
 
-static void set_envmat(uint32_t slot, GLint *location, const float *columns)
+static void set_envmat(uint32_t slot, GLint *at, const float *columns)
 {
-    shader_use(slot);
-    if (*location == -1)
-        *location = g_gl.glGetUniformLocationARB(g_shader_programs[slot], "envmat");
-    g_gl.glUniformMatrix3fvARB(*location, 1, GL_FALSE, columns);
+    const uint32_t forms[2] = {g_shader_programs[slot], g_shader_rigid[slot]};
+    for (int f = 0; f < 2; f++) {
+        if (!forms[f])
+            continue;
+        shader_bind_program(forms[f]);
+        if (at[f] == -1)
+            at[f] = g_gl.glGetUniformLocationARB(forms[f], "envmat");
+        g_gl.glUniformMatrix3fvARB(at[f], 1, GL_FALSE, columns);
+    }
 }
 
 void shader_set_envmat(const float *matrix)
@@ -48,9 +64,11 @@ void shader_set_envmat(const float *matrix)
     for (int r = 0; r < 3; r++)
         for (int c = 0; c < 3; c++)
             columns[c * 3 + r] = matrix[r * 3 + c];
-    set_envmat(SHADER_ENV, &g_envmat_env, columns);
-    set_envmat(SHADER_NORM_ENV, &g_envmat_norm_env, columns);
-    shader_use(SHADER_FIXED);
+    set_envmat(SHADER_ENV, g_envmat_at[0], columns);
+    set_envmat(SHADER_NORM_ENV, g_envmat_at[1], columns);
+    shader_bind_program(0);
+    g_shader_slot = SHADER_FIXED;
+    g_skinning_bound = 0;
 }
 
 void shader_set_bones(int32_t count, const float *centres, const float *translations, const float *rotations)
@@ -63,6 +81,14 @@ void shader_set_bones(int32_t count, const float *centres, const float *translat
         count = 0;
     if (count > MAX_BONE)
         count = MAX_BONE;
+    if (const uint32_t rigid = g_shader_rigid[slot]) {
+        const int skinning = count > 0;
+        if (skinning != g_skinning_bound)
+            shader_bind_program(skinning ? g_shader_programs[slot] : rigid);
+        g_skinning_bound = skinning;
+        if (!skinning)
+            return;  // the rigid form has no bones
+    }
     BoneLocations &b = g_bone_locations[slot];
     const GLhandleARB program = g_shader_programs[slot];
     if (b.nbones == -1) {

@@ -100,17 +100,21 @@ void region(MeshPart *m, const float *uv) { memcpy(m->uv_box, uv, sizeof m->uv_b
 // Bike-space point p in the frame of a body at rest position o.
 void at(float *out, const float *o, float x, float y, float z) { out[0] = x - o[0], out[1] = y - o[1], out[2] = z - o[2]; }
 
-// Set while the far forms of the bike parts are made: from BIKE_FAR_LOD's
+// Set while the far forms of the bike parts are made: 1 from BIKE_FAR_LOD's
 // distance, where a frame tube is a few pixels across, tubes have at most
-// six sides and the tank and shrouds eight.
+// six sides and the tank and shrouds eight; 2 from BIKE_FARTHER_LOD's, where
+// a tube is a pixel or two, four sides and six, and each part's lit pieces
+// drawn as one in the first piece's material.
 int g_far_form;
-constexpr int BIKE_FAR_LOD = 5;  // 2^5 = 32 ft
+constexpr int BIKE_FAR_LOD = 5;      // 2^5 = 32 ft
+constexpr int BIKE_FARTHER_LOD = 6;  // 2^6 = 64 ft
 
 void tube(MeshPart *m, const float *o, float ax, float ay, float az, float bx, float by, float bz, float ra, float rb,
           int seg = 8)
 {
-    if (g_far_form && seg > 6)
-        seg = 6;
+    const int most = g_far_form > 1 ? 4 : 6;
+    if (g_far_form && seg > most)
+        seg = most;
     float a[3], b[3];
     at(a, o, ax, ay, az);
     at(b, o, bx, by, bz);
@@ -119,8 +123,9 @@ void tube(MeshPart *m, const float *o, float ax, float ay, float az, float bx, f
 
 void blob(MeshPart *m, const float *o, float x, float y, float z, float rx, float ry, float rz, int seg = 12)
 {
-    if (g_far_form && seg > 8)
-        seg = 8;
+    const int most = g_far_form > 1 ? 6 : 8;
+    if (g_far_form && seg > most)
+        seg = most;
     float c[3];
     at(c, o, x, y, z);
     const float r[3] = {rx, ry, rz};
@@ -133,6 +138,37 @@ void block(MeshPart *m, const float *o, float x, float y, float z, float hx, flo
     at(c, o, x, y, z);
     const float h[3] = {hx, hy, hz};
     mesh_box(m, c, h, angle);
+}
+
+// b's triangles after a's, in a's material.
+void mesh_append(MeshPart *a, const MeshPart &b)
+{
+    const int32_t base = int32_t(a->v.size());
+    a->v.insert(a->v.end(), b.v.begin(), b.v.end());
+    for (const int32_t i : b.f)
+        a->f.push_back(base + i);
+}
+
+// The parts as a model, each run of neighbours in one material drawn as one
+// part (the same triangles in the same order: one draw where there were
+// several). With `lit_as_one` every lit part before the first reflective
+// one joins the first, in its material.
+Model *parts_model(const char *name, std::vector<MeshPart> parts, int32_t bone_count, int lit_as_one = 0)
+{
+    std::vector<MeshPart> joined;
+    for (const MeshPart &p : parts) {
+        if (!joined.empty()) {
+            MeshPart &last = joined.back();
+            const int lit = p.shininess >= 0 && last.shininess >= 0;
+            const int same = !memcmp(p.colour, last.colour, sizeof p.colour) && p.shininess == last.shininess;
+            if (lit && (same || lit_as_one)) {
+                mesh_append(&last, p);
+                continue;
+            }
+        }
+        joined.push_back(p);
+    }
+    return mesh_model(name, joined, bone_count);
 }
 
 // ---------------------------------------------------------------- bike parts
@@ -187,7 +223,7 @@ Model *make_frame(const BikeModel &b, int two_stroke)
     }
     // The parts up to the first reflective one are drawn lit: chrome last.
     parts.push_back(pipe);
-    return mesh_model("frame", parts, 0);
+    return parts_model("frame", parts, 0, g_far_form > 1);
 }
 
 Model *make_fork_upper(const BikeModel &b)
@@ -221,7 +257,7 @@ Model *make_fork_upper(const BikeModel &b)
     // plate's digits sit on: just behind the plate, leaning back with it.
     block(&parts[2], o, 0, 2.45f, 1.05f, 0.25f, 0.03f, 0.75f, 0.12f);
     block(&parts[2], o, 0, 2.712f, 1.894f, 0.34f, 0.27f, 0.025f, 0.4636f);
-    return mesh_model("fork_upper", parts, 0);
+    return parts_model("fork_upper", parts, 0, g_far_form > 1);
 }
 
 Model *make_fork_lower(const BikeModel &b)
@@ -239,7 +275,7 @@ Model *make_fork_lower(const BikeModel &b)
              axle[2] + 1.5f * u[2], 0.13f, 0.12f);
         block(&parts[0], o, s * hx, axle[1], axle[2], 0.08f, 0.12f, 0.12f);
     }
-    return mesh_model("fork_lower", parts, 0);
+    return parts_model("fork_lower", parts, 0, g_far_form > 1);
 }
 
 Model *make_swingarm(const BikeModel &b)
@@ -258,7 +294,7 @@ Model *make_swingarm(const BikeModel &b)
     block(&parts[1], o, -hx - 0.05f, (p[1] + a[1]) / 2, (p[2] + a[2]) / 2, 0.03f, 0.12f, 0.6f,
           atanf((p[1] - a[1]) / (a[2] - p[2])));
     tube(&parts[0], o, 0, 1.5f, 4.5f, 0, 3.05f, 4.1f, 0.09f, 0.12f, 8);
-    return mesh_model("swingarm", parts, 0);
+    return parts_model("swingarm", parts, 0, g_far_form > 1);
 }
 
 // The two plates: one quad each side of the rear (side plates) or on the
@@ -277,7 +313,7 @@ Model *make_side_plates(const BikeModel &b)
         at(p[3], o, x, 3.35f, z0 + 0.12f);
         mesh_quad(&parts[0], p[0], p[1], p[2], p[3]);
     }
-    return mesh_model("side_plates", parts, 0);
+    return parts_model("side_plates", parts, 0);
 }
 
 Model *make_front_plate(const BikeModel &b)
@@ -294,13 +330,14 @@ Model *make_front_plate(const BikeModel &b)
     at(p[2], o, 0.32f, 2.95f, 1.98f);
     at(p[3], o, -0.32f, 2.95f, 1.98f);
     mesh_quad(&parts[0], p[1], p[0], p[3], p[2]);  // faces forward (-z)
-    return mesh_model("front_plate", parts, 0);
+    return parts_model("front_plate", parts, 0);
 }
 
 // A wheel about the x axis through the origin: knobby tyre, hub, and the
 // rim and spokes painted on a disc each side (the wheel texture's spoke
-// quarter, open between the spokes by its alpha). The far form, from
-// WHEEL_FAR_LOD's distance, keeps the tyre's outline and the discs.
+// quarter, open between the spokes by its alpha). The far form (far 1),
+// from WHEEL_FAR_LOD's distance, keeps the tyre's outline and the discs;
+// the farther one (far 2, from BIKE_FARTHER_LOD's) draws them as one part.
 constexpr int WHEEL_FAR_LOD = 5;  // 2^5 = 32 ft
 
 Model *make_wheel(float rim, float tyre, int far)
@@ -309,12 +346,12 @@ Model *make_wheel(float rim, float tyre, int far)
     const float c[3] = {0, 0, 0};
     mesh_part_init(&parts[0], 1, 1, 1, 4);
     parts[0].uv_box[0] = 0, parts[0].uv_box[1] = 0, parts[0].uv_box[2] = 0.5f, parts[0].uv_box[3] = 1;
-    mesh_tyre(&parts[0], c, rim, tyre * 0.85f, tyre * 0.15f, 0.3f, far ? 12 : 24, far ? 4 : 6);
+    mesh_tyre(&parts[0], c, rim, tyre * 0.85f, tyre * 0.15f, 0.3f, far ? 12 : 24, far > 1 ? 3 : far ? 4 : 6);
     mesh_part_init(&parts[1], 1, 1, 1, 80);
     parts[1].uv_box[0] = 0.5f, parts[1].uv_box[1] = 0.5f, parts[1].uv_box[2] = 1, parts[1].uv_box[3] = 1;
     for (float side : {-0.1f, 0.1f}) {
         const float at[3] = {side, 0, 0};
-        mesh_disc(&parts[1], at, rim - tyre * 0.6f, far ? 10 : 16);
+        mesh_disc(&parts[1], at, rim - tyre * 0.6f, far > 1 ? 8 : far ? 10 : 16);
     }
     if (!far) {
         mesh_part_init(&parts[2], 1, 1, 1, 80);
@@ -322,7 +359,7 @@ Model *make_wheel(float rim, float tyre, int far)
         const float hub_a[3] = {-0.22f, 0, 0}, hub_b[3] = {0.22f, 0, 0};
         mesh_tube(&parts[2], hub_a, hub_b, 0.2f, 0.2f, 8);
     }
-    return mesh_model("wheel", parts, 0);
+    return parts_model("wheel", parts, 0, far > 1);
 }
 
 // ---------------------------------------------------------------- paint
@@ -466,6 +503,8 @@ float blend_end(float t) { return t < 0.8f ? 1.0f : 1.0f - (t - 0.8f) * 2.5f; }
 // and rounder parts of six.
 constexpr int LIMB_SIDES = 8, LIMB_SIDES_FAR = 5, ROUND_SIDES_FAR = 6;
 constexpr int FIGURE_FAR_LOD = 5;  // 2^5 = 32 ft
+// From BIKE_FARTHER_LOD's distance, where a limb is a pixel or three: four.
+constexpr int LIMB_SIDES_FARTHER = 4;
 
 void limb(MeshPart *m, int bone, int next, const float *a, const float *b, float ra, float rb, const float *uv,
           int sides = LIMB_SIDES)
@@ -515,8 +554,9 @@ Model *make_body(int first_person, int far = 0)
     MeshPart &m = parts[0];
     mesh_part_init(&m, 1, 1, 1, 10);
     // The first-person figure is seen from a foot or two: rounder limbs.
-    const int seg = 20, leg = first_person ? 12 : far ? LIMB_SIDES_FAR : LIMB_SIDES;
-    const int arm = far ? LIMB_SIDES_FAR : LIMB_SIDES, round = far ? ROUND_SIDES_FAR : 10;
+    const int limb_far = far > 1 ? LIMB_SIDES_FARTHER : LIMB_SIDES_FAR;
+    const int seg = 20, leg = first_person ? 12 : far ? limb_far : LIMB_SIDES;
+    const int arm = far ? limb_far : LIMB_SIDES, round = far ? ROUND_SIDES_FAR : 10;
     for (int s = 0; s < 2; s++) {
         const float x = s ? 1.0f : -1.0f;
         // Arms: shoulder to elbow to wrist, glove at the hand.
@@ -584,7 +624,7 @@ Model *make_rider_plate()
 }
 
 // The far head, from the far figure's distance, has ten sides round the
-// shell where the near one has fourteen.
+// shell where the near one has fourteen; the farther one eight.
 Model *make_head(int far = 0)
 {
     std::vector<MeshPart> parts(3);
@@ -592,7 +632,7 @@ Model *make_head(int far = 0)
     parts[0].uv_box[2] = 1, parts[0].uv_box[3] = 0.75f;
     // The shell and the goggle strap round it share their sides, so the
     // strap's facets lie just outside the shell's all the way round.
-    const int SHELL_SIDES = far ? 10 : 14;
+    const int SHELL_SIDES = far > 1 ? 8 : far ? 10 : 14;
     const float shell[3] = {0, 0.45f, 0.05f}, r[3] = {0.4f, 0.44f, 0.48f};
     mesh_ellipsoid(&parts[0], shell, r, SHELL_SIDES);
     // Peak over the eyes and the chin guard, each set into the shell by a
@@ -671,18 +711,22 @@ int main(int argc, char **argv)
     static const char *const PARTS[] = {"frame", "fork_upper", "fork_lower", "swingarm", "side_plates",
                                         "front_plate"};
     static const char *const FAR_PARTS[] = {"frame", "fork_upper", "fork_lower", "swingarm"};
+    static const int FAR_LODS[2] = {BIKE_FAR_LOD, BIKE_FARTHER_LOD};
     for (int t = 0; t < 2; t++) {
         char name[64];
         const char *set = t ? "bike2" : "bike4";
-        g_far_form = 1;
-        snprintf(name, sizeof name, "%s_frame_lod%d.qm", set, BIKE_FAR_LOD);
-        ok &= write_model(name, make_frame(b, t), nullptr);
-        snprintf(name, sizeof name, "%s_fork_upper_lod%d.qm", set, BIKE_FAR_LOD);
-        ok &= write_model(name, make_fork_upper(b), nullptr);
-        snprintf(name, sizeof name, "%s_fork_lower_lod%d.qm", set, BIKE_FAR_LOD);
-        ok &= write_model(name, make_fork_lower(b), nullptr);
-        snprintf(name, sizeof name, "%s_swingarm_lod%d.qm", set, BIKE_FAR_LOD);
-        ok &= write_model(name, make_swingarm(b), nullptr);
+        for (int far = 1; far <= 2; far++) {
+            const int lod = FAR_LODS[far - 1];
+            g_far_form = far;
+            snprintf(name, sizeof name, "%s_frame_lod%d.qm", set, lod);
+            ok &= write_model(name, make_frame(b, t), nullptr);
+            snprintf(name, sizeof name, "%s_fork_upper_lod%d.qm", set, lod);
+            ok &= write_model(name, make_fork_upper(b), nullptr);
+            snprintf(name, sizeof name, "%s_fork_lower_lod%d.qm", set, lod);
+            ok &= write_model(name, make_fork_lower(b), nullptr);
+            snprintf(name, sizeof name, "%s_swingarm_lod%d.qm", set, lod);
+            ok &= write_model(name, make_swingarm(b), nullptr);
+        }
         g_far_form = 0;
         snprintf(name, sizeof name, "%s_frame.qm", set);
         ok &= write_model(name, make_frame(b, t), nullptr);
@@ -720,21 +764,23 @@ int main(int argc, char **argv)
             snprintf(file, sizeof file, "%s_%s.qm", prefix.c_str(), part);
             ok &= write_text(file, link);
         }
-        for (const char *part : FAR_PARTS) {
-            char link[256], file[256];
-            snprintf(link, sizeof link, "LINK @%s_%s_lod%d.qm\n", set, part, BIKE_FAR_LOD);
-            snprintf(file, sizeof file, "%s_%s_lod%d.qm", prefix.c_str(), part, BIKE_FAR_LOD);
-            ok &= write_text(file, link);
-        }
+        for (const char *part : FAR_PARTS)
+            for (const int lod : FAR_LODS) {
+                char link[256], file[256];
+                snprintf(link, sizeof link, "LINK @%s_%s_lod%d.qm\n", set, part, lod);
+                snprintf(file, sizeof file, "%s_%s_lod%d.qm", prefix.c_str(), part, lod);
+                ok &= write_text(file, link);
+            }
     }
     // Graphics variants with normal and specular maps.
     const float black[3] = {0.12f, 0.12f, 0.13f}, white[3] = {0.95f, 0.95f, 0.95f};
     ok &= write_bike_texture("crf450v2013-black.png", brand_of("cr"), black, 0, 1);
     ok &= write_bike_texture("yz250f-white.png", brand_of("yz"), white, 0, 1);
-    for (int far = 0; far < 2; far++) {
+    for (int far = 0; far < 3; far++) {
         char front[64], rear[64];
-        snprintf(front, sizeof front, far ? "front_wheel_lod%d.qm" : "front_wheel.qm", WHEEL_FAR_LOD);
-        snprintf(rear, sizeof rear, far ? "rear_wheel_lod%d.qm" : "rear_wheel.qm", WHEEL_FAR_LOD);
+        const int lod = far > 1 ? BIKE_FARTHER_LOD : WHEEL_FAR_LOD;
+        snprintf(front, sizeof front, far ? "front_wheel_lod%d.qm" : "front_wheel.qm", lod);
+        snprintf(rear, sizeof rear, far ? "rear_wheel_lod%d.qm" : "rear_wheel.qm", lod);
         ok &= write_model(front, make_wheel(b.front_rim_radius, b.front_tyre_radius, far), nullptr);
         ok &= write_model(rear, make_wheel(b.rear_rim_radius, b.rear_tyre_radius, far), nullptr);
     }
@@ -748,11 +794,15 @@ int main(int argc, char **argv)
     char far_body[64];  // and the far head
     snprintf(far_body, sizeof far_body, "rider_body_lod%d.qm", FIGURE_FAR_LOD);
     ok &= write_model(far_body, make_body(0, 1), "rider");
+    snprintf(far_body, sizeof far_body, "rider_body_lod%d.qm", BIKE_FARTHER_LOD);
+    ok &= write_model(far_body, make_body(0, 2), "rider");
     ok &= write_model("rider_body_fp.qm", make_body(1), "rider");
     ok &= write_model("rider_plate.qm", make_rider_plate(), "rider");
     ok &= write_model("rider_head.qm", make_head(), nullptr);
     snprintf(far_body, sizeof far_body, "rider_head_lod%d.qm", FIGURE_FAR_LOD);
     ok &= write_model(far_body, make_head(1), nullptr);
+    snprintf(far_body, sizeof far_body, "rider_head_lod%d.qm", BIKE_FARTHER_LOD);
+    ok &= write_model(far_body, make_head(2), nullptr);
     for (const Gear &g : GEARS) {
         char name[64];
         paint_gear(&p, g);

@@ -2,12 +2,14 @@
 // without one): a lit, skinned limb bends the same on the CPU and in the
 // "lit" program, arrays and immediate mode draw the same pixels, buffer
 // objects and display lists come and go with their models and draw the
-// same pixels, the lit and reflection passes split
+// same pixels, the rigid forms of the programs draw what the skinning
+// programs draw, the lit and reflection passes split
 // a model at its reflective part, and a glowing part puts the light back.
 // The test scenes are saved as model_scene.png and model_buffers.png beside
 // the test program.
 #include "gfx/gl_local.h"
 #include "gfx/model_local.h"
+#include "gfx/shader_local.h"
 
 #include "game/globals/game_globals.h"
 #include "gfx/tests/model_fixtures.h"
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #define OPEN_GL() ASSERT_TRUE(texgl_open()) << "no GL window: these tests need a display (xvfb-run)"
@@ -368,4 +371,58 @@ TEST(ModelGl, AGlowingPartShinesInItsColourAndPutsTheLightBack)
         EXPECT_FLOAT_EQ(v[i], 1.0f);
     model_free(m);
     scene_end();
+}
+
+// The box and the wheel in the "lit" program's rigid form, the limb in its
+// skinning form; with `rigid` off the rigid forms are set aside, so every
+// part goes through the skinning form (the rigid ones with no bones). The
+// program switches the models made.
+static std::vector<uint8_t> draw_lit_models(int rigid, int32_t *switches)
+{
+    uint32_t kept[SHADER_SLOT_COUNT];
+    memcpy(kept, g_shader_rigid, sizeof kept);
+    if (!rigid)
+        memset(g_shader_rigid, 0, sizeof g_shader_rigid);
+    g_use_shaders = 1;
+    scene_begin();
+    const float size[3] = {0.8f, 0.8f, 0.8f}, grey[4] = {0.5f, 0.5f, 0.5f, 1};
+    Model *box = model_make_box("box", size, grey, 32);
+    Model *wheel = model_make_wheel("wheel", 0.6f, 0.25f, 24);
+    Model *limb = model_make_limb("limb", 2, 0.25f, 32);
+    shader_use(SHADER_LIT);
+    const int32_t before = g_shader_switches;
+    draw_box_and_wheel(box, wheel);
+    model_draw_skinned(limb, g_camera_position, ORIGIN, IDENTITY, CENTRES, TRANSLATIONS, ROTATIONS, 2);
+    *switches = g_shader_switches - before;
+    std::vector<uint8_t> rgb = scene_pixels();
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    shader_use(SHADER_FIXED);
+    scene_end();
+    model_free(box);
+    model_free(wheel);
+    model_free(limb);
+    memcpy(g_shader_rigid, kept, sizeof kept);
+    g_use_shaders = 0;
+    return rgb;
+}
+
+TEST(ModelGl, RigidFormsDrawTheSamePixelsAsTheSkinningPrograms)
+{
+    OPEN_GL();
+    ASSERT_EQ(shader_build_all(), 1);
+    int32_t with_rigid = 0, without = 0;
+    const std::vector<uint8_t> rigid = draw_lit_models(1, &with_rigid), skinning = draw_lit_models(0, &without);
+    EXPECT_EQ(with_rigid, 1);  // to the skinning form for the limb
+    EXPECT_EQ(without, 0);
+    ASSERT_EQ(rigid.size(), skinning.size());
+    int worst = 0, lit = 0;
+    for (size_t i = 0; i < rigid.size(); i++) {
+        worst = std::max(worst, abs(int(rigid[i]) - int(skinning[i])));
+        lit += i % 3 == 1 && rigid[i] > 100;
+    }
+    EXPECT_LE(worst, 1);
+    EXPECT_GT(lit, 3000) << "the box, the wheel and the limb are drawn";
+    expect_colour(rigid, 0.75f, 1.0f, LIT, "the limb bent in the skinning form");
+    const std::string path = rvtest_bin_dir() + "model_rigid_forms.png";
+    EXPECT_EQ(img_write_png_rgb(path.c_str(), rigid.data(), SIDE, SIDE), 1) << path;
 }

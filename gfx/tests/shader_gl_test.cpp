@@ -27,12 +27,12 @@ static const uint8_t WHITE[4] = {255, 255, 255, 255};
 
 #define OPEN_GL() ASSERT_TRUE(texgl_open()) << "no GL window: these tests need a display (xvfb-run)"
 
-static GLint uniform_int(uint32_t slot, const char *name)
+static GLint uniform_int(uint32_t slot, const char *name, const uint32_t *programs = g_shader_programs)
 {
     GLint value = -99;
-    GLint at = g_gl.glGetUniformLocationARB(g_shader_programs[slot], name);
+    GLint at = g_gl.glGetUniformLocationARB(programs[slot], name);
     if (at != -1)
-        g_gl.glGetUniformivARB(g_shader_programs[slot], at, &value);
+        g_gl.glGetUniformivARB(programs[slot], at, &value);
     return value;
 }
 
@@ -47,8 +47,20 @@ TEST(ShaderGl, EveryProgramCompilesAndLinks)
         GLint linked = 0;
         g_gl.glGetObjectParameterivARB(g_shader_programs[slot], GL_OBJECT_LINK_STATUS_ARB, &linked);
         EXPECT_EQ(linked, 1) << g_shader_sources[slot].name;
+        if (slot > SHADER_MODEL_LAST)
+            continue;
+        ASSERT_NE(g_shader_rigid[slot], 0u) << g_shader_sources[slot].name;
+        linked = 0;
+        g_gl.glGetObjectParameterivARB(g_shader_rigid[slot], GL_OBJECT_LINK_STATUS_ARB, &linked);
+        EXPECT_EQ(linked, 1) << g_shader_sources[slot].name;
+        // The rigid form leaves the skinning out.
+        EXPECT_EQ(g_gl.glGetUniformLocationARB(g_shader_rigid[slot], "bone_r"), -1) << g_shader_sources[slot].name;
     }
     EXPECT_EQ(g_shader_slot, 0u);
+    EXPECT_EQ(uniform_int(SHADER_NORM_LIT, "nmap", g_shader_rigid), 1);
+    EXPECT_EQ(uniform_int(SHADER_NORM_ENV, "nmap", g_shader_rigid), 1);
+    EXPECT_EQ(uniform_int(SHADER_NORM_SPEC_LIT, "nmap", g_shader_rigid), 1);
+    EXPECT_EQ(uniform_int(SHADER_NORM_SPEC_LIT, "smap", g_shader_rigid), 2);
     EXPECT_EQ(uniform_int(SHADER_NORM_LIT, "nmap"), 1);
     EXPECT_EQ(uniform_int(SHADER_NORM_ENV, "nmap"), 1);
     EXPECT_EQ(uniform_int(SHADER_NORM_SPEC_LIT, "nmap"), 1);
@@ -64,7 +76,7 @@ TEST(ShaderGl, EveryProgramCompilesAndLinks)
     shader_delete_all();
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
     for (int i = 0; i < SHADER_SLOT_COUNT; i++)
-        EXPECT_EQ(g_shader_programs[i], 0u);
+        EXPECT_EQ(g_shader_programs[i] | g_shader_rigid[i], 0u);
     EXPECT_EQ(shader_build_all(), 1);
     shader_delete_all();
 }

@@ -180,54 +180,80 @@ TEST_F(ShaderFake, BuildSetsTheSamplersAndEndsOnSlotZero)
         EXPECT_NE(g_shader_programs[i], 0u) << i;
         EXPECT_NE(g_shader_vertex[i], 0u) << i;
         EXPECT_NE(g_shader_fragment[i], 0u) << i;
+        // Rigid forms for the model programs only.
+        const int model = i <= int(SHADER_MODEL_LAST);
+        EXPECT_EQ(g_shader_rigid[i] != 0, model) << i;
+        EXPECT_EQ(g_shader_rigid_vertex[i] != 0, model) << i;
+        EXPECT_EQ(g_shader_rigid_fragment[i] != 0, model) << i;
     }
     EXPECT_EQ(g_shader_programs[0], 0u);
+    EXPECT_EQ(g_shader_rigid[0], 0u);
     auto at = [](uint32_t slot, char c) { return GLint(g_shader_programs[slot] * 10 + c % 10); };
+    auto rigid_at = [](uint32_t slot, char c) { return GLint(g_shader_rigid[slot] * 10 + c % 10); };
     const std::vector<std::pair<GLint, GLint>> expected = {
-        {at(3, 'n'), 1}, {at(4, 'n'), 1}, {at(5, 'n'), 1}, {at(5, 's'), 2}, {at(7, 'n'), 1}, {at(7, 's'), 2},
+        {at(3, 'n'), 1},       {at(4, 'n'), 1},       {at(5, 'n'), 1},       {at(5, 's'), 2},
+        {at(7, 'n'), 1},       {at(7, 's'), 2},       {rigid_at(3, 'n'), 1}, {rigid_at(4, 'n'), 1},
+        {rigid_at(5, 'n'), 1}, {rigid_at(5, 's'), 2},
     };  // slot 6's "base" was optimised away and is skipped
     EXPECT_EQ(fake.uniform1i, expected);
     EXPECT_EQ(g_shader_slot, 0u);
-    EXPECT_EQ(g_shader_switches - switches, 6);  // slots 3, 4, 5, 6, 7, then 0
+    EXPECT_EQ(g_shader_switches - switches, 9);  // slots 3, 4, 5, 6, 7, the rigid 3, 4, 5, then 0
     EXPECT_EQ(fake.used.back(), 0u);
 }
 
 TEST_F(ShaderFake, FailureOfTheLastProgramDeletesEverythingOnce)
 {
-    fake.fail_link = 7;  // "terrain"
+    fake.fail_link = 12;  // "terrain", after the five model programs and their rigid forms
     size_t mark = fixture_log_mark();
     EXPECT_EQ(shader_build_all(), 0);
     EXPECT_NE(fixture_log_since(mark).find("link status for terrain:\nbad link\n"), std::string::npos);
     for (int i = 0; i < SHADER_SLOT_COUNT; i++)
-        EXPECT_TRUE(g_shader_programs[i] == 0 && g_shader_vertex[i] == 0 && g_shader_fragment[i] == 0) << i;
+        EXPECT_TRUE(g_shader_programs[i] == 0 && g_shader_vertex[i] == 0 && g_shader_fragment[i] == 0 &&
+                    g_shader_rigid[i] == 0 && g_shader_rigid_vertex[i] == 0 && g_shader_rigid_fragment[i] == 0)
+            << i;
     std::vector<GLhandleARB> created = fake.created, deleted = fake.deleted;
     std::sort(created.begin(), created.end());
     std::sort(deleted.begin(), deleted.end());
-    EXPECT_EQ(created.size(), 21u);
+    EXPECT_EQ(created.size(), 36u);
     EXPECT_EQ(deleted, created);  // each object once, never 0
     shader_delete_all();
     EXPECT_EQ(fake.deleted.size(), created.size());  // a second pass deletes nothing
 }
 
-TEST_F(ShaderFake, BonesGoToTheBoundProgramOnly)
+TEST_F(ShaderFake, BonesSwitchAModelSlotToItsSkinningFormAndBack)
 {
     ASSERT_EQ(shader_build_all(), 1);
     float c[3 * 12] = {}, r[9 * 12] = {};
     shader_set_bones(2, c, c, r);  // slot 0: nothing
     EXPECT_TRUE(fake.uniform3fv.empty());
     const size_t set_up = fake.uniform1i.size();
+    fake.used.clear();
 
+    const GLhandleARB rigid = g_shader_rigid[SHADER_LIT], skinning = g_shader_programs[SHADER_LIT];
     shader_use(SHADER_LIT);
-    shader_set_bones(0, c, c, r);  // only the count
-    ASSERT_EQ(fake.uniform1i.size(), set_up + 1);
-    EXPECT_EQ(fake.uniform1i.back().second, 0);
-    EXPECT_TRUE(fake.uniform3fv.empty());
-    const int lookups = fake.lookups;
+    shader_set_bones(0, c, c, r);  // a rigid part: the rigid form, which has no bones
+    EXPECT_EQ(fake.used, (std::vector<GLhandleARB>{rigid}));
+    EXPECT_EQ(fake.uniform1i.size(), set_up);
     shader_set_bones(12, c, c, r);  // more than the programs hold
-    EXPECT_EQ(fake.uniform1i.back().second, MAX_BONE);
-    EXPECT_EQ(fake.uniform3fv, (std::vector<GLsizei>{MAX_BONE, MAX_BONE}));
-    EXPECT_EQ(fake.matrix_counts, (std::vector<GLsizei>{MAX_BONE}));
+    shader_set_bones(3, c, c, r);   // the skinning form stays bound
+    EXPECT_EQ(fake.used, (std::vector<GLhandleARB>{rigid, skinning}));
+    EXPECT_EQ(fake.uniform1i[set_up].second, MAX_BONE);
+    EXPECT_EQ(fake.uniform1i.back().second, 3);
+    EXPECT_EQ(fake.uniform3fv, (std::vector<GLsizei>{MAX_BONE, MAX_BONE, 3, 3}));
+    EXPECT_EQ(fake.matrix_counts, (std::vector<GLsizei>{MAX_BONE, 3}));
+    const int lookups = fake.lookups;
+    shader_set_bones(0, c, c, r);  // back to the rigid form, its uniforms untouched
+    shader_set_bones(2, c, c, r);
+    EXPECT_EQ(fake.used, (std::vector<GLhandleARB>{rigid, skinning, rigid, skinning}));
     EXPECT_EQ(fake.lookups, lookups);  // locations were looked up once, at the first call
+
+    // A slot without a rigid form keeps its program and is given the count.
+    shader_use(SHADER_TERRAIN);
+    const size_t counts = fake.uniform1i.size();
+    shader_set_bones(0, c, c, r);
+    ASSERT_EQ(fake.uniform1i.size(), counts + 1);
+    EXPECT_EQ(fake.uniform1i.back().second, 0);
+    EXPECT_EQ(fake.used.back(), g_shader_programs[SHADER_TERRAIN]);
 }
 
 TEST_F(ShaderFake, EnvmatGoesToBothEnvironmentProgramsInColumnOrder)
@@ -238,9 +264,13 @@ TEST_F(ShaderFake, EnvmatGoesToBothEnvironmentProgramsInColumnOrder)
     fake.used.clear();
     shader_set_envmat(rows);
     const std::vector<GLfloat> columns = {1, 4, 7, 2, 5, 8, 3, 6, 9};
-    ASSERT_EQ(fake.matrices.size(), 2u);
-    EXPECT_EQ(fake.matrices[0], columns);
-    EXPECT_EQ(fake.matrices[1], columns);
-    EXPECT_EQ(fake.used, (std::vector<GLhandleARB>{g_shader_programs[SHADER_ENV], g_shader_programs[SHADER_NORM_ENV], 0}));
+    ASSERT_EQ(fake.matrices.size(), 4u);  // each program in both forms
+    for (const auto &m : fake.matrices)
+        EXPECT_EQ(m, columns);
+    EXPECT_EQ(fake.used, (std::vector<GLhandleARB>{g_shader_programs[SHADER_ENV], g_shader_rigid[SHADER_ENV],
+                                                   g_shader_programs[SHADER_NORM_ENV], g_shader_rigid[SHADER_NORM_ENV],
+                                                   0}));
     EXPECT_EQ(g_shader_slot, 0u);
+    shader_use(SHADER_ENV);  // the slot is bound afresh, not taken as bound already
+    EXPECT_EQ(fake.used.back(), g_shader_rigid[SHADER_ENV]);
 }

@@ -127,7 +127,7 @@ TEST_F(BikeGl, CloseUpsFromTheSideTheFrontAndFirstPerson)
 // for the near ones: fewer triangles, the same silhouette, and the same
 // colours pixel for pixel but for the odd edge. Both frames are saved
 // (bike_far.png, bike_far_near_forms.png) for a person to compare.
-TEST_F(BikeGl, FarFormsFromFortyFeetLookLikeTheNearOnes)
+TEST_F(BikeGl, FarFormsFromFortyAndEightyFeetLookLikeTheNearOnes)
 {
     const float eye[3] = {40, 5, 3.6f}, target[3] = {0, 2.7f, 3.6f};
     const float kept_position[3] = {g_camera_position[0], g_camera_position[1], g_camera_position[2]};
@@ -142,27 +142,40 @@ TEST_F(BikeGl, FarFormsFromFortyFeetLookLikeTheNearOnes)
         *faces = g_stat_model_faces;
         return bike_gl_read();
     };
-    int32_t near_faces = 0, far_faces = 0;
+    int32_t near_faces = 0;
     const std::vector<uint8_t> near = frame(0, &near_faces);  // scale 0: every model at its base level
-    const std::vector<uint8_t> far = frame(1, &far_faces);
+    bike_gl_save(near, "bike_far_near_forms.png");
+    const float near_cover = covered(near, 0.4f, 0.3f, 0.6f, 0.7f);
+    EXPECT_GT(near_cover, 0.05f);
+    // The far forms as from 40 ft, and the farther ones as from 80 ft, both
+    // drawn the size they are at 40 ft (larger than a player ever sees them).
+    struct Level {
+        float lod_scale;
+        int32_t most_faces_in_8;  // of the near forms' faces
+        const char *file;
+    } levels[] = {{1, 6, "bike_far.png"}, {2, 4, "bike_farther.png"}};
+    int32_t coarser = near_faces;
+    for (const Level &l : levels) {
+        int32_t far_faces = 0;
+        const std::vector<uint8_t> far = frame(l.lod_scale, &far_faces);
+        bike_gl_save(far, l.file);
+        EXPECT_LT(far_faces, near_faces * l.most_faces_in_8 / 8) << l.file << ": the far forms are drawn";
+        EXPECT_LT(far_faces, coarser) << l.file;
+        coarser = far_faces;
+        EXPECT_NEAR(covered(far, 0.4f, 0.3f, 0.6f, 0.7f), near_cover, 0.1f * near_cover) << l.file;
+        int differ = 0, bike = 0;
+        for (size_t i = 0; i < near.size(); i += 3) {
+            int d = 0;
+            for (size_t k = 0; k < 3; k++)
+                d = std::max(d, abs(int(near[i + k]) - int(far[i + k])));
+            differ += d > 48;
+            bike += abs(near[i] - 140) + abs(near[i + 1] - 179) + abs(near[i + 2] - 230) > 24;
+        }
+        EXPECT_LT(differ, bike / 5) << l.file << ": " << differ << " of the bike's " << bike << " pixels change much";
+    }
     g_lod_scale = kept_scale, g_lod_bias = kept_bias;
     for (int i = 0; i < 3; i++)
         g_camera_position[i] = kept_position[i];
-    bike_gl_save(near, "bike_far_near_forms.png");
-    bike_gl_save(far, "bike_far.png");
-    EXPECT_LT(far_faces, near_faces * 3 / 4) << "the far forms are drawn";
-    const float near_cover = covered(near, 0.4f, 0.3f, 0.6f, 0.7f), far_cover = covered(far, 0.4f, 0.3f, 0.6f, 0.7f);
-    EXPECT_GT(near_cover, 0.05f);
-    EXPECT_NEAR(far_cover, near_cover, 0.1f * near_cover);
-    int differ = 0, bike = 0;
-    for (size_t i = 0; i < near.size(); i += 3) {
-        int d = 0;
-        for (size_t k = 0; k < 3; k++)
-            d = std::max(d, abs(int(near[i + k]) - int(far[i + k])));
-        differ += d > 48;
-        bike += abs(near[i] - 140) + abs(near[i + 1] - 179) + abs(near[i + 2] - 230) > 24;
-    }
-    EXPECT_LT(differ, bike / 5) << differ << " of the bike's " << bike << " pixels change much";
 }
 
 // The rider's own view, from the eye the first-person camera takes, with the
