@@ -288,7 +288,7 @@ TEST_F(CedarRace, FourWorkersSameStates)
     const int32_t workers = physics_pool_workers();
     g_physics_threads = 1;
     g_ground_parallel_min = 64;
-    g_dynamics_parallel_min = MAX_RIDERS + 1;
+    g_dynamics_parallel_min = 64;
     EXPECT_EQ(workers, 4);
     EXPECT_GT(shared, int64_t(ticks) * 16);  // most of the field's ticks went to the workers
     ASSERT_EQ(four.size(), one.size());
@@ -297,8 +297,8 @@ TEST_F(CedarRace, FourWorkersSameStates)
 }
 
 // A full field: the grid's riders and rows of robots placed behind them,
-// so the ground pass goes to the workers at its usual threshold and the
-// dynamics pass at the 64 riders it once took; crashes,
+// so the ground and dynamics passes go to the workers at their usual
+// threshold; crashes,
 // riders put back on their bikes (the rider joint attached again mid-pass),
 // recoveries and riders pressed into each other come with it. Four workers
 // give one thread's states at every tick.
@@ -331,7 +331,7 @@ TEST_F(CedarRace, FourWorkersSameStatesInACrowd)
         }
     }
     g_physics_threads = 1;
-    g_dynamics_parallel_min = MAX_RIDERS + 1;
+    g_dynamics_parallel_min = 64;
     ASSERT_EQ(four.size(), one.size());
     for (size_t i = 0; i < one.size(); i++)
         ASSERT_EQ(four[i], one[i]) << "tick " << i;
