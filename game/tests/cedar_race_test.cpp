@@ -298,9 +298,9 @@ TEST_F(CedarRace, FourWorkersSameStates)
 
 // A full field: the grid's riders and rows of robots placed behind them,
 // so the ground and dynamics passes go to the workers at their usual
-// threshold; crashes,
-// riders put back on their bikes (the rider joint attached again mid-pass),
-// recoveries and riders pressed into each other come with it. Four workers
+// threshold; crashes, riders put back on their bikes (the rider joint
+// attached again mid-pass), recoveries and riders pressed into each other
+// come with it. Four workers
 // give one thread's states at every tick.
 TEST_F(CedarRace, FourWorkersSameStatesInACrowd)
 {
