@@ -269,18 +269,21 @@ bool may_read_shared(int32_t slot)
     return g_rider_slot_kind[slot] != SLOT_ROBOT || robot_autopilot_may_pick(g_riders[slot]);
 }
 
-// 1 when the rider's after may mark a line failed this tick: a robot's
-// mishap not yet seen by the recorder, or one the dynamics may set (its
-// stopped test, which reads the frame's speed: no pass before the step
-// changes it).
-bool may_fail_a_line(int32_t slot)
+}  // namespace
+
+// A robot's mishap not yet seen by the recorder, or one the dynamics may
+// set (the stopped test reads the frame's speed, which no pass before the
+// step changes).
+int race_harness_may_fail_a_line(int32_t slot)
 {
     const Rider *r = g_riders[slot];
     if (g_timing_gate_count == 0 || r->finished || r->personality == 0)
-        return false;
+        return 0;
     return r->mishap == 1 ||
            (r->mishap == 0 && !(vlen2(body_vel(r->bodies[RIDER_BODY_FRAME])) >= RIDER_SLOW_SPEED * RIDER_SLOW_SPEED));
 }
+
+namespace {
 
 // The harness's riders: the line recorder (gate crossings and learning)
 // after the dynamics; its time is the robots', with the robots' plans.
@@ -307,12 +310,12 @@ void race_harness_dynamics_pass(RiderTickFn before, RiderTickFn after)
     for (int32_t a = 0, b; a < n; a = b) {
         b = a + 1;  // the run [a, b)
         if (parallel) {
-            bool may_fail = may_fail_a_line(present[a]);
+            bool may_fail = race_harness_may_fail_a_line(present[a]);
             while (b < n && !lines_record_crossing_due(g_riders[present[b - 1]])) {
                 const int32_t slot = present[b];
                 if (g_rider_slot_kind[slot] != SLOT_ROBOT || (may_fail && may_read_shared(slot)))
                     break;
-                may_fail = (may_fail || may_fail_a_line(slot));
+                may_fail = may_fail || race_harness_may_fail_a_line(slot);
                 b++;
             }
         }

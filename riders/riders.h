@@ -702,6 +702,10 @@ void race_harness_world_step(RaceTickTimes *times);
 // the ground pass: in a 160-robot race the runs are long (about 4 a tick)
 // and the pass pays on 8 workers.
 extern int32_t g_dynamics_parallel_min;
+// 1 when the line recorder may mark the line of the rider in slot failed
+// in this tick's dynamics pass (asked before his dynamics): the runs break
+// for a robot picking a line after such a rider.
+int race_harness_may_fail_a_line(int32_t slot);
 // Riders whose drive and dynamics went to the workers, since the start.
 extern int64_t g_dynamics_parallel_riders;
 typedef void (*RiderTickFn)(Rider *rider, int32_t slot);
