@@ -66,6 +66,7 @@ struct PoolWorker {
     PoolQueue own;
     PoolCall *free_calls;
     std::atomic<PoolCall *> returned;
+    uint32_t joined;  // the last pass this worker took part in
 };
 
 struct Pool {
@@ -83,6 +84,7 @@ struct Pool {
     void *for_context;
     int32_t for_count;
     std::atomic<int> for_open;
+    std::atomic<uint32_t> for_pass;  // moved on at every pass opened
     std::atomic<int32_t> for_next;   // the next index to take
     std::atomic<int32_t> for_busy;   // workers inside the pass
     PoolWorker worker[PHYSICS_THREADS_MAX];
@@ -244,7 +246,7 @@ void call_run(Pool *p, PoolCall *c)
     call_release(p, c);
 }
 
-void for_join(Pool *p);
+void for_join(Pool *p, int32_t w);
 
 // The next call for worker w: its own queue first, then the shared one
 // (a worker joins an open pass on the way), spinning and then sleeping
@@ -258,10 +260,9 @@ PoolCall *call_take(Pool *p, int32_t w, const PoolWait *done)
         const uint32_t seen = p->signal.load();
         if (p->stopping.load() || (done && done->done.load()))
             return nullptr;
-        if (w > 0 && p->for_open.load()) {
-            for_join(p);  // again until the caller closes it: a look each time
+        if (w > 0 && p->for_open.load() && p->for_pass.load() != p->worker[w].joined) {
+            for_join(p, w);
             spin_end = 0;
-            cpu_pause();
             continue;
         }
         if (p->shared_count.load() > 0) {
@@ -447,13 +448,15 @@ void physics_pool_attach(dWorldID world)
 
 namespace {
 
-// A worker inside the open pass: it counts itself in before it looks, so
-// the caller, which closes the pass and then waits for the count to fall
-// to 0, never writes the next pass's fields while a worker reads them.
-void for_join(Pool *p)
+// Worker w inside the open pass, once: it counts itself in before it
+// looks, so the caller, which closes the pass and then waits for the count
+// to fall to 0, never writes the next pass's fields while a worker reads
+// them.
+void for_join(Pool *p, int32_t w)
 {
     p->for_busy.fetch_add(1);
     if (p->for_open.load()) {
+        p->worker[w].joined = p->for_pass.load();
         void (*fn)(void *, int32_t) = p->for_fn;
         void *context = p->for_context;
         const int32_t count = p->for_count;
@@ -475,6 +478,7 @@ void physics_pool_for(int32_t count, void (*fn)(void *context, int32_t index), v
     }
     p->for_fn = fn, p->for_context = context, p->for_count = count;
     p->for_next.store(0);
+    p->for_pass.fetch_add(1);
     p->for_open.store(1);
     pool_signal(p);
     // The caller takes indices too, as worker 0 (a pass it opens from
