@@ -11,11 +11,17 @@
 // an island's step reads and writes only its own bodies and joints, so the
 // world after the step is the same on any number of workers.
 //
-// Only calls posted from outside the pool (the step's jobs, the passes'
-// slots) go to the shared queue. The thread that waits (the one that called
-// the world step) works as worker 0 while it waits. A worker's own queue
-// needs no lock; counts are atomic; one mutex guards the shared queue and
-// the waits.
+// Only calls posted from outside the pool (the step's jobs) go to the
+// shared queue. The thread that waits (the one that called the world step)
+// works as worker 0 while it waits. A worker's own queue needs no lock;
+// counts are atomic; one mutex guards the shared queue and the sleeps.
+//
+// A pass over the riders (physics_pool_for) is one shared job: the caller
+// and the workers take its indices from an atomic counter, so entering it
+// costs a store and, for sleeping workers only, one wake. A worker out of
+// work spins a while before it sleeps, since a tick uses the pool several
+// times in a row (the ground pass, the step, the dynamics runs) and a
+// sleeping worker costs a system call to wake.
 #include "riders/riders_local.h"
 
 #include "loam/loam.h"
@@ -23,6 +29,7 @@
 #include <ode/threading.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -59,18 +66,63 @@ struct PoolWorker {
     PoolQueue own;
     PoolCall *free_calls;
     std::atomic<PoolCall *> returned;
+    uint32_t joined;  // the last pass this worker took part in
 };
 
 struct Pool {
-    std::mutex lock;                 // the shared queue, the waits, the blocks, stopping
-    std::condition_variable wake;    // shared calls queued, a wait signalled, or the pool stops
+    std::mutex lock;                 // the shared queue, the blocks, the sleeps
+    std::condition_variable wake;    // signal moved on while someone sleeps
     PoolQueue shared;
+    std::atomic<int32_t> shared_count;  // calls in the shared queue
+    // Moved on after every change a spinning or sleeping thread waits for
+    // (a shared call queued, a pass opened, a wait done, the pool stopping).
+    std::atomic<uint32_t> signal;
+    std::atomic<int32_t> sleepers;   // threads asleep on wake, or about to be
+    std::atomic<int> stopping;
+    // The open pass: written while closed and no worker is inside it.
+    void (*for_fn)(void *context, int32_t index);
+    void *for_context;
+    int32_t for_count;
+    std::atomic<int> for_open;
+    std::atomic<uint32_t> for_pass;  // moved on at every pass opened
+    std::atomic<int32_t> for_next;   // the next index to take
+    std::atomic<int32_t> for_busy;   // workers inside the pass
     PoolWorker worker[PHYSICS_THREADS_MAX];
     std::vector<PoolCall *> blocks;  // every call record made, freed at stop
     std::thread threads[PHYSICS_THREADS_MAX];
     int32_t workers;                 // worker 0 is the thread that steps the world
-    int stopping;
 };
+
+// How long a thread out of work spins before it sleeps.
+constexpr int64_t SPIN_NS = 150000;
+
+int64_t now_ns()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+inline void cpu_pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// After a change the waiting threads look for: the spinning ones see the
+// signal move, the sleeping ones are woken. (A sleeper counts itself and
+// reads the signal under the lock before it waits; with both sides
+// sequentially consistent, one of them sees the other.)
+void pool_signal(Pool *p)
+{
+    p->signal.fetch_add(1);
+    if (p->sleepers.load() > 0) {
+        std::lock_guard<std::mutex> held(p->lock);
+        p->wake.notify_all();
+    }
+}
 
 Pool *g_pool;
 thread_local int32_t t_worker = -1;  // this thread's worker number, -1 outside the pool
@@ -146,9 +198,12 @@ void call_ready(Pool *p, PoolCall *c)
         queue_push(&p->worker[t_worker].own, c);
         return;
     }
-    std::lock_guard<std::mutex> held(p->lock);
-    queue_push(&p->shared, c);
-    p->wake.notify_one();
+    {
+        std::lock_guard<std::mutex> held(p->lock);
+        queue_push(&p->shared, c);
+        p->shared_count.fetch_add(1);
+    }
+    pool_signal(p);
 }
 
 void call_release(Pool *p, PoolCall *c, intptr_t by = 1);
@@ -163,10 +218,9 @@ void call_finish(Pool *p, PoolCall *c)
     if (dependent && fault)
         dependent->fault.store(1);
     if (PoolWait *wait = c->wait) {
-        std::lock_guard<std::mutex> held(p->lock);
         wait->fault = fault;
-        wait->done.store(1);
-        p->wake.notify_all();
+        wait->done.store(1);  // the waiter may free it from here on
+        pool_signal(p);
     }
     call_free(p, c);
     if (dependent)
@@ -192,19 +246,45 @@ void call_run(Pool *p, PoolCall *c)
     call_release(p, c);
 }
 
-// The next call for worker w: its own queue first, then the shared one,
-// waiting for that until done (when not null) is set or the pool stops.
+void for_join(Pool *p, int32_t w);
+
+// The next call for worker w: its own queue first, then the shared one
+// (a worker joins an open pass on the way), spinning and then sleeping
+// until done (when not null) is set or the pool stops.
 PoolCall *call_take(Pool *p, int32_t w, const PoolWait *done)
 {
     if (PoolCall *c = queue_pop(&p->worker[w].own))
         return c;
-    std::unique_lock<std::mutex> held(p->lock);
-    for (;;) {
-        if (p->stopping || (done && done->done.load()))
+    int64_t spin_end = 0;
+    for (uint32_t spins = 1;; spins++) {
+        const uint32_t seen = p->signal.load();
+        if (p->stopping.load() || (done && done->done.load()))
             return nullptr;
-        if (PoolCall *c = queue_pop(&p->shared))
-            return c;
-        p->wake.wait(held);
+        if (w > 0 && p->for_open.load() && p->for_pass.load() != p->worker[w].joined) {
+            for_join(p, w);
+            spin_end = 0;
+            continue;
+        }
+        if (p->shared_count.load() > 0) {
+            std::lock_guard<std::mutex> held(p->lock);
+            if (PoolCall *c = queue_pop(&p->shared)) {
+                p->shared_count.fetch_sub(1);
+                return c;
+            }
+            continue;
+        }
+        if (spin_end == 0) {
+            spin_end = now_ns() + SPIN_NS;
+        } else if (spins % 64 == 0 && now_ns() > spin_end) {
+            std::unique_lock<std::mutex> held(p->lock);
+            p->sleepers.fetch_add(1);
+            while (p->signal.load() == seen)
+                p->wake.wait(held);
+            p->sleepers.fetch_sub(1);
+            spin_end = 0;
+            continue;
+        }
+        cpu_pause();
     }
 }
 
@@ -255,11 +335,7 @@ void wait_clear(PoolWait *wait)
     wait->fault = 0;
 }
 
-void wait_reset(dThreadingImplementationID impl, dCallWaitID wait)
-{
-    std::lock_guard<std::mutex> held(pool_of(impl)->lock);
-    wait_clear(reinterpret_cast<PoolWait *>(wait));
-}
+void wait_reset(dThreadingImplementationID, dCallWaitID wait) { wait_clear(reinterpret_cast<PoolWait *>(wait)); }
 
 void wait_free(dThreadingImplementationID, dCallWaitID wait) { delete reinterpret_cast<PoolWait *>(wait); }
 
@@ -275,10 +351,8 @@ void call_post(dThreadingImplementationID impl, int *summary_fault, dCallRelease
     c->count.store(intptr_t(dependencies));
     c->started.store(0);
     c->fault.store(0);
-    if (c->wait) {
-        std::lock_guard<std::mutex> held(p->lock);
+    if (c->wait)
         wait_clear(c->wait);
-    }
     if (out_releasee)
         *out_releasee = reinterpret_cast<dCallReleaseeID>(c);
     if (dependencies == 0)
@@ -349,11 +423,8 @@ void physics_pool_stop()
     Pool *p = g_pool;
     if (!p)
         return;
-    {
-        std::lock_guard<std::mutex> held(p->lock);
-        p->stopping = 1;
-        p->wake.notify_all();
-    }
+    p->stopping.store(1);
+    pool_signal(p);
     for (int32_t w = 1; w < p->workers; w++)
         p->threads[w].join();
     for (PoolCall *block : p->blocks)
@@ -377,19 +448,23 @@ void physics_pool_attach(dWorldID world)
 
 namespace {
 
-struct ForJob {
-    void (*fn)(void *context, int32_t index);
-    void *context;
-};
-
-int for_slot(void *context, dcallindex_t index, dCallReleaseeID)
+// Worker w inside the open pass, once: it counts itself in before it
+// looks, so the caller, which closes the pass and then waits for the count
+// to fall to 0, never writes the next pass's fields while a worker reads
+// them.
+void for_join(Pool *p, int32_t w)
 {
-    const ForJob *job = static_cast<const ForJob *>(context);
-    job->fn(job->context, int32_t(index));
-    return 1;
+    p->for_busy.fetch_add(1);
+    if (p->for_open.load()) {
+        p->worker[w].joined = p->for_pass.load();
+        void (*fn)(void *, int32_t) = p->for_fn;
+        void *context = p->for_context;
+        const int32_t count = p->for_count;
+        for (int32_t k; (k = p->for_next.fetch_add(1)) < count;)
+            fn(context, k);
+    }
+    p->for_busy.fetch_sub(1);
 }
-
-int for_group(void *, dcallindex_t, dCallReleaseeID) { return 1; }
 
 }  // namespace
 
@@ -401,33 +476,18 @@ void physics_pool_for(int32_t count, void (*fn)(void *context, int32_t index), v
             fn(context, k);
         return;
     }
-    ForJob job = {fn, context};
-    PoolWait wait;
-    wait_clear(&wait);
-    auto impl = reinterpret_cast<dThreadingImplementationID>(p);
-    dCallReleaseeID group = nullptr;
-    call_post(impl, nullptr, &group, ddependencycount_t(count), nullptr, reinterpret_cast<dCallWaitID>(&wait), for_group,
-              nullptr, 0, nullptr);
-    // The slots queued together, and the workers woken once.
-    PoolCall *first = nullptr, **tail = &first;
-    for (int32_t k = 0; k < count; k++) {
-        PoolCall *c = call_alloc(p);
-        c->fn = for_slot, c->context = &job, c->index = dcallindex_t(k), c->summary_fault = nullptr;
-        c->dependent = reinterpret_cast<PoolCall *>(group), c->wait = nullptr;
-        c->count.store(0);
-        c->started.store(0);
-        c->fault.store(0);
-        c->next = nullptr;
-        *tail = c;
-        tail = &c->next;
-    }
-    {
-        std::lock_guard<std::mutex> held(p->lock);
-        for (PoolCall *c = first, *next; c; c = next) {
-            next = c->next;
-            queue_push(&p->shared, c);
-        }
-        p->wake.notify_all();
-    }
-    call_wait(impl, nullptr, reinterpret_cast<dCallWaitID>(&wait), nullptr, nullptr);
+    p->for_fn = fn, p->for_context = context, p->for_count = count;
+    p->for_next.store(0);
+    p->for_pass.fetch_add(1);
+    p->for_open.store(1);
+    pool_signal(p);
+    // The caller takes indices too, as worker 0 (a pass it opens from
+    // inside one runs on this thread alone).
+    t_worker = 0;
+    for (int32_t k; (k = p->for_next.fetch_add(1)) < count;)
+        fn(context, k);
+    p->for_open.store(0);
+    while (p->for_busy.load() != 0)
+        cpu_pause();
+    t_worker = -1;
 }

@@ -140,6 +140,14 @@ bool ground_in_parallel()
     return true;
 }
 
+// The poses of the pass's riders, one rider a call (they only read the
+// bodies, which nothing moves before the step).
+void pose_slot(void *, int32_t i)
+{
+    rider_poses_read(g_moving[i].rider, &g_moving_poses[i]);
+    g_moving[i].reach = rider_posed_reach(g_moving[i].rider, &g_moving_poses[i]);
+}
+
 }  // namespace
 
 void race_harness_free_lists()
@@ -175,10 +183,11 @@ void race_harness_collision_pass()
         list[n++] = {vlen2(body_vel(r->bodies[RIDER_BODY_FRAME])), 0, r, body_pos(r->bodies[RIDER_BODY_FRAME])};
     }
     sort_heap(list, n, sizeof(Moving), faster_first);
-    for (int32_t i = 0; i < n; i++) {
-        rider_poses_read(list[i].rider, &g_moving_poses[i]);
-        list[i].reach = rider_posed_reach(list[i].rider, &g_moving_poses[i]);
-    }
+    if (parallel)
+        physics_pool_for(n, pose_slot, nullptr);
+    else
+        for (int32_t i = 0; i < n; i++)
+            pose_slot(nullptr, i);
     const int32_t pairs = g_collide_plain ? -1 : sweep_pairs(n);
     if (pairs < 0) {
         for (int32_t i = 0; i < n; i++)
@@ -220,11 +229,20 @@ namespace {
 // on the workers, each rider's short-lived joints waiting in his slot's
 // list, then the joints made and after run, in slot order again. That is
 // one thread's result as long as no rider's plan or before reads what an
-// earlier rider's after writes in the same run, so a run starts at every
-// rider who may read shared state there (a robot picking a line, anyone
-// not a robot) and ends at every rider whose after credits a crossing
-// (which rebuilds the standings). The own work writes only its rider and
-// reads the other riders' bodies, which no pass changes before the step.
+// earlier rider's own work or after writes in the same run.
+//
+// The own work writes only its rider and reads the other riders' bodies,
+// which no pass changes before the step, and the line library's lines
+// (balance's look-ahead), never the pick times a plan writes. A robot's
+// plan that keeps its line reads only its own rider; one that picks a
+// line reads the library (lines, failures, pick times) and the standings
+// and the riders' gate times, and writes the library's pick times. The
+// after (the line recorder) writes beyond its own rider only when a robot
+// has a fresh mishap (the failure of its line) or at a gate crossing
+// (lines learned, the standings rebuilt). So a run ends after every rider
+// whose crossing is due, and a run starts at every rider who is not a
+// robot (his before may read anything) and at every robot that may pick
+// a line when an earlier rider of the run may mark his line failed.
 int32_t g_dynamics_slots[MAX_RIDERS];
 uint8_t g_dynamics_drive[MAX_RIDERS];
 // A shorter run costs more to share out than to ride on this thread.
@@ -251,6 +269,22 @@ bool may_read_shared(int32_t slot)
     return g_rider_slot_kind[slot] != SLOT_ROBOT || robot_autopilot_may_pick(g_riders[slot]);
 }
 
+}  // namespace
+
+// A robot's mishap not yet seen by the recorder, or one the dynamics may
+// set (the stopped test reads the frame's speed, which no pass before the
+// step changes).
+int race_harness_may_fail_a_line(int32_t slot)
+{
+    const Rider *r = g_riders[slot];
+    if (g_timing_gate_count == 0 || r->finished || r->personality == 0)
+        return 0;
+    return r->mishap == 1 ||
+           (r->mishap == 0 && !(vlen2(body_vel(r->bodies[RIDER_BODY_FRAME])) >= RIDER_SLOW_SPEED * RIDER_SLOW_SPEED));
+}
+
+namespace {
+
 // The harness's riders: the line recorder (gate crossings and learning)
 // after the dynamics; its time is the robots', with the robots' plans.
 void harness_after(Rider *r, int32_t)
@@ -263,7 +297,7 @@ void harness_after(Rider *r, int32_t)
 
 }  // namespace
 
-int32_t g_dynamics_parallel_min = MAX_RIDERS + 1;
+int32_t g_dynamics_parallel_min = 64;
 int64_t g_dynamics_parallel_riders;
 
 void race_harness_dynamics_pass(RiderTickFn before, RiderTickFn after)
@@ -275,9 +309,16 @@ void race_harness_dynamics_pass(RiderTickFn before, RiderTickFn after)
     const bool parallel = physics_pool_workers() >= 2 && n >= g_dynamics_parallel_min && n >= 2;
     for (int32_t a = 0, b; a < n; a = b) {
         b = a + 1;  // the run [a, b)
-        if (parallel)
-            while (b < n && !lines_record_crossing_due(g_riders[present[b - 1]]) && !may_read_shared(present[b]))
+        if (parallel) {
+            bool may_fail = race_harness_may_fail_a_line(present[a]);
+            while (b < n && !lines_record_crossing_due(g_riders[present[b - 1]])) {
+                const int32_t slot = present[b];
+                if (g_rider_slot_kind[slot] != SLOT_ROBOT || (may_fail && may_read_shared(slot)))
+                    break;
+                may_fail = may_fail || race_harness_may_fail_a_line(slot);
                 b++;
+            }
+        }
         for (int32_t k = a; k < b; k++) {
             const int32_t slot = present[k];
             Rider *r = g_riders[slot];

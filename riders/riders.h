@@ -697,12 +697,15 @@ void race_harness_world_step(RaceTickTimes *times);
 // at least g_dynamics_parallel_min riders, the drives and dynamics of runs
 // of riders go to the workers with the result of one thread: before and
 // after must then write nothing another rider's plan, drive or dynamics
-// reads, apart from the line library, the standings and what a robot's
-// plan picking a line or anyone not a robot reads. Off by default (above
-// the largest field): in a 160-robot race the runs between line picks are
-// short and waking the workers for each costs more than it saves (4.6-5.3
-// against 7.8-10.4 ms a tick on 8 workers).
+// reads, apart from what the line recorder writes (a robot's line marked
+// failed, a gate crossing: the runs break for those). 64 by default, as
+// the ground pass: in a 160-robot race the runs are long (about 4 a tick)
+// and the pass pays on 8 workers.
 extern int32_t g_dynamics_parallel_min;
+// 1 when the line recorder may mark the line of the rider in slot failed
+// in this tick's dynamics pass (asked before his dynamics): the runs break
+// for a robot picking a line after such a rider.
+int race_harness_may_fail_a_line(int32_t slot);
 // Riders whose drive and dynamics went to the workers, since the start.
 extern int64_t g_dynamics_parallel_riders;
 typedef void (*RiderTickFn)(Rider *rider, int32_t slot);

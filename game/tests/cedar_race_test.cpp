@@ -6,6 +6,7 @@
 #include "game/tests/race_fixture.h"
 #include "game/tests/track_choice.h"
 #include "net/net.h"
+#include "riders/robots.h"
 #include "game/client.h"
 #include "game/settings.h"
 #include "gfx/gfx.h"
@@ -87,6 +88,27 @@ class CedarRace : public StarterDataRace {
             race_tick();
             if (hashes)
                 hashes->push_back(state_hash());
+        }
+    }
+
+    // The race of a standing local rider and 31 robots, reset, with rows
+    // of robots placed behind the grid up to field riders.
+    static void crowd(int32_t field)
+    {
+        g_physics_threads = 1;
+        race(4321, 0, nullptr, 31, 1);
+        const int32_t gridded = 32;
+        for (int32_t k = gridded; k < field; k++) {
+            const Rider *ahead = g_riders[1 + (k - gridded) % (gridded - 1)];
+            Rider *r = rider_create(rider_get_model_name(ahead), k, "1", nullptr, nullptr, nullptr, nullptr);
+            ASSERT_TRUE(r);
+            float pos[3], heading;
+            race_harness_frame_pose(ahead, pos, &heading);
+            const float back = 14.0f * float(1 + (k - gridded) / (gridded - 1));
+            g_riders[k] = r;
+            g_rider_slot_kind[k] = SLOT_ROBOT;
+            race_harness_place(r, pos[0] + back * std::sin(heading), pos[2] + back * std::cos(heading), heading);
+            r->personality = ahead->personality;
         }
     }
 };
@@ -286,7 +308,7 @@ TEST_F(CedarRace, FourWorkersSameStates)
     const int32_t workers = physics_pool_workers();
     g_physics_threads = 1;
     g_ground_parallel_min = 64;
-    g_dynamics_parallel_min = MAX_RIDERS + 1;
+    g_dynamics_parallel_min = 64;
     EXPECT_EQ(workers, 4);
     EXPECT_GT(shared, int64_t(ticks) * 16);  // most of the field's ticks went to the workers
     ASSERT_EQ(four.size(), one.size());
@@ -295,31 +317,17 @@ TEST_F(CedarRace, FourWorkersSameStates)
 }
 
 // A full field: the grid's riders and rows of robots placed behind them,
-// so the ground pass goes to the workers at its usual threshold and the
-// dynamics pass at the 64 riders it once took; crashes,
-// riders put back on their bikes (the rider joint attached again mid-pass),
-// recoveries and riders pressed into each other come with it. Four workers
+// so the ground and dynamics passes go to the workers at their usual
+// threshold; crashes, riders put back on their bikes (the rider joint
+// attached again mid-pass), recoveries and riders pressed into each other
+// come with it. Four workers
 // give one thread's states at every tick.
 TEST_F(CedarRace, FourWorkersSameStatesInACrowd)
 {
     const int32_t ticks = SANITIZED ? 600 : 3000, field = MAX_RIDERS;
     std::vector<uint64_t> one, four;
     for (int32_t threads : {1, 4}) {
-        g_physics_threads = 1;
-        race(4321, 0, nullptr, 31, 1);
-        const int32_t gridded = 32;
-        for (int32_t k = gridded; k < field; k++) {
-            const Rider *ahead = g_riders[1 + (k - gridded) % (gridded - 1)];
-            Rider *r = rider_create(rider_get_model_name(ahead), k, "1", nullptr, nullptr, nullptr, nullptr);
-            ASSERT_TRUE(r);
-            float pos[3], heading;
-            race_harness_frame_pose(ahead, pos, &heading);
-            const float back = 14.0f * float(1 + (k - gridded) / (gridded - 1));
-            g_riders[k] = r;
-            g_rider_slot_kind[k] = SLOT_ROBOT;
-            race_harness_place(r, pos[0] + back * std::sin(heading), pos[2] + back * std::cos(heading), heading);
-            r->personality = ahead->personality;
-        }
+        ASSERT_NO_FATAL_FAILURE(crowd(field));
         g_physics_threads = threads;
         g_dynamics_parallel_min = 64;
         std::vector<uint64_t> &hashes = threads == 1 ? one : four;
@@ -329,10 +337,47 @@ TEST_F(CedarRace, FourWorkersSameStatesInACrowd)
         }
     }
     g_physics_threads = 1;
-    g_dynamics_parallel_min = MAX_RIDERS + 1;
+    g_dynamics_parallel_min = 64;
     ASSERT_EQ(four.size(), one.size());
     for (size_t i = 0; i < one.size(); i++)
         ASSERT_EQ(four[i], one[i]) << "tick " << i;
+}
+
+// The dynamics pass on the workers lets a robot pick his next line before
+// the earlier riders' line recorders ran, unless one of them may mark a
+// line failed: every line marked failed in a crowded race (robots
+// stopped, crashed or touching the ground) was foreseen before the
+// rider's dynamics.
+TEST_F(CedarRace, EveryLineMarkedFailedWasForeseen)
+{
+    ASSERT_NO_FATAL_FAILURE(crowd(MAX_RIDERS));
+    g_physics_threads = 4;
+    while (g_tick < g_start_tick + 256)  // the gate down, the field away
+        race_tick();
+    static uint8_t foreseen[MAX_RIDERS];
+    static int32_t failed, unforeseen;
+    failed = unforeseen = 0;
+    auto before = [](Rider *, int32_t slot) { foreseen[slot] = uint8_t(race_harness_may_fail_a_line(slot)); };
+    auto after = [](Rider *r, int32_t slot) {
+        const int32_t mishap = r->mishap;
+        lines_record_tick(r);
+        if (mishap == 1 && r->mishap == 2 && r->personality != 0) {
+            failed++;
+            unforeseen += !foreseen[slot];
+        }
+    };
+    for (int32_t i = 0; i < (SANITIZED ? 600 : 2000); i++) {
+        race_harness_collision_pass();
+        riders_roost_pass();
+        race_harness_world_step(nullptr);
+        riders_ruts_pass();
+        race_harness_dynamics_pass(before, after);
+        particles_step();
+        g_tick++;
+    }
+    g_physics_threads = 1;
+    EXPECT_GT(failed, 40);
+    EXPECT_EQ(unforeseen, 0) << "of " << failed;
 }
 
 // The world stepped bare (no contacts, no dynamics) for two seconds drops

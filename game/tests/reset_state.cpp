@@ -24,5 +24,5 @@ static const int g_reset_game = rvtest_register_reset([] {
     settings_reset_defaults();
     g_physics_threads = 1;
     g_ground_parallel_min = 64;
-    g_dynamics_parallel_min = MAX_RIDERS + 1;
+    g_dynamics_parallel_min = 64;
 });
