@@ -163,30 +163,21 @@ void model_part_finish(ModelPart *p)
 
 // ---------------------------------------------------------------- freeing
 
-static GrowArray s_dead_lists;  // of uint32_t display lists, deleted at the next draw
+// GL names of freed parts (uint32_t each), deleted at the next draw.
+static GrowArray s_dead_lists, s_dead_buffers;
 
-void model_queue_list_delete(uint32_t list)
+static void queue_delete(GrowArray *dead, uint32_t name)
 {
-    if (!list)
+    if (!name)
         return;
-    if (!s_dead_lists.elem_size)
-        grow_array_init(&s_dead_lists, sizeof(uint32_t));
-    grow_array_append(&s_dead_lists, &list);
+    if (!dead->elem_size)
+        grow_array_init(dead, sizeof(uint32_t));
+    grow_array_append(dead, &name);
 }
 
+void model_queue_list_delete(uint32_t list) { queue_delete(&s_dead_lists, list); }
+void model_queue_buffer_delete(uint32_t buffer) { queue_delete(&s_dead_buffers, buffer); }
 GrowArray *model_dead_lists() { return &s_dead_lists; }
-
-static GrowArray s_dead_buffers;  // of uint32_t buffer objects, deleted at the next draw
-
-void model_queue_buffer_delete(uint32_t buffer)
-{
-    if (!buffer)
-        return;
-    if (!s_dead_buffers.elem_size)
-        grow_array_init(&s_dead_buffers, sizeof(uint32_t));
-    grow_array_append(&s_dead_buffers, &buffer);
-}
-
 GrowArray *model_dead_buffers() { return &s_dead_buffers; }
 
 void model_free_parts(ModelPart *p)
