@@ -93,3 +93,6 @@ float rider_lean_limit(const Rider *r, float s2, int exponent);
 // there), 0 when the righting force should still follow; 0 without a turn
 // when the frame points straight up or down.
 int rider_auto_align(Rider *r, Vec3f target, float turn_rate);
+// The stopped test's speed half: the frame slower than 5 ft/s (a rider
+// still standing after the first 2 s of the race has a mishap).
+int rider_frame_slow(const Rider *r);

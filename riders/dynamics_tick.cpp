@@ -22,6 +22,11 @@
 
 #include <cstring>
 
+int rider_frame_slow(const Rider *r)
+{
+    return vlen2(body_vel(r->bodies[RIDER_BODY_FRAME])) < RIDER_SLOW_SPEED * RIDER_SLOW_SPEED;
+}
+
 namespace {
 
 // 1: the stopped test (every rider, active or not): more than 2 s after
@@ -31,7 +36,7 @@ void stopped_test(Rider *r)
     constexpr float DT = float(TICK_DT);
     if (r->mishap != 0 || !(float(g_tick) * DT > float(g_start_tick) * DT + 2.0f))
         return;
-    if (vlen2(body_vel(r->bodies[RIDER_BODY_FRAME])) < RIDER_SLOW_SPEED * RIDER_SLOW_SPEED)
+    if (rider_frame_slow(r))
         r->mishap = 1;
 }
 

@@ -279,8 +279,7 @@ int race_harness_may_fail_a_line(int32_t slot)
     const Rider *r = g_riders[slot];
     if (g_timing_gate_count == 0 || r->finished || r->personality == 0)
         return 0;
-    return r->mishap == 1 ||
-           (r->mishap == 0 && !(vlen2(body_vel(r->bodies[RIDER_BODY_FRAME])) >= RIDER_SLOW_SPEED * RIDER_SLOW_SPEED));
+    return r->mishap == 1 || (r->mishap == 0 && rider_frame_slow(r));
 }
 
 namespace {
