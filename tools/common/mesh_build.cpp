@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -78,7 +80,7 @@ void mesh_part_init(MeshPart *m, float r, float g, float b, float shininess)
     m->uv_box[2] = m->uv_box[3] = 1;
 }
 
-void mesh_tube(MeshPart *m, const float a[3], const float b[3], float ra, float rb, int seg, float (*blend)(float))
+void mesh_tube(MeshPart *m, const float a[3], const float b[3], float ra, float rb, int seg, const TubeBlend *blend)
 {
     float d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
     norm(d);
@@ -87,11 +89,13 @@ void mesh_tube(MeshPart *m, const float a[3], const float b[3], float ra, float 
     cross(d, other, s);
     norm(s);
     cross(d, s, t);
-    const int rings = blend ? 6 : 2;
+    // Each ring's fraction of the way from a, and bone[0]'s weight there.
+    const float at_knee[3][2] = {{0, 1}, {blend ? blend->knee : 1, 1}, {1, blend ? blend->end : 1}};
+    const int rings = blend ? 3 : 2;
     const int32_t base = int32_t(m->v.size());
     for (int i = 0; i < rings; i++) {
-        const float f = float(i) / float(rings - 1), r = ra + (rb - ra) * f;
-        const float w = blend ? blend(f) : m->w;
+        const float f = blend ? at_knee[i][0] : float(i), r = ra + (rb - ra) * f;
+        const float w = blend ? at_knee[i][1] : m->w;
         for (int j = 0; j <= seg; j++) {
             const float ang = 2 * PI * float(j) / float(seg);
             float n[3], p[3];
@@ -104,8 +108,8 @@ void mesh_tube(MeshPart *m, const float a[3], const float b[3], float ra, float 
     }
     grid(m, base, rings, seg + 1, 1);
     const float back[3] = {-d[0], -d[1], -d[2]};
-    cap(m, a, back, base, seg + 1, 0, blend ? blend(0) : m->w);
-    cap(m, b, d, base + (rings - 1) * (seg + 1), seg + 1, 1, blend ? blend(1) : m->w);
+    cap(m, a, back, base, seg + 1, 0, blend ? 1 : m->w);
+    cap(m, b, d, base + (rings - 1) * (seg + 1), seg + 1, 1, blend ? blend->end : m->w);
 }
 
 void mesh_ellipsoid(MeshPart *m, const float c[3], const float r[3], int seg)
@@ -209,10 +213,44 @@ void mesh_disc(MeshPart *m, const float c[3], float r, int seg)
     }
 }
 
+namespace {
+
+// The part with each vertex kept once: the builders add the same vertex
+// more than once (a cap's rim points, one per triangle), and the renderer
+// transforms every vertex it is given. The faces stay in their order.
+MeshPart shared_vertices(const MeshPart &in)
+{
+    MeshPart out = in;
+    out.v.clear();
+    out.f.clear();
+    std::map<std::string, int32_t> seen;
+    std::vector<int32_t> index(in.v.size());
+    for (size_t i = 0; i < in.v.size(); i++) {
+        const MeshVertex &x = in.v[i];
+        // The fields one after another: padding never enters the key.
+        std::string key;
+        key.append(reinterpret_cast<const char *>(x.p), sizeof x.p);
+        key.append(reinterpret_cast<const char *>(x.n), sizeof x.n);
+        key.append(reinterpret_cast<const char *>(x.uv), sizeof x.uv);
+        key.append(reinterpret_cast<const char *>(x.bone), sizeof x.bone);
+        key.append(reinterpret_cast<const char *>(&x.w), sizeof x.w);
+        const auto [at, fresh] = seen.emplace(key, int32_t(out.v.size()));
+        if (fresh)
+            out.v.push_back(x);
+        index[i] = at->second;
+    }
+    for (const int32_t i : in.f)
+        out.f.push_back(index[size_t(i)]);
+    return out;
+}
+
+}  // namespace
+
 Model *mesh_model(const char *name, const std::vector<MeshPart> &parts, int32_t bone_count)
 {
     Model *first = nullptr, **tail = &first;
-    for (const MeshPart &mp : parts) {
+    for (const MeshPart &given : parts) {
+        const MeshPart mp = shared_vertices(given);
         ModelPart *p = model_part_alloc(name, int32_t(mp.v.size()), int32_t(mp.f.size() / 3), bone_count);
         if (!p)
             continue;

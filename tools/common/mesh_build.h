@@ -24,11 +24,18 @@ struct MeshPart {
 };
 
 void mesh_part_init(MeshPart *m, float r, float g, float b, float shininess);
+// How a tube passes from bone[0] to bone[1]: bone[0]'s weight is 1 from a
+// to the fraction `knee` of the way, then falls in a straight line to `end`
+// at b. Rings at a, the knee and b carry it exactly: more in between would
+// lie on the same surface.
+struct TubeBlend {
+    float knee, end;
+};
 // A tube from a (radius ra) to b (radius rb), seg sides, closed ends; the
-// texture region wraps once around. blend: when not null, weight per ring
-// fraction t (0 at a) of bone[0].
+// texture region wraps once around. blend: when not null, bone[0]'s weight
+// along it, else m->w throughout.
 void mesh_tube(MeshPart *m, const float a[3], const float b[3], float ra, float rb, int seg,
-               float (*blend)(float t) = nullptr);
+               const TubeBlend *blend = nullptr);
 // An ellipsoid at c with radii r, seg around and seg/2 from pole to pole.
 void mesh_ellipsoid(MeshPart *m, const float c[3], const float r[3], int seg);
 // A box at c of half sides h, turned by angle about x.
