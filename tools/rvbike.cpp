@@ -103,16 +103,19 @@ void at(float *out, const float *o, float x, float y, float z) { out[0] = x - o[
 // Set while the far forms of the bike parts are made: 1 from BIKE_FAR_LOD's
 // distance, where a frame tube is a few pixels across, tubes have at most
 // six sides and the tank and shrouds eight; 2 from BIKE_FARTHER_LOD's, where
-// a tube is a pixel or two, four sides and six, and each part's lit pieces
-// drawn as one in the first piece's material.
+// a tube is a pixel or two, four sides (three for the thin ones) and six,
+// and each part's pieces drawn as one in the first piece's material, the
+// chrome too: a reflection a pixel wide is not seen.
 int g_far_form;
 constexpr int BIKE_FAR_LOD = 5;      // 2^5 = 32 ft
 constexpr int BIKE_FARTHER_LOD = 6;  // 2^6 = 64 ft
 
+constexpr float THIN = 0.1f;  // ft: a tube thinner than this is about a pixel across in the farther form
+
 void tube(MeshPart *m, const float *o, float ax, float ay, float az, float bx, float by, float bz, float ra, float rb,
           int seg = 8)
 {
-    const int most = g_far_form > 1 ? 4 : 6;
+    const int most = g_far_form > 1 ? (ra < THIN && rb < THIN ? 3 : 4) : 6;
     if (g_far_form && seg > most)
         seg = most;
     float a[3], b[3];
@@ -151,17 +154,19 @@ void mesh_append(MeshPart *a, const MeshPart &b)
 
 // The parts as a model, each run of neighbours in one material drawn as one
 // part (the same triangles in the same order: one draw where there were
-// several). With `lit_as_one` every lit part before the first reflective
-// one joins the first, in its material.
-Model *parts_model(const char *name, std::vector<MeshPart> parts, int32_t bone_count, int lit_as_one = 0)
+// several). With `as_one` every part joins the first, in its material, a
+// reflective one drawn lit.
+Model *parts_model(const char *name, std::vector<MeshPart> parts, int32_t bone_count, int as_one = 0)
 {
     std::vector<MeshPart> joined;
-    for (const MeshPart &p : parts) {
+    for (MeshPart &p : parts) {
+        if (as_one && p.shininess == MODEL_SHININESS_REFLECTIVE)
+            p.shininess = 60;
         if (!joined.empty()) {
             MeshPart &last = joined.back();
             const int lit = p.shininess >= 0 && last.shininess >= 0;
             const int same = !memcmp(p.colour, last.colour, sizeof p.colour) && p.shininess == last.shininess;
-            if (lit && (same || lit_as_one)) {
+            if (lit && (same || as_one)) {
                 mesh_append(&last, p);
                 continue;
             }
@@ -493,9 +498,9 @@ enum { B_LFORE, B_RFORE, B_LUPPER, B_RUPPER, B_LSHIN, B_RSHIN, B_LTHIGH, B_RTHIG
 constexpr float UV_JERSEY[4] = {0, 0, 0.5f, 0.5f}, UV_PANTS[4] = {0.5f, 0, 1, 0.5f};
 constexpr float UV_BOOTS[4] = {0, 0.5f, 0.5f, 1}, UV_GLOVES[4] = {0.5f, 0.5f, 1, 1};
 
-// Near the joint (t = 1 for a segment ending at its child's centre) the
-// weight passes to the next bone.
-float blend_end(float t) { return t < 0.8f ? 1.0f : 1.0f - (t - 0.8f) * 2.5f; }
+// Near the joint (the last fifth of a segment ending at its child's
+// centre) the weight passes to the next bone, half of it at the centre.
+constexpr TubeBlend BLEND_END = {0.8f, 0.5f};
 
 // Eight sides around a limb: seen from the chase camera a few yards off,
 // more only add triangles forty bikes pay for. The far figure, from
@@ -503,15 +508,16 @@ float blend_end(float t) { return t < 0.8f ? 1.0f : 1.0f - (t - 0.8f) * 2.5f; }
 // and rounder parts of six.
 constexpr int LIMB_SIDES = 8, LIMB_SIDES_FAR = 5, ROUND_SIDES_FAR = 6;
 constexpr int FIGURE_FAR_LOD = 5;  // 2^5 = 32 ft
-// From BIKE_FARTHER_LOD's distance, where a limb is a pixel or three: four.
-constexpr int LIMB_SIDES_FARTHER = 4;
+// From BIKE_FARTHER_LOD's distance, where a limb is a pixel or three: four,
+// and four round a glove or a boot.
+constexpr int LIMB_SIDES_FARTHER = 4, ROUND_SIDES_FARTHER = 4;
 
 void limb(MeshPart *m, int bone, int next, const float *a, const float *b, float ra, float rb, const float *uv,
           int sides = LIMB_SIDES)
 {
     m->bone[0] = bone, m->bone[1] = next;
     region(m, uv);
-    mesh_tube(m, a, b, ra, rb, sides, next >= 0 ? blend_end : nullptr);
+    mesh_tube(m, a, b, ra, rb, sides, next >= 0 ? &BLEND_END : nullptr);
     m->bone[1] = -1;
 }
 
@@ -557,6 +563,7 @@ Model *make_body(int first_person, int far = 0)
     const int limb_far = far > 1 ? LIMB_SIDES_FARTHER : LIMB_SIDES_FAR;
     const int seg = 20, leg = first_person ? 12 : far ? limb_far : LIMB_SIDES;
     const int arm = far ? limb_far : LIMB_SIDES, round = far ? ROUND_SIDES_FAR : 10;
+    const int end_sides = far > 1 ? ROUND_SIDES_FARTHER : far ? ROUND_SIDES_FAR : LIMB_SIDES;
     for (int s = 0; s < 2; s++) {
         const float x = s ? 1.0f : -1.0f;
         // Arms: shoulder to elbow to wrist, glove at the hand.
@@ -567,7 +574,7 @@ Model *make_body(int first_person, int far = 0)
             // and a fist in the glove.
             m.bone[0] = B_LUPPER + s, m.bone[1] = B_LFORE + s;
             region(&m, UV_JERSEY);
-            mesh_tube(&m, sh, el, 0.2f, 0.16f, seg, blend_end);
+            mesh_tube(&m, sh, el, 0.2f, 0.16f, seg, &BLEND_END);
             m.bone[1] = -1;
             const float mid[3] = {x * 1.85f, 0.875f, 0.01f};
             m.bone[0] = B_LFORE + s;
@@ -578,8 +585,7 @@ Model *make_body(int first_person, int far = 0)
         } else {
             limb(&m, B_LUPPER + s, B_LFORE + s, sh, el, 0.19f, 0.15f, UV_JERSEY, arm);
             limb(&m, B_LFORE + s, -1, el, wr, 0.15f, 0.12f, UV_JERSEY, arm);
-            add_ball(&m, B_LFORE + s, x * 2.55f, 0.875f, 0.01f, 0.13f, 0.1f, 0.1f, UV_GLOVES,
-                     far ? ROUND_SIDES_FAR : LIMB_SIDES);
+            add_ball(&m, B_LFORE + s, x * 2.55f, 0.875f, 0.01f, 0.13f, 0.1f, 0.1f, UV_GLOVES, end_sides);
         }
         // Legs: hip to knee to ankle, boot at the foot.
         const float hp[3] = {x * 0.269f, -0.75f, 0.01f}, kn[3] = {x * 0.269f, -2.208f, 0.01f};
@@ -589,7 +595,7 @@ Model *make_body(int first_person, int far = 0)
         limb(&m, B_LSHIN + s, -1, kn, top, 0.19f, 0.19f, UV_PANTS, leg);
         limb(&m, B_LSHIN + s, -1, top, an, 0.21f, 0.17f, UV_BOOTS, leg);
         add_ball(&m, B_LSHIN + s, x * 0.269f, -3.82f, -0.12f, 0.16f, 0.12f, 0.3f, UV_BOOTS,
-                 far ? ROUND_SIDES_FAR : leg);
+                 far ? end_sides : leg);
     }
     if (!first_person) {
         // Torso from the pelvis to the shoulders, a neck for the head.
@@ -624,7 +630,8 @@ Model *make_rider_plate()
 }
 
 // The far head, from the far figure's distance, has ten sides round the
-// shell where the near one has fourteen; the farther one eight.
+// shell where the near one has fourteen; the farther one, a dozen pixels
+// across, six.
 Model *make_head(int far = 0)
 {
     std::vector<MeshPart> parts(3);
@@ -632,7 +639,7 @@ Model *make_head(int far = 0)
     parts[0].uv_box[2] = 1, parts[0].uv_box[3] = 0.75f;
     // The shell and the goggle strap round it share their sides, so the
     // strap's facets lie just outside the shell's all the way round.
-    const int SHELL_SIDES = far > 1 ? 8 : far ? 10 : 14;
+    const int SHELL_SIDES = far > 1 ? 6 : far ? 10 : 14;
     const float shell[3] = {0, 0.45f, 0.05f}, r[3] = {0.4f, 0.44f, 0.48f};
     mesh_ellipsoid(&parts[0], shell, r, SHELL_SIDES);
     // Peak over the eyes and the chin guard, each set into the shell by a
@@ -650,7 +657,7 @@ Model *make_head(int far = 0)
     parts[2].uv_box[0] = 0.5f, parts[2].uv_box[1] = 0.75f, parts[2].uv_box[2] = 1, parts[2].uv_box[3] = 1;
     const float lens[3] = {0, 0.5f, -0.43f}, lh[3] = {0.25f, 0.09f, 0.04f};
     mesh_box(&parts[2], lens, lh, 0);
-    return mesh_model("rider_head", parts, 0);
+    return parts_model("rider_head", parts, 0, far > 1);
 }
 
 struct Gear {
