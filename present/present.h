@@ -330,6 +330,13 @@ extern const RenderModelOps *g_render_model_ops;
 // g_draw_alpha once. Leaves lighting off, additive blending and the
 // environment map bound on unit 0.
 void render_draw_bike(const Rider *rider, int32_t mode, const float eye[3]);
+// Bikes of one frame, all drawn as one: the same pixels as one call each
+// (the order between bikes aside), with fewer texture and program switches.
+struct BikeDraw {
+    const Rider *rider;  // null: skipped
+    int32_t mode;        // as render_draw_bike's
+};
+void render_draw_bikes(const BikeDraw *bikes, int32_t count, const float eye[3]);
 // Pushes the modelview matrix and multiplies in the body's pose, written to
 // pos and rot (row by row). The caller pops.
 void render_push_body_matrix(dxBody *body, float pos[3], float rot[9]);

@@ -1,6 +1,7 @@
 // Bikes and riders: every rigid part drawn at the pose of its physics body,
 // the figure skinned from the bones of its pose, then the reflective parts
-// again in an additive pass. The pose is worked out on copies of the
+// again in an additive pass; the bikes of a frame drawn together, part
+// group by part group. The pose is worked out on copies of the
 // bodies' poses (the torso lean included), so nothing here moves a body.
 #include "present/present.h"
 
@@ -11,6 +12,9 @@
 #include "terrain/terrain.h"
 
 #include <ode/ode.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -86,40 +90,30 @@ void head(const BikeFrame &f, int reflection)
     glPopMatrix();
 }
 
-void lit_pass(const BikeFrame &f, int mode)
-{
-    const Rider *r = f.r;
-    render_bind_part_textures(r->bike_texture, r->bike_normal_map, r->bike_specular_map);
-    rigid(f, r->frame_model, RIDER_BODY_FRAME, 0);
-    rigid(f, r->fork_upper_model, RIDER_BODY_FORK_UPPER, 0);
-    rigid(f, r->fork_lower_model, RIDER_BODY_FORK_LOWER, 0);
-    if (!f.hide_rear)
-        rigid(f, r->swingarm_model, RIDER_BODY_SWINGARM, 0);
-    render_bind_part_textures(r->wheel_texture, r->wheel_normal_map, r->wheel_specular_map);
-    rigid(f, r->front_wheel_model, RIDER_BODY_FRONT_WHEEL, 0);
-    if (!f.hide_rear)
-        rigid(f, r->rear_wheel_model, RIDER_BODY_REAR_WHEEL, 0);
-    if (f.figure) {
-        render_bind_part_textures(r->body_texture, r->body_normal_map, r->body_specular_map);
-        skinned(f, f.figure, 0);
-    }
-    if (mode == 0 && r->head_model) {
-        render_bind_part_textures(r->head_texture, r->head_normal_map, r->head_specular_map);
-        head(f, 0);
-    }
-    render_bind_part_textures(r->number_plate_texture, 0, 0);
-    rigid(f, r->front_plate_model, RIDER_BODY_FORK_UPPER, 0);
-    rigid(f, r->side_plates_model, RIDER_BODY_FRAME, 0);
-    if (mode == 0 && f.figure)
-        skinned(f, r->rider_plate_model, 0);
-}
-
 // One batch of the reflection pass: the unit-1 texture bound once, before
 // the first part that has a reflection.
 struct Batch {
-    const BikeFrame *f;
     uint32_t unit1;
     int bound;
+};
+
+// The parts are drawn in groups of one set of textures each, every bike's
+// share of a group before the next group and the bikes of a group in order
+// of their textures: a software renderer pays for each texture and program
+// switch about as much as for a small part, and the field's bikes share
+// wheels, gear and often paint. Depth decides what shows, so the order
+// between bikes changes no opaque pixel, and each reflection is added on
+// its own part's depth after every lit part.
+struct Group {
+    // The textures the group's lit parts are bound with (unit 0, 1, 2) and
+    // its reflection's normal map on unit 1.
+    void (*textures)(const Rider *r, uint32_t out[3]);
+    uint32_t (*reflection_map)(const Rider *r);
+    // 1 when the bike has something of the group to draw in its mode.
+    int (*present)(const BikeFrame &f, int mode);
+    // The lit parts, or (reflection 1) the reflective ones, each part
+    // asked first whether it has a reflection: `reflects` binds unit 1.
+    void (*draw)(const BikeFrame &f, int mode, int reflection, Batch *b);
 };
 
 int reflects(Batch *b, Model *m)
@@ -132,39 +126,165 @@ int reflects(Batch *b, Model *m)
     return 1;
 }
 
-void reflection_pass(const BikeFrame &f, int mode)
+// A rigid part in the lit pass, or in the reflection pass when it has one.
+void part(const BikeFrame &f, Model *m, int body, int reflection, Batch *b)
 {
-    const Rider *r = f.r;
-    Batch bike = {&f, r->bike_normal_map, 0};
-    if (reflects(&bike, r->frame_model))
-        rigid(f, r->frame_model, RIDER_BODY_FRAME, 1);
-    if (reflects(&bike, r->fork_upper_model))
-        rigid(f, r->fork_upper_model, RIDER_BODY_FORK_UPPER, 1);
-    if (!f.hide_rear && reflects(&bike, r->fork_lower_model))
-        rigid(f, r->fork_lower_model, RIDER_BODY_FORK_LOWER, 1);
-    if (!f.hide_rear && reflects(&bike, r->swingarm_model))
-        rigid(f, r->swingarm_model, RIDER_BODY_SWINGARM, 1);
-    Batch wheels = {&f, r->wheel_normal_map, 0};
-    if (!f.hide_rear && reflects(&wheels, r->front_wheel_model))
-        rigid(f, r->front_wheel_model, RIDER_BODY_FRONT_WHEEL, 1);
-    if (!f.hide_rear && reflects(&wheels, r->rear_wheel_model))
-        rigid(f, r->rear_wheel_model, RIDER_BODY_REAR_WHEEL, 1);
-    Batch figure = {&f, r->body_normal_map, 0};
-    if (f.figure && reflects(&figure, f.figure))
-        skinned(f, f.figure, 1);
-    Batch helmet = {&f, r->head_normal_map, 0};
-    if (mode == 0 && reflects(&helmet, r->head_model))
-        head(f, 1);
-    Batch plates = {&f, 0, 0};
-    if (reflects(&plates, r->front_plate_model))
-        rigid(f, r->front_plate_model, RIDER_BODY_FORK_UPPER, 1);
-    if (reflects(&plates, r->side_plates_model))
-        rigid(f, r->side_plates_model, RIDER_BODY_FRAME, 1);
-    if (mode == 0 && f.figure && reflects(&plates, r->rider_plate_model))
-        skinned(f, r->rider_plate_model, 1);
+    if (!reflection || reflects(b, m))
+        rigid(f, m, body, reflection);
 }
 
+void part_skinned(const BikeFrame &f, Model *m, int reflection, Batch *b)
+{
+    if (!reflection || reflects(b, m))
+        skinned(f, m, reflection);
+}
 
+void bike_textures(const Rider *r, uint32_t out[3])
+{
+    out[0] = r->bike_texture, out[1] = r->bike_normal_map, out[2] = r->bike_specular_map;
+}
+uint32_t bike_reflection_map(const Rider *r) { return r->bike_normal_map; }
+int always(const BikeFrame &, int) { return 1; }
+void bike_draw(const BikeFrame &f, int, int reflection, Batch *b)
+{
+    const Rider *r = f.r;
+    part(f, r->frame_model, RIDER_BODY_FRAME, reflection, b);
+    part(f, r->fork_upper_model, RIDER_BODY_FORK_UPPER, reflection, b);
+    // The reflection pass leaves out the lower fork with the rear.
+    if (!reflection || !f.hide_rear)
+        part(f, r->fork_lower_model, RIDER_BODY_FORK_LOWER, reflection, b);
+    if (!f.hide_rear)
+        part(f, r->swingarm_model, RIDER_BODY_SWINGARM, reflection, b);
+}
+
+void wheel_textures(const Rider *r, uint32_t out[3])
+{
+    out[0] = r->wheel_texture, out[1] = r->wheel_normal_map, out[2] = r->wheel_specular_map;
+}
+uint32_t wheel_reflection_map(const Rider *r) { return r->wheel_normal_map; }
+void wheels_draw(const BikeFrame &f, int, int reflection, Batch *b)
+{
+    const Rider *r = f.r;
+    if (!reflection || !f.hide_rear)
+        part(f, r->front_wheel_model, RIDER_BODY_FRONT_WHEEL, reflection, b);
+    if (!f.hide_rear)
+        part(f, r->rear_wheel_model, RIDER_BODY_REAR_WHEEL, reflection, b);
+}
+
+void figure_textures(const Rider *r, uint32_t out[3])
+{
+    out[0] = r->body_texture, out[1] = r->body_normal_map, out[2] = r->body_specular_map;
+}
+uint32_t figure_reflection_map(const Rider *r) { return r->body_normal_map; }
+int figure_present(const BikeFrame &f, int) { return f.figure != nullptr; }
+void figure_draw(const BikeFrame &f, int, int reflection, Batch *b) { part_skinned(f, f.figure, reflection, b); }
+
+void head_textures(const Rider *r, uint32_t out[3])
+{
+    out[0] = r->head_texture, out[1] = r->head_normal_map, out[2] = r->head_specular_map;
+}
+uint32_t head_reflection_map(const Rider *r) { return r->head_normal_map; }
+int head_present(const BikeFrame &f, int mode) { return mode == 0 && f.r->head_model; }
+void head_draw(const BikeFrame &f, int, int reflection, Batch *b)
+{
+    if (!reflection || reflects(b, f.r->head_model))
+        head(f, reflection);
+}
+
+void plate_textures(const Rider *r, uint32_t out[3]) { out[0] = r->number_plate_texture, out[1] = out[2] = 0; }
+uint32_t no_reflection_map(const Rider *) { return 0; }
+void plates_draw(const BikeFrame &f, int, int reflection, Batch *b)
+{
+    const Rider *r = f.r;
+    part(f, r->front_plate_model, RIDER_BODY_FORK_UPPER, reflection, b);
+    part(f, r->side_plates_model, RIDER_BODY_FRAME, reflection, b);
+}
+int rider_plate_present(const BikeFrame &f, int mode) { return mode == 0 && f.figure; }
+void rider_plate_draw(const BikeFrame &f, int, int reflection, Batch *b)
+{
+    part_skinned(f, f.r->rider_plate_model, reflection, b);
+}
+
+// The rigid groups first, then the skinned: a program switch each way.
+const Group GROUPS[] = {
+    {bike_textures, bike_reflection_map, always, bike_draw},
+    {wheel_textures, wheel_reflection_map, always, wheels_draw},
+    {head_textures, head_reflection_map, head_present, head_draw},
+    {plate_textures, no_reflection_map, always, plates_draw},
+    {figure_textures, figure_reflection_map, figure_present, figure_draw},
+    {plate_textures, no_reflection_map, rider_plate_present, rider_plate_draw},
+};
+
+// The bikes of one call, posed, and the order a group takes them in.
+struct Field {
+    BikeFrame frames[MAX_RIDERS];
+    int32_t modes[MAX_RIDERS];
+    int32_t order[MAX_RIDERS];
+    int32_t count;
+};
+Field g_field;  // drawing happens on the one thread that has the context
+
+// The field's bikes in order of the group's textures (slot order among
+// equals), so that equal textures are bound once.
+void order_by_textures(Field *f, const Group &g, int reflection)
+{
+    auto key = [&](int32_t i, uint32_t out[3]) {
+        if (reflection) {
+            out[0] = g.reflection_map(f->frames[i].r), out[1] = out[2] = 0;
+        } else {
+            g.textures(f->frames[i].r, out);
+        }
+    };
+    for (int32_t i = 0; i < f->count; i++)
+        f->order[i] = i;
+    std::stable_sort(f->order, f->order + f->count, [&](int32_t a, int32_t b) {
+        uint32_t ka[3], kb[3];
+        key(a, ka);
+        key(b, kb);
+        return std::lexicographical_compare(ka, ka + 3, kb, kb + 3);
+    });
+}
+
+void lit_pass(Field *f)
+{
+    for (const Group &g : GROUPS) {
+        order_by_textures(f, g, 0);
+        uint32_t bound[3] = {0, 0, 0};
+        int any = 0;
+        for (int32_t k = 0; k < f->count; k++) {
+            const int32_t i = f->order[k];
+            const BikeFrame &bf = f->frames[i];
+            if (!g.present(bf, f->modes[i]))
+                continue;
+            uint32_t t[3];
+            g.textures(bf.r, t);
+            if (!any || t[0] != bound[0] || t[1] != bound[1] || t[2] != bound[2])
+                render_bind_part_textures(t[0], t[1], t[2]);
+            any = 1;
+            memcpy(bound, t, sizeof bound);
+            g.draw(bf, f->modes[i], 0, nullptr);
+        }
+    }
+}
+
+void reflection_pass(Field *f)
+{
+    for (const Group &g : GROUPS) {
+        order_by_textures(f, g, 1);
+        Batch batch = {0, 0};
+        for (int32_t k = 0; k < f->count; k++) {
+            const int32_t i = f->order[k];
+            const BikeFrame &bf = f->frames[i];
+            if (!g.present(bf, f->modes[i]))
+                continue;
+            const uint32_t map = g.reflection_map(bf.r);
+            if (batch.bound && map != batch.unit1)
+                batch.bound = 0;
+            batch.unit1 = map;
+            g.draw(bf, f->modes[i], 1, &batch);
+        }
+    }
+}
 
 void draw_robot_line(const Rider *r)
 {
@@ -236,35 +356,46 @@ void render_draw_marker(const float p[3], const float colour[3], float h)
         glVertex3f(p[0] + c[0], p[1] - h, p[2] + c[1]);
 }
 
-void render_draw_bike(const Rider *r, int32_t mode, const float eye[3])
+void render_draw_bikes(const BikeDraw *bikes, int32_t count, const float eye[3])
 {
-    const float alpha = g_draw_alpha;
-    BikeFrame f{};
-    f.r = r;
-    f.eye = eye;
-    f.hide_rear = mode != 0 && r->crash_timer == 0;
-    for (int i = 0; i < RIDER_BODY_COUNT; i++)
-        pose_read_body(r->bodies[i], &f.bodies[i]);
-    // The torso lean and every bone on copies of the poses.
-    FigureInput in;
-    render_figure_input(r, &in);
-    f.bodies[RIDER_BODY_RIDER] = in.rider;
-    if (mode != 1 && r->body_model) {
-        f.figure = mode == 2 && r->body_fp_model ? r->body_fp_model : r->body_model;
-        render_pose_figure(&r->model, &in, &f.pose);
-    } else if (mode == 0) {
-        render_pose_head(&r->model, &in, f.pose.head_pos, f.pose.head_rot);
+    Field *field = &g_field;
+    field->count = 0;
+    for (int32_t k = 0; k < count && field->count < MAX_RIDERS; k++) {
+        const Rider *r = bikes[k].rider;
+        const int32_t mode = bikes[k].mode;
+        if (!r)
+            continue;
+        BikeFrame &f = field->frames[field->count];
+        field->modes[field->count++] = mode;
+        f = BikeFrame{};
+        f.r = r;
+        f.eye = eye;
+        f.hide_rear = mode != 0 && r->crash_timer == 0;
+        for (int i = 0; i < RIDER_BODY_COUNT; i++)
+            pose_read_body(r->bodies[i], &f.bodies[i]);
+        // The torso lean and every bone on copies of the poses.
+        FigureInput in;
+        render_figure_input(r, &in);
+        f.bodies[RIDER_BODY_RIDER] = in.rider;
+        if (mode != 1 && r->body_model) {
+            f.figure = mode == 2 && r->body_fp_model ? r->body_fp_model : r->body_model;
+            render_pose_figure(&r->model, &in, &f.pose);
+        } else if (mode == 0) {
+            render_pose_head(&r->model, &in, f.pose.head_pos, f.pose.head_rot);
+        }
     }
+    if (!field->count)
+        return;
 
     glEnable(GL_LIGHTING);
-    const float material[4] = {1, 1, 1, alpha};
+    const float material[4] = {1, 1, 1, g_draw_alpha};
     glMaterialfv(GL_FRONT, GL_AMBIENT, material);
     glMaterialfv(GL_FRONT, GL_DIFFUSE, material);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    lit_pass(f, mode);
+    lit_pass(field);
 
     glDisable(GL_LIGHTING);
     glBlendFunc(GL_ONE, GL_ONE);
@@ -275,7 +406,7 @@ void render_draw_bike(const Rider *r, int32_t mode, const float eye[3])
         active_unit(GL_TEXTURE0_ARB);
     }
     glBindTexture(GL_TEXTURE_2D, g_sky_textures[SKY_SLOTS - 1]);
-    reflection_pass(f, mode);
+    reflection_pass(field);
     if (g_use_shaders) {
         active_unit(GL_TEXTURE1_ARB);
         glBindTexture(GL_TEXTURE_2D, 0);
@@ -284,5 +415,12 @@ void render_draw_bike(const Rider *r, int32_t mode, const float eye[3])
         shader_use(0);
     }
     if (g_debug_level == 2)
-        draw_robot_line(r);
+        for (int32_t k = 0; k < field->count; k++)
+            draw_robot_line(field->frames[k].r);
+}
+
+void render_draw_bike(const Rider *r, int32_t mode, const float eye[3])
+{
+    const BikeDraw one = {r, mode};
+    render_draw_bikes(&one, 1, eye);
 }

@@ -118,10 +118,25 @@ void rider_opacities(float *opacity)
 }
 
 // Mode 0, or for the first-person slot 1 ("Hide 1st Person Rider") or 2.
+int32_t rider_mode(int32_t slot, int32_t first_person_slot)
+{
+    return slot != first_person_slot ? 0 : g_hide_rider ? 1 : 2;
+}
+
 void draw_rider(int32_t slot, int32_t first_person_slot, const float eye[3])
 {
-    const int32_t mode = slot != first_person_slot ? 0 : g_hide_rider ? 1 : 2;
-    render_draw_bike(g_riders[slot], mode, eye);
+    render_draw_bike(g_riders[slot], rider_mode(slot, first_person_slot), eye);
+}
+
+// The riders seen whole, drawn together.
+void draw_opaque_riders(const float *opacity, int32_t first_person_slot, const float eye[3])
+{
+    BikeDraw bikes[MAX_RIDERS];
+    int32_t n = 0;
+    for (int32_t i = 0; i < MAX_RIDERS; i++)
+        if (opacity[i] == 1.0f)
+            bikes[n++] = {g_riders[i], rider_mode(i, first_person_slot)};
+    render_draw_bikes(bikes, n, eye);
 }
 
 void draw_robot_lines(const float eye[3])
@@ -231,9 +246,7 @@ void render_scene(const float eye[3], const float m[9], float fov, int32_t first
     glAlphaFunc(GL_GREATER, 0.75f);
     float opacity[MAX_RIDERS];
     rider_opacities(opacity);
-    for (int32_t i = 0; i < MAX_RIDERS; i++)
-        if (opacity[i] == 1.0f)
-            draw_rider(i, first_person_slot, eye);
+    draw_opaque_riders(opacity, first_person_slot, eye);
     render_draw_statues(eye);
     glDisable(GL_ALPHA_TEST);
     render_draw_sprites(eye, m);

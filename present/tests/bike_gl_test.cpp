@@ -301,14 +301,15 @@ TEST_F(BikeGl, EachModeDrawsItsPartsInOrderWithTheirTextures)
         w.push_back({r->front_wheel_model, 0, 0, r->wheel_texture});
         if (!hide_rear)
             w.push_back({r->rear_wheel_model, 0, 0, r->wheel_texture});
-        if (mode == 0)
-            w.push_back({r->body_model, 0, 1, r->body_texture});
-        if (mode == 2)
-            w.push_back({r->body_fp_model, 0, 1, r->body_texture});
+        // The rigid parts, then the skinned ones.
         if (mode == 0)
             w.push_back({r->head_model, 0, 0, r->head_texture});
         w.push_back({r->front_plate_model, 0, 0, r->number_plate_texture});
         w.push_back({r->side_plates_model, 0, 0, r->number_plate_texture});
+        if (mode == 0)
+            w.push_back({r->body_model, 0, 1, r->body_texture});
+        if (mode == 2)
+            w.push_back({r->body_fp_model, 0, 1, r->body_texture});
         if (mode == 0)
             w.push_back({r->rider_plate_model, 0, 1, r->number_plate_texture});
         // The reflection pass, all on the environment map.
@@ -321,13 +322,13 @@ TEST_F(BikeGl, EachModeDrawsItsPartsInOrderWithTheirTextures)
             w.push_back({r->rear_wheel_model, 1, 0, env});
         }
         if (mode == 0)
-            w.push_back({r->body_model, 1, 1, env});
-        if (mode == 2)
-            w.push_back({r->body_fp_model, 1, 1, env});
-        if (mode == 0)
             w.push_back({r->head_model, 1, 0, env});
         w.push_back({r->front_plate_model, 1, 0, env});
         w.push_back({r->side_plates_model, 1, 0, env});
+        if (mode == 0)
+            w.push_back({r->body_model, 1, 1, env});
+        if (mode == 2)
+            w.push_back({r->body_fp_model, 1, 1, env});
         if (mode == 0)
             w.push_back({r->rider_plate_model, 1, 1, env});
         return w;
@@ -398,4 +399,59 @@ TEST_F(BikeGl, ABikeLoadedAgainKeepsItsColours)
     const float again = painted(px);
     EXPECT_GT(again, 0.1f);
     EXPECT_NEAR(again, first, 0.05f) << "the same bike, the same paint";
+}
+
+// ---------------------------------------------------------------- a field drawn together
+
+namespace {
+
+void shift_rider(Rider *r, float dx, float dz)
+{
+    for (dxBody *b : r->bodies) {
+        const dReal *p = dBodyGetPosition(b);
+        dBodySetPosition(b, p[0] + dx, p[1], p[2] + dz);
+    }
+}
+
+}  // namespace
+
+// Three bikes of two makes, one half behind another, drawn one call each and
+// then in one call: the same frame but for the odd edge pixel, with fewer
+// program switches. Saves bike_field.png.
+TEST_F(BikeGl, AFieldDrawnTogetherLooksAsEachDrawnAlone)
+{
+    Rider *others[2] = {rider_create("yz250(2012)", 1, "7", nullptr, nullptr, nullptr, nullptr),
+                        rider_create("crf450(2013)", 2, "316", nullptr, nullptr, nullptr, nullptr)};
+    ASSERT_NE(others[0], nullptr);
+    ASSERT_NE(others[1], nullptr);
+    shift_rider(others[0], -4, 3);   // behind the first, its front showing past the first's tail
+    shift_rider(others[1], 0, -8);
+    const Rider *field[3] = {others[0], rider, others[1]};  // the one behind first, as slot order may have it
+    const float eye[3] = {24, 4, 1}, target[3] = {0, 2.7f, 1};
+    bike_gl_camera(eye, target);
+    g_shader_switches = 0;
+    for (const Rider *r : field)
+        render_draw_bike(r, 0, eye);
+    const int32_t alone_switches = g_shader_switches;
+    const std::vector<uint8_t> alone = bike_gl_read();
+    bike_gl_camera(eye, target);
+    g_shader_switches = 0;
+    const BikeDraw draws[3] = {{field[0], 0}, {field[1], 0}, {field[2], 0}};
+    render_draw_bikes(draws, 3, eye);
+    const int32_t together_switches = g_shader_switches;
+    const std::vector<uint8_t> together = bike_gl_read();
+    bike_gl_save(together, "bike_field.png");
+    int differ = 0, bike = 0;
+    for (size_t i = 0; i < alone.size(); i += 3) {
+        int d = 0;
+        for (size_t k = 0; k < 3; k++)
+            d = std::max(d, abs(int(alone[i + k]) - int(together[i + k])));
+        differ += d > 24;
+        bike += abs(alone[i] - 140) + abs(alone[i + 1] - 179) + abs(alone[i + 2] - 230) > 24;
+    }
+    EXPECT_GT(bike, 20000) << "all three bikes are in the frame";
+    EXPECT_LT(differ, bike / 200) << differ << " of the field's " << bike << " pixels change";
+    EXPECT_LT(together_switches, alone_switches / 2) << together_switches << " against " << alone_switches;
+    for (Rider *r : others)
+        rider_free(r);
 }
