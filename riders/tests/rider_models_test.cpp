@@ -75,8 +75,9 @@ TEST(RiderModels, FigureRestPoseCarriesEachPartOnItsBone)
         int bone;              // the left side's; the right's is one more (the pelvis has one)
         int count = 0;
     } regions[] = {
-        {"wrist and glove", 2.4f, 9, -9, 9, 0}, {"upper arm", 0.7f, 1.2f, 0.5f, 1.2f, 2},
-        {"boot", 0, 1, -9, -3.6f, 4},           {"thigh", 0, 1, -1.9f, -1.0f, 6},
+        // The upper arm's and the thigh's last rings before the bend.
+        {"wrist and glove", 2.4f, 9, -9, 9, 0}, {"upper arm", 1.25f, 1.3f, 0.5f, 1.2f, 2},
+        {"boot", 0, 1, -9, -3.6f, 4},           {"thigh", 0, 1, -1.95f, -1.9f, 6},
         {"torso", 0, 0.2f, -0.4f, 1.0f, 8},
     };
     int elbow = 0, knee = 0;
