@@ -105,16 +105,22 @@ struct Batch {
 // between bikes changes no opaque pixel, and each reflection is added on
 // its own part's depth after every lit part.
 struct Group {
-    // The textures the group's lit parts are bound with (unit 0, 1, 2) and
-    // its reflection's normal map on unit 1.
-    void (*textures)(const Rider *r, uint32_t out[3]);
-    uint32_t (*reflection_map)(const Rider *r);
+    // The rider's colour, normal and specular maps the group's lit parts
+    // are bound with (units 0, 1, 2; null for none); the normal map goes
+    // on unit 1 for its reflection.
+    uint32_t Rider::*maps[3];
     // 1 when the bike has something of the group to draw in its mode.
     int (*present)(const BikeFrame &f, int mode);
     // The lit parts, or (reflection 1) the reflective ones, each part
     // asked first whether it has a reflection: `reflects` binds unit 1.
     void (*draw)(const BikeFrame &f, int mode, int reflection, Batch *b);
 };
+
+void group_textures(const Group &g, const Rider *r, uint32_t out[3])
+{
+    for (int i = 0; i < 3; i++)
+        out[i] = g.maps[i] ? r->*g.maps[i] : 0;
+}
 
 int reflects(Batch *b, Model *m)
 {
@@ -139,11 +145,6 @@ void part_skinned(const BikeFrame &f, Model *m, int reflection, Batch *b)
         skinned(f, m, reflection);
 }
 
-void bike_textures(const Rider *r, uint32_t out[3])
-{
-    out[0] = r->bike_texture, out[1] = r->bike_normal_map, out[2] = r->bike_specular_map;
-}
-uint32_t bike_reflection_map(const Rider *r) { return r->bike_normal_map; }
 int always(const BikeFrame &, int) { return 1; }
 void bike_draw(const BikeFrame &f, int, int reflection, Batch *b)
 {
@@ -157,11 +158,6 @@ void bike_draw(const BikeFrame &f, int, int reflection, Batch *b)
         part(f, r->swingarm_model, RIDER_BODY_SWINGARM, reflection, b);
 }
 
-void wheel_textures(const Rider *r, uint32_t out[3])
-{
-    out[0] = r->wheel_texture, out[1] = r->wheel_normal_map, out[2] = r->wheel_specular_map;
-}
-uint32_t wheel_reflection_map(const Rider *r) { return r->wheel_normal_map; }
 void wheels_draw(const BikeFrame &f, int, int reflection, Batch *b)
 {
     const Rider *r = f.r;
@@ -171,19 +167,9 @@ void wheels_draw(const BikeFrame &f, int, int reflection, Batch *b)
         part(f, r->rear_wheel_model, RIDER_BODY_REAR_WHEEL, reflection, b);
 }
 
-void figure_textures(const Rider *r, uint32_t out[3])
-{
-    out[0] = r->body_texture, out[1] = r->body_normal_map, out[2] = r->body_specular_map;
-}
-uint32_t figure_reflection_map(const Rider *r) { return r->body_normal_map; }
 int figure_present(const BikeFrame &f, int) { return f.figure != nullptr; }
 void figure_draw(const BikeFrame &f, int, int reflection, Batch *b) { part_skinned(f, f.figure, reflection, b); }
 
-void head_textures(const Rider *r, uint32_t out[3])
-{
-    out[0] = r->head_texture, out[1] = r->head_normal_map, out[2] = r->head_specular_map;
-}
-uint32_t head_reflection_map(const Rider *r) { return r->head_normal_map; }
 int head_present(const BikeFrame &f, int mode) { return mode == 0 && f.r->head_model; }
 void head_draw(const BikeFrame &f, int, int reflection, Batch *b)
 {
@@ -191,8 +177,6 @@ void head_draw(const BikeFrame &f, int, int reflection, Batch *b)
         head(f, reflection);
 }
 
-void plate_textures(const Rider *r, uint32_t out[3]) { out[0] = r->number_plate_texture, out[1] = out[2] = 0; }
-uint32_t no_reflection_map(const Rider *) { return 0; }
 void plates_draw(const BikeFrame &f, int, int reflection, Batch *b)
 {
     const Rider *r = f.r;
@@ -207,12 +191,12 @@ void rider_plate_draw(const BikeFrame &f, int, int reflection, Batch *b)
 
 // The rigid groups first, then the skinned: a program switch each way.
 const Group GROUPS[] = {
-    {bike_textures, bike_reflection_map, always, bike_draw},
-    {wheel_textures, wheel_reflection_map, always, wheels_draw},
-    {head_textures, head_reflection_map, head_present, head_draw},
-    {plate_textures, no_reflection_map, always, plates_draw},
-    {figure_textures, figure_reflection_map, figure_present, figure_draw},
-    {plate_textures, no_reflection_map, rider_plate_present, rider_plate_draw},
+    {{&Rider::bike_texture, &Rider::bike_normal_map, &Rider::bike_specular_map}, always, bike_draw},
+    {{&Rider::wheel_texture, &Rider::wheel_normal_map, &Rider::wheel_specular_map}, always, wheels_draw},
+    {{&Rider::head_texture, &Rider::head_normal_map, &Rider::head_specular_map}, head_present, head_draw},
+    {{&Rider::number_plate_texture, nullptr, nullptr}, always, plates_draw},
+    {{&Rider::body_texture, &Rider::body_normal_map, &Rider::body_specular_map}, figure_present, figure_draw},
+    {{&Rider::number_plate_texture, nullptr, nullptr}, rider_plate_present, rider_plate_draw},
 };
 
 // The bikes of one call, posed, and the order a group takes them in.
@@ -229,11 +213,9 @@ Field g_field;  // drawing happens on the one thread that has the context
 void order_by_textures(Field *f, const Group &g, int reflection)
 {
     auto key = [&](int32_t i, uint32_t out[3]) {
-        if (reflection) {
-            out[0] = g.reflection_map(f->frames[i].r), out[1] = out[2] = 0;
-        } else {
-            g.textures(f->frames[i].r, out);
-        }
+        group_textures(g, f->frames[i].r, out);
+        if (reflection)
+            out[0] = out[1], out[1] = out[2] = 0;
     };
     for (int32_t i = 0; i < f->count; i++)
         f->order[i] = i;
@@ -257,7 +239,7 @@ void lit_pass(Field *f)
             if (!g.present(bf, f->modes[i]))
                 continue;
             uint32_t t[3];
-            g.textures(bf.r, t);
+            group_textures(g, bf.r, t);
             if (!any || t[0] != bound[0] || t[1] != bound[1] || t[2] != bound[2])
                 render_bind_part_textures(t[0], t[1], t[2]);
             any = 1;
@@ -277,7 +259,7 @@ void reflection_pass(Field *f)
             const BikeFrame &bf = f->frames[i];
             if (!g.present(bf, f->modes[i]))
                 continue;
-            const uint32_t map = g.reflection_map(bf.r);
+            const uint32_t map = g.maps[1] ? bf.r->*g.maps[1] : 0;
             if (batch.bound && map != batch.unit1)
                 batch.bound = 0;
             batch.unit1 = map;

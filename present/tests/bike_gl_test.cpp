@@ -87,6 +87,22 @@ float covered(const std::vector<uint8_t> &px, float x0, float y0, float x1, floa
     return n ? float(hit) / float(n) : 0;
 }
 
+// The pixels of b that differ from a's by more than most in a channel;
+// bike: a's pixels that are not sky.
+int changed_pixels(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, int most, int *bike)
+{
+    int differ = 0;
+    *bike = 0;
+    for (size_t i = 0; i + 2 < a.size() && i + 2 < b.size(); i += 3) {
+        int d = 0;
+        for (size_t k = 0; k < 3; k++)
+            d = std::max(d, abs(int(a[i + k]) - int(b[i + k])));
+        differ += d > most;
+        *bike += abs(a[i] - 140) + abs(a[i + 1] - 179) + abs(a[i + 2] - 230) > 24;
+    }
+    return differ;
+}
+
 void body_state(const Rider *r, double out[RIDER_BODY_COUNT][16])
 {
     for (int i = 0; i < RIDER_BODY_COUNT; i++) {
@@ -163,14 +179,8 @@ TEST_F(BikeGl, FarFormsFromFortyAndEightyFeetLookLikeTheNearOnes)
         EXPECT_LT(far_faces, coarser) << l.file;
         coarser = far_faces;
         EXPECT_NEAR(covered(far, 0.4f, 0.3f, 0.6f, 0.7f), near_cover, 0.1f * near_cover) << l.file;
-        int differ = 0, bike = 0;
-        for (size_t i = 0; i < near.size(); i += 3) {
-            int d = 0;
-            for (size_t k = 0; k < 3; k++)
-                d = std::max(d, abs(int(near[i + k]) - int(far[i + k])));
-            differ += d > 48;
-            bike += abs(near[i] - 140) + abs(near[i + 1] - 179) + abs(near[i + 2] - 230) > 24;
-        }
+        int bike = 0;
+        const int differ = changed_pixels(near, far, 48, &bike);
         EXPECT_LT(differ, bike / 5) << l.file << ": " << differ << " of the bike's " << bike << " pixels change much";
     }
     g_lod_scale = kept_scale, g_lod_bias = kept_bias;
@@ -441,14 +451,8 @@ TEST_F(BikeGl, AFieldDrawnTogetherLooksAsEachDrawnAlone)
     const int32_t together_switches = g_shader_switches;
     const std::vector<uint8_t> together = bike_gl_read();
     bike_gl_save(together, "bike_field.png");
-    int differ = 0, bike = 0;
-    for (size_t i = 0; i < alone.size(); i += 3) {
-        int d = 0;
-        for (size_t k = 0; k < 3; k++)
-            d = std::max(d, abs(int(alone[i + k]) - int(together[i + k])));
-        differ += d > 24;
-        bike += abs(alone[i] - 140) + abs(alone[i + 1] - 179) + abs(alone[i + 2] - 230) > 24;
-    }
+    int bike = 0;
+    const int differ = changed_pixels(alone, together, 24, &bike);
     EXPECT_GT(bike, 20000) << "all three bikes are in the frame";
     EXPECT_LT(differ, bike / 200) << differ << " of the field's " << bike << " pixels change";
     EXPECT_LT(together_switches, alone_switches / 2) << together_switches << " against " << alone_switches;
