@@ -54,17 +54,20 @@ void grid(MeshPart *m, int32_t base, int rows, int cols, int flip)
         }
 }
 
-// A cap: a fan from the centre over the ring at base.
-void cap(MeshPart *m, const float c[3], const float n[3], int32_t ring, int cols, int flip, float w)
+// A cap over the ring at base, flat: a fan from the ring's first point,
+// which covers the same polygon as one from the centre with two triangles
+// fewer. (cols counts the ring's last point, the first again.)
+void cap(MeshPart *m, const float n[3], int32_t ring, int cols, int flip, float w)
 {
-    const int32_t centre = add(m, c, n, 0.5f, 0.5f, w);
-    for (int j = 0; j < cols - 1; j++) {
-        const MeshVertex a = m->v[size_t(ring + j)], b = m->v[size_t(ring + j + 1)];
-        const int32_t ia = add(m, a.p, n, 0.5f, 0.5f, w), ib = add(m, b.p, n, 0.5f, 0.5f, w);
+    const int32_t first = add(m, m->v[size_t(ring)].p, n, 0.5f, 0.5f, w);
+    int32_t last = add(m, m->v[size_t(ring + 1)].p, n, 0.5f, 0.5f, w);
+    for (int j = 2; j < cols - 1; j++) {
+        const int32_t next = add(m, m->v[size_t(ring + j)].p, n, 0.5f, 0.5f, w);
         if (flip)
-            m->f.insert(m->f.end(), {centre, ib, ia});
+            m->f.insert(m->f.end(), {first, next, last});
         else
-            m->f.insert(m->f.end(), {centre, ia, ib});
+            m->f.insert(m->f.end(), {first, last, next});
+        last = next;
     }
 }
 
@@ -108,8 +111,8 @@ void mesh_tube(MeshPart *m, const float a[3], const float b[3], float ra, float 
     }
     grid(m, base, rings, seg + 1, 1);
     const float back[3] = {-d[0], -d[1], -d[2]};
-    cap(m, a, back, base, seg + 1, 0, blend ? 1 : m->w);
-    cap(m, b, d, base + (rings - 1) * (seg + 1), seg + 1, 1, blend ? blend->end : m->w);
+    cap(m, back, base, seg + 1, 0, blend ? 1 : m->w);
+    cap(m, d, base + (rings - 1) * (seg + 1), seg + 1, 1, blend ? blend->end : m->w);
 }
 
 void mesh_ellipsoid(MeshPart *m, const float c[3], const float r[3], int seg)
