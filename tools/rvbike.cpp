@@ -102,20 +102,22 @@ void at(float *out, const float *o, float x, float y, float z) { out[0] = x - o[
 
 // Set while the far forms of the bike parts are made: 1 from BIKE_FAR_LOD's
 // distance, where a frame tube is a few pixels across, tubes have at most
-// six sides and the tank and shrouds eight; 2 from BIKE_FARTHER_LOD's, where
-// a tube is a pixel or two, four sides (three for the thin ones) and six,
+// six sides (the thin ones four) and the tank and shrouds eight; 2 from
+// BIKE_FARTHER_LOD's, where a tube is a pixel or two, four sides (three for
+// the thin ones) and six,
 // and each part's pieces drawn as one in the first piece's material, the
 // chrome too: a reflection a pixel wide is not seen.
 int g_far_form;
 constexpr int BIKE_FAR_LOD = 5;      // 2^5 = 32 ft
 constexpr int BIKE_FARTHER_LOD = 6;  // 2^6 = 64 ft
 
-constexpr float THIN = 0.1f;  // ft: a tube thinner than this is about a pixel across in the farther form
+constexpr float THIN = 0.1f;  // ft: a tube thinner is a few pixels across in the far form, one in the farther
 
 void tube(MeshPart *m, const float *o, float ax, float ay, float az, float bx, float by, float bz, float ra, float rb,
           int seg = 8)
 {
-    const int most = g_far_form > 1 ? (ra < THIN && rb < THIN ? 3 : 4) : 6;
+    const int thin = ra < THIN && rb < THIN;
+    const int most = g_far_form > 1 ? (thin ? 3 : 4) : thin ? 4 : 6;
     if (g_far_form && seg > most)
         seg = most;
     float a[3], b[3];
