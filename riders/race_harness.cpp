@@ -298,13 +298,25 @@ void harness_after(Rider *r, int32_t)
 
 int32_t g_dynamics_parallel_min = 64;
 int64_t g_dynamics_parallel_riders;
+const FrameSight *g_frame_sights;
+
+namespace {
+
+FrameSight g_frame_sight_table[MAX_RIDERS];
+
+}  // namespace
 
 void race_harness_dynamics_pass(RiderTickFn before, RiderTickFn after)
 {
     int32_t present[MAX_RIDERS], n = 0;
-    for (int i = 0; i < MAX_RIDERS; i++)
-        if (g_riders[i])
-            present[n++] = i;
+    for (int i = 0; i < MAX_RIDERS; i++) {
+        g_frame_sight_table[i].rider = nullptr;
+        if (!g_riders[i])
+            continue;
+        present[n++] = i;
+        frame_sight_read(g_riders[i], &g_frame_sight_table[i]);
+    }
+    g_frame_sights = g_frame_sight_table;
     const bool parallel = physics_pool_workers() >= 2 && n >= g_dynamics_parallel_min && n >= 2;
     for (int32_t a = 0, b; a < n; a = b) {
         b = a + 1;  // the run [a, b)
@@ -346,6 +358,7 @@ void race_harness_dynamics_pass(RiderTickFn before, RiderTickFn after)
                 after(g_riders[slot], slot);
         }
     }
+    g_frame_sights = nullptr;
 }
 
 void race_harness_tick(RaceTickTimes *times)
