@@ -55,8 +55,9 @@ inline void body_add_force_at_rel_pos(dBodyID b, Vec3f f, Vec3f p)
 }
 
 // A rider's frame as the robots' look-ahead sees it: its position and
-// velocity as floats, its speed and the reach of the box it claims ahead
-// (sqrt(4 + (4 + speed)^2)). The dynamics pass reads every rider's once
+// velocity as floats, its speed, the reach of the box it claims ahead
+// (sqrt(4 + (4 + speed)^2)), the box's corners and its velocity frame's
+// backward axis (robot_velocity_frame). The dynamics pass reads every rider's once
 // before any rider's turn (nothing in the pass moves a frame: it only adds
 // forces and makes joints for the next step) and points g_frame_sights at
 // them, by slot, for its length; outside the pass it is null and the
@@ -66,6 +67,8 @@ struct FrameSight {
     float x, z;
     Vec3f vel;
     float speed, reach;
+    Vec3f back;
+    float box[4][3];
 };
 extern const FrameSight *g_frame_sights;
 void frame_sight_read(const Rider *r, FrameSight *out);

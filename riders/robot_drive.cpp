@@ -81,15 +81,12 @@ const Rider *obstacle_ahead(const Rider *r, const Frame &m, float v)
         float reach = reach_r + s->reach;
         if (d2 > reach * reach)
             continue;  // the boxes cannot meet
-        const float vo = s->speed;
-        Frame mo = velocity_frame(o);
-        float theirs[4][3];
-        rider_box(o, mo, vo, theirs);
+        const float(*theirs)[3] = s->box;
         for (int e = 0; e < 4; e++) {
             const float *p1 = mine[e], *p2 = mine[(e + 1) % 4], *q1 = theirs[e], *q2 = theirs[(e + 1) % 4];
             if (!(lines_sides_differ(q1, q2, p1, p2) && lines_sides_differ(p1, p2, q1, q2)))
                 continue;
-            if (d2 < best && vdot(po - pr, m.a2) < vdot(pr - po, mo.a2)) {
+            if (d2 < best && vdot(po - pr, m.a2) < vdot(pr - po, s->back)) {
                 best = d2;
                 found = o;
             }
@@ -130,7 +127,14 @@ void frame_sight_read(const Rider *r, FrameSight *out)
     dBodyID frame = r->bodies[RIDER_BODY_FRAME];
     const Vec3f p = body_pos(frame), vel = body_vel(frame);
     const float speed = std::sqrt(vlen2(vel));
-    *out = {r, p.x, p.z, vel, speed, std::sqrt(4 + sq(4 + speed))};
+    out->rider = r;
+    out->x = p.x, out->z = p.z;
+    out->vel = vel;
+    out->speed = speed;
+    out->reach = std::sqrt(4 + sq(4 + speed));
+    const Frame m = velocity_frame(r);
+    out->back = m.a2;
+    rider_box(r, m, speed, out->box);
 }
 
 void robot_velocity_frame(const Rider *r, float a0[3], float a1[3], float a2[3])
