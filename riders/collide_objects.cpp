@@ -22,7 +22,9 @@ void trackobj_collide_rider(Rider *r)
     trackobj_collide_statues(r);
 }
 
-void trackobj_collide_statues(Rider *r)
+void trackobj_collide_statues(Rider *r) { trackobj_collide_posed_statues(r, nullptr); }
+
+void trackobj_collide_posed_statues(Rider *r, const RiderPoses *given)
 {
     const Vec3f p = body_pos(r->bodies[RIDER_BODY_FRAME]);
     const GrowArray *list = trackobj_grid_candidates(p.x, p.z, OBJECT_SEARCH_RADIUS);
@@ -30,17 +32,17 @@ void trackobj_collide_statues(Rider *r)
         return;
     const int32_t *index = static_cast<const int32_t *>(list->data);
     Statue *statues = static_cast<Statue *>(g_statues.data);
-    RiderPoses poses;  // read at the first statue: nothing moves the bodies before the step
-    int read = 0;
+    RiderPoses read;  // when not given, read at the first statue: nothing moves the bodies before the step
+    const RiderPoses *poses = given;
     for (int32_t k = 0; k < list->count; k++) {
         const int32_t i = index[k];
         if (i < 0 || i >= g_statues.count || !statues[i].shape)
             continue;
-        if (!read)
-            rider_poses_read(r, &poses), read = 1;
+        if (!poses)
+            rider_poses_read(r, &read), poses = &read;
         Statue &s = statues[i];
         const float pos[3] = {s.x, s.y, s.z};
-        if (collide_posed_rider_object(r, &poses, s.shape, nullptr, pos, s.facing_distance != 0 ? IDENTITY : s.orientation))
+        if (collide_posed_rider_object(r, poses, s.shape, nullptr, pos, s.facing_distance != 0 ? IDENTITY : s.orientation))
             s.last_contact_tick = g_tick;
     }
 }

@@ -36,11 +36,15 @@ float speed2(dBodyID b)
     return float(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
 
-// A part shape against the ground, its body's pose read fresh.
-int shape_on_ground(Shape *s, dBodyID body)
+// A part shape against the ground at its body's pose (read fresh when no
+// poses are given).
+int shape_on_ground(Shape *s, const Rider *r, int32_t k, const RiderPoses *poses)
 {
     if (!s)
         return 0;
+    dBodyID body = r->bodies[k];
+    if (poses)
+        return collide_shape_terrain(s, body, poses->pos[k], poses->rot[k], g_terrain);
     float pos[3], rot[9];
     physics_body_pose(body, pos, rot);
     return collide_shape_terrain(s, body, pos, rot, g_terrain);
@@ -154,17 +158,19 @@ float rider_ground_grip(const Rider *r)
     return 1.0f - ARCADE_GRIP_LOSS * fminf(1.0f, 4.0f * fabsf(roll) / float(M_PI));
 }
 
-int collide_rider_terrain(Rider *r)
+int collide_rider_terrain(Rider *r) { return collide_posed_rider_terrain(r, nullptr); }
+
+int collide_posed_rider_terrain(Rider *r, const RiderPoses *poses)
 {
     const float grip = rider_ground_grip(r);
     int ground = rider_wheel_contact(g_terrain, &r->front_wheel, grip);
     ground |= rider_wheel_contact(g_terrain, &r->rear_wheel, grip);
-    ground |= shape_on_ground(r->frame_shape, r->bodies[RIDER_BODY_FRAME]);  // the frame touching is no mishap
-    int parts = shape_on_ground(r->fork_upper_shape, r->bodies[RIDER_BODY_FORK_UPPER]);
-    parts |= shape_on_ground(r->fork_lower_shape, r->bodies[RIDER_BODY_FORK_LOWER]);
-    parts |= shape_on_ground(r->swingarm_shape, r->bodies[RIDER_BODY_SWINGARM]);
+    ground |= shape_on_ground(r->frame_shape, r, RIDER_BODY_FRAME, poses);  // the frame touching is no mishap
+    int parts = shape_on_ground(r->fork_upper_shape, r, RIDER_BODY_FORK_UPPER, poses);
+    parts |= shape_on_ground(r->fork_lower_shape, r, RIDER_BODY_FORK_LOWER, poses);
+    parts |= shape_on_ground(r->swingarm_shape, r, RIDER_BODY_SWINGARM, poses);
     dBodyID rider = r->bodies[RIDER_BODY_RIDER];
-    if (shape_on_ground(r->rider_shape, rider)) {
+    if (shape_on_ground(r->rider_shape, r, RIDER_BODY_RIDER, poses)) {
         parts |= 1;
         const bool upside_down = dBodyGetRotation(rider)[5] < 0;  // the rider's up axis points down
         if (upside_down && speed2(rider) > DRAG_CRASH_SPEED2 && r->crash_timer <= 0 && r->collision_counter >= 0)

@@ -200,6 +200,14 @@ float footprint_distance2(const float p[3], const float tri[3][3])
 // triangle, and its disk is above it too, so every case answers at most
 // r - (height of the circle's lowest point over the plane): the lowest
 // point is R |n x a| / (|n| |a|) below the centre.
+//
+// A triangle wholly to one side of the wheel's plane (its vertices' offsets
+// along the axle all of one sign) is at least the least of those offsets
+// from every point of the wheel's disk, the circle included. With the
+// centre above the triangle's plane the circle cannot cut the plane inside
+// it, nor can an edge cross the wheel's plane, so every case that is left
+// measures from a circle or disk point to a triangle point: the answer is
+// at most r - (least offset).
 constexpr float BOX_BOUND_MARGIN = 1.0f / 64.0f;  // ft
 
 bool torus_below(const float c[3], const float axle[3], float rim, float tube, const float tri[3][3], float skip)
@@ -237,6 +245,14 @@ bool torus_below(const float c[3], const float axle[3], float rim, float tube, c
         const float gap = above / len_n - drop;  // the lowest circle point over the plane
         if (gap > 0 && tube - gap + PRUNE_MARGIN < skip)
             return true;
+        float side[3];
+        for (int j = 0; j < 3; j++)
+            side[j] = (tri[j][0] - c[0]) * axle[0] + (tri[j][1] - c[1]) * axle[1] + (tri[j][2] - c[2]) * axle[2];
+        if ((side[0] > 0 && side[1] > 0 && side[2] > 0) || (side[0] < 0 && side[1] < 0 && side[2] < 0)) {
+            const float least = lo3(std::fabs(side[0]), std::fabs(side[1]), std::fabs(side[2])) / len_a;
+            if (tube - least + BOX_BOUND_MARGIN < skip)
+                return true;
+        }
     }
     return footprint_distance2(c, tri) + dv * dv > near2;
 }

@@ -54,6 +54,25 @@ inline void body_add_force_at_rel_pos(dBodyID b, Vec3f f, Vec3f p)
     physics_body_add_force_at_rel_pos(b, fd, pd);
 }
 
+// A rider's frame as the robots' look-ahead sees it: its position and
+// velocity as floats, its speed, the reach of the box it claims ahead
+// (sqrt(4 + (4 + speed)^2)), the box's corners and its velocity frame's
+// backward axis (robot_velocity_frame). The dynamics pass reads every
+// rider's once before any rider's turn (nothing in the pass moves a frame:
+// it only adds forces and makes joints for the next step) and points
+// g_frame_sights at them, by slot, for its length; outside the pass it is
+// null and the look-ahead reads the bodies. Read-only while the workers run.
+struct FrameSight {
+    const Rider *rider;  // the slot's rider when read (null: empty)
+    float x, z;
+    Vec3f vel;
+    float speed, reach;
+    Vec3f back;
+    float box[4][3];
+};
+extern const FrameSight *g_frame_sights;
+void frame_sight_read(const Rider *r, FrameSight *out);
+
 // The rider's steering axis in bike coordinates: from the fork's lower end
 // up to the steering head, unit length ((0, 1, 0) for a model without one).
 Vec3f rider_steering_axis(const Rider *r);

@@ -39,6 +39,7 @@ struct Moving {
     float reach;   // of its parts from the frame's position
     Rider *rider;
     Vec3f frame;   // the frame's position
+    const RiderPoses *poses;
 };
 
 int faster_first(const void *a, const void *b)
@@ -64,10 +65,11 @@ bool remote(int slot) { return g_rider_slot_kind[slot] == SLOT_REMOTE; }
 int64_t g_harness_robot_ns;
 bool g_harness_timed;
 
-// The pass's riders fastest first, their poses (read once, after the
-// ground contacts) and the pairs that may touch as list indices (i < j).
+// The pass's riders fastest first, their poses by slot (read once, before
+// the ground contacts, and taken by the ground, the statues and the pairs)
+// and the pairs that may touch as list indices (i < j).
 Moving g_moving[MAX_RIDERS];
-RiderPoses g_moving_poses[MAX_RIDERS];
+RiderPoses g_slot_poses[MAX_RIDERS];
 int32_t g_by_x[MAX_RIDERS];
 uint32_t g_pairs[MAX_RIDERS * (MAX_RIDERS - 1) / 2];  // i << 8 | j
 static_assert(MAX_RIDERS <= 256);
@@ -118,8 +120,9 @@ int32_t g_ground_slots[MAX_RIDERS];
 void ground_slot(void *, int32_t k)
 {
     const int32_t slot = g_ground_slots[k];
+    rider_poses_read(g_riders[slot], &g_slot_poses[slot]);
     contact_defer_to(&g_ground_contacts[slot]);
-    collide_rider_terrain(g_riders[slot]);
+    collide_posed_rider_terrain(g_riders[slot], &g_slot_poses[slot]);
     contact_defer_to(nullptr);
 }
 
@@ -138,14 +141,6 @@ bool ground_in_parallel()
         return false;
     physics_pool_for(n, ground_slot, nullptr);
     return true;
-}
-
-// The poses of the pass's riders, one rider a call (they only read the
-// bodies, which nothing moves before the step).
-void pose_slot(void *, int32_t i)
-{
-    rider_poses_read(g_moving[i].rider, &g_moving_poses[i]);
-    g_moving[i].reach = rider_posed_reach(g_moving[i].rider, &g_moving_poses[i]);
 }
 
 }  // namespace
@@ -174,20 +169,18 @@ void race_harness_collision_pass()
             rider_tick_stub(r);
             continue;
         }
+        RiderPoses *poses = &g_slot_poses[i];
         if (parallel) {
             contact_defer_flush(&g_ground_contacts[i]);
-            trackobj_collide_statues(r);
         } else {
-            trackobj_collide_rider(r);
+            rider_poses_read(r, poses);
+            collide_posed_rider_terrain(r, poses);
         }
-        list[n++] = {vlen2(body_vel(r->bodies[RIDER_BODY_FRAME])), 0, r, body_pos(r->bodies[RIDER_BODY_FRAME])};
+        trackobj_collide_posed_statues(r, poses);
+        list[n++] = {vlen2(body_vel(r->bodies[RIDER_BODY_FRAME])), rider_posed_reach(r, poses), r,
+                     body_pos(r->bodies[RIDER_BODY_FRAME]), poses};
     }
     sort_heap(list, n, sizeof(Moving), faster_first);
-    if (parallel)
-        physics_pool_for(n, pose_slot, nullptr);
-    else
-        for (int32_t i = 0; i < n; i++)
-            pose_slot(nullptr, i);
     const int32_t pairs = g_collide_plain ? -1 : sweep_pairs(n);
     if (pairs < 0) {
         for (int32_t i = 0; i < n; i++)
@@ -198,7 +191,7 @@ void race_harness_collision_pass()
     }
     for (int32_t k = 0; k < pairs; k++) {
         const uint32_t i = g_pairs[k] >> 8, j = g_pairs[k] & 255;
-        collide_posed_riders(list[i].rider, &g_moving_poses[i], list[j].rider, &g_moving_poses[j], 0);
+        collide_posed_riders(list[i].rider, list[i].poses, list[j].rider, list[j].poses, 0);
     }
 }
 
@@ -298,13 +291,25 @@ void harness_after(Rider *r, int32_t)
 
 int32_t g_dynamics_parallel_min = 64;
 int64_t g_dynamics_parallel_riders;
+const FrameSight *g_frame_sights;
+
+namespace {
+
+FrameSight g_frame_sight_table[MAX_RIDERS];
+
+}  // namespace
 
 void race_harness_dynamics_pass(RiderTickFn before, RiderTickFn after)
 {
     int32_t present[MAX_RIDERS], n = 0;
-    for (int i = 0; i < MAX_RIDERS; i++)
-        if (g_riders[i])
-            present[n++] = i;
+    for (int i = 0; i < MAX_RIDERS; i++) {
+        g_frame_sight_table[i].rider = nullptr;
+        if (!g_riders[i])
+            continue;
+        present[n++] = i;
+        frame_sight_read(g_riders[i], &g_frame_sight_table[i]);
+    }
+    g_frame_sights = g_frame_sight_table;
     const bool parallel = physics_pool_workers() >= 2 && n >= g_dynamics_parallel_min && n >= 2;
     for (int32_t a = 0, b; a < n; a = b) {
         b = a + 1;  // the run [a, b)
@@ -346,6 +351,7 @@ void race_harness_dynamics_pass(RiderTickFn before, RiderTickFn after)
                 after(g_riders[slot], slot);
         }
     }
+    g_frame_sights = nullptr;
 }
 
 void race_harness_tick(RaceTickTimes *times)

@@ -312,8 +312,9 @@ int collide_body_shapes(Shape *a, dBodyID a_body, Shape *b, dBodyID b_body, int3
 int collide_shape_wheel(Shape *s, dBodyID body, const float pos[3], const float rot[9], Wheel *w, int32_t mode);
 
 // A rider's body poses as the collision tests take them (floats, read
-// once): a collision pass reads them after the ground contacts, when no
-// body moves again before the step.
+// once): a collision pass reads them before the ground contacts, since no
+// body moves again before the step (the contacts make joints and add
+// forces only).
 struct RiderPoses {
     float pos[RIDER_BODY_COUNT][3], rot[RIDER_BODY_COUNT][9];
     float reach;  // of every part sphere and tyre from the frame, at these poses
@@ -327,6 +328,9 @@ int32_t collide_shape_posed_rider(Rider *r, const RiderPoses *poses, Shape *s, d
 int32_t collide_posed_riders(Rider *a, const RiderPoses *pa, Rider *b, const RiderPoses *pb, int online);
 int32_t collide_posed_rider_object(Rider *r, const RiderPoses *poses, Shape *s, dxBody *body, const float pos[3],
                                    const float rot[9]);
+// collide_rider_terrain and trackobj_collide_statues with the rider's poses given.
+int collide_posed_rider_terrain(Rider *r, const RiderPoses *poses);
+void trackobj_collide_posed_statues(Rider *r, const RiderPoses *poses);
 
 // ---------------------------------------------------------------- controls and packed states
 

@@ -53,9 +53,9 @@ void rider_box(const Rider *r, const Frame &m, float v, float out[4][3])
     robot_box_corners(out, origin, &m.a0.x, &m.a2.x, -2, -4 - v, 2, 4);
 }
 
-constexpr float LOOSE_REACH_SHARE = 1.0f + 1.0f / 1024.0f, LOOSE_REACH_SLACK = 1.0f / 64.0f;  // rounding room
-
-// The nearest other rider ahead whose box meets ours; null when none.
+// The nearest other rider ahead whose box meets ours; null when none. The
+// other riders' speeds and reaches come from the pass's reading of their
+// frames when there is one, so a rider too far away costs one distance.
 const Rider *obstacle_ahead(const Rider *r, const Frame &m, float v)
 {
     float mine[4][3];
@@ -65,31 +65,28 @@ const Rider *obstacle_ahead(const Rider *r, const Frame &m, float v)
     float reach_r = std::sqrt(4 + sq(4 + v));
     float best = 1000000;
     const Rider *found = nullptr;
-    for (const Rider *o : g_riders) {
+    const FrameSight *sights = g_frame_sights;
+    FrameSight read;
+    for (int32_t k = 0; k < MAX_RIDERS; k++) {
+        const Rider *o = g_riders[k];
         if (!o || o == r)
             continue;
-        Vec3f po = body_pos(o->bodies[RIDER_BODY_FRAME]);
-        po.y = 0;
-        const Vec3f vel = body_vel(o->bodies[RIDER_BODY_FRAME]);
+        const FrameSight *s = sights && sights[k].rider == o ? &sights[k] : nullptr;
+        if (!s) {
+            frame_sight_read(o, &read);
+            s = &read;
+        }
+        const Vec3f po = {s->x, 0, s->z};
         const float d2 = hdist2(pr, po);
-        // sqrt(4 + (4 + |v|)^2) is at most 6 + |vx| + |vy| + |vz|: a rider
-        // clearly beyond that reach is skipped before the square roots.
-        const float loose = (reach_r + 6 + std::fabs(vel.x) + std::fabs(vel.y) + std::fabs(vel.z)) * LOOSE_REACH_SHARE +
-                            LOOSE_REACH_SLACK;
-        if (!g_collide_plain && d2 > loose * loose)
-            continue;
-        float vo = std::sqrt(vlen2(vel));
-        float reach = reach_r + std::sqrt(4 + sq(4 + vo));
+        float reach = reach_r + s->reach;
         if (d2 > reach * reach)
             continue;  // the boxes cannot meet
-        Frame mo = velocity_frame(o);
-        float theirs[4][3];
-        rider_box(o, mo, vo, theirs);
-        for (int k = 0; k < 4; k++) {
-            const float *p1 = mine[k], *p2 = mine[(k + 1) % 4], *q1 = theirs[k], *q2 = theirs[(k + 1) % 4];
+        const float(*theirs)[3] = s->box;
+        for (int e = 0; e < 4; e++) {
+            const float *p1 = mine[e], *p2 = mine[(e + 1) % 4], *q1 = theirs[e], *q2 = theirs[(e + 1) % 4];
             if (!(lines_sides_differ(q1, q2, p1, p2) && lines_sides_differ(p1, p2, q1, q2)))
                 continue;
-            if (d2 < best && vdot(po - pr, m.a2) < vdot(pr - po, mo.a2)) {
+            if (d2 < best && vdot(po - pr, m.a2) < vdot(pr - po, s->back)) {
                 best = d2;
                 found = o;
             }
@@ -124,6 +121,21 @@ float grip_limit(const Rider *r, Vec3f at, float lean, float roll, GripMemo *mem
 }
 
 }  // namespace
+
+void frame_sight_read(const Rider *r, FrameSight *out)
+{
+    dBodyID frame = r->bodies[RIDER_BODY_FRAME];
+    const Vec3f p = body_pos(frame), vel = body_vel(frame);
+    const float speed = std::sqrt(vlen2(vel));
+    out->rider = r;
+    out->x = p.x, out->z = p.z;
+    out->vel = vel;
+    out->speed = speed;
+    out->reach = std::sqrt(4 + sq(4 + speed));
+    const Frame m = velocity_frame(r);
+    out->back = m.a2;
+    rider_box(r, m, speed, out->box);
+}
 
 void robot_velocity_frame(const Rider *r, float a0[3], float a1[3], float a2[3])
 {

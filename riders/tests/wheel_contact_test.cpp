@@ -277,6 +277,46 @@ void reference_triangles(const Terrain *t, int32_t i, int32_t k, float tri[2][3]
     vertex(tri[1][0], i + 1, k + 1), vertex(tri[1][1], i + 1, k), vertex(tri[1][2], i, k + 1 - d);
 }
 
+// The wheel's contact is the first deepest of the torus tests over every
+// triangle of the 9 x 9 cells around its centre, bit for bit (the pruning
+// skips only triangles that cannot win); its depth, or 0 when none touches.
+// *beside: the deepest triangle lies wholly to one side of the wheel's plane.
+float expect_wheel_as_brute_force(const Terrain *t, const Wheel &w, const float c[3], const float a[3], int trial,
+                                  bool *beside = nullptr)
+{
+    float best_wheel = 0, p[3], n[3], best_point[3] = {0, 0, 0};
+    bool one_side = false;
+    const int32_t ci = int32_t(std::floor(c[0] / t->spacing)), ck = int32_t(std::floor(c[2] / t->spacing));
+    for (int32_t k = ck - 4; k <= ck + 4; k++)
+        for (int32_t i = ci - 4; i <= ci + 4; i++) {
+            float tri[2][3][3];
+            reference_triangles(t, i, k, tri);
+            for (auto &one : tri) {
+                const float d = collide_torus_triangle(p, n, c, a, RIM, TUBE, one);
+                if (d > best_wheel) {  // the first of equally deep triangles wins
+                    best_wheel = d;
+                    memcpy(best_point, p, sizeof p);
+                    int above = 0;
+                    for (const float *v : one)
+                        above += (v[0] - c[0]) * a[0] + (v[1] - c[1]) * a[1] + (v[2] - c[2]) * a[2] > 0;
+                    one_side = above == 0 || above == 3;
+                }
+            }
+        }
+    if (beside)
+        *beside = best_wheel > 0 && one_side;
+    float point[3], normal[3], depth = 0;
+    const int touched = collide_wheel_terrain(t, &w, point, normal, &depth);
+    EXPECT_EQ(touched, best_wheel > 0 ? 1 : 0) << trial;
+    if (touched) {
+        EXPECT_EQ(depth, best_wheel) << trial;
+        EXPECT_EQ(point[0], best_point[0]) << trial;
+        EXPECT_EQ(point[1], best_point[1]) << trial;
+        EXPECT_EQ(point[2], best_point[2]) << trial;
+    }
+    return best_wheel;
+}
+
 // Over random wheels and spheres around a random bumpy field (some off its
 // edge, some sunk into it), the deepest contact is the first deepest over
 // every triangle of a wide neighbourhood: this catches a search area or
@@ -301,30 +341,17 @@ TEST_F(ContactTest, MatchesBruteForceOverAllTriangles)
         dBodySetRotation(w.body, rot);
         wheel_world_axle(&w, a);
         const float r = 0.05f + 0.3f * u(rng);
-        float best_wheel = 0, best_sphere = 0, p[3], n[3], best_point[3] = {0, 0, 0};
+        float best_sphere = 0, p[3], n[3];
         const int32_t ci = int32_t(std::floor(x / t->spacing)), ck = int32_t(std::floor(z / t->spacing));
         for (int32_t k = ck - 4; k <= ck + 4; k++)
             for (int32_t i = ci - 4; i <= ci + 4; i++) {
                 float tri[2][3][3];
                 reference_triangles(t, i, k, tri);
-                for (auto &one : tri) {
-                    const float d = collide_torus_triangle(p, n, c, a, RIM, TUBE, one);
-                    if (d > best_wheel) {  // the first of equally deep triangles wins
-                        best_wheel = d;
-                        memcpy(best_point, p, sizeof p);
-                    }
+                for (auto &one : tri)
                     best_sphere = std::max(best_sphere, collide_sphere_triangle(p, n, c, r, one));
-                }
             }
+        expect_wheel_as_brute_force(t, w, c, a, trial);
         float point[3], normal[3], depth = 0;
-        const int touched = collide_wheel_terrain(t, &w, point, normal, &depth);
-        EXPECT_EQ(touched, best_wheel > 0 ? 1 : 0) << trial;
-        if (touched) {  // bit for bit: the pruning skips only triangles that cannot win
-            EXPECT_EQ(depth, best_wheel) << trial;
-            EXPECT_EQ(point[0], best_point[0]) << trial;
-            EXPECT_EQ(point[1], best_point[1]) << trial;
-            EXPECT_EQ(point[2], best_point[2]) << trial;
-        }
         const int sphere = collide_sphere_terrain(t, c, r, point, normal, &depth);
         EXPECT_EQ(collide_sphere_terrain_touches(t, c, r), sphere) << trial;
         if (sphere) {
@@ -341,6 +368,40 @@ TEST_F(ContactTest, MatchesBruteForceOverAllTriangles)
         dBodyDestroy(w.body);
     }
     EXPECT_GT(hits, 100);
+}
+
+// Wheels pressed sideways into steep banks (3 to 5 ft over one half-foot
+// cell, ground of 0.5 ft cells), so that the deepest triangle often lies
+// wholly to one side of the wheel's plane, where the search's side bound
+// prunes: the answer is still the brute force's, and the trials do reach
+// such a deepest triangle.
+TEST_F(ContactTest, WheelsAgainstBanksMatchBruteForce)
+{
+    ASSERT_EQ(terrain_make_grid(t, 7, 0.5f), 1);  // 128 ft a side
+    shape_ground([](float x, float z) {
+        const float step = 3.0f + 2.0f * float(int32_t(z / 16) % 2);
+        return std::fmod(x, 10.0f) < 4.25f ? 0.0f : step;
+    });
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(0, 1);
+    int beside = 0;
+    for (int trial = 0; trial < 1500; trial++) {
+        // Before the foot of a bank (rising from x = 10 k + 4 to 10 k + 4.5),
+        // the axle along x and tipped, the tyre's side into the bank's face.
+        const float x = 10 * float(2 + trial % 8) + 3.4f + 0.7f * u(rng), z = 20 + 80 * u(rng);
+        const float c[3] = {x, RIM + TUBE - 0.1f + 1.2f * u(rng), z};
+        Wheel w = make_wheel(c[0], c[1], c[2]);
+        dMatrix3 rot;
+        dRFromAxisAndAngle(rot, u(rng) - 0.5f, u(rng) - 0.5f, u(rng) - 0.5f, 0.6f * u(rng));
+        dBodySetRotation(w.body, rot);
+        float a[3];
+        wheel_world_axle(&w, a);
+        bool one_side = false;
+        expect_wheel_as_brute_force(t, w, c, a, trial, &one_side);
+        beside += one_side;
+        dBodyDestroy(w.body);
+    }
+    EXPECT_GT(beside, 150);
 }
 
 // The diagonal of cell (0, 0) joins (0, 0) and (1, 1); that of cell (1, 0)
