@@ -116,10 +116,13 @@ struct Group {
     void (*draw)(const BikeFrame &f, int mode, int reflection, Batch *b);
 };
 
+// The rider's map i of the group (0 colour, 1 normal, 2 specular), 0 for none.
+uint32_t group_map(const Group &g, int i, const Rider *r) { return g.maps[i] ? r->*g.maps[i] : 0; }
+
 void group_textures(const Group &g, const Rider *r, uint32_t out[3])
 {
     for (int i = 0; i < 3; i++)
-        out[i] = g.maps[i] ? r->*g.maps[i] : 0;
+        out[i] = group_map(g, i, r);
 }
 
 int reflects(Batch *b, Model *m)
@@ -213,9 +216,10 @@ Field g_field;  // drawing happens on the one thread that has the context
 void order_by_textures(Field *f, const Group &g, int reflection)
 {
     auto key = [&](int32_t i, uint32_t out[3]) {
-        group_textures(g, f->frames[i].r, out);
         if (reflection)
-            out[0] = out[1], out[1] = out[2] = 0;
+            out[0] = group_map(g, 1, f->frames[i].r), out[1] = out[2] = 0;
+        else
+            group_textures(g, f->frames[i].r, out);
     };
     for (int32_t i = 0; i < f->count; i++)
         f->order[i] = i;
@@ -259,7 +263,7 @@ void reflection_pass(Field *f)
             const BikeFrame &bf = f->frames[i];
             if (!g.present(bf, f->modes[i]))
                 continue;
-            const uint32_t map = g.maps[1] ? bf.r->*g.maps[1] : 0;
+            const uint32_t map = group_map(g, 1, bf.r);
             if (batch.bound && map != batch.unit1)
                 batch.bound = 0;
             batch.unit1 = map;
