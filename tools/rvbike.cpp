@@ -104,9 +104,8 @@ void at(float *out, const float *o, float x, float y, float z) { out[0] = x - o[
 // distance, where a frame tube is a few pixels across, tubes have at most
 // six sides (the thin ones four) and the tank and shrouds eight; 2 from
 // BIKE_FARTHER_LOD's, where a tube is a pixel or two, four sides (three for
-// the thin ones) and six,
-// and each part's pieces drawn as one in the first piece's material, the
-// chrome too: a reflection a pixel wide is not seen.
+// the thin ones) and six, and each part's pieces drawn as one in the first
+// piece's material, the chrome too: a reflection a pixel wide is not seen.
 int g_far_form;
 constexpr int BIKE_FAR_LOD = 5;      // 2^5 = 32 ft
 constexpr int BIKE_FARTHER_LOD = 6;  // 2^6 = 64 ft
@@ -722,33 +721,28 @@ int main(int argc, char **argv)
     static const char *const FAR_PARTS[] = {"frame", "fork_upper", "fork_lower", "swingarm"};
     static const int FAR_LODS[2] = {BIKE_FAR_LOD, BIKE_FARTHER_LOD};
     for (int t = 0; t < 2; t++) {
-        char name[64];
         const char *set = t ? "bike2" : "bike4";
-        for (int far = 1; far <= 2; far++) {
-            const int lod = FAR_LODS[far - 1];
+        // The near form, then the far ones (the plates have none).
+        for (int far = 0; far <= 2; far++) {
             g_far_form = far;
-            snprintf(name, sizeof name, "%s_frame_lod%d.qm", set, lod);
-            ok &= write_model(name, make_frame(b, t), nullptr);
-            snprintf(name, sizeof name, "%s_fork_upper_lod%d.qm", set, lod);
-            ok &= write_model(name, make_fork_upper(b), nullptr);
-            snprintf(name, sizeof name, "%s_fork_lower_lod%d.qm", set, lod);
-            ok &= write_model(name, make_fork_lower(b), nullptr);
-            snprintf(name, sizeof name, "%s_swingarm_lod%d.qm", set, lod);
-            ok &= write_model(name, make_swingarm(b), nullptr);
+            char suffix[16] = "";
+            if (far)
+                snprintf(suffix, sizeof suffix, "_lod%d", FAR_LODS[far - 1]);
+            auto write_part = [&](const char *part, Model *m) {
+                char name[64];
+                snprintf(name, sizeof name, "%s_%s%s.qm", set, part, suffix);
+                ok &= write_model(name, m, nullptr);
+            };
+            write_part("frame", make_frame(b, t));
+            write_part("fork_upper", make_fork_upper(b));
+            write_part("fork_lower", make_fork_lower(b));
+            write_part("swingarm", make_swingarm(b));
+            if (!far) {
+                write_part("side_plates", make_side_plates(b));
+                write_part("front_plate", make_front_plate(b));
+            }
         }
         g_far_form = 0;
-        snprintf(name, sizeof name, "%s_frame.qm", set);
-        ok &= write_model(name, make_frame(b, t), nullptr);
-        snprintf(name, sizeof name, "%s_fork_upper.qm", set);
-        ok &= write_model(name, make_fork_upper(b), nullptr);
-        snprintf(name, sizeof name, "%s_fork_lower.qm", set);
-        ok &= write_model(name, make_fork_lower(b), nullptr);
-        snprintf(name, sizeof name, "%s_swingarm.qm", set);
-        ok &= write_model(name, make_swingarm(b), nullptr);
-        snprintf(name, sizeof name, "%s_side_plates.qm", set);
-        ok &= write_model(name, make_side_plates(b), nullptr);
-        snprintf(name, sizeof name, "%s_front_plate.qm", set);
-        ok &= write_model(name, make_front_plate(b), nullptr);
     }
     int n = 0;
     for (int i = 0; g_bike_models[i]; i++) {
