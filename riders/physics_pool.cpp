@@ -29,7 +29,6 @@
 #include <ode/threading.h>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -95,12 +94,6 @@ struct Pool {
 
 // How long a thread out of work spins before it sleeps.
 constexpr int64_t SPIN_NS = 150000;
-
-int64_t now_ns()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 inline void cpu_pause()
 {
@@ -274,8 +267,8 @@ PoolCall *call_take(Pool *p, int32_t w, const PoolWait *done)
             continue;
         }
         if (spin_end == 0) {
-            spin_end = now_ns() + SPIN_NS;
-        } else if (spins % 64 == 0 && now_ns() > spin_end) {
+            spin_end = riders_clock_ns() + SPIN_NS;
+        } else if (spins % 64 == 0 && riders_clock_ns() > spin_end) {
             std::unique_lock<std::mutex> held(p->lock);
             p->sleepers.fetch_add(1);
             while (p->signal.load() == seen)

@@ -16,7 +16,6 @@
 #include "terrain/terrain.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 int32_t g_collide_plain;
@@ -27,12 +26,6 @@ namespace {
 constexpr int32_t PLACE_MAX_LIFTS = 400;  // 100 ft: a broken shape or terrain ends the search
 constexpr float PLACE_LIFT = 0.25f;
 constexpr double STOP_PRESS_SPEED = 1e-6;  // ft/s
-
-int64_t now_ns()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 struct Moving {
     float speed2;  // squared speed of the frame
@@ -207,10 +200,10 @@ void race_harness_world_step(RaceTickTimes *times)
 {
     physics_world_threads_apply();
     bound_riders();
-    int64_t t0 = times ? now_ns() : 0;
+    int64_t t0 = times ? riders_clock_ns() : 0;
     dWorldStep(g_physics_world, TICK_DT);
     if (times)
-        times->step_ns += now_ns() - t0;
+        times->step_ns += riders_clock_ns() - t0;
     dJointGroupEmpty(g_contact_group);
 }
 
@@ -281,10 +274,10 @@ namespace {
 // after the dynamics; its time is the robots', with the robots' plans.
 void harness_after(Rider *r, int32_t)
 {
-    int64_t t0 = g_harness_timed ? now_ns() : 0;
+    int64_t t0 = g_harness_timed ? riders_clock_ns() : 0;
     lines_record_tick(r);
     if (g_harness_timed)
-        g_harness_robot_ns += now_ns() - t0;
+        g_harness_robot_ns += riders_clock_ns() - t0;
 }
 
 }  // namespace
@@ -326,10 +319,10 @@ void race_harness_dynamics_pass(RiderTickFn before, RiderTickFn after)
         for (int32_t k = a; k < b; k++) {
             const int32_t slot = present[k];
             Rider *r = g_riders[slot];
-            int64_t t0 = g_harness_timed ? now_ns() : 0;
+            int64_t t0 = g_harness_timed ? riders_clock_ns() : 0;
             g_dynamics_drive[slot] = g_rider_slot_kind[slot] == SLOT_ROBOT && robot_autopilot_plan(r);
             if (g_harness_timed)
-                g_harness_robot_ns += now_ns() - t0;
+                g_harness_robot_ns += riders_clock_ns() - t0;
             if (before)
                 before(r, slot);
         }
@@ -356,7 +349,7 @@ void race_harness_dynamics_pass(RiderTickFn before, RiderTickFn after)
 
 void race_harness_tick(RaceTickTimes *times)
 {
-    int64_t t0 = times ? now_ns() : 0;
+    int64_t t0 = times ? riders_clock_ns() : 0;
     int64_t step0 = times ? times->step_ns : 0;
     g_harness_robot_ns = 0;
     g_harness_timed = times != nullptr;
@@ -369,7 +362,7 @@ void race_harness_tick(RaceTickTimes *times)
     g_tick++;
     g_harness_timed = false;  // the game's own ticks run the same pass untimed
     if (times) {
-        times->rider_ns += (now_ns() - t0) - (times->step_ns - step0) - g_harness_robot_ns;
+        times->rider_ns += (riders_clock_ns() - t0) - (times->step_ns - step0) - g_harness_robot_ns;
         times->robot_ns += g_harness_robot_ns;
         times->ticks++;
     }

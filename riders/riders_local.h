@@ -4,8 +4,16 @@
 #include "game/globals/game_globals.h"  // the race state the riders read
 #include "riders/riders.h"
 
+#include <chrono>
 #include <cstddef>
 #include <ode/ode.h>
+
+// Nanoseconds on the steady clock: the harness's timings and the pool's spins.
+inline int64_t riders_clock_ns()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Debian's libode is the double-precision build; the record's feedback
 // storage and every dReal below rely on it.
