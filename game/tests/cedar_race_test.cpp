@@ -320,8 +320,7 @@ TEST_F(CedarRace, FourWorkersSameStates)
 // so the ground and dynamics passes go to the workers at their usual
 // threshold; crashes, riders put back on their bikes (the rider joint
 // attached again mid-pass), recoveries and riders pressed into each other
-// come with it. Four workers
-// give one thread's states at every tick.
+// come with it. Four workers give one thread's states at every tick.
 TEST_F(CedarRace, FourWorkersSameStatesInACrowd)
 {
     const int32_t ticks = SANITIZED ? 600 : 3000, field = MAX_RIDERS;
