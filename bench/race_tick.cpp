@@ -10,10 +10,12 @@
 // above_10ftps (riders that have passed a timing gate, and that ride faster
 // than 10 ft/s, at the end of the timed ticks), and identical_to_one_thread
 // (1 when the riders' states after the timed ticks are bit for bit those of
-// the same case on one worker, which runs first). Each run resets the event
-// (the robots read the track's lines file), rides until two seconds after
-// the gate drops and then times 1280 ticks (10 s) of racing. The game data
-// is the built archive beside the program, copied into a private folder.
+// the same case on one worker, which runs first), with that state hash as
+// the case's label (to compare one build's race with another's). Each run
+// resets the event (the robots read the track's lines file), rides until
+// two seconds after the gate drops and then times 1280 ticks (10 s) of
+// racing. The game data is the built archive beside the program, copied
+// into a private folder.
 //
 // BM_RaceTickInProgress is the big race as it normally runs: 160 robots
 // (the grid's and a crowd behind it, all driving) ridden for a minute, the
@@ -183,6 +185,9 @@ void time_race(benchmark::State &state, int32_t threads, int32_t plain, const st
     state.counters["past_a_gate"] = passed;
     state.counters["above_10ftps"] = moving;
     state.counters["identical_to_one_thread"] = one != g_one_thread_hash.end() && one->second == hash;
+    char label[32];
+    snprintf(label, sizeof label, "state %016llx", static_cast<unsigned long long>(hash));
+    state.SetLabel(label);
     g_physics_threads = 1;
     g_collide_plain = 0;
 }

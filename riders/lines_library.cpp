@@ -115,14 +115,6 @@ int32_t lines_section_of_checkpoint(int32_t n)
     return int32_t(std::min<int64_t>(s, INT32_MAX));
 }
 
-int32_t lines_sides_differ(const float a[3], const float b[3], const float c[3], const float d[3])
-{
-    float ux = b[0] - a[0], uz = b[2] - a[2];
-    float sc = ux * (c[2] - a[2]) - uz * (c[0] - a[0]);
-    float sd = ux * (d[2] - b[2]) - uz * (d[0] - b[0]);
-    return (sc < 0) != (sd < 0);
-}
-
 int32_t lines_entry_expected_time(const LineEntry *e)
 {
     // In 64 bits: the statistics are kept non-negative and capped, but a

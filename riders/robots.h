@@ -64,8 +64,15 @@ int32_t lines_fold_section(int32_t unfolded);  // library section of an unfolded
 // The unfolded section of a rider that has passed n checkpoints.
 int32_t lines_section_of_checkpoint(int32_t n);
 // 1 when c and d lie on different sides of the line through a and b, seen
-// from above (x and z only; a side value of exactly 0 is not below).
-int32_t lines_sides_differ(const float a[3], const float b[3], const float c[3], const float d[3]);
+// from above (x and z only; a side value of exactly 0 is not below). Inline:
+// the robots' look-ahead asks it for the edges of every near rider's box.
+inline int32_t lines_sides_differ(const float a[3], const float b[3], const float c[3], const float d[3])
+{
+    const float ux = b[0] - a[0], uz = b[2] - a[2];
+    const float sc = ux * (c[2] - a[2]) - uz * (c[0] - a[0]);
+    const float sd = ux * (d[2] - b[2]) - uz * (d[0] - b[0]);
+    return (sc < 0) != (sd < 0);
+}
 // Samples freed, statistics back to none, id 0; last_picked_tick stays.
 void lines_entry_empty(LineEntry *entry);
 // Ticks a robot can expect on the line: the successful runs' mean span

@@ -199,6 +199,11 @@ inline int32_t terrain_float_to_index(float v, int32_t lo, int32_t hi)
 float terrain_height_at(const Terrain *t, float x, float z);
 // The same over another n*n height array laid out as t's (a copy of it).
 float terrain_heights_at(const Terrain *t, const float *heights, float x, float z);
+// 1 when y is above every corner of the ground cell under (x, z) by more
+// than 1/256 ft (and the rounding of any height inside it), so above
+// terrain_height_at there: four reads and no interpolation, for callers
+// that mostly ask well above the ground. 0 tells nothing (and NaNs give 0).
+int terrain_clearly_above(const Terrain *t, float x, float z, float y);
 // Upward normal of the triangle under (x, z), not normalised (its length is
 // twice the triangle's area).
 void terrain_normal_at(const Terrain *t, float x, float z, float normal[3]);

@@ -76,6 +76,31 @@ float terrain_heights_at(const Terrain *t, const float *heights, float x, float 
 
 float terrain_height_at(const Terrain *t, float x, float z) { return terrain_heights_at(t, t->heights, x, z); }
 
+// The cell is pick_corners' own, so the height there is a mix of these
+// four corners with weights of 0..1 summing to at most 1; its rounding stays
+// far below 2^-16 of the largest corner.
+int terrain_clearly_above(const Terrain *t, float x, float z, float y)
+{
+    const int32_t i = terrain_float_to_index(floorf(x / t->spacing), -1, t->n);
+    const int32_t j = terrain_float_to_index(floorf(z / t->spacing), -1, t->n);
+    float h[4];
+    if (i >= 0 && j >= 0 && i < t->n - 1 && j < t->n - 1) {
+        const float *row0 = t->heights + size_t(t->n) * size_t(j) + size_t(i), *row1 = row0 + t->n;
+        h[0] = row0[0], h[1] = row0[1], h[2] = row1[0], h[3] = row1[1];
+    } else {
+        h[0] = corner_height(t, i, j), h[1] = corner_height(t, i + 1, j);
+        h[2] = corner_height(t, i, j + 1), h[3] = corner_height(t, i + 1, j + 1);
+    }
+    float largest = 0;
+    for (float v : h)
+        largest = std::fabs(v) > largest ? std::fabs(v) : largest;
+    const float margin = 1.0f / 256.0f + largest * 0x1p-16f;
+    int above = 1;
+    for (float v : h)
+        above &= y - v > margin;  // false for a NaN on either side
+    return above;
+}
+
 // The corners' horizontal positions are not clamped (only their heights),
 // so a point on or past the edge still gets an upward vector.
 void terrain_normal_at(const Terrain *t, float x, float z, float normal[3])

@@ -31,6 +31,12 @@ int track_scan_word(const char **p, char *out, int32_t size);  // white space, t
 // The ground height under (x, z) for what stands on it; 0 while no track
 // is loaded.
 inline float track_ground_at(float x, float z) { return g_terrain->heights ? terrain_height_at(g_terrain, x, z) : 0; }
+// 1 when y is surely above track_ground_at(x, z) (terrain_clearly_above);
+// 0 tells nothing.
+inline int track_clearly_above(float x, float z, float y)
+{
+    return g_terrain->heights && terrain_clearly_above(g_terrain, x, z, y);
+}
 
 // The grid work of the object code: registers statue i (no checks).
 void trackobj_grid_register(int32_t statue);

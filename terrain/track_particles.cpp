@@ -76,7 +76,9 @@ static int particle_fly(Particle *p, float dt)
     }
     // A particle whose numbers ran away (a huge drag) would never land:
     // it goes back to the pool instead of holding its slot for good.
-    const int landed = p->vy < 0 && p->y < track_ground_at(p->x, p->z);
+    // Most falling particles are well above the ground: the corners of
+    // their cell say so without the height itself.
+    const int landed = p->vy < 0 && !track_clearly_above(p->x, p->z, p->y) && p->y < track_ground_at(p->x, p->z);
     if (!landed && finite_particle(p))
         return 1;
     if (b)

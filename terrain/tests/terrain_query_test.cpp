@@ -160,6 +160,41 @@ TEST(TerrainQuery, OutsideAndNonFiniteInputsTakeEdgeHeights)
     EXPECT_NEAR(n[2] / n[1], -0.25f, 1e-4f);
 }
 
+// The quick test above the ground may say "don't know", never "above" for a
+// point on or under the ground: over cliffs thousands of feet high, on cell
+// edges and vertices, just above the ground, off the grid and with NaNs.
+TEST(TerrainQuery, ClearlyAboveNeverClaimsAPointOnOrUnderTheGround)
+{
+    TestTerrain t;
+    ASSERT_EQ(terrain_make_grid(t, 7, 2.0f), 1);
+    fill_heights(t, [](int32_t i, int32_t j) {
+        const float cliff = (i / 3 + j / 5) % 2 ? 3000.0f : -2500.0f;
+        return cliff + 0.37f * float((i * 7 + j * 13) % 11);
+    });
+    const float side = t->side;
+    int claimed = 0;
+    for (float z = -3.0f; z < side + 3; z += 0.71f)
+        for (float x = -3.0f; x < side + 3; x += 0.53f)
+            for (float above : {-1.0f, -1e-3f, 0.0f, 1e-4f, 1.0f / 256.0f, 0.05f, 2.0f, 6000.0f}) {
+                const float ground = terrain_height_at(t, x, z), y = ground + above;
+                if (terrain_clearly_above(t, x, z, y)) {
+                    ASSERT_GT(y, ground) << x << "," << z << " " << above;
+                    claimed++;
+                }
+            }
+    EXPECT_GT(claimed, 1000);  // and it does say so well above the corners
+    for (float x : {0.0f, 2.0f, 4.0f, side}) {  // on vertices and the far edge
+        EXPECT_EQ(terrain_clearly_above(t, x, x, terrain_height_at(t, x, x)), 0) << x;
+        EXPECT_EQ(terrain_clearly_above(t, x, x, 4000.0f), 1) << x;
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(terrain_clearly_above(t, 10, 10, nan), 0);
+    EXPECT_EQ(terrain_clearly_above(t, nan, nan, 4000.0f), 1);  // the edge's heights, as terrain_height_at takes
+    height(t, 5, 5) = nan;
+    EXPECT_EQ(terrain_clearly_above(t, 10.5f, 10.5f, 4000.0f), 0);
+    EXPECT_EQ(terrain_clearly_above(t, 10.5f, 10.5f, std::numeric_limits<float>::infinity()), 0);
+}
+
 // A tile-map cell covers 2 x 2 vertex spacings: its edges fall on even vertices.
 TEST(TerrainQuery, TileLookupAtCellEdges)
 {
