@@ -54,10 +54,9 @@ inline void body_add_force_at_rel_pos(dBodyID b, Vec3f f, Vec3f p)
     physics_body_add_force_at_rel_pos(b, fd, pd);
 }
 
-// A rider's frame as the robots' look-ahead sees it: its position and
-// velocity as floats, its speed, the reach of the box it claims ahead
-// (sqrt(4 + (4 + speed)^2)), the box's corners and its velocity frame's
-// backward axis (robot_velocity_frame). The dynamics pass reads every
+// A rider's frame as the robots' look-ahead sees it: its position, the
+// reach of the box it claims ahead (sqrt(4 + (4 + speed)^2)), the box's
+// corners and its velocity frame's backward axis (robot_velocity_frame). The dynamics pass reads every
 // rider's once before any rider's turn (nothing in the pass moves a frame:
 // it only adds forces and makes joints for the next step) and points
 // g_frame_sights at them, by slot, for its length; outside the pass it is
@@ -65,8 +64,7 @@ inline void body_add_force_at_rel_pos(dBodyID b, Vec3f f, Vec3f p)
 struct FrameSight {
     const Rider *rider;  // the slot's rider when read (null: empty)
     float x, z;
-    Vec3f vel;
-    float speed, reach;
+    float reach;
     Vec3f back;
     float box[4][3];
 };

@@ -129,8 +129,6 @@ void frame_sight_read(const Rider *r, FrameSight *out)
     const float speed = std::sqrt(vlen2(vel));
     out->rider = r;
     out->x = p.x, out->z = p.z;
-    out->vel = vel;
-    out->speed = speed;
     out->reach = std::sqrt(4 + sq(4 + speed));
     const Frame m = velocity_frame(r);
     out->back = m.a2;

@@ -23,11 +23,14 @@ struct Corners {
     float u, v;              // weights along base->x neighbour and base->z neighbour
 };
 
+// The cell index along one axis of a position f in spacings, as every
+// query takes it (clamped to -1..n).
+inline int32_t cell_index(const Terrain *t, float f) { return terrain_float_to_index(floorf(f), -1, t->n); }
+
 Corners pick_corners(const Terrain *t, float x, float z)
 {
     const float fu = x / t->spacing, fw = z / t->spacing;
-    const int32_t i = terrain_float_to_index(floorf(fu), -1, t->n);
-    const int32_t j = terrain_float_to_index(floorf(fw), -1, t->n);
+    const int32_t i = cell_index(t, fu), j = cell_index(t, fw);
     float u = terrain_clampf(fu - float(i), 0.0f, 1.0f);
     float v = terrain_clampf(fw - float(j), 0.0f, 1.0f);
     int32_t base = i, xn = i + 1;
@@ -63,6 +66,20 @@ inline float corner_in(const Terrain *t, const float *heights, int32_t col, int3
 
 inline float corner_height(const Terrain *t, int32_t col, int32_t row) { return corner_in(t, t->heights, col, row); }
 
+// The heights of cell (i, k)'s corners (i, k), (i+1, k), (i, k+1),
+// (i+1, k+1), each clamped to the grid; inside it no corner clamps, and
+// the four are read from two rows at once.
+inline void cell_corner_heights(const Terrain *t, int32_t i, int32_t k, float h[4])
+{
+    if (i >= 0 && k >= 0 && i < t->n - 1 && k < t->n - 1) {
+        const float *row0 = t->heights + size_t(t->n) * size_t(k) + size_t(i), *row1 = row0 + t->n;
+        h[0] = row0[0], h[1] = row0[1], h[2] = row1[0], h[3] = row1[1];
+    } else {
+        h[0] = corner_height(t, i, k), h[1] = corner_height(t, i + 1, k);
+        h[2] = corner_height(t, i, k + 1), h[3] = corner_height(t, i + 1, k + 1);
+    }
+}
+
 }  // namespace
 
 float terrain_heights_at(const Terrain *t, const float *heights, float x, float z)
@@ -81,16 +98,8 @@ float terrain_height_at(const Terrain *t, float x, float z) { return terrain_hei
 // far below 2^-16 of the largest corner.
 int terrain_clearly_above(const Terrain *t, float x, float z, float y)
 {
-    const int32_t i = terrain_float_to_index(floorf(x / t->spacing), -1, t->n);
-    const int32_t j = terrain_float_to_index(floorf(z / t->spacing), -1, t->n);
     float h[4];
-    if (i >= 0 && j >= 0 && i < t->n - 1 && j < t->n - 1) {
-        const float *row0 = t->heights + size_t(t->n) * size_t(j) + size_t(i), *row1 = row0 + t->n;
-        h[0] = row0[0], h[1] = row0[1], h[2] = row1[0], h[3] = row1[1];
-    } else {
-        h[0] = corner_height(t, i, j), h[1] = corner_height(t, i + 1, j);
-        h[2] = corner_height(t, i, j + 1), h[3] = corner_height(t, i + 1, j + 1);
-    }
+    cell_corner_heights(t, cell_index(t, x / t->spacing), cell_index(t, z / t->spacing), h);
     float largest = 0;
     for (float v : h)
         largest = std::fabs(v) > largest ? std::fabs(v) : largest;
@@ -123,36 +132,20 @@ void terrain_normal_at(const Terrain *t, float x, float z, float normal[3])
     normal[2] = nz;
 }
 
-static void set_vertex(float out[3], const Terrain *t, int32_t i, int32_t k)
-{
-    out[0] = float(i) * t->spacing;
-    out[1] = corner_height(t, i, k);
-    out[2] = float(k) * t->spacing;
-}
-
 void terrain_cell_triangles(const Terrain *t, int32_t i, int32_t k, float tri[2][3][3])
 {
     const int32_t d = terrain_cell_rises(i, k) ? 1 : 0;
-    if (i >= 0 && k >= 0 && i < t->n - 1 && k < t->n - 1) {
-        // Inside the grid no corner clamps: the four heights read once.
-        const float *row0 = t->heights + size_t(t->n) * size_t(k) + size_t(i), *row1 = row0 + t->n;
-        const float x0 = float(i) * t->spacing, x1 = float(i + 1) * t->spacing;
-        const float z0 = float(k) * t->spacing, z1 = float(k + 1) * t->spacing;
-        const float h00 = row0[0], h10 = row0[1], h01 = row1[0], h11 = row1[1];
-        tri[0][0][0] = x0, tri[0][0][1] = h00, tri[0][0][2] = z0;
-        tri[0][1][0] = x0, tri[0][1][1] = h01, tri[0][1][2] = z1;
-        tri[0][2][0] = x1, tri[0][2][1] = d ? h11 : h10, tri[0][2][2] = d ? z1 : z0;
-        tri[1][0][0] = x1, tri[1][0][1] = h11, tri[1][0][2] = z1;
-        tri[1][1][0] = x1, tri[1][1][1] = h10, tri[1][1][2] = z0;
-        tri[1][2][0] = x0, tri[1][2][1] = d ? h00 : h01, tri[1][2][2] = d ? z0 : z1;
-        return;
-    }
-    set_vertex(tri[0][0], t, i, k);
-    set_vertex(tri[0][1], t, i, k + 1);
-    set_vertex(tri[0][2], t, i + 1, k + d);
-    set_vertex(tri[1][0], t, i + 1, k + 1);
-    set_vertex(tri[1][1], t, i + 1, k);
-    set_vertex(tri[1][2], t, i, k + 1 - d);
+    float h[4];
+    cell_corner_heights(t, i, k, h);
+    const float h00 = h[0], h10 = h[1], h01 = h[2], h11 = h[3];
+    const float x0 = float(i) * t->spacing, x1 = float(i + 1) * t->spacing;
+    const float z0 = float(k) * t->spacing, z1 = float(k + 1) * t->spacing;
+    tri[0][0][0] = x0, tri[0][0][1] = h00, tri[0][0][2] = z0;
+    tri[0][1][0] = x0, tri[0][1][1] = h01, tri[0][1][2] = z1;
+    tri[0][2][0] = x1, tri[0][2][1] = d ? h11 : h10, tri[0][2][2] = d ? z1 : z0;
+    tri[1][0][0] = x1, tri[1][0][1] = h11, tri[1][0][2] = z1;
+    tri[1][1][0] = x1, tri[1][1][1] = h10, tri[1][1][2] = z0;
+    tri[1][2][0] = x0, tri[1][2][1] = d ? h00 : h01, tri[1][2][2] = d ? z0 : z1;
 }
 
 int32_t terrain_tile_at(const Terrain *t, float x, float z)
