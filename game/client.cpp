@@ -37,6 +37,7 @@ namespace {
 
 constexpr int32_t SEND_QUEUE_MAX = 64;  // reliable messages waiting; file chunks wait for room
 constexpr double STATE_REPEAT = 1.0, RELIABLE_REPEAT = 0.5, FILE_CHUNK_EVERY = 0.25;
+constexpr double NO_ANSWER_AFTER = 10.0;
 
 struct ReliableMessage {
     double next_send;  // 0 = at the first chance
@@ -52,6 +53,8 @@ char g_password[256];          // "" = none
 char g_password_server[1024];  // the address the password was given for
 char g_address_copy[1024];
 double g_send_file_next;
+double g_contact_since;     // game time the socket opened
+int32_t g_no_answer_said;   // "No answer from" printed for this contact
 
 int send(const uint8_t *bytes, int32_t length)
 {
@@ -99,6 +102,8 @@ int connect()
     g_net_online = 1;
     g_client_state = CLIENT_CONTACT;
     g_client_last_send = g_game_time;
+    g_contact_since = g_game_time;
+    g_no_answer_said = 0;
     uint8_t c[13];
     net_build_contact(c, password_for_this_server() != nullptr);
     if (send(c, 13))
@@ -161,6 +166,16 @@ void connected_duties()
         client_queue_reliable(RMSG_INFO, text, int32_t(strlen(text)));
         g_rider_info_dirty = 0;
     }
+}
+
+// Said once per contact; the contact itself goes on until the player
+// leaves.
+void watch_contact()
+{
+    if (g_client_state != CLIENT_CONTACT || g_no_answer_said || g_game_time < g_contact_since + NO_ANSWER_AFTER)
+        return;
+    g_no_answer_said = 1;
+    msg_printf("No answer from %.100s\n", g_server_address ? g_server_address : "");
 }
 
 void state_machine()
@@ -265,6 +280,7 @@ void client_reset()
     g_off_course_bias = 10.0f;
     g_off_course_scale = 1.5f;
     g_last_info_slot = SLOT_NONE;
+    g_no_answer_said = 0;
     // A transfer was asked of the server just left; it goes nowhere else.
     if (g_send_file)
         stream_close(g_send_file);
@@ -300,6 +316,17 @@ void client_tick()
     file_chunk();
     resend();
     state_machine();
+    watch_contact();
+}
+
+int client_contact_line(char *out, int32_t room)
+{
+    if (room > 0)
+        out[0] = 0;
+    if (g_net_socket == UDP_NO_SOCKET || g_client_state != CLIENT_CONTACT || !g_server_address || room <= 0)
+        return 0;
+    snprintf(out, size_t(room), "Contacting %.100s...", g_server_address);
+    return 1;
 }
 
 void client_build_info(char *buffer, int32_t room)

@@ -57,6 +57,11 @@ extern char g_send_file_text[300];
 
 void client_tick();
 void client_receive();
+// While the server has not accepted yet: "Contacting <address>..." into
+// out and 1; 0 (out empty) offline or once accepted. The client keeps
+// making contact; ten seconds without an answer it says "No answer from
+// <address>" once.
+int client_contact_line(char *out, int32_t room);
 // Queues a reliable message (at most 466 data bytes): 1, or 0 when offline
 // ("Not connected to server") or the send queue is full.
 int client_queue_reliable(uint8_t sub_type, const void *data, int32_t length);

@@ -29,6 +29,7 @@ struct PendingDatagram {
 PendingDatagram g_delay[DELAY_QUEUE_MAX];
 int32_t g_delay_head, g_delay_count;
 ReliableReceiver g_reliable_in;
+int32_t g_clock_refusal_said;  // a refused server clock is reported once a connection
 
 bool from_server(const UdpAddress *from)
 {
@@ -121,7 +122,12 @@ void on_track(const ServerDatagram &d)
         return;
     g_race_serial = d.word[0];
     g_net_race_ticks = int32_t(d.word[1] > uint32_t(DEMO_MAX_RACE_TICKS) ? DEMO_MAX_RACE_TICKS : d.word[1]);
-    g_net_race_laps = int32_t(d.word[2] > uint32_t(DEMO_MAX_LAPS) ? DEMO_MAX_LAPS : d.word[2]);
+    // No more laps than a race of our own may have: the results and their
+    // file are sized by them.
+    const uint32_t max_laps = uint32_t(g_set_laps.max);
+    if (d.word[2] > max_laps)
+        msg_printf("Server's race of %u laps refused: %u laps at most\n", d.word[2], max_laps);
+    g_net_race_laps = int32_t(d.word[2] > max_laps ? max_laps : d.word[2]);
     g_net_start_tick = int32_t(d.word[3] > uint32_t(DEMO_MAX_START_TICK) ? DEMO_MAX_START_TICK : d.word[3]);
     memcpy(g_server_track_digest, d.digest, 20);
     char name[NET_MAX_RECEIVE + 1];
@@ -161,8 +167,14 @@ void take_echo(uint32_t echo)
 
 void clock_update(uint32_t server_tick)
 {
-    if (server_tick > NET_TICK_MAX)
-        return;  // no clock a race can reach: the game's tick would overflow
+    if (server_tick > NET_TICK_MAX) {
+        // No clock a race can reach: the game's tick would overflow.
+        if (!g_clock_refusal_said)
+            msg_printf("Server clock refused: tick %u is beyond the %u a race can reach\n", server_tick,
+                       NET_TICK_MAX);
+        g_clock_refusal_said = 1;
+        return;
+    }
     if (g_newest_server_tick == 0)
         g_tick = int32_t(server_tick);
     if (server_tick > g_newest_server_tick) {
@@ -305,6 +317,7 @@ void client_reset_receive()
 {
     net_reliable_clear(&g_reliable_in);
     g_delay_head = g_delay_count = 0;
+    g_clock_refusal_said = 0;
 }
 
 void client_receive()

@@ -191,12 +191,22 @@ void hud_draw_race_overlay(int32_t slot)
     glDisable(GL_BLEND);
 }
 
-void hud_draw_status_lines(int paused)
+const char *hud_status_line(char *buffer, int32_t room)
 {
+    // Before the server has accepted there is no warm-up yet to speak of.
+    if (client_contact_line(buffer, room))
+        return buffer;
     const int32_t v = g_viewed_slot;
     const int warmup = g_net_online && g_net_race_mode == NET_RACE_MODE_WARMUP && v >= 0 && v < MAX_RIDERS &&
                        g_riders[v] && g_rider_slot_kind[v] == SLOT_LOCAL;
-    if ((!paused && !warmup) || !gfx_device_is_gl())
+    return warmup ? "Warmup mode - collisions disabled" : nullptr;
+}
+
+void hud_draw_status_lines(int paused)
+{
+    char buffer[160];
+    const char *status = hud_status_line(buffer, sizeof buffer);
+    if ((!paused && !status) || !gfx_device_is_gl())
         return;
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
@@ -208,10 +218,10 @@ void hud_draw_status_lines(int paused)
         text_draw_centered(1, 1, 1, 1, 0, width, "Paused");
         ui_end();
     }
-    if (warmup) {
+    if (status) {
         ui_begin_overlay(30);
         glTranslatef(0, -28, 0);
-        text_draw_centered(1, 1, 1, 1, 0, width, "Warmup mode - collisions disabled");
+        text_draw_centered(1, 1, 1, 1, 0, width, status);
         ui_end();
     }
     glDisable(GL_BLEND);

@@ -1,6 +1,7 @@
 // The Multiplayer screen: connect to and leave a race server, ask it to
-// restart the race, browse the addresses used before, and, while connected,
-// the riders of the server's race with their ping.
+// restart the race, browse the addresses used before, the server being
+// contacted, and, while connected, the riders of the server's race with
+// their ping.
 #include "present/menu_local.h"
 
 #include "files/files.h"
@@ -110,6 +111,13 @@ void mp_draw_riders()
     }
 }
 
+// Where the rider table will be, until the server accepts.
+void mp_draw_contact(const char *line)
+{
+    glTranslatef(-20, -0.5f, 0);
+    text_draw_centered_shadowed(1, 1, 1, 1, 0.5f, 39.5f, line);
+}
+
 }  // namespace
 
 void menu_draw_multiplayer()
@@ -124,8 +132,11 @@ void menu_draw_multiplayer()
     menu_move(&p, 5.3333f, -2.875f);
     ui_draw_text_field(&g_set_server_name, g_menu_cursor == 3, &p.cursor, &p.scale, 32, 0, 0.1875f);
     menu_move(&p, 16, -1.875f);
+    char contact[160];
     if (g_net_socket != UDP_NO_SOCKET && g_client_state == CLIENT_CONNECTED && gfx_device_is_gl())
         mp_draw_riders();
+    else if (client_contact_line(contact, sizeof contact) && gfx_device_is_gl())
+        mp_draw_contact(contact);
     ui_end();
 }
 

@@ -535,8 +535,12 @@ void hud_load_textures();
 // without a rider.
 void hud_draw_rider_panel(int32_t slot);
 // Over the view, before the menus: "Paused" near the top when paused, and
-// online in warm-up on the local rider the line saying collisions are off.
+// the status line low in the middle.
 void hud_draw_status_lines(int paused);
+// The status line: "Contacting <address>..." until the server accepts,
+// then online in warm-up on the local rider the line saying collisions are
+// off; null when there is none. buffer holds the first.
+const char *hud_status_line(char *buffer, int32_t room);
 // The name the race server announced for slot, online; null otherwise.
 const char *hud_announced_name(int32_t slot);
 // A rider's name near the bottom, white and centred (nothing for null).

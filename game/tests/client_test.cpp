@@ -26,13 +26,15 @@ using namespace test_race_server;
 
 namespace {
 
-bool logged(const char *needle)
+int times_logged(const char *needle)
 {
+    int n = 0;
     for (const auto &line : g_msg_lines)
-        if (strstr(line, needle))
-            return true;
-    return false;
+        n += strstr(line, needle) != nullptr;
+    return n;
 }
+
+bool logged(const char *needle) { return times_logged(needle) > 0; }
 
 class Client : public RaceTest {
   protected:
@@ -352,7 +354,8 @@ TEST_F(Client, ServerTimingBeyondTheTrackIsDropped)
 }
 
 // A server clock no race reaches is not followed: the game's tick would
-// overflow 256 ticks after a first clock of 0x7fffff00.
+// overflow 256 ticks after a first clock of 0x7fffff00. The player is told
+// why, once, however often the server repeats it.
 TEST_F(Client, ServerClockBeyondAnyRaceIsNotFollowed)
 {
     server.tick = 0x7fffff00u;
@@ -363,6 +366,72 @@ TEST_F(Client, ServerClockBeyondAnyRaceIsNotFollowed)
     EXPECT_NE(g_client_state, CLIENT_CONNECTED);
     EXPECT_GE(g_tick, 0);
     EXPECT_LE(uint32_t(g_tick), NET_TICK_MAX);
+    EXPECT_EQ(times_logged("Server clock refused: tick 21474833"), 1);
+}
+
+// A server that never answers (its socket reads and drops): the client
+// keeps making contact once a second and says whom it is contacting, not
+// warm-up; ten seconds of game time on, "No answer from" once.
+TEST_F(Client, AServerThatNeverAnswers)
+{
+    server.silent = true;
+    connect(nullptr);
+    const std::string address = "127.0.0.1:" + std::to_string(server.port);
+    char line[160];
+    EXPECT_EQ(client_contact_line(line, sizeof line), 0);  // not yet contacting
+    for (int i = 0; i < 128 * 10 - 4; i++)
+        step();
+    EXPECT_EQ(times_logged("No answer from"), 0);
+    ASSERT_EQ(client_contact_line(line, sizeof line), 1);
+    EXPECT_EQ(std::string(line), "Contacting " + address + "...");
+    for (int i = 0; i < 128 * 20; i++)
+        step();
+    EXPECT_EQ(times_logged(("No answer from " + address).c_str()), 1);
+    EXPECT_EQ(g_client_state, CLIENT_CONTACT);
+    EXPECT_GE(server.contacts, 28);  // still trying
+    // Once the server answers the contact line is gone.
+    server.silent = false;
+    ASSERT_TRUE(run_until(connected, 128 * 10));
+    EXPECT_EQ(client_contact_line(line, sizeof line), 0);
+    EXPECT_STREQ(line, "");
+    EXPECT_EQ(times_logged("No answer from"), 1);
+}
+
+// A server naming more laps than the New Race screen allows races that
+// many at most and says so: timing for all of its 21,000 laps leaves a
+// results file the size of such a race.
+TEST_F(Client, ServerLapsAreBoundedByTheNewRaceRange)
+{
+    server.laps = 21000;
+    server.race_mode = NET_RACE_MODE_WARMUP;  // the player watches: the peer decides the results
+    connect(nullptr);
+    ASSERT_TRUE(run_until(connected, 128 * 10));
+    EXPECT_EQ(g_race_laps, int32_t(g_set_laps.max));
+    EXPECT_EQ(times_logged("Server's race of 21000 laps refused: 50 laps at most"), 1);
+    // The generated track has no gates: five a lap here, as on a gated one.
+    struct Gates {
+        int32_t first = g_first_lap_gate_count, normal = g_normal_lap_gate_count;
+        ~Gates() { g_first_lap_gate_count = first, g_normal_lap_gate_count = normal; }
+    } kept;
+    g_first_lap_gate_count = g_normal_lap_gate_count = 5;
+    const int64_t gates = g_first_lap_gate_count + 21000LL * g_normal_lap_gate_count;
+    std::string timing(8 + 12 * size_t(gates), '\0');
+    auto *p = reinterpret_cast<uint8_t *>(timing.data());
+    net_put_u32(p, g_race_serial);
+    net_put_u32(p + 4, uint32_t(gates));
+    for (int64_t i = 0; i < gates; i++) {
+        net_put_u32(p + 8 + 12 * i, 0);
+        net_put_u32(p + 12 + 12 * i, uint32_t(i));
+        net_put_u32(p + 16 + 12 * i, uint32_t(2000 + 64 * i));
+    }
+    client_apply_timing(p, int32_t(timing.size()));
+    ASSERT_EQ(rider_has_finished(g_riders[0]), 1);
+    results_update();
+    ASSERT_EQ(g_results_final, 1);
+    int ok = 0;
+    const std::vector<uint8_t> bytes = rvtest_read_file(rvtest_user_dir() + "results.txt", &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_LT(bytes.size(), 16u * 1024);
 }
 
 // The rider info comes from the bike setup; a changed one waits while the

@@ -49,6 +49,8 @@ struct TestServer {
     std::vector<std::vector<uint8_t>> restarts;  // PKT_RESTART_REQUEST datagrams
     std::string track_name = "starter_valley";  // the track the server races
     bool hold_race_start = false;  // the client is left waiting at its bike acknowledgment
+    bool silent = false;           // reads and drops everything: a server that never answers
+    uint32_t race_ticks = 0, laps = 2, race_mode = 1;  // the race it announces, the client's gate place
     // The server's own reliable messages, sent until acknowledged.
     std::vector<std::vector<uint8_t>> outbox;
     size_t next_out = 0;
@@ -122,6 +124,10 @@ struct TestServer {
                 break;
             if (int(draw()) < loss_percent)
                 continue;  // lost on the way in
+            if (silent) {
+                contacts += b[0] == PKT_CONTACT;
+                continue;
+            }
             client = from;
             have_client = true;
             handle(b, int(got));
@@ -148,7 +154,7 @@ struct TestServer {
             const uint32_t proof = net_get_u32(b + 9);
             client_info.assign(reinterpret_cast<const char *>(b + 41), size_t(n - 41));
             proof_ok = proof == net_password_proof(password, session);
-            std::vector<uint8_t> t = datagram({serial, 0, 2, 1800}, PKT_TRACK);
+            std::vector<uint8_t> t = datagram({serial, race_ticks, laps, 1800}, PKT_TRACK);
             t.insert(t.end(), digest, digest + 20);
             t.insert(t.end(), track_name.begin(), track_name.end());
             send(t);
@@ -157,11 +163,12 @@ struct TestServer {
         case PKT_TRACK_ACK: send(datagram({serial, 0}, PKT_RIDER_INFO, info)); break;
         case PKT_BIKE_ACK:
             if (!hold_race_start)
-                send(datagram({serial, 1}, PKT_RACE_START, "Bike\n7\nMe"));
+                send(datagram({serial, race_mode}, PKT_RACE_START, "Bike\n7\nMe"));
             break;
         case PKT_READY:
             ready = true;
             connected = true;
+            send(peer_state(tick));  // the peer is heard from the race's first tick
             send(datagram({serial, tick, 0}, PKT_CLOCK));
             break;
         case PKT_STATE: states++; break;

@@ -459,6 +459,17 @@ TEST_F(MenuGl, MultiplayerRiderTableAndTheConsole)
     // The table lies below the "Server" field, above the middle.
     EXPECT_GT(changed(offline, online, H * 3 / 10, H / 2), 200) << "the rider table";
     EXPECT_EQ(changed(offline, online, H * 6 / 10, H), 0) << "nothing below it";
+    // Until the server accepts, the server being contacted stands there.
+    g_client_state = CLIENT_SEND_INFO;
+    frame(0);
+    const std::vector<uint8_t> accepted = read_frame();
+    g_client_state = CLIENT_CONTACT;
+    g_server_address = "127.0.0.1:19800";
+    frame(0);
+    const std::vector<uint8_t> contacting = read_frame();
+    save("menu_multiplayer_contacting.png", contacting);
+    EXPECT_GT(changed(accepted, contacting, H * 3 / 10, H / 2), 200) << "the contact line";
+    EXPECT_EQ(changed(accepted, contacting, H / 2, H), 0) << "nothing below it";
     client_reset();
     g_net_slot_kinds[0] = g_net_slot_kinds[3] = 0;
     g_slot_rider_name[0] = g_slot_rider_name[3] = g_slot_bike_name[0] = g_slot_bike_name[3] = nullptr;

@@ -163,6 +163,33 @@ TEST_F(MultiplayerOnline, ConnectRestartAndDisconnect)
     EXPECT_GE(server.disconnects, 1);
 }
 
+// Until the server accepts, the HUD's status line names the server being
+// contacted, even over a local rider, not warm-up; once accepted in warm-up
+// it says collisions are off.
+TEST_F(MultiplayerOnline, TheStatusLineSaysContactingUntilTheServerAccepts)
+{
+    server.silent = true;
+    server.race_mode = NET_RACE_MODE_WARMUP;
+    reset({LINEUP_LOCAL});
+    g_viewed_slot = 0;
+    const std::string address = "127.0.0.1:" + std::to_string(server.port);
+    type_server(address);
+    press_connect();
+    for (int i = 0; i < 128 * 2; i++)
+        step();
+    ASSERT_EQ(g_client_state, CLIENT_CONTACT);
+    char buffer[160];
+    const char *line = hud_status_line(buffer, sizeof buffer);
+    EXPECT_EQ(std::string(line ? line : "none"), "Contacting " + address + "...");
+    server.silent = false;
+    ASSERT_TRUE(run_until([] { return g_client_state == CLIENT_CONNECTED; }, 128 * 10));
+    g_viewed_slot = g_local_slot;
+    line = hud_status_line(buffer, sizeof buffer);
+    EXPECT_STREQ(line, "Warmup mode - collisions disabled");
+    client_reset();
+    EXPECT_EQ(hud_status_line(buffer, sizeof buffer), nullptr);
+}
+
 TEST_F(MultiplayerOnline, LeavingWhileStillMakingContact)
 {
     type_server("127.0.0.1:9");  // nobody answers there
