@@ -29,7 +29,7 @@ struct PendingDatagram {
 PendingDatagram g_delay[DELAY_QUEUE_MAX];
 int32_t g_delay_head, g_delay_count;
 ReliableReceiver g_reliable_in;
-int32_t g_clock_refusal_said;  // a refused server clock is reported once a connection
+int32_t g_clock_refusal_said;  // a refused server clock is reported once per connection
 
 bool from_server(const UdpAddress *from)
 {
