@@ -32,6 +32,7 @@ struct XCalls {
     int (*pending)(Display *);
     int (*next_event)(Display *, XEvent *);
     int (*sync)(Display *, Bool);
+    int (*auto_repeat_off)(Display *);
     // The damage extension: the server reports every drawing on the screen.
     Status (*query_tree)(Display *, Window, Window *, Window *, Window **, unsigned *);
     Status (*window_attributes)(Display *, Window, XWindowAttributes *);
@@ -146,6 +147,7 @@ int FakeInput::open()
         !look_up(xtst, "XTestFakeMotionEvent", &g_x.fake_motion) ||
         !look_up(x11, "XSelectInput", &g_x.select_input) || !look_up(x11, "XPending", &g_x.pending) ||
         !look_up(x11, "XNextEvent", &g_x.next_event) || !look_up(x11, "XSync", &g_x.sync) ||
+        !look_up(x11, "XAutoRepeatOff", &g_x.auto_repeat_off) ||
         !look_up(x11, "XQueryTree", &g_x.query_tree) || !look_up(x11, "XFree", &g_x.free) ||
         !look_up(x11, "XGetWindowAttributes", &g_x.window_attributes) ||
         !look_up(xdamage, "XDamageQueryExtension", &g_x.damage_query) ||
@@ -156,6 +158,9 @@ int FakeInput::open()
     int damage_error = 0;
     if (!d || !g_x.damage_query(d, &damage_event, &damage_error))
         return 0;
+    // A key held while the game draws a slow frame must stay one press: the
+    // server would otherwise repeat it (a second Tab, a menu row further).
+    g_x.auto_repeat_off(d);
     // Raw rectangles need no acknowledging: each drawing is reported as it happens.
     damage = g_x.damage_create(d, DefaultRootWindow(d), DAMAGE_RAW_RECTANGLES);
     g_x.select_input(d, DefaultRootWindow(d), SubstructureNotifyMask);

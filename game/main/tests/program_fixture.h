@@ -167,8 +167,8 @@ inline int editor_save(FakeInput &input, const std::string &track_dir)
 // 640 x 480 window in the middle of the screen, the main menu closed, Tab
 // into the editor, '-' zoom_outs times, and "s" saving the track as loaded
 // into the per-user folder (xdg + "/Rutvane/cedarcreek/"). 1 when the menu
-// showed and the save's last file, "edinfo", came; the program runs on in
-// *c either way.
+// showed and the save's last file, "edinfo", came (a failed test says which
+// did not); the program runs on in *c either way.
 inline int editor_open(FakeInput &input, Child *c, const std::string &xdg, const std::string &rv_home,
                        int zoom_outs = 0)
 {
@@ -177,8 +177,10 @@ inline int editor_open(FakeInput &input, Child *c, const std::string &xdg, const
     input.move(640, 512);  // the middle of the screen, where the window opens
     *c = spawn_with_pipe({program(), "--editor", "--track", "cedarcreek", "--nosound"}, xdg, rv_home);
     // The track loaded and the main menu drawn: its first row, highlighted.
-    if (!input.wait_bright(EDITOR_WX + 100, EDITOR_WY + 60, 150, 90))
+    if (!input.wait_bright(EDITOR_WX + 100, EDITOR_WY + 60, 150, 90)) {
+        ADD_FAILURE() << "the main menu never showed";
         return 0;
+    }
     input.press(KEY_ESCAPE);  // the menu closes over the first-person view
     input.press(KEY_TAB);     // the editor
     for (int i = 0; i < zoom_outs; i++)
