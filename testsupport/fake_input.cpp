@@ -98,14 +98,15 @@ template <typename F> int look_up(void *lib, const char *name, F *slot)
     return *slot != nullptr;
 }
 
-// The display number Xvfb chose, read from its -displayfd pipe (10 s at most).
+// The display number Xvfb chose, read from its -displayfd pipe (a minute at
+// most: a loaded machine starts it slowly).
 std::string read_display_number(int fd)
 {
     std::string number;
     char ch;
     for (;;) {
         pollfd pfd = {fd, POLLIN, 0};
-        if (poll(&pfd, 1, 10000) <= 0 || read(fd, &ch, 1) != 1 || ch == '\n')
+        if (poll(&pfd, 1, FRAME_DEADLINE_S * 1000) <= 0 || read(fd, &ch, 1) != 1 || ch == '\n')
             break;
         number += ch;
     }

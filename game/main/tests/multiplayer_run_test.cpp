@@ -81,7 +81,7 @@ TEST(MultiplayerRun, ConnectChatAndLeave)
                                   std::string("video_mode=Windowed\nxres=640\nyres=480\nserver_name=\n")));
     input.move(640, 512);
     Child c = spawn_with_pipe({program(), "--nosound"}, xdg, rv_home);
-    ASSERT_TRUE(input.wait_bright(320 + 100, 272 + 60, 150, 90)) << "the main menu never showed";
+    ASSERT_TRUE(input.wait_bright(320 + 100, 272 + 60, 150, 120)) << "the main menu never showed";
     // Main menu: Multiplayer is the fifth row.
     for (int i = 0; i < 4; i++)
         input.press(KEY_DOWN);

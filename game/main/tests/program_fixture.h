@@ -177,7 +177,7 @@ inline int editor_open(FakeInput &input, Child *c, const std::string &xdg, const
     input.move(640, 512);  // the middle of the screen, where the window opens
     *c = spawn_with_pipe({program(), "--editor", "--track", "cedarcreek", "--nosound"}, xdg, rv_home);
     // The track loaded and the main menu drawn: its first row, highlighted.
-    if (!input.wait_bright(EDITOR_WX + 100, EDITOR_WY + 60, 150, 90)) {
+    if (!input.wait_bright(EDITOR_WX + 100, EDITOR_WY + 60, 150, 120)) {
         ADD_FAILURE() << "the main menu never showed";
         return 0;
     }

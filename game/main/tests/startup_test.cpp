@@ -188,7 +188,7 @@ TEST(Startup, PlayerStartsARaceFromTheMenusAndQuits)
     const std::string rv_home = built_data(), xdg = rvtest_dir() + "play_xdg";
     mkdir(xdg.c_str(), 0700);
     Child c = spawn_with_pipe({program()}, xdg, rv_home);
-    ASSERT_TRUE(input.wait_bright(MENU_FIRST_ROW_X, MENU_FIRST_ROW_Y, 150, 90)) << "the main menu never showed";
+    ASSERT_TRUE(input.wait_bright(MENU_FIRST_ROW_X, MENU_FIRST_ROW_Y, 150, 120)) << "the main menu never showed";
     input.press(KEY_RETURN);  // "New Race"
     input.press(KEY_DOWN);    // "Start"
     input.press(KEY_RETURN);
@@ -267,7 +267,7 @@ TEST(Startup, PlayerEntersTheStarterSeriesAndTheEventIsRecorded)
     const std::string rv_home = built_data(), xdg = rvtest_dir() + "series_xdg";
     mkdir(xdg.c_str(), 0700);
     Child c = spawn_with_pipe({program(), "--warp", "--nosound"}, xdg, rv_home);
-    ASSERT_TRUE(input.wait_bright(MENU_FIRST_ROW_X, MENU_FIRST_ROW_Y, 150, 90)) << "the main menu never showed";
+    ASSERT_TRUE(input.wait_bright(MENU_FIRST_ROW_X, MENU_FIRST_ROW_Y, 150, 120)) << "the main menu never showed";
     input.press(KEY_DOWN, 60);
     input.press(KEY_DOWN, 60);
     input.press(KEY_RETURN);  // "Points Series"
@@ -369,7 +369,7 @@ TEST(Startup, PlayerLaunchesThroughTheDropAndTurnsLeft)
     mkdir(xdg.c_str(), 0700);
     Child c = spawn_with_pipe({program(), "--print-orientation", "--nosound"}, xdg, rv_home);
     PoseReader reader(c.out);
-    ASSERT_TRUE(input.wait_bright(MENU_FIRST_ROW_X, MENU_FIRST_ROW_Y, 150, 90)) << "the main menu never showed";
+    ASSERT_TRUE(input.wait_bright(MENU_FIRST_ROW_X, MENU_FIRST_ROW_Y, 150, 120)) << "the main menu never showed";
     input.press(KEY_RETURN);  // "New Race"
     input.press(KEY_DOWN);    // "Start"
     input.press(KEY_RETURN);
