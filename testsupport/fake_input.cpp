@@ -4,7 +4,9 @@
 #include <dlfcn.h>
 #include <poll.h>
 #include <spawn.h>
+#include <algorithm>
 #include <csignal>
+#include <ctime>
 #include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,7 +28,69 @@ struct XCalls {
     int (*fake_motion)(Display *, int, int, int, unsigned long);
     XImage *(*get_image)(Display *, Drawable, int, int, unsigned, unsigned, unsigned long, int);
     int (*destroy_image)(XImage *);
+    int (*select_input)(Display *, Window, long);
+    int (*pending)(Display *);
+    int (*next_event)(Display *, XEvent *);
+    int (*sync)(Display *, Bool);
+    int (*auto_repeat_off)(Display *);
+    // The damage extension: the server reports every drawing on the screen.
+    Status (*query_tree)(Display *, Window, Window *, Window *, Window **, unsigned *);
+    Status (*window_attributes)(Display *, Window, XWindowAttributes *);
+    int (*free)(void *);
+    Bool (*damage_query)(Display *, int *, int *);
+    XID (*damage_create)(Display *, Drawable, int);
 } g_x;
+
+// The extension's report of one drawn rectangle, as its library lays it out.
+struct DamageNotify {
+    int type;
+    unsigned long serial;
+    Bool send_event;
+    Display *display;
+    Drawable drawable;
+    XID damage;
+    int level;
+    Bool more;  // more rectangles of the same drawing follow
+    Time timestamp;
+    XRectangle area, geometry;
+};
+constexpr int DAMAGE_RAW_RECTANGLES = 0;
+
+// Frames drawn after an input before the next: the first may have been
+// under way when the input came, and one frame can reach the screen in
+// more than one piece.
+constexpr int FRAMES_AFTER_INPUT = 3;
+
+timespec now()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t;
+}
+
+double seconds_since(const timespec &start)
+{
+    const timespec t = now();
+    return double(t.tv_sec - start.tv_sec) + double(t.tv_nsec - start.tv_nsec) * 1e-9;
+}
+
+// 1 when a window stands on the screen: before the game opens its window
+// (or after it closed) no frame is coming.
+int window_shown(Display *d)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!g_x.query_tree(d, DefaultRootWindow(d), &root, &parent, &children, &count))
+        return 0;
+    int shown = 0;
+    for (unsigned i = 0; i < count && !shown; i++) {
+        XWindowAttributes a;
+        shown = g_x.window_attributes(d, children[i], &a) && a.map_state == IsViewable;
+    }
+    if (children)
+        g_x.free(children);
+    return shown;
+}
 
 template <typename F> int look_up(void *lib, const char *name, F *slot)
 {
@@ -34,14 +98,15 @@ template <typename F> int look_up(void *lib, const char *name, F *slot)
     return *slot != nullptr;
 }
 
-// The display number Xvfb chose, read from its -displayfd pipe (10 s at most).
+// The display number Xvfb chose, read from its -displayfd pipe (a minute at
+// most: a loaded machine starts it slowly).
 std::string read_display_number(int fd)
 {
     std::string number;
     char ch;
     for (;;) {
         pollfd pfd = {fd, POLLIN, 0};
-        if (poll(&pfd, 1, 10000) <= 0 || read(fd, &ch, 1) != 1 || ch == '\n')
+        if (poll(&pfd, 1, FRAME_DEADLINE_S * 1000) <= 0 || read(fd, &ch, 1) != 1 || ch == '\n')
             break;
         number += ch;
     }
@@ -72,17 +137,67 @@ int FakeInput::open()
 
     x11 = dlopen("libX11.so.6", RTLD_NOW);
     xtst = dlopen("libXtst.so.6", RTLD_NOW);
-    if (!x11 || !xtst)
+    xdamage = dlopen("libXdamage.so.1", RTLD_NOW);
+    if (!x11 || !xtst || !xdamage)
         return 0;
     if (!look_up(x11, "XOpenDisplay", &g_x.open_display) || !look_up(x11, "XCloseDisplay", &g_x.close_display) ||
         !look_up(x11, "XFlush", &g_x.flush) || !look_up(x11, "XKeysymToKeycode", &g_x.keycode) ||
         !look_up(x11, "XGetImage", &g_x.get_image) || !look_up(x11, "XDestroyImage", &g_x.destroy_image) ||
         !look_up(xtst, "XTestFakeKeyEvent", &g_x.fake_key) ||
         !look_up(xtst, "XTestFakeButtonEvent", &g_x.fake_button) ||
-        !look_up(xtst, "XTestFakeMotionEvent", &g_x.fake_motion))
+        !look_up(xtst, "XTestFakeMotionEvent", &g_x.fake_motion) ||
+        !look_up(x11, "XSelectInput", &g_x.select_input) || !look_up(x11, "XPending", &g_x.pending) ||
+        !look_up(x11, "XNextEvent", &g_x.next_event) || !look_up(x11, "XSync", &g_x.sync) ||
+        !look_up(x11, "XAutoRepeatOff", &g_x.auto_repeat_off) ||
+        !look_up(x11, "XQueryTree", &g_x.query_tree) || !look_up(x11, "XFree", &g_x.free) ||
+        !look_up(x11, "XGetWindowAttributes", &g_x.window_attributes) ||
+        !look_up(xdamage, "XDamageQueryExtension", &g_x.damage_query) ||
+        !look_up(xdamage, "XDamageCreate", &g_x.damage_create))
         return 0;
-    display = g_x.open_display(nullptr);
-    return display != nullptr;
+    Display *d = g_x.open_display(nullptr);
+    display = d;
+    int damage_error = 0;
+    if (!d || !g_x.damage_query(d, &damage_event, &damage_error))
+        return 0;
+    // A key held while the game draws a slow frame must stay one press: the
+    // server would otherwise repeat it (a second Tab, a menu row further).
+    g_x.auto_repeat_off(d);
+    // Raw rectangles need no acknowledging: each drawing is reported as it happens.
+    damage = g_x.damage_create(d, DefaultRootWindow(d), DAMAGE_RAW_RECTANGLES);
+    g_x.select_input(d, DefaultRootWindow(d), SubstructureNotifyMask);
+    g_x.sync(d, False);
+    return damage != 0;
+}
+
+int FakeInput::wait_frames(int n, int seconds)
+{
+    Display *d = static_cast<Display *>(display);
+    XEvent event;
+    // What the server reported before this call speaks of earlier frames.
+    g_x.sync(d, False);
+    while (g_x.pending(d))
+        g_x.next_event(d, &event);
+    if (!window_shown(d))
+        return 0;
+    const timespec start = now();
+    int drawn = 0;
+    while (drawn < n) {
+        const double left = seconds - seconds_since(start);
+        if (left <= 0)
+            return 0;
+        if (!g_x.pending(d)) {
+            pollfd pfd = {ConnectionNumber(d), POLLIN, 0};
+            poll(&pfd, 1, int(std::min(left, 0.5) * 1000) + 1);
+            if (!g_x.pending(d))
+                continue;
+        }
+        g_x.next_event(d, &event);
+        if (event.type == DestroyNotify || event.type == UnmapNotify)
+            return 0;  // the game's window closed: no frame is coming
+        if (event.type == damage_event && !reinterpret_cast<const DamageNotify &>(event).more)
+            drawn++;
+    }
+    return 1;
 }
 
 FakeInput::~FakeInput()
@@ -101,6 +216,7 @@ void FakeInput::move(int x, int y)
     Display *d = static_cast<Display *>(display);
     g_x.fake_motion(d, -1, x, y, 0);
     g_x.flush(d);
+    wait_frames(FRAMES_AFTER_INPUT);
 }
 
 void FakeInput::key(unsigned long keysym, int down)
@@ -108,6 +224,7 @@ void FakeInput::key(unsigned long keysym, int down)
     Display *d = static_cast<Display *>(display);
     g_x.fake_key(d, g_x.keycode(d, keysym), down ? True : False, 0);
     g_x.flush(d);
+    wait_frames(FRAMES_AFTER_INPUT);
 }
 
 void FakeInput::press(unsigned long keysym, int hold_ms)
@@ -115,7 +232,6 @@ void FakeInput::press(unsigned long keysym, int hold_ms)
     key(keysym, 1);
     usleep(useconds_t(hold_ms) * 1000);
     key(keysym, 0);
-    usleep(250 * 1000);  // a frame or more between presses
 }
 
 void FakeInput::press_shifted(unsigned long keysym)
@@ -132,9 +248,7 @@ void FakeInput::press_shifted(unsigned long keysym)
 void FakeInput::click(unsigned b)
 {
     button(b, 1);
-    usleep(60 * 1000);
     button(b, 0);
-    usleep(250 * 1000);
 }
 
 void FakeInput::button(unsigned button, int down)
@@ -142,6 +256,7 @@ void FakeInput::button(unsigned button, int down)
     Display *d = static_cast<Display *>(display);
     g_x.fake_button(d, button, down ? True : False, 0);
     g_x.flush(d);
+    wait_frames(FRAMES_AFTER_INPUT);
 }
 
 long FakeInput::pixel(int x, int y)

@@ -2,21 +2,35 @@
 // test's own (so windows of tests running beside it never take its input),
 // and a look at the screen to wait until the game has drawn what a press
 // needs: a press sent before the window exists is lost.
+//
+// Every press, release and move waits until the game has drawn frames
+// after it (the X server reports each frame the game puts on the screen),
+// so the game has read the input before the next one goes: on a loaded
+// machine a frame can take seconds, and no fixed pause is ever enough.
 #pragma once
 #include <string>
 #include <sys/types.h>
 
+// How long a wait for the game's next frames may take: a frame of the
+// sanitizer build on a machine loaded many times over can take seconds.
+constexpr int FRAME_DEADLINE_S = 60;
+
 struct FakeInput {
-    void *x11 = nullptr, *xtst = nullptr, *display = nullptr;
+    void *x11 = nullptr, *xtst = nullptr, *xdamage = nullptr, *display = nullptr;
+    unsigned long damage = 0;  // the screen's damage record, 0 before open
+    int damage_event = 0;      // the extension's first event number
     pid_t server = -1;
     std::string old_display;
 
     // Starts the private X server (DISPLAY then names it) and connects; 1 or 0.
     int open();
+    // Waits until the screen has been drawn anew n times after this call
+    // (at most seconds): 1 then, 0 at the deadline or when a window closed.
+    int wait_frames(int n, int seconds = FRAME_DEADLINE_S);
     ~FakeInput();
     void move(int x, int y);
-    // keysym: see the KEY_ constants; hold_ms between press and release,
-    // then a frame or more before the next press.
+    // keysym: see the KEY_ constants; held at least hold_ms and until the
+    // game has drawn frames with it down, then frames with it up.
     void press(unsigned long keysym, int hold_ms = 60);
     // A key held (down 1) or let go (down 0), for presses that last.
     void key(unsigned long keysym, int down);
@@ -30,7 +44,7 @@ struct FakeInput {
     long pixel(int x, int y);
     // Waits until the pixel at (x, y) is at least this bright (the mean of its
     // three channels), at most seconds; 1 when it became so.
-    int wait_bright(int x, int y, int brightness, int seconds);
+    int wait_bright(int x, int y, int brightness, int seconds = FRAME_DEADLINE_S);
 };
 
 constexpr unsigned long KEY_RETURN = 0xff0d, KEY_DOWN = 0xff54, KEY_UP = 0xff52, KEY_LEFT = 0xff51,

@@ -73,7 +73,7 @@ TEST(ControlsRun, ThrottleReboundFromTheMenusIsKeptAndRidden)
     mkdir(xdg.c_str(), 0700);
 
     Child c = spawn_with_pipe({program(), "--nosound"}, xdg, rv_home);
-    ASSERT_TRUE(input.wait_bright(MENU_FIRST_ROW_X, MENU_FIRST_ROW_Y, 150, 90)) << "the main menu never showed";
+    ASSERT_TRUE(input.wait_bright(MENU_FIRST_ROW_X, MENU_FIRST_ROW_Y, 150, 120)) << "the main menu never showed";
     for (int i = 0; i < 7; i++)
         input.press(KEY_DOWN);
     input.press(KEY_RETURN);  // "Customize Controls"
@@ -95,7 +95,7 @@ TEST(ControlsRun, ThrottleReboundFromTheMenusIsKeptAndRidden)
     // The next start: New Race, Start, and the first-person eye followed
     // while "k" is held.
     Child race = spawn_with_pipe({program(), "--nosound", "--print-orientation"}, xdg, rv_home);
-    ASSERT_TRUE(input.wait_bright(MENU_FIRST_ROW_X, MENU_FIRST_ROW_Y, 150, 90)) << "the main menu never showed";
+    ASSERT_TRUE(input.wait_bright(MENU_FIRST_ROW_X, MENU_FIRST_ROW_Y, 150, 120)) << "the main menu never showed";
     input.press(KEY_RETURN);  // "New Race"
     input.press(KEY_DOWN);    // "Start"
     input.press(KEY_RETURN);

@@ -28,19 +28,16 @@ TEST(EditorRun, PanelButtonsGradientPaintAndSave)
     ASSERT_TRUE(editor_click_row(input, ROW_NEW_GRADIENT)) << "Gradient Placement shows no New Gradient";
     ASSERT_TRUE(editor_click_row(input, ROW_LINEAR_PAINT));
     input.move(WX + 400, WY + 240);  // onto the map: the tool's button stays lit as the current tool
-    usleep(300 * 1000);
-    ASSERT_TRUE(input.wait_bright(EDITOR_ROW_X, editor_row_y(ROW_LINEAR_PAINT), 150, 20));
+    ASSERT_TRUE(input.wait_bright(EDITOR_ROW_X, editor_row_y(ROW_LINEAR_PAINT), 150));
     input.button(1, 1);  // a stroke across the middle of the map
-    usleep(500 * 1000);
     input.move(WX + 460, WY + 250);
-    usleep(500 * 1000);
     input.button(1, 0);
     ASSERT_TRUE(editor_click_row(input, ROW_SAVE));
     std::string edinfo;
-    for (int i = 0; i < 100 && edinfo.find("add_gradient") == std::string::npos; i++) {
-        usleep(100 * 1000);
+    wait_until([&] {
         edinfo = fixture_text_of(track + "edinfo");
-    }
+        return edinfo.find("add_gradient") != std::string::npos;
+    });
     EXPECT_EQ(edinfo.substr(0, 13), "add_gradient ");
     EXPECT_NE(edinfo.find("\nadd_point 0 0.000000 0.000000\nadd_point 0 50.000000 0.000000\n"), std::string::npos)
         << edinfo;

@@ -30,18 +30,13 @@ TEST(EditorRun, DragRaisesSaveUndoAndRaceTheSavedTrack)
     ASSERT_FALSE(hf0.empty());
 
     input.button(1, 1);  // a drag across the middle of the map
-    usleep(400 * 1000);
     input.move(700, 520);
-    usleep(400 * 1000);
     input.button(1, 0);
-    usleep(300 * 1000);
-    input.press('s');
-    usleep(1500 * 1000);
+    ASSERT_TRUE(editor_save(input, track));
     EXPECT_NE(saved(track, "terrain.png"), png0);
 
     input.press(KEY_BACKSPACE);
-    input.press('s');
-    usleep(1500 * 1000);
+    ASSERT_TRUE(editor_save(input, track));
     EXPECT_EQ(saved(track, "terrain.png"), png0);
     EXPECT_EQ(saved(track, "terrain.hf"), hf0);
     EXPECT_EQ(saved(track, "shading.ppm"), shading0);
@@ -50,20 +45,16 @@ TEST(EditorRun, DragRaisesSaveUndoAndRaceTheSavedTrack)
     // with the button down, release it there, Tab back round to the
     // editor and move the mouse; the ground keeps the press's one raise.
     input.button(1, 1);
-    usleep(300 * 1000);
     input.press(KEY_TAB);  // the chase view
     input.button(1, 0);
     input.press(KEY_TAB);  // trackside
     input.press(KEY_TAB);  // first person
     input.press(KEY_TAB);  // the editor
-    input.press('s');
-    usleep(1000 * 1000);
+    ASSERT_TRUE(editor_save(input, track));
     const std::vector<uint8_t> png_pressed = saved(track, "terrain.png");
     EXPECT_NE(png_pressed, png0);
     input.move(560, 430);
-    usleep(1000 * 1000);
-    input.press('s');
-    usleep(1000 * 1000);
+    ASSERT_TRUE(editor_save(input, track));
     EXPECT_EQ(saved(track, "terrain.png"), png_pressed);
     end_with_sigterm(c);
     const std::string log = fixture_text_of(xdg + "/Rutvane/lastlog.txt");

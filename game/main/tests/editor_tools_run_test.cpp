@@ -55,11 +55,11 @@ std::string names_of(const std::string &line)
 // Polls until the file's text differs from before; its text.
 std::string wait_changed(const std::string &path, const std::string &before)
 {
-    std::string now = fixture_text_of(path);
-    for (int i = 0; i < 100 && now == before; i++) {
-        usleep(100 * 1000);
+    std::string now;
+    wait_until([&] {
         now = fixture_text_of(path);
-    }
+        return now != before;
+    });
     return now;
 }
 
@@ -75,7 +75,6 @@ TEST(EditorToolsRun, DragAGateSaveExportAndLoadItAgain)
     Child c;
     // Zoom 0: the window height shows the whole side.
     ASSERT_TRUE(editor_open(input, &c, xdg, rv_home, 2)) << "the editor never saved the track as loaded";
-    usleep(300 * 1000);
     int level = 0;
     float spacing = 0;
     ASSERT_EQ(sscanf(fixture_text_of(track + "terrain.hf").c_str(), "%d %f", &level, &spacing), 2);
@@ -88,19 +87,13 @@ TEST(EditorToolsRun, DragAGateSaveExportAndLoadItAgain)
     const int px = WINDOW_X + 320 + int(std::lround((gx - side / 2) / k));
     const int py = WINDOW_Y + 240 + int(std::lround((gz - side / 2) / k));
     input.move(px, py);
-    usleep(FRAME_WAIT_US);
     input.button(1, 1);
-    usleep(FRAME_WAIT_US);
     input.move(px + 30, py + 10);
-    usleep(2 * FRAME_WAIT_US);
     input.button(1, 0);
-    usleep(200 * 1000);
-    unlink((track + "edinfo").c_str());
-    input.press('s');
+    unlink((track + "track.pov").c_str());
+    ASSERT_TRUE(editor_save(input, track));
     input.press('p');
-    wait_for_file(track + "track.pov");
-    wait_for_file(track + "edinfo");
-    usleep(500 * 1000);
+    ASSERT_TRUE(wait_for_file(track + "track.pov"));
     const std::string gates1 = fixture_text_of(track + "timing_gates");
     float mx = 0, mz = 0;
     ASSERT_TRUE(first_gate(gates1, &mx, &mz));
@@ -116,7 +109,6 @@ TEST(EditorToolsRun, DragAGateSaveExportAndLoadItAgain)
     unlink((track + "edinfo").c_str());
     Child again;
     ASSERT_TRUE(editor_open(input, &again, xdg, rv_home)) << "the editor never saved the track as loaded";
-    usleep(300 * 1000);
     EXPECT_EQ(fixture_text_of(track + "timing_gates"), gates1);
     stop(again);
 }
@@ -168,39 +160,31 @@ TEST(EditorToolsRun, PanelToolsPlaceAStatueABillboardAndTilesThatLoadAgain)
     ASSERT_TRUE(editor_click_row(input, ROW_STATUES)) << "the tool buttons never showed";
     const int sx = EDITOR_WX + 420, sy = EDITOR_WY + 130;
     input.move(sx, sy);
-    ASSERT_TRUE(input.wait_bright(EDITOR_ROW_X, editor_row_y(ROW_STATUES), 150, 20)) << "Statues is not the tool";
-    usleep(FRAME_WAIT_US);
+    ASSERT_TRUE(input.wait_bright(EDITOR_ROW_X, editor_row_y(ROW_STATUES), 150)) << "Statues is not the tool";
     input.press('d');
 
     // Billboards: a press where none is places a copy of the selected one.
     ASSERT_TRUE(editor_click_row(input, ROW_BILLBOARDS));
     input.move(bx, by);
-    ASSERT_TRUE(input.wait_bright(EDITOR_ROW_X, editor_row_y(ROW_BILLBOARDS), 150, 20)) << "Billboards is not the tool";
-    usleep(FRAME_WAIT_US);
+    ASSERT_TRUE(input.wait_bright(EDITOR_ROW_X, editor_row_y(ROW_BILLBOARDS), 150)) << "Billboards is not the tool";
     input.click(1);
 
     // Tilemap Edit: a drag across the map paints the Tile.
     ASSERT_TRUE(editor_click_row(input, ROW_TILEMAP_EDIT));
     input.move(EDITOR_WX + 200, EDITOR_WY + 300);
-    ASSERT_TRUE(input.wait_bright(EDITOR_ROW_X, editor_row_y(ROW_TILEMAP_EDIT), 150, 20));
-    usleep(FRAME_WAIT_US);
+    ASSERT_TRUE(input.wait_bright(EDITOR_ROW_X, editor_row_y(ROW_TILEMAP_EDIT), 150));
     input.button(1, 1);
-    for (int x = EDITOR_WX + 200; x <= EDITOR_WX + 560; x += 20) {
+    for (int x = EDITOR_WX + 200; x <= EDITOR_WX + 560; x += 20)
         input.move(x, EDITOR_WY + 300 + (x - EDITOR_WX - 200) / 4);
-        usleep(60 * 1000);
-    }
-    usleep(FRAME_WAIT_US);
     input.button(1, 0);
 
-    unlink((track + "edinfo").c_str());
     unlink((track + "track.pov").c_str());
-    input.press('s');
+    ASSERT_TRUE(editor_save(input, track));
     input.press('p');
-    wait_for_file(track + "edinfo");
     const std::string statues1 = wait_changed(track + "statues", statues0);
     const std::string billboards1 = wait_changed(track + "billboards", billboards0);
     const std::string tiles1 = wait_changed(track + "tilemap", tiles0);
-    wait_for_file(track + "track.pov");
+    ASSERT_TRUE(wait_for_file(track + "track.pov"));
     const std::vector<std::array<float, 2>> s1 = object_places(statues1), b1 = object_places(billboards1);
     ASSERT_EQ(s1.size(), s0.size() + 1) << statues1;
     EXPECT_NEAR(s1.back()[0], map_of(sx, sy)[0], 2 * k);

@@ -81,7 +81,7 @@ TEST(MultiplayerRun, ConnectChatAndLeave)
                                   std::string("video_mode=Windowed\nxres=640\nyres=480\nserver_name=\n")));
     input.move(640, 512);
     Child c = spawn_with_pipe({program(), "--nosound"}, xdg, rv_home);
-    ASSERT_TRUE(input.wait_bright(320 + 100, 272 + 60, 150, 90)) << "the main menu never showed";
+    ASSERT_TRUE(input.wait_bright(320 + 100, 272 + 60, 150, 120)) << "the main menu never showed";
     // Main menu: Multiplayer is the fifth row.
     for (int i = 0; i < 4; i++)
         input.press(KEY_DOWN);
@@ -109,7 +109,7 @@ TEST(MultiplayerRun, ConnectChatAndLeave)
     bool sent = false;
     for (int i = 0; i < 6 && !sent; i++) {
         input.press(KEY_RETURN);
-        sent = s.wait(chatted, 5);
+        sent = s.wait(chatted, 10);
     }
     EXPECT_TRUE(sent) << "no chat line \"hello\"";
     // Leave: Esc closes the console, Esc opens the main menu, Multiplayer,
@@ -121,7 +121,7 @@ TEST(MultiplayerRun, ConnectChatAndLeave)
     input.press(KEY_RETURN);
     input.press(KEY_DOWN);
     input.press(KEY_RETURN);
-    EXPECT_TRUE(s.wait([](const test_race_server::TestServer &t) { return t.disconnects > 0; }, 30))
+    EXPECT_TRUE(s.wait([](const test_race_server::TestServer &t) { return t.disconnects > 0; }, 60))
         << "no goodbye";
     end_with_sigterm(c);
     const std::string log = fixture_text_of(xdg + "/Rutvane/lastlog.txt");

@@ -125,38 +125,50 @@ constexpr int EDITOR_WX = 320, EDITOR_WY = 272;
 constexpr int EDITOR_ROW_X = EDITOR_WX + 140;  // right of any button's text
 inline int editor_row_y(int k) { return EDITOR_WY + int(11.25 * k + 7.5); }
 
-// Over the row until it shows highlighted (drawn, and the mouse on it), then a click.
-// The game reads the mouse's position once a frame: after a move, a press
-// must wait a frame or it lands where the mouse was. A frame of the
-// sanitizer build on a loaded machine can take most of a second.
-constexpr useconds_t FRAME_WAIT_US = 1000 * 1000;
-
+// Over the row until it shows highlighted (drawn, and the mouse on it), then
+// a click. Each input waits for the game's frames after it (FakeInput), so
+// the press lands where the mouse now is.
 inline int editor_click_row(FakeInput &input, int k)
 {
     input.move(EDITOR_ROW_X, editor_row_y(k));
-    if (!input.wait_bright(EDITOR_ROW_X, editor_row_y(k), 150, 20))
+    if (!input.wait_bright(EDITOR_ROW_X, editor_row_y(k), 150))
         return 0;
     input.click(1);
     return 1;
 }
 
-// Waits up to 15 s for a file to appear; 1 when it did.
-inline int wait_for_file(const std::string &path)
+// Waits until the test holds (polled), at most FRAME_DEADLINE_S; 1 when it did.
+template <typename Test> int wait_until(Test test)
 {
-    for (int i = 0; i < 150; i++) {
-        if (fixture_exists(path))
+    for (int i = 0; i < FRAME_DEADLINE_S * 10; i++) {
+        if (test())
             return 1;
         usleep(100 * 1000);
     }
-    return fixture_exists(path);
+    return test();
+}
+
+// Waits for a file to appear; 1 when it did.
+inline int wait_for_file(const std::string &path)
+{
+    return wait_until([&] { return fixture_exists(path); });
+}
+
+// "s" in the editor, and the save's end: "edinfo", its last file, is
+// written anew. 1 when it came.
+inline int editor_save(FakeInput &input, const std::string &track_dir)
+{
+    unlink((track_dir + "edinfo").c_str());
+    input.press('s');
+    return wait_for_file(track_dir + "edinfo");
 }
 
 // The editor as a track maker opens it: "--editor --track cedarcreek" in a
 // 640 x 480 window in the middle of the screen, the main menu closed, Tab
 // into the editor, '-' zoom_outs times, and "s" saving the track as loaded
 // into the per-user folder (xdg + "/Rutvane/cedarcreek/"). 1 when the menu
-// showed and the save's last file, "edinfo", came; the program runs on in
-// *c either way.
+// showed and the save's last file, "edinfo", came (a failed test says which
+// did not); the program runs on in *c either way.
 inline int editor_open(FakeInput &input, Child *c, const std::string &xdg, const std::string &rv_home,
                        int zoom_outs = 0)
 {
@@ -165,12 +177,13 @@ inline int editor_open(FakeInput &input, Child *c, const std::string &xdg, const
     input.move(640, 512);  // the middle of the screen, where the window opens
     *c = spawn_with_pipe({program(), "--editor", "--track", "cedarcreek", "--nosound"}, xdg, rv_home);
     // The track loaded and the main menu drawn: its first row, highlighted.
-    if (!input.wait_bright(EDITOR_WX + 100, EDITOR_WY + 60, 150, 90))
+    if (!input.wait_bright(EDITOR_WX + 100, EDITOR_WY + 60, 150, 120)) {
+        ADD_FAILURE() << "the main menu never showed";
         return 0;
+    }
     input.press(KEY_ESCAPE);  // the menu closes over the first-person view
     input.press(KEY_TAB);     // the editor
     for (int i = 0; i < zoom_outs; i++)
         input.press('-');
-    input.press('s');
-    return wait_for_file(xdg + "/Rutvane/cedarcreek/edinfo");
+    return editor_save(input, xdg + "/Rutvane/cedarcreek/");
 }

@@ -188,11 +188,11 @@ TEST(Startup, PlayerStartsARaceFromTheMenusAndQuits)
     const std::string rv_home = built_data(), xdg = rvtest_dir() + "play_xdg";
     mkdir(xdg.c_str(), 0700);
     Child c = spawn_with_pipe({program()}, xdg, rv_home);
-    ASSERT_TRUE(input.wait_bright(MENU_FIRST_ROW_X, MENU_FIRST_ROW_Y, 150, 90)) << "the main menu never showed";
+    ASSERT_TRUE(input.wait_bright(MENU_FIRST_ROW_X, MENU_FIRST_ROW_Y, 150, 120)) << "the main menu never showed";
     input.press(KEY_RETURN);  // "New Race"
     input.press(KEY_DOWN);    // "Start"
     input.press(KEY_RETURN);
-    sleep(3);  // the track loads and the gate drops
+    input.wait_frames(90);  // the track loads and the race runs
     input.press(0x78, 3000);  // "x": throttle
     input.press(KEY_ESCAPE);    // the main menu over the race
     for (int i = 0; i < 8; i++)
@@ -267,7 +267,7 @@ TEST(Startup, PlayerEntersTheStarterSeriesAndTheEventIsRecorded)
     const std::string rv_home = built_data(), xdg = rvtest_dir() + "series_xdg";
     mkdir(xdg.c_str(), 0700);
     Child c = spawn_with_pipe({program(), "--warp", "--nosound"}, xdg, rv_home);
-    ASSERT_TRUE(input.wait_bright(MENU_FIRST_ROW_X, MENU_FIRST_ROW_Y, 150, 90)) << "the main menu never showed";
+    ASSERT_TRUE(input.wait_bright(MENU_FIRST_ROW_X, MENU_FIRST_ROW_Y, 150, 120)) << "the main menu never showed";
     input.press(KEY_DOWN, 60);
     input.press(KEY_DOWN, 60);
     input.press(KEY_RETURN);  // "Points Series"
@@ -369,25 +369,25 @@ TEST(Startup, PlayerLaunchesThroughTheDropAndTurnsLeft)
     mkdir(xdg.c_str(), 0700);
     Child c = spawn_with_pipe({program(), "--print-orientation", "--nosound"}, xdg, rv_home);
     PoseReader reader(c.out);
-    ASSERT_TRUE(input.wait_bright(MENU_FIRST_ROW_X, MENU_FIRST_ROW_Y, 150, 90)) << "the main menu never showed";
+    ASSERT_TRUE(input.wait_bright(MENU_FIRST_ROW_X, MENU_FIRST_ROW_Y, 150, 120)) << "the main menu never showed";
     input.press(KEY_RETURN);  // "New Race"
     input.press(KEY_DOWN);    // "Start"
     input.press(KEY_RETURN);
     auto hold = [&](unsigned long keysym, int down) { input.key(keysym, down); };
     hold('x', 1);  // wide open from before the drop
-    // Ride until 60 ft from where the first pose stood (or 40 s).
+    // Ride until 60 ft from where the first pose stood (or 120 s).
     std::vector<Pose> seen;
     auto from_start = [](const std::vector<Pose> &p) {
         return p.empty() ? 0.0 : std::hypot(p.back().x - p.front().x, p.back().z - p.front().z);
     };
-    for (int i = 0; i < 400 && from_start(seen = reader.copy()) < 60; i++)
+    for (int i = 0; i < 1200 && from_start(seen = reader.copy()) < 60; i++)
         usleep(100 * 1000);
     const size_t at_left = seen.size();
     hold(KEY_LEFT, 1);
     // Held for a second and a half of game time (a loaded machine runs the
     // game slower than the clock on the wall).
     const double left_from = seen.empty() ? 0 : seen.back().t;
-    for (int i = 0; i < 300; i++) {
+    for (int i = 0; i < 1200; i++) {
         const std::vector<Pose> now = reader.copy();
         if (!now.empty() && now.back().t >= left_from + 1.5)
             break;
