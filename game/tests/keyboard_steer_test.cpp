@@ -127,8 +127,9 @@ TEST_F(KeyboardSteer, HeldAndTappedKeysFigures)
                     row += cell;
                     first = std::max(first, f.first < 0 ? INFINITY : f.first);
                     wrong = std::max(wrong, f.wrong);
-                    if (c.stability < 0)  // the others are figures to compare with
+                    if (c.stability < 0) {  // the others are figures to compare with
                         EXPECT_GT(f.rate, 0) << mph << " mph, sign " << sign;
+                    }
                 }
                 row += " |";
             }
