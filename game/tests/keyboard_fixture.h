@@ -27,7 +27,7 @@ constexpr double DEG = M_PI / 180;
 
 // The keys a keyboard player has: each on or off.
 struct Keys {
-    bool throttle, front_brake, rear_brake, left, right;
+    bool throttle, front_brake, rear_brake, left, right, back_up;
 };
 
 class KeyboardRide : public StarterDataRace {
@@ -58,6 +58,7 @@ class KeyboardRide : public StarterDataRace {
         ch[CTRL_FRONT_BRAKE] = k.front_brake;
         ch[CTRL_REAR_BRAKE] = k.rear_brake;
         ch[CTRL_STEER] = float(k.left) - float(k.right);
+        ch[CTRL_BACK_UP] = k.back_up;
         controls_hand_over(g_riders[0], ch);
         race_tick();
     }

@@ -31,7 +31,7 @@ class KeyboardSteer : public KeyboardRide {
     {
         double speeds = 0;
         for (int32_t i = 0; i < ticks; i++) {
-            tick({speed() < v, false, false, left, right});
+            tick({speed() < v, false, false, left, right, false});
             speeds += speed();
         }
         if (mean_speed)
