@@ -5,8 +5,8 @@
 #include "game/race_local.h"
 #include "game/settings.h"
 #include "game/tests/race_fixture.h"
+#include "game/tests/keyboard_player.h"
 #include "game/tests/track_choice.h"
-#include "tools/common/course.h"
 
 #include <cmath>
 
@@ -26,9 +26,7 @@ constexpr double MPH = 1.4666666666666666;  // ft/s
 constexpr double DEG = M_PI / 180;
 
 // The keys a keyboard player has: each on or off.
-struct Keys {
-    bool throttle, front_brake, rear_brake, left, right, back_up;
-};
+using Keys = KpKeys;
 
 class KeyboardRide : public StarterDataRace {
   protected:

@@ -2,7 +2,6 @@
 // the first-start setup, beside one expert robot whose best lap sets the
 // pace. The figures are printed.
 #include "game/tests/keyboard_fixture.h"
-#include "game/tests/keyboard_player.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -46,7 +45,7 @@ class KeyboardPlayer : public KeyboardRide {
             KpKeys k = {g_tick >= g_start_tick - 128, false, false, false, false, false};  // on the gas for the drop
             if (g_tick > g_start_tick)
                 k = kp_keys(&p, g_tick * TICK_DT);
-            tick({k.throttle, k.front_brake, k.rear_brake, k.left, k.right, k.back_up});
+            tick(k);
             q = position();
             const int32_t lap = std::min(results_laps_after(rider_get_checkpoints_passed(g_riders[0])), LAPS - 1);
             const bool away = course_nearest(l, float(q[0]), float(q[2])).d > OFF_COURSE;
