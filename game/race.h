@@ -98,10 +98,12 @@ int race_track_loaded();
 void race_warp_start();
 int race_warp_rotation();
 // A rider lost to the race (beyond the ground's edge or fallen through it,
-// or holding Back up 2 s without getting 3 ft; a racing robot getting
-// nowhere 3 ft for 10 s, or locked to another rider for 10 s) is put back at the gate of his last passed
-// checkpoint (his start slot before the first), progress kept; a robot
-// drives on from there. race_put_back_pass runs over the simulated riders
+// or holding Back up 2 s however he moves; a player more than 60 ft from
+// the course for 10 s; a racing robot getting nowhere 3 ft for 10 s, or
+// locked to another rider for 10 s) is put back at the gate of his last
+// passed checkpoint (his start slot before the first), progress kept, a
+// player told "Put back at gate N" (its number in the lap, 0 for the
+// start) in the message line; a robot drives on from there. race_put_back_pass runs over the simulated riders
 // once per tick; race_put_back_clear forgets the holds (race reset).
 int race_rider_off_ground(const Rider *rider);
 int race_put_back_rider(int32_t slot);

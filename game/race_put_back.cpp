@@ -1,15 +1,21 @@
 // A rider lost to the race is put back on the course at the gate of his
 // last passed checkpoint (his start slot before the first), facing along
 // it, his progress kept: one beyond the ground's edge or fallen through it
-// (nothing brings him back from there), and one who holds Back up for 2 s
-// without getting 3 ft anywhere (stuck on the ground or wedged). Robots
-// never hold Back up: a racing robot that gets nowhere 3 ft for 10 s, or
+// (nothing brings him back from there), one who holds Back up for 2 s
+// (stuck, wedged, or rolling back down a slope he cannot climb: however he
+// moves), and a player more than 60 ft from the course for 10 s (lost in
+// the hills). The course here is the chain of lap gates around his last
+// passed one, some 80 ft apart on the starter tracks. Each such put-back
+// of a player says so in the message line. Robots never hold Back up and
+// keep to their lines: a racing robot that gets nowhere 3 ft for 10 s, or
 // touches another rider at every tick of 10 s without getting 100 ft (a
 // pile-up that its own recovery cannot undo: bikes lying on each other, or
 // locked together and towed along as one), is put back as the player
 // would be, once nobody stands on that place.
 #include "game/race.h"
 #include "game/settings.h"
+
+#include "files/files.h"
 
 #include "game/race_local.h"
 #include "riders/riders.h"
@@ -18,13 +24,17 @@
 
 #include <ode/ode.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace {
 
-constexpr int32_t STUCK_TICKS = 256;
+constexpr int32_t BACK_UP_TICKS = 256;  // 2 s
+constexpr double ANY_DISTANCE2 = INFINITY;
 constexpr double STUCK_DISTANCE2 = 9;  // 3 ft
+constexpr int32_t OFF_COURSE_TICKS = 1280;  // 10 s: time to find the way back on his own
+constexpr double OFF_COURSE2 = 3600;        // 60 ft from the gates' chain: two track widths out
 constexpr double BELOW_GROUND = 10;    // ft under the height field: fallen through
 constexpr int32_t ROBOT_STILL_TICKS = 1280;  // 10 s, well before the tow of a stalled robot
 constexpr int32_t ROBOT_LOCK_TICKS = 1280;   // 10 s touching another rider at every tick...
@@ -36,6 +46,7 @@ struct Hold {
     double x, z;     // where the frame stood when it began
 };
 Hold g_holds[MAX_RIDERS];   // Back up held
+Hold g_aways[MAX_RIDERS];   // a player off the course
 Hold g_stills[MAX_RIDERS];  // a racing robot
 Hold g_locks[MAX_RIDERS];   // a racing robot touching another rider
 
@@ -71,10 +82,69 @@ int gate_place(int32_t c, float *x, float *z, float *heading)
     return 1;
 }
 
-// Back up held 2 s without getting 3 ft: walking the bike back is no fault.
+// The number in its lap (1 for the lap's first) of checkpoint c's gate; 0
+// for the start slot before the first.
+int32_t lap_gate_number(int32_t c)
+{
+    const int32_t f = race_first_lap_gates(), l = race_normal_lap_gates();
+    if (c < 0)
+        return 0;
+    return c < f || l <= 0 ? c + 1 : (c - f) % l + 1;
+}
+
+// Back up held 2 s, however the bike moves meanwhile.
 bool stuck(int32_t slot, const Rider *r, const dReal *p)
 {
-    return held(g_holds[slot], r->back_up > 0.5f, p, STUCK_DISTANCE2, STUCK_TICKS);
+    return held(g_holds[slot], r->back_up > 0.5f, p, ANY_DISTANCE2, BACK_UP_TICKS);
+}
+
+// The place of checkpoint c's gate, the start slot for c = -1; 0 without.
+int chain_point(int32_t slot, int32_t c, float *x, float *z)
+{
+    float heading;
+    if (c >= 0)
+        return gate_place(c, x, z, &heading);
+    if (c < -1 || slot >= race_start_slot_count())
+        return 0;
+    race_start_slot(slot, x, z, &heading);
+    return 1;
+}
+
+// Squared distance from (px, pz) to the segment a-b.
+double segment_distance2(double px, double pz, float ax, float az, float bx, float bz)
+{
+    const double ux = bx - ax, uz = bz - az, wx = px - ax, wz = pz - az, u2 = ux * ux + uz * uz;
+    const double t = u2 > 0 ? std::clamp((wx * ux + wz * uz) / u2, 0.0, 1.0) : 0.0;
+    const double dx = wx - t * ux, dz = wz - t * uz;
+    return dx * dx + dz * dz;
+}
+
+// Squared distance from the frame at p to the course near the rider's
+// progress: the gate chain from two gates behind his last passed one to
+// two ahead of the next (a gate missed or a corner cut still counts as
+// near). 0 when the track has no chain to measure by.
+double course_distance2(int32_t slot, const Rider *r, const dReal *p)
+{
+    const int32_t passed = rider_get_checkpoints_passed(r);
+    double best = INFINITY;
+    float ax, az, bx, bz;
+    int have_a = chain_point(slot, passed - 3, &ax, &az);
+    for (int32_t c = passed - 2; c <= passed + 2; c++) {
+        const int have_b = chain_point(slot, c, &bx, &bz);
+        if (have_a && have_b)
+            best = std::min(best, segment_distance2(p[0], p[2], ax, az, bx, bz));
+        have_a = have_b, ax = bx, az = bz;
+    }
+    return std::isfinite(best) ? best : 0;
+}
+
+// A player racing (after the drop, not finished) more than 60 ft from the
+// course for 10 s.
+bool lost_off_course(int32_t slot, const Rider *r, const dReal *p)
+{
+    const bool racing = r->personality == 0 && !r->finished && g_tick > g_start_tick;
+    const bool away = racing && course_distance2(slot, r, p) > OFF_COURSE2;
+    return held(g_aways[slot], away, p, ANY_DISTANCE2, OFF_COURSE_TICKS);
 }
 
 // A robot still in the race, with a line to follow (one waiting for a
@@ -140,7 +210,7 @@ int race_put_back_rider(int32_t slot)
     const int32_t passed = rider_get_checkpoints_passed(r);
     if (!put_back_place(slot, r, &x, &z, &heading))
         return 0;
-    g_holds[slot].ticks = g_stills[slot].ticks = g_locks[slot].ticks = 0;
+    g_holds[slot].ticks = g_aways[slot].ticks = g_stills[slot].ticks = g_locks[slot].ticks = 0;
     const int32_t personality = r->personality;
     // Seating resets the rider, his progress with it: that is kept.
     std::vector<int32_t> ticks(size_t(passed > 0 ? passed : 0));
@@ -156,6 +226,8 @@ int race_put_back_rider(int32_t slot)
     // Seating made a robot a rider without a mind: it drives on from here.
     if (personality > 0)
         robot_resume(r, personality, lines_section_of_checkpoint(passed));
+    else
+        msg_printf("Put back at gate %d", int(lap_gate_number(passed - 1)));
     return ok;
 }
 
@@ -169,7 +241,8 @@ void race_put_back_pass()
             continue;
         const dReal *p = dBodyGetPosition(rider_get_frame_body(r));
         const bool lost = race_rider_off_ground(r);
-        if (stuck(k, r, p) || lost) {
+        const bool away = lost_off_course(k, r, p);
+        if (stuck(k, r, p) || lost || away) {
             race_put_back_rider(k);
             continue;
         }
@@ -182,6 +255,8 @@ void race_put_back_pass()
 void race_put_back_clear()
 {
     for (Hold &h : g_holds)
+        h = Hold{};
+    for (Hold &h : g_aways)
         h = Hold{};
     for (Hold &h : g_stills)
         h = Hold{};

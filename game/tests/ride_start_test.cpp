@@ -148,8 +148,10 @@ TEST_F(PlayerRide, ResultsBecomeFinalWithARiderOutOfTheRunning)
 
 // Off the course: a bike beyond the ground's edge, or fallen through the
 // ground, is put back at the gate of its rider's last passed checkpoint,
-// facing along it, progress kept; one held on Back up for 2 s without
-// getting anywhere (here wedged: its bodies frozen) likewise.
+// facing along it, progress kept, and the message line says where; one
+// held on Back up for 2 s likewise, whether wedged (its bodies frozen) or
+// rolling back down a slope (moving all the while); and one left far from
+// the course for 10 s.
 TEST_F(PlayerRide, LostRiderIsPutBackAtHisLastCheckpoint)
 {
     reset_local(0);
@@ -159,16 +161,18 @@ TEST_F(PlayerRide, LostRiderIsPutBackAtHisLastCheckpoint)
     ASSERT_GT(g_first_lap_gate_count, 3);
     const int32_t passed = 3;
     auto seat_with_progress = [&] {
-        race_seat_rider(r, 300, 300, 0);
+        race_seat_rider(r, 300, 300, 0);  // in the rim hills, far from every gate
         for (int32_t c = 0; c < passed; c++)
             rider_set_checkpoint_tick(r, c, g_start_tick + 128 * (c + 1));
         r->checkpoints_passed = passed;
+        msg_print("");
     };
     const TimingGate &gate = g_timing_gates[g_lap_gates[passed - 1] % AI_SWITCH_OFF];
     auto near_gate = [&] {
         const dReal *p = dBodyGetPosition(rider_get_frame_body(r));
         return std::hypot(p[0] - gate.x, p[2] - gate.z) < 6 && !race_rider_off_ground(r);  // seated on it
     };
+    auto newest_message = [] { return std::string(g_msg_lines[(g_msg_head + MSG_LOG_LINES - 1) % MSG_LOG_LINES]); };
     const float side = g_terrain->side;
     struct Case {
         const char *what;
@@ -184,19 +188,41 @@ TEST_F(PlayerRide, LostRiderIsPutBackAtHisLastCheckpoint)
         EXPECT_NEAR(std::remainder(yaw(0) - std::atan2(-gate.dir_x, -gate.dir_z), 2 * M_PI), 0, 0.1);
         EXPECT_EQ(r->checkpoints_passed, passed);
         EXPECT_EQ(rider_get_checkpoint_tick(r, passed - 1), g_start_tick + 128 * passed);
+        EXPECT_EQ(newest_message(), "Put back at gate 3");
     }
-    // Wedged: Back up held, the bike going nowhere.
-    seat_with_progress();
-    rider_disable_bodies(r);
+    // Back up held, the bike wedged (going nowhere) or sliding back 1 ft a
+    // tick: put back after 2 s either way, not before.
     float ch[CONTROL_CHANNELS] = {};
     ch[CTRL_BACK_UP] = 1;
-    for (int i = 0; i < 255; i++) {
+    for (const float slide : {0.0f, 1.0f}) {
+        SCOPED_TRACE(testing::Message() << "sliding " << slide << " ft a tick");
+        seat_with_progress();
+        rider_disable_bodies(r);
+        for (int i = 0; i < 255; i++) {
+            rider_translate(r, slide, 0, 0);
+            controls_hand_over(r, ch);
+            race_tick();
+        }
+        EXPECT_FALSE(near_gate()) << "not before 2 s";
         controls_hand_over(r, ch);
         race_tick();
+        EXPECT_TRUE(near_gate());
+        EXPECT_EQ(newest_message(), "Put back at gate 3");
+        rider_enable_bodies(r);
     }
-    EXPECT_FALSE(near_gate()) << "not before 2 s";
-    controls_hand_over(r, ch);
-    race_tick();
+    // Far from the course with no key held: 10 s to find the way back.
+    seat_with_progress();
+    for (int i = 0; i < 1279; i++)
+        tick(0);
+    EXPECT_FALSE(near_gate()) << "not before 10 s";
+    EXPECT_EQ(newest_message(), "");
+    tick(0);
     EXPECT_TRUE(near_gate());
-    rider_enable_bodies(r);
+    EXPECT_EQ(newest_message(), "Put back at gate 3");
+    // On the course it never happens: at the gate, 10 s more.
+    msg_print("");
+    for (int i = 0; i < 1280; i++)
+        tick(0);
+    EXPECT_EQ(newest_message(), "");
+    EXPECT_EQ(r->checkpoints_passed, passed);
 }

@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cmath>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -187,3 +191,48 @@ inline int editor_open(FakeInput &input, Child *c, const std::string &xdg, const
         input.press('-');
     return editor_save(input, xdg + "/Rutvane/cedarcreek/");
 }
+
+// One "--print-orientation" line: game time, eye position, the body's z
+// axis (the bike faces minus it).
+struct Pose {
+    double t, x, z, yaw;  // yaw grows as the bike turns left
+    double y;
+};
+
+// Reads the program's orientation lines as they come, until it ends.
+struct PoseReader {
+    std::mutex lock;
+    std::vector<Pose> poses;
+    std::thread thread;
+    explicit PoseReader(int fd)
+    {
+        thread = std::thread([this, fd] {
+            std::string line;
+            char ch;
+            while (read_exact(fd, &ch, 1)) {
+                if (ch != '\n') {
+                    line += ch;
+                    continue;
+                }
+                double t, p[3], x[3], z[3];
+                if (sscanf(line.c_str(), "t=%lf p0=%lf p1=%lf p2=%lf x0=%lf x1=%lf x2=%lf z0=%lf z1=%lf z2=%lf", &t, &p[0],
+                           &p[1], &p[2], &x[0], &x[1], &x[2], &z[0], &z[1], &z[2]) == 10) {
+                    std::lock_guard<std::mutex> g(lock);
+                    poses.push_back({t, p[0], p[2], std::atan2(z[0], z[2]), p[1]});
+                }
+                line.clear();
+            }
+        });
+    }
+    ~PoseReader() { join(); }
+    void join()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+    std::vector<Pose> copy()
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return poses;
+    }
+};
