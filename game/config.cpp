@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -245,29 +247,54 @@ int config_write()
     return stream_commit_replace(s);
 }
 
+namespace {
+
+// Axis ends closer than one step of the raw reading put no reading between
+// off and full: such an axis is only a switch.
+constexpr float AXIS_SPAN_MIN = 1.0f / 32768;
+
+// An axis end of "(lo,hi)": a finite float within the reading's -1..1,
+// blanks before it allowed, and nothing else before end.
+int read_axis_end(const char *text, const char *end, float *out)
+{
+    while (text < end && (*text == ' ' || *text == '\t'))
+        text++;
+    if (text < end && *text == '+')
+        text++;
+    float v;
+    const auto r = std::from_chars(text, end, v);
+    if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v) || v < -1.0f || v > 1.0f)
+        return 0;
+    *out = v;
+    return 1;
+}
+
+}  // namespace
+
 int config_parse_binding(ControlBinding *b, const char *text)
 {
     while (isspace(static_cast<unsigned char>(*text)))
         text++;
+    const char *close = text[0] == '(' ? strchr(text, ')') : nullptr;
+    const char *comma = close ? strchr(text, ',') : nullptr;
+    float lo = 0, hi = 1;
+    if (comma && comma < close) {
+        // "(lo,hi)" + axis name. Ends that are no numbers, lie outside the
+        // reading or are too close to tell apart leave the binding as it was.
+        if (!read_axis_end(text + 1, comma, &lo) || !read_axis_end(comma + 1, close, &hi) ||
+            !(std::fabs(hi - lo) >= AXIS_SPAN_MIN))
+            return 0;
+    }
     b->key_name = nullptr;
     b->key_code = 0;
     b->axis_name = nullptr;
     b->axis = nullptr;  // resolved again once the devices exist
-    b->axis_start = 0.0f;
-    b->axis_end = 1.0f;
-    const char *close = text[0] == '(' ? strchr(text, ')') : nullptr;
-    if (close) {
-        // "(lo,hi)": the two numbers as config_write wrote them.
-        const char *comma = strchr(text, ',');
-        double lo, hi;
-        if (comma && comma < close && setting_read_number(text + 1, &lo) && setting_read_number(comma + 1, &hi)) {
-            b->axis_start = float(lo);
-            b->axis_end = float(hi);
-            b->axis_name = str_pool_intern(close + 1);
-            return 1;
-        }
-    }
-    b->key_name = str_pool_intern(strncmp(text, "(k)", 3) == 0 ? text + 3 : text);
+    b->axis_start = lo;
+    b->axis_end = hi;
+    if (comma && comma < close)
+        b->axis_name = str_pool_intern(close + 1);
+    else
+        b->key_name = str_pool_intern(strncmp(text, "(k)", 3) == 0 ? text + 3 : text);
     return 1;
 }
 

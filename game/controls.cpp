@@ -111,7 +111,11 @@ void controls_resolve(LoamWindow *window, ControlChannel *rows)
     auto resolve = [window](ControlBinding *b) {
         if (b->key_name) {
             b->key_code = 0;
-            loam_input_code_from_name(window, &b->key_code, b->key_name);
+            // A name in another form ("K" of an older file) is kept in the
+            // defaults' form from now on.
+            if (loam_input_code_from_name(window, &b->key_code, b->key_name))
+                if (const char *name = loam_input_binding_name(window, b->key_code))
+                    b->key_name = name;
         } else if (b->axis_name && !b->axis) {
             b->axis = loam_axis_open(window, b->axis_name);
         }

@@ -68,7 +68,7 @@ int controls_watch_press(LoamWindow *window, int32_t code)
         controls_watch_end();
         return 1;
     }
-    const char *name = loam_input_name(window, code);
+    const char *name = loam_input_binding_name(window, code);  // as the defaults are written
     if (!name)
         return 1;  // no name to store: keep watching
     b->key_name = name;

@@ -122,8 +122,9 @@ void controls_hand_over(Rider *rider, const float channels[CONTROL_CHANNELS]);
 // "Backing Up Aborts Attempt" is "Yes"; 1 when it did.
 int controls_time_trial_abort(const float channels[CONTROL_CHANNELS]);
 void controls_reset_latch();
-// Start-up: each binding with a key name takes its code, one without opens
-// its axis; shutdown closes every binding's axis.
+// Start-up: each binding with a key name takes its code (and its name the
+// form loam_input_binding_name gives), one without opens its axis; shutdown
+// closes every binding's axis.
 void controls_resolve(LoamWindow *window, ControlChannel *rows);
 void controls_release(ControlChannel *rows);
 
@@ -188,7 +189,8 @@ int config_write();
 // The lines of one configuration text in order (the reader's core).
 void config_parse_line(char *line);
 // Sets a binding from its stored value: "(k)" + key name, "(lo,hi)" + axis
-// name, or a bare key name. Always 1.
+// name, or a bare key name. 0, the binding unchanged, for axis ends that are
+// not finite numbers within -1..1 or too close together to use; else 1.
 int config_parse_binding(ControlBinding *binding, const char *text);
 
 // ================================================================ bike setup

@@ -18,6 +18,17 @@ void setting_format_number(char *out, size_t size, double value)
     *(r.ec == std::errc() ? r.ptr : out) = 0;
 }
 
+namespace {
+
+// The shortest text that reads back as the same float ("0.0625", "-1").
+void format_axis_end(char *out, size_t size, float value)
+{
+    auto r = std::to_chars(out, out + size - 1, value);
+    *(r.ec == std::errc() ? r.ptr : out) = 0;
+}
+
+}  // namespace
+
 int setting_read_number(const char *text, double *out)
 {
     while (*text == ' ' || *text == '\t')
@@ -88,8 +99,8 @@ void setting_write(Stream *s, const SettingKey *k)
             stream_printf(s, "%s=(k)%s\n", k->key, b->key_name);
         } else if (b->axis_name) {
             char lo[64], hi[64];
-            setting_format_number(lo, sizeof lo, b->axis_start);
-            setting_format_number(hi, sizeof hi, b->axis_end);
+            format_axis_end(lo, sizeof lo, b->axis_start);
+            format_axis_end(hi, sizeof hi, b->axis_end);
             stream_printf(s, "%s=(%s,%s)%s\n", k->key, lo, hi, b->axis_name);
         }
         break;

@@ -109,3 +109,10 @@ const char *loam_input_name(LoamWindow *w, int32_t code)
         }
     return nullptr;
 }
+
+const char *loam_input_binding_name(LoamWindow *w, int32_t code)
+{
+    if (const char *key = loam_key_binding_name(code))
+        return key;
+    return loam_input_name(w, code);
+}

@@ -298,3 +298,39 @@ const char *loam_key_name_of(int32_t code)
     snprintf(text, sizeof text, "0x%x", (unsigned)scan);
     return loam_name_intern(text);
 }
+
+// ---------------------------------------------------------------- names bindings store
+
+// The name in lower case when it names the code back, else null.
+static const char *lower_naming(const char *name, int32_t code)
+{
+    char text[256];
+    const size_t n = name ? strlen(name) : 0;
+    if (n == 0 || n >= sizeof text)
+        return nullptr;
+    for (size_t i = 0; i <= n; i++)
+        text[i] = name[i] >= 'A' && name[i] <= 'Z' ? (char)(name[i] - 'A' + 'a') : name[i];
+    int32_t back = 0;
+    if (!loam_key_code_from_name(&back, text) || back != code)
+        return nullptr;
+    return loam_name_intern(text);
+}
+
+const char *loam_key_binding_name(int32_t code)
+{
+    const char *shown = loam_key_name_of(code);
+    if (!shown)
+        return nullptr;
+    if (code >= LOAM_KEY_BASE && code < LOAM_KEY_BASE + LOAM_KEY_CODES) {
+        // The table's name first: the defaults are written in it. A layout
+        // that puts another letter on the key names it by the system's.
+        for (const LoamKeyName &k : g_loam_key_names)
+            if (k.scan == code - LOAM_KEY_BASE) {
+                if (const char *name = lower_naming(k.name, code))
+                    return name;
+                break;
+            }
+    }
+    const char *name = lower_naming(shown, code);
+    return name ? name : shown;
+}

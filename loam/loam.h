@@ -211,6 +211,12 @@ int loam_input_code_from_name(LoamWindow *w, int32_t *code, const char *name);
 // The display name of a code (lives until the program ends), or null for a
 // button of no known device.
 const char *loam_input_name(LoamWindow *w, int32_t code);
+// The name a binding stores for a code, in the form of the default bindings:
+// a key or special input by the key-name table's name in lower case ("k",
+// "right ctrl", "space"; the system's, lower case, where the layout names
+// the key otherwise), any other input as loam_input_name names it. It names
+// the same code back; null as for loam_input_name.
+const char *loam_input_binding_name(LoamWindow *w, int32_t code);
 // Every device's button events flow from now on (a binding being chosen
 // by pressing: the button to bind is not known yet).
 void loam_window_enable_buttons(LoamWindow *w);

@@ -106,6 +106,11 @@ void loam_key_names_forget();  // the next use asks the system again
 // The name of a special input or key code ("Close", the system's name, the
 // table's, else "0x%x"); null for other codes.
 const char *loam_key_name_of(int32_t code);
+// The name a binding stores for a special input or key code: the table's
+// name in lower case, as the default bindings are written, when it names the
+// same key back; else the system's in lower case, else as shown. Null for
+// other codes.
+const char *loam_key_binding_name(int32_t code);
 // One lasting copy per distinct text; null only when out of memory.
 const char *loam_name_intern(const char *text);
 

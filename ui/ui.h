@@ -82,7 +82,7 @@ struct TextControl {
 };
 
 // One control or action bound to a key or to an axis. The configuration
-// stores it as "(k)" + key name or "(%f,%f)" + axis name; start-up resolves
+// stores it as "(k)" + key name or "(lo,hi)" + axis name; start-up resolves
 // key_name to key_code and opens axis_name as axis.
 struct ControlBinding {
     const char *label;

@@ -22,9 +22,7 @@ struct MainState {
     int mouse_held;
     double target_time, sim_time;    // T and S, seconds
     int64_t last_clock_usec;
-    int32_t key_pause;               // input code of the Pause key, 0 = none
     int32_t menu_mouse_x, menu_mouse_y;  // the mouse as the menus last saw it
-    int32_t key_screenshot;          // input code of the Screenshot key, 0 = none
     int screenshot;                  // save the next frame before it is shown
     int32_t event_generation;        // g_model_generation the cameras were set for
     ControlChannel channels[CONTROL_CHANNEL_ROWS + 1];  // the loop's copy; the bindings are shared

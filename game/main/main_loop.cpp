@@ -100,8 +100,10 @@ void handle_event(MainState *m, int32_t code, int32_t pressed)
         return;
     if (!pressed)
         return;
+    // The bindings' codes are read as they are now: a key bound in Customize
+    // Controls acts at once.
     auto is = [code](const ControlBinding &b) { return b.key_code && code == b.key_code; };
-    if (m->key_pause && code == m->key_pause) {
+    if (is(g_bind_pause)) {
         if (!g_net_online)
             m->paused = !m->paused;
     } else if (is(g_bind_step) && m->paused) {
@@ -115,7 +117,7 @@ void handle_event(MainState *m, int32_t code, int32_t pressed)
     } else if (is(g_bind_prev_bike) || is(g_bind_next_bike)) {
         g_viewed_slot = game_switch_viewed_slot(g_viewed_slot, is(g_bind_next_bike) ? 1 : -1,
                                                 (g_net_online && g_net_race_mode == NET_RACE_MODE_WARMUP) || g_spy);
-    } else if (m->key_screenshot && code == m->key_screenshot && m->view != VIEW_EDITOR) {
+    } else if (is(g_bind_screenshot) && m->view != VIEW_EDITOR) {
         m->screenshot = 1;
     } else if (code >= '0' && code <= '9') {
         g_trackside_camera = game_trackside_camera_of_digit(code - '0', g_cameras.count);

@@ -119,8 +119,6 @@ void input_start(MainState *m)
     m->mouse_x = loam_axis_open(g_window, "cursor-x");
     m->mouse_y = loam_axis_open(g_window, "cursor-y");
     controls_resolve(g_window, m->channels);
-    m->key_pause = g_bind_pause.key_code;
-    m->key_screenshot = g_bind_screenshot.key_code;
     menu_keys_resolve(g_window);
 }
 

@@ -123,7 +123,7 @@ TEST_F(ConfigTest, RoundTripOfEverySetting)
                 << a[i];
         }
     EXPECT_LE(same, 4 + 14);  // four one-option texture lists, the empty history lines, the track of the list
-    EXPECT_NE(changed.find("left_key=(-1.000000,0.000000)joy axis 1\n"), std::string::npos);
+    EXPECT_NE(changed.find("left_key=(-1,0)joy axis 1\n"), std::string::npos);
     EXPECT_NE(changed.find("server_name_hist15=last.example:2\n"), std::string::npos);
     EXPECT_NE(changed.find("server_name_hist01=\n"), std::string::npos);
 }
@@ -143,7 +143,7 @@ TEST_F(ConfigTest, SingleLines)
         {"laps=7\r\n", "laps=7.000000"},
         {"right_key=left\n", "right_key=(k)left"},
         {"left_key=(k)\n", "left_key=(k)"},
-        {"left_key=  (-1,0)joy axis 1\n", "left_key=(-1.000000,0.000000)joy axis 1"},
+        {"left_key=  (-1,0)joy axis 1\n", "left_key=(-1,0)joy axis 1"},
         {"left_key=(1,2\n", "left_key=(k)(1,2"},
         {"server_name_hist03=" + long_hist + "\n", "server_name_hist03="},
         {"server_name_hist03=" + std::string(127, 'h') + "\n", "server_name_hist03=" + std::string(127, 'h')},
@@ -171,6 +171,74 @@ TEST_F(ConfigTest, SingleLines)
         ASSERT_EQ(config_write(), 1);
         EXPECT_NE(("\n" + read_config()).find("\n" + c.want + "\n"), std::string::npos) << c.line;
     }
+}
+
+// Axis ends that are not finite, lie outside -1..1 or are too close to use
+// keep the default binding; the ends kept are written so that they read
+// back as the same floats.
+TEST_F(ConfigTest, AxisEndsReadBackAsWritten)
+{
+    const struct {
+        const char *value;
+        const char *want;  // the left_key line config_write then writes
+    } cases[] = {
+        {"(1e300,-1e300)joy axis 1", "(k)left"},
+        {"(inf,-inf)joy axis 1", "(k)left"},
+        {"(nan,1)joy axis 1", "(k)left"},
+        {"(1e-45,2e-45)joy axis 1", "(k)left"},
+        {"(0.5,0.5)joy axis 1", "(k)left"},
+        {"(-1.5,0)joy axis 1", "(k)left"},
+        {"(0,1.0001)joy axis 1", "(k)left"},
+        {"(x,1)joy axis 1", "(k)left"},
+        {"(0.062500,0.937500)joy axis 1", "(0.0625,0.9375)joy axis 1"},  // as older files have it
+        {"(-1,1)joy axis 1", "(-1,1)joy axis 1"},
+        {"(0.12345679,-0.9)joy axis 1", "(0.12345679,-0.9)joy axis 1"},
+        {"(1e-45,0.5)joy axis 1", "(1e-45,0.5)joy axis 1"},
+    };
+    for (const auto &c : cases) {
+        settings_reset_defaults();
+        read_text(std::string("left_key=") + c.value + "\n");
+        const float lo = g_bind_left.axis_start, hi = g_bind_left.axis_end;
+        ASSERT_EQ(config_write(), 1);
+        const std::string written = read_config();
+        EXPECT_NE(written.find(std::string("\nleft_key=") + c.want + "\n"), std::string::npos) << c.value;
+        settings_reset_defaults();
+        config_read();
+        EXPECT_EQ(memcmp(&g_bind_left.axis_start, &lo, sizeof lo), 0) << c.value;
+        EXPECT_EQ(memcmp(&g_bind_left.axis_end, &hi, sizeof hi), 0) << c.value;
+    }
+}
+
+// A key name of the display form older files hold ("K", "Space") is read,
+// and written back in the form of the defaults once the keys are resolved.
+TEST_F(ConfigTest, KeyNamesAreWrittenInTheDefaultsForm)
+{
+    const struct {
+        const char *value;
+        const char *want;
+    } cases[] = {
+        {"(k)K", "(k)k"},
+        {"(k)Space", "(k)space"},
+        {"(k)Right Ctrl", "(k)right ctrl"},
+        {"(k)Keypad Enter", "(k)keypad enter"},
+        {"(k)0x1c", "(k)enter"},
+        {"(k)Mouse Left", "(k)mouse left"},
+        {"k", "(k)k"},
+        {"(k)right ctrl", "(k)right ctrl"},
+        {"(k)Nothing", "(k)Nothing"},  // no such key: kept as written
+    };
+    ControlChannel rows[CONTROL_CHANNEL_ROWS + 1];
+    std::copy(g_control_channels, g_control_channels + CONTROL_CHANNEL_ROWS + 1, rows);
+    for (const auto &c : cases) {
+        settings_reset_defaults();
+        read_text(std::string("pause_key=") + c.value + "\nthrottle_key=" + c.value + "\n");
+        controls_resolve(nullptr, rows);
+        ASSERT_EQ(config_write(), 1);
+        const std::string written = read_config();
+        EXPECT_NE(written.find(std::string("\npause_key=") + c.want + "\n"), std::string::npos) << c.value;
+        EXPECT_NE(written.find(std::string("\nthrottle_key=") + c.want + "\n"), std::string::npos) << c.value;
+    }
+    controls_release(rows);
 }
 
 // The tail of a line too long for the reader is dropped, never read as a

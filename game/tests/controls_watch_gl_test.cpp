@@ -92,7 +92,10 @@ TEST_F(Watch, KeysEscAndNamelessInputs)
     EXPECT_EQ(controls_watch_press(g_window, b), 1);
     EXPECT_EQ(g_axis_watch, nullptr);
     EXPECT_EQ(g_bind_throttle.key_code, b);
-    EXPECT_STREQ(g_bind_throttle.key_name, loam_input_name(g_window, b));
+    EXPECT_STREQ(g_bind_throttle.key_name, "b");  // as the defaults are written
+    controls_watch_start(g_window, &g_bind_throttle);
+    EXPECT_EQ(controls_watch_press(g_window, key("space")), 1);
+    EXPECT_STREQ(g_bind_throttle.key_name, "space");
     EXPECT_EQ(g_bind_throttle.axis_name, nullptr);
     EXPECT_EQ(controls_watch_press(g_window, b), 0);  // no watch: the press goes on as usual
 }

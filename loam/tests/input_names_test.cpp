@@ -88,6 +88,32 @@ TEST(InputNames, CodesGiveTheirDisplayNames)
     EXPECT_EQ(loam_input_name(nullptr, 'a'), nullptr);    // typed characters have no name
 }
 
+// Bindings store names in the defaults' form: the table's, in lower case,
+// each naming its key back.
+TEST(InputNames, BindingNamesInTheDefaultsForm)
+{
+    static const struct {
+        int32_t code;
+        const char *name;
+    } cases[] = {
+        {0x1025, "k"},         {0x1039, "space"},      {0x111D, "right ctrl"}, {0x111C, "keypad enter"},
+        {0x1045, "pause"},     {0x102B, "\\"},         {0x101C, "enter"},      {0x2000, "mouse left"},
+        {0xDEAD, "close"},     {0x1059, "0x59"},
+    };
+    for (const auto &c : cases)
+        EXPECT_STREQ(loam_input_binding_name(nullptr, c.code), c.name) << std::hex << c.code;
+    EXPECT_EQ(loam_input_binding_name(nullptr, 'a'), nullptr);
+    for (const LoamKeyName &k : g_loam_key_names) {
+        const char *name = loam_input_binding_name(nullptr, LOAM_KEY_BASE + k.scan);
+        ASSERT_NE(name, nullptr) << k.name;
+        for (const char *p = name; *p; p++)
+            EXPECT_FALSE(*p >= 'A' && *p <= 'Z') << name;
+        int32_t code = 0;
+        ASSERT_TRUE(loam_key_code_from_name(&code, name)) << name;
+        EXPECT_EQ(code, LOAM_KEY_BASE + k.scan) << name;
+    }
+}
+
 TEST(InputNames, TypedCharactersFromKeys)
 {
     static const struct {

@@ -252,7 +252,7 @@ TEST_F(ChooseBinding, AKeyEscAndAPadButton)
     press(key("space"));
     EXPECT_EQ(g_axis_watch, nullptr);
     EXPECT_EQ(g_bind_throttle.key_code, key("space"));
-    EXPECT_EQ(text(g_bind_throttle), loam_input_name(g_window, key("space")));
+    EXPECT_EQ(text(g_bind_throttle), "space") << "shown as the defaults are";
     EXPECT_EQ(g_menu_screen, MENU_CONTROLS);
     EXPECT_EQ(g_menu_cursor, 1);
 
@@ -299,7 +299,7 @@ TEST_F(ChooseBinding, AnAxisEitherWayAndNotOneResting)
     // The axis row bound to a key again: the key shows, the axis is closed.
     start(3);
     press(key("j"));
-    EXPECT_EQ(text(g_bind_rear_brake), loam_input_name(g_window, key("j")));
+    EXPECT_EQ(text(g_bind_rear_brake), "j");
     EXPECT_EQ(g_bind_rear_brake.axis, nullptr);
     EXPECT_EQ(g_bind_rear_brake.axis_name, nullptr);
 }

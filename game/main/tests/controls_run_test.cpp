@@ -1,9 +1,12 @@
 // Customize Controls as a player uses it: Throttle rebound to "k" from the
 // menus, back to the main menu, Quit; the next start's "@config" holds the
-// new binding, and in a race the bike rides on "k".
+// new binding, and in a race the bike rides on "k". Pause rebound to "o"
+// pauses the race started after it, with no restart between.
 #include "game/main/tests/program_fixture.h"
 
+#include <chrono>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -14,10 +17,9 @@ struct Eye {
 };
 
 // Reads what the game has printed so far (waiting at most wait_ms for the
-// first bytes); the last complete eye line, if any, goes to *eye.
-int read_eye(int fd, std::string *pending, Eye *eye, int wait_ms)
+// first bytes); each complete eye line goes to eyes.
+void read_eyes(int fd, std::string *pending, std::vector<Eye> *eyes, int wait_ms)
 {
-    int got = 0;
     for (int timeout = wait_ms;; timeout = 0) {
         pollfd pfd = {fd, POLLIN, 0};
         if (poll(&pfd, 1, timeout) <= 0)
@@ -34,9 +36,40 @@ int read_eye(int fd, std::string *pending, Eye *eye, int wait_ms)
         pending->erase(0, end + 1);
         Eye e;
         if (sscanf(line.c_str(), "t=%lf p0=%lf p1=%lf p2=%lf", &e.t, &e.p[0], &e.p[1], &e.p[2]) == 4)
-            *eye = e, got = 1;
+            eyes->push_back(e);
     }
-    return got;
+}
+
+// The same, keeping the last eye line in *eye; 1 when there was one.
+int read_eye(int fd, std::string *pending, Eye *eye, int wait_ms)
+{
+    std::vector<Eye> eyes;
+    read_eyes(fd, pending, &eyes, wait_ms);
+    if (!eyes.empty())
+        *eye = eyes.back();
+    return !eyes.empty();
+}
+
+// Within 90 s the race clock of the eye lines either stands still over
+// frames drawn lines in a row (stopped 1) or gets a second past the clock of
+// the first line read (stopped 0): 1 when that came.
+int clock_watch(int fd, std::string *pending, int stopped, int frames)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    double first = -1, last = -1;
+    int same = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        std::vector<Eye> eyes;
+        read_eyes(fd, pending, &eyes, 1000);
+        for (const Eye &e : eyes) {
+            first = first < 0 ? e.t : first;
+            same = e.t == last ? same + 1 : 0;
+            last = e.t;
+            if (stopped ? same >= frames : e.t > first + 1)
+                return 1;
+        }
+    }
+    return 0;
 }
 
 double distance(const Eye &a, const Eye &b)
@@ -90,7 +123,7 @@ TEST(ControlsRun, ThrottleReboundFromTheMenusIsKeptAndRidden)
     if (HasFatalFailure())
         return;
     const std::string config = fixture_text_of(xdg + "/Rutvane/config");
-    EXPECT_NE(config.find("\nthrottle_key=(k)K\n"), std::string::npos) << config;
+    EXPECT_NE(config.find("\nthrottle_key=(k)k\n"), std::string::npos) << config;  // as the defaults are written
 
     // The next start: New Race, Start, and the first-person eye followed
     // while "k" is held.
@@ -123,4 +156,51 @@ TEST(ControlsRun, ThrottleReboundFromTheMenusIsKeptAndRidden)
     int status = 0;
     ASSERT_EQ(waitpid(race.pid, &status, 0), race.pid);
     EXPECT_TRUE(WIFEXITED(status));
+}
+
+TEST(ControlsRun, PauseReboundTakesEffectAtOnce)
+{
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "run under Xvfb";
+    FakeInput input;
+    ASSERT_TRUE(input.open()) << "the X test extension";
+    input.move(630, 470);  // over no menu item
+    const std::string rv_home = built_data(), xdg = rvtest_dir() + "controls_pause_xdg";
+    mkdir(xdg.c_str(), 0700);
+
+    Child c = spawn_with_pipe({program(), "--nosound", "--print-orientation"}, xdg, rv_home);
+    ASSERT_TRUE(input.wait_bright(MENU_FIRST_ROW_X, MENU_FIRST_ROW_Y, 150, 90)) << "the main menu never showed";
+    for (int i = 0; i < 7; i++)
+        input.press(KEY_DOWN);
+    input.press(KEY_RETURN);  // "Customize Controls"
+    for (int i = 0; i < 13; i++)
+        input.press(KEY_DOWN);  // "Pause"
+    input.press(KEY_RETURN);    // "<<PRESS A KEY>>"
+    input.press('o');
+    for (int i = 0; i < 13; i++)
+        input.press(KEY_UP);  // "Back to Main Menu"
+    input.press(KEY_RETURN);
+    input.press(KEY_RETURN);  // "New Race"
+    input.press(KEY_DOWN);    // "Start"
+    input.press(KEY_RETURN);
+    std::string pending;
+    Eye eye;
+    for (int i = 0; i < 8 && !read_eye(c.out, &pending, &eye, 4000); i++)
+        input.press(KEY_TAB);
+    ASSERT_GE(eye.t, 0) << "no first-person view";
+    constexpr unsigned long KEY_PAUSE = 0xff13;
+    input.press(KEY_PAUSE);  // the old Pause key pauses nothing now
+    EXPECT_TRUE(clock_watch(c.out, &pending, 0, 0)) << "the race did not run on after the old Pause key";
+    input.press('o');
+    EXPECT_TRUE(clock_watch(c.out, &pending, 1, 20)) << "the race did not pause on o";
+    input.press('o');
+    EXPECT_TRUE(clock_watch(c.out, &pending, 0, 0)) << "the race did not go on after o again";
+    kill(c.pid, SIGTERM);
+    while (read_eye(c.out, &pending, &eye, 2000)) {
+    }
+    close(c.out);
+    int status = 0;
+    ASSERT_EQ(waitpid(c.pid, &status, 0), c.pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    const std::string config = fixture_text_of(xdg + "/Rutvane/config");
+    EXPECT_NE(config.find("\npause_key=(k)o\n"), std::string::npos) << config;
 }
