@@ -1,5 +1,6 @@
-// "--help": a line for every option the command line takes, and the early
-// look for it that start-up makes before it needs the game data.
+// The option table: "--help" with a line for every option the command line
+// takes, the early look for it that start-up makes before it needs the game
+// data, and "--" ending the options for every row.
 #include "game/settings.h"
 
 #include <gtest/gtest.h>
@@ -104,4 +105,18 @@ TEST(OptionsHelp, AskedOnlyWhereAnOptionStands)
     EXPECT_EQ(options_parse(int(argv.size()) - 1, argv.data(), &o), 0);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(o.unknown_option, 1);
+}
+
+// After "--" every argument is a file name, a display option's name too
+// (written alone it would switch its line on).
+TEST(OptionsHelp, EndedOptionsLeaveEveryRowAFileName)
+{
+    g_demo_file_name = nullptr;
+    g_draw_fps = 0;
+    std::vector<char *> argv = argv_of({"--", "--draw-fps"});
+    StartOptions o;
+    EXPECT_EQ(options_parse(int(argv.size()) - 1, argv.data(), &o), 1);
+    EXPECT_STREQ(g_demo_file_name, "--draw-fps");
+    EXPECT_EQ(g_draw_fps, 0);
+    g_demo_file_name = nullptr;
 }
