@@ -11,6 +11,7 @@
 #include "ui/ui.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 struct Rider;
@@ -59,6 +60,8 @@ struct StartOptions {
     int chase_center_set;            // "--chase-center" gave chase_center
     float chase_center[3];           // in the frame body's axes
     int open_home;
+    int help;                        // "--help" met
+    int unknown_option;              // the error was an option of no row
 };
 // The start-up globals the options fill (defaults in brackets).
 extern int32_t g_fugly;               // [0]
@@ -80,8 +83,14 @@ constexpr int32_t WINDOW_SIZE_MIN = 160, WINDOW_SIZE_MAX = 16384;
 int32_t options_window_size(int32_t pixels);
 // Parses argv[1..] over the settings in force (g_track_dir gets "--track");
 // 1, or 0 after one line on standard error (the caller ends with exit
-// code 1). "--open-home" stops the scan with out->open_home set.
+// code 1). "--open-home" and "--help" stop the scan with out->open_home or
+// out->help set.
 int options_parse(int argc, char **argv, StartOptions *out);
+// The usage line and one line per option, in the order they are tried.
+void options_print_help(FILE *out);
+// 1 when "--help" is one of the options (a value or a file name is none);
+// nothing is set or said. Start-up asks before it needs the game data.
+int options_help_asked(int argc, char **argv);
 
 // ================================================================ control bindings and channels
 

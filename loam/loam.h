@@ -101,7 +101,9 @@ int loam_voice_write(LoamVoice *v, int32_t length, const uint8_t *data, int32_t 
 struct LoamMutex;
 
 // Valid from loam_frame_begin to loam_frame_end. For the OpenGL window
-// pixels, pitch and spare are 0; width and height are the client size.
+// pixels, pitch and spare are 0; width and height are the client size the
+// window really has this frame (after any mode switch or resize), which the
+// viewport, the projection and the mouse's pixels all follow.
 struct LoamFrame {
     int32_t pixels, width, height, pitch, spare;
 };
@@ -133,8 +135,10 @@ int loam_frame_end(LoamWindow *w);
 // Asks for full screen at the listed mode nearest above width x height (with
 // LOAM_WINDOW_FULLSCREEN), else for a window of that client size; 0 x 0 is
 // the desktop size. Made at once outside a frame, else at the next pump or
-// frame begin. 0 when made at once and refused (a fixed-size window, a mode
-// the display cannot take): the window stays as it was. 1 otherwise.
+// frame begin; a full-screen window the system leaves smaller than the
+// display (no window manager) is placed over it. 0 when made at once and
+// refused (a fixed-size window, a mode the display cannot take): the window
+// stays as it was. 1 otherwise.
 int loam_window_set_mode(LoamWindow *w, int32_t width, int32_t height, int32_t flags);
 // Built once (the desktop mode first when its depth is usable) and kept for
 // the program's life; empty (only the end entry) without a display.

@@ -16,6 +16,8 @@
 
 #include "loam/loam_local.h"
 
+#include <SDL_opengl.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +98,7 @@ static int window_windowed(LoamWindow *w, int32_t width, int32_t height)
     if (width == 0 || height == 0)
         loam_desktop_mode(&width, &height);
     SDL_SetWindowSize(w->sdl, width, height);
+    loam_window_uncover(w);
     w->client_width = width;
     w->client_height = height;
     w->display_width = w->display_height = 0;
@@ -113,6 +116,7 @@ static int window_fullscreen(LoamWindow *w, int32_t width, int32_t height)
         window_windowed(w, w->client_width, w->client_height);
         return 0;
     }
+    loam_window_cover_display(w);
     w->mode_flags |= LOAM_MODE_FULLSCREEN;
     return 1;
 }
@@ -126,6 +130,13 @@ static int window_apply_mode(LoamWindow *w)
     w->busy = 1;
     const int ok = w->pending_flags & LOAM_WINDOW_FULLSCREEN ? window_fullscreen(w, w->pending_width, w->pending_height)
                                                               : window_windowed(w, w->pending_width, w->pending_height);
+    // One black frame: the drivers size their buffers anew at a swap, so
+    // the first frame drawn after the change is the new size throughout.
+    if (w->gl) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        SDL_GL_SwapWindow(w->sdl);
+    }
     w->busy = 0;
     loam_mutex_unlock(w->render_mutex);
     return ok;
@@ -442,8 +453,10 @@ LoamFrame *loam_frame_begin(LoamWindow *w)
         loam_mutex_unlock(w->render_mutex);
         return nullptr;
     }
-    int dw = 0, dh = 0;
-    SDL_GL_GetDrawableSize(w->sdl, &dw, &dh);
+    // The real size, not SDL's: without a window manager the two part
+    // after a full-screen request.
+    int32_t dw = 0, dh = 0;
+    loam_window_real_size(w, &dw, &dh);
     w->frame = {0, dw > 0 ? dw : w->client_width, dh > 0 ? dh : w->client_height, 0, 0};
     w->in_frame++;
     return &w->frame;

@@ -152,6 +152,8 @@ struct LoamWindow {
     int32_t mode_flags;                            // LOAM_MODE_*
     int32_t mode_pending, pending_width, pending_height, pending_flags;
     int32_t video_up, joystick_up;                 // SDL subsystems this window started
+    int32_t covered;                               // loam placed the window over the display
+    int32_t windowed_x, windowed_y;                // where it was before
     LoamGlContext *gl;
 };
 
@@ -160,6 +162,15 @@ struct LoamWindow {
 LoamWindow *loam_window_record_new(const char *title);
 // Closes the devices and frees the record (the system window is gone by then).
 void loam_window_record_free(LoamWindow *w);
+// The window's size as the system has it (the X server's, which a
+// full-screen request without a window manager leaves as it was, whatever
+// SDL reports); 1, or 0 with 0 x 0 when unknown.
+int loam_window_real_size(LoamWindow *w, int32_t *width, int32_t *height);
+// After a full-screen switch: a window the system left smaller than the
+// display is moved and sized over it (its old place kept).
+void loam_window_cover_display(LoamWindow *w);
+// Leaving full screen: a window loam placed goes back where it was.
+void loam_window_uncover(LoamWindow *w);
 // The events of one SDL event, pushed into w's ring under the input mutex.
 void loam_window_translate(LoamWindow *w, const SDL_Event *e);
 // Under the input mutex.

@@ -126,6 +126,11 @@ void input_start(MainState *m)
 // ends here.
 int prepare(MainState *m, int argc, char **argv, int *code)
 {
+    if (options_help_asked(argc, argv)) {
+        options_print_help(stdout);
+        *code = 0;
+        return 0;
+    }
     *code = 1;
     if (!file_find_game_data()) {
         loam_error_box("Problem starting Rutvane", "Can't find game data\n");
@@ -150,8 +155,11 @@ int prepare(MainState *m, int argc, char **argv, int *code)
     // Before the command line: its options override the derived values.
     settings_apply_startup();
     g_robot_skill = g_set_skill.current;
-    if (!options_parse(argc, argv, &m->options))
+    if (!options_parse(argc, argv, &m->options)) {
+        if (m->options.unknown_option)
+            fprintf(stderr, "'%s --help' lists the options\n", argv[0]);
         return 0;
+    }
     if (m->options.open_home) {
         file_open_home_folder();
         *code = 0;

@@ -27,14 +27,16 @@ static void clear_and_check(LoamWindow *w, float r, float g, float b, int *ok)
     glViewport(0, 0, f->width, f->height);
     glClearColor(r, g, b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    unsigned char px[4] = {1, 2, 3, 4};
-    // Near a corner: without a window manager a full-screen request may
-    // leave the drawable smaller than SDL reports.
-    glReadPixels(2, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
-    EXPECT_EQ(px[0], (unsigned char)(r * 255));
-    EXPECT_EQ(px[1], (unsigned char)(g * 255));
-    EXPECT_EQ(px[2], (unsigned char)(b * 255));
+    // The frame's four corners: the drawable is the frame's size.
+    const int corners[4][2] = {{1, 1}, {f->width - 2, 1}, {1, f->height - 2}, {f->width - 2, f->height - 2}};
+    for (const auto &at : corners) {
+        unsigned char px[4] = {1, 2, 3, 4};
+        glReadPixels(at[0], at[1], 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+        EXPECT_EQ(px[0], (unsigned char)(r * 255)) << at[0] << "," << at[1] << " of " << f->width << "x" << f->height;
+        EXPECT_EQ(px[1], (unsigned char)(g * 255));
+        EXPECT_EQ(px[2], (unsigned char)(b * 255));
+    }
     EXPECT_EQ(loam_frame_end(w), 1);
     *ok = 1;
 }
@@ -217,6 +219,49 @@ TEST_F(WindowGl, ModeChangesAreSurvived)
     EXPECT_EQ(f->height, 200);
     loam_frame_end(w);
     clear_and_check(w, 1.0f, 1.0f, 1.0f, &ok);
+}
+
+// Windowed, full screen and back, as the setup screen switches: each frame
+// is the size the window really has (full screen the whole display, even
+// with no window manager to carry the request out), and back in a window
+// it is where it was before.
+TEST_F(WindowGl, FullScreenAndBackFramesAreTheWindowsSize)
+{
+    open(640, 480);
+    int32_t desk_w = 0, desk_h = 0;
+    ASSERT_TRUE(loam_desktop_mode(&desk_w, &desk_h));
+    int x0 = 0, y0 = 0;
+    SDL_GetWindowPosition(w->sdl, &x0, &y0);
+    const struct {
+        int32_t width, height, flags, frame_w, frame_h;
+        float r, g, b;
+    } steps[] = {
+        {0, 0, LOAM_WINDOW_FULLSCREEN, desk_w, desk_h, 1, 0, 0},
+        {640, 480, 0, 640, 480, 0, 1, 0},
+        {0, 0, LOAM_WINDOW_FULLSCREEN, desk_w, desk_h, 0, 0, 1},
+        {500, 400, 0, 500, 400, 1, 1, 0},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(testing::Message() << "to " << s.width << "x" << s.height << " flags " << s.flags);
+        ASSERT_EQ(loam_window_set_mode(w, s.width, s.height, s.flags), 1);
+        loam_pump_messages(w);
+        int32_t real_w = 0, real_h = 0;
+        EXPECT_TRUE(loam_window_real_size(w, &real_w, &real_h));
+        EXPECT_EQ(real_w, s.frame_w);
+        EXPECT_EQ(real_h, s.frame_h);
+        LoamFrame *f = loam_frame_begin(w);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->width, s.frame_w);
+        EXPECT_EQ(f->height, s.frame_h);
+        loam_frame_end(w);
+        int ok = 0;
+        clear_and_check(w, s.r, s.g, s.b, &ok);
+        ASSERT_TRUE(ok);
+    }
+    int x = -1, y = -1;
+    SDL_GetWindowPosition(w->sdl, &x, &y);
+    EXPECT_EQ(x, x0);
+    EXPECT_EQ(y, y0);
 }
 
 TEST_F(WindowGl, FixedWindowNeverGoesFullScreen)

@@ -70,6 +70,26 @@ TEST(Startup, CommandLineErrors)
     }
 }
 
+// "--help" answers even where no game data is found: the options on
+// standard output, a line each, and exit code 0. An unknown option names
+// itself and points at "--help".
+TEST(Startup, HelpListsTheOptions)
+{
+    const std::string rv_home = rvtest_dir() + "empty_rv_home";
+    mkdir(rv_home.c_str(), 0700);
+    const std::string out = rvtest_dir() + "stdout.txt", err = rvtest_dir() + "stderr.txt";
+    EXPECT_EQ(fixture_run({program(), "--nosound", "--help"}, empty_folders(rv_home), out, err), 0);
+    const std::string text = fixture_text_of(out);
+    for (const char *line : {"\n  --nosound ", "\n  --width N ", "\n  --connect ADDRESS ", "\n  --help "})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_EQ(fixture_text_of(err).find("game data"), std::string::npos) << fixture_text_of(err);
+
+    EXPECT_EQ(fixture_run({program(), "--nosuch"}, empty_folders(built_data()), out, err), 1);
+    const std::string said = fixture_text_of(err);
+    EXPECT_NE(said.find("bad option '--nosuch'"), std::string::npos) << said;
+    EXPECT_NE(said.find("--help' lists the options"), std::string::npos) << said;
+}
+
 // Before anything is written, start-up removes the temporaries a killed
 // game left (its process gone), never a running one's; and it tests the
 // processor for MMX, so "--nommx" has something to ignore.
