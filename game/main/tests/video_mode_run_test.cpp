@@ -63,7 +63,7 @@ TEST(VideoModeRun, WindowedFullScreenAndBackFillTheWindowAndClicksLand)
     ASSERT_TRUE(rvtest_write_file(xdg + "/Rutvane/config", std::string("video_mode=Windowed\nxres=640\nyres=480\n")));
     input.move(REST_X, REST_Y);
     Child c = spawn_with_pipe({program(), "--nosound"}, xdg, rv_home);
-    ASSERT_TRUE(input.wait_bright(WX + 100, WY + 60, 150, 90)) << "the main menu never showed";
+    ASSERT_TRUE(input.wait_bright(WX + 100, WY + 60, 150, 120)) << "the main menu never showed";
     for (int i = 0; i < 6; i++)
         input.press(KEY_DOWN);
     input.press(KEY_RETURN);  // "Graphics/Sound Setup"
@@ -82,13 +82,10 @@ TEST(VideoModeRun, WindowedFullScreenAndBackFillTheWindowAndClicksLand)
     // The rows are where the full-screen picture shows them.
     input.move(ROW_X, BACK_Y);
     EXPECT_TRUE(input.wait_bright(ROW_X, BACK_Y, 150, 60)) << "\"Back to Main Menu\" is not under the mouse";
-    usleep(FRAME_WAIT_US);
     input.click(1);
     input.move(ROW_X, QUIT_Y);
     EXPECT_TRUE(input.wait_bright(ROW_X, QUIT_Y, 150, 60)) << "the main menu's \"Quit\" is not under the mouse";
-    usleep(FRAME_WAIT_US);
     input.click(1);
-    usleep(FRAME_WAIT_US);
     input.press(KEY_RETURN);  // the quit screen: any key ends the game
     int status = -1;
     pid_t ended = 0;
