@@ -219,17 +219,27 @@ void FakeInput::move(int x, int y)
     wait_frames(FRAMES_AFTER_INPUT);
 }
 
-void FakeInput::key(unsigned long keysym, int down)
+namespace {
+
+// The event alone: a press must not wait for frames while down, or the
+// game's own repeat of a held key (a menu's Left) steps twice.
+void send_key(Display *d, unsigned long keysym, int down)
 {
-    Display *d = static_cast<Display *>(display);
     g_x.fake_key(d, g_x.keycode(d, keysym), down ? True : False, 0);
     g_x.flush(d);
+}
+
+}  // namespace
+
+void FakeInput::key(unsigned long keysym, int down)
+{
+    send_key(static_cast<Display *>(display), keysym, down);
     wait_frames(FRAMES_AFTER_INPUT);
 }
 
 void FakeInput::press(unsigned long keysym, int hold_ms)
 {
-    key(keysym, 1);
+    send_key(static_cast<Display *>(display), keysym, 1);
     usleep(useconds_t(hold_ms) * 1000);
     key(keysym, 0);
 }
@@ -247,7 +257,10 @@ void FakeInput::press_shifted(unsigned long keysym)
 
 void FakeInput::click(unsigned b)
 {
-    button(b, 1);
+    Display *d = static_cast<Display *>(display);
+    g_x.fake_button(d, b, True, 0);
+    g_x.flush(d);
+    usleep(60 * 1000);
     button(b, 0);
 }
 

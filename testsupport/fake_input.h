@@ -3,10 +3,10 @@
 // and a look at the screen to wait until the game has drawn what a press
 // needs: a press sent before the window exists is lost.
 //
-// Every press, release and move waits until the game has drawn frames
-// after it (the X server reports each frame the game puts on the screen),
-// so the game has read the input before the next one goes: on a loaded
-// machine a frame can take seconds, and no fixed pause is ever enough.
+// Every release, move and held key or button waits until the game has
+// drawn frames after it (the X server reports each frame the game puts on
+// the screen), so the game has read the input before the next one goes: on
+// a loaded machine a frame can take seconds, and no fixed pause is enough.
 #pragma once
 #include <string>
 #include <sys/types.h>
@@ -29,8 +29,8 @@ struct FakeInput {
     int wait_frames(int n, int seconds = FRAME_DEADLINE_S);
     ~FakeInput();
     void move(int x, int y);
-    // keysym: see the KEY_ constants; held at least hold_ms and until the
-    // game has drawn frames with it down, then frames with it up.
+    // keysym: see the KEY_ constants; held hold_ms (the game takes down and
+    // up from its queue in order), then frames drawn with it up.
     void press(unsigned long keysym, int hold_ms = 60);
     // A key held (down 1) or let go (down 0), for presses that last.
     void key(unsigned long keysym, int down);
