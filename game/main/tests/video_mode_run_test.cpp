@@ -21,8 +21,8 @@ const Points SCREEN_CORNERS = {{2, 2}, {SW - 3, 2}, {2, SH - 3}, {SW - 3, SH - 3
 // where the mouse rests while the keys choose.
 constexpr int REST_X = 955, REST_Y = 300;
 // Full screen: the setup screen's "Back to Main Menu" and the main menu's
-// row 8, "Quit".
-constexpr int ROW_X = 200, BACK_Y = 111, QUIT_Y = MENU_FIRST_ROW_Y + 330;
+// row 8, "Quit", at points of their bars clear of the text.
+constexpr int ROW_X = 200, BACK_X = 300, BACK_Y = 111, QUIT_Y = MENU_FIRST_ROW_Y + 330;
 
 long brightness(long rgb) { return rgb < 0 ? -1 : ((rgb >> 16 & 255) + (rgb >> 8 & 255) + (rgb & 255)) / 3; }
 
@@ -80,8 +80,8 @@ TEST(VideoModeRun, WindowedFullScreenAndBackFillTheWindowAndClicksLand)
     EXPECT_TRUE(wait_drawn(input, SCREEN_CORNERS, {})) << "full screen again: the picture does not reach the corners";
 
     // The rows are where the full-screen picture shows them.
-    input.move(ROW_X, BACK_Y);
-    EXPECT_TRUE(input.wait_bright(ROW_X, BACK_Y, 150, 60)) << "\"Back to Main Menu\" is not under the mouse";
+    input.move(BACK_X, BACK_Y);
+    EXPECT_TRUE(input.wait_bright(BACK_X, BACK_Y, 150, 60)) << "\"Back to Main Menu\" is not under the mouse";
     input.click(1);
     input.move(ROW_X, QUIT_Y);
     EXPECT_TRUE(input.wait_bright(ROW_X, QUIT_Y, 150, 60)) << "the main menu's \"Quit\" is not under the mouse";
