@@ -366,7 +366,7 @@ struct Model {
     int32_t *faces;       // 3 vertex indices per triangle, each below vertex_count
     float lod_distance;   // first part: feet from which this level is used (0 for the base)
     Model *next_lod;      // first part: next coarser level, ascending lod_distance; null at the end
-    int32_t list_wanted;  // drawn from buffer objects or a display list (made at the first draw), else from the arrays
+    int32_t list_extras;  // the display list holds the shader programs' extra arrays
 };
 using ModelPart = Model;
 

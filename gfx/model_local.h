@@ -31,6 +31,11 @@ void model_flush_list_deletes();                  // GL: deletes the waiting lis
 // vertex by vertex in immediate mode.
 void model_draw_arrays(const ModelPart *p);
 void model_draw_immediate(const ModelPart *p);
+// 1 when the part is drawn from a copy kept on the card (buffer objects or a
+// display list), asked at each draw: with the shader programs every part,
+// without them those that never change on the CPU (not skinned, reflective
+// or glowing, whose poses and environment coordinates change).
+int model_part_kept(const ModelPart *p);
 // The level of detail to draw for a model at position (feet).
 Model *model_choose_level(Model *m, const float *position);
 

@@ -3,7 +3,6 @@
 #include "gfx/model_local.h"
 
 #include "files/files.h"
-#include "game/globals/game_globals.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -154,11 +153,6 @@ void model_part_finish(ModelPart *p)
     }
     model_compute_tangents(p);
     p->reflective = p->shininess == MODEL_SHININESS_REFLECTIVE;
-    // Parts that never change on the CPU are drawn from buffer objects or a
-    // display list; the CPU-skinned ones and, without shader programs, the
-    // reflective and glowing ones (whose environment coordinates change)
-    // from the arrays.
-    p->list_wanted = g_use_shaders || (p->bone_count == 0 && p->shininess >= 0);
 }
 
 // ---------------------------------------------------------------- freeing
