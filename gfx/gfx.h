@@ -360,7 +360,8 @@ struct Model {
     float *positions;     // 3 per vertex, feet
     float *normals;       // 3 per vertex, unit
     float *tangents;      // 3 per vertex, unit (zero for a vertex of no face)
-    float *uvs;           // 2 per vertex; v is 1 - the file's v
+    float *uvs;           // 2 per vertex; v is 1 - the file's v; then 2 per vertex of
+                          // environment coordinates (the reflection pass without the programs)
     float *bone_weights;  // 4 per vertex, summing to 1; null when unskinned
     int32_t *bone_indices;  // 4 per vertex, each below bone_count; null when unskinned
     int32_t *faces;       // 3 vertex indices per triangle, each below vertex_count

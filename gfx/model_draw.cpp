@@ -82,10 +82,18 @@ static size_t pose_offset(const ModelPart *p)
     return p->bone_count > 0 && g_use_shaders ? 3 * size_t(p->vertex_count) : 0;
 }
 
+// The texture coordinates a part is drawn with: a reflective part without
+// the programs takes the environment coordinates made on the CPU.
+static const float *drawn_uvs(const ModelPart *p)
+{
+    const int env = p->shininess == MODEL_SHININESS_REFLECTIVE && !g_use_shaders;
+    return p->uvs + (env ? 2 * size_t(p->vertex_count) : 0);
+}
+
 void model_draw_arrays(const ModelPart *p)
 {
     const size_t o = pose_offset(p);
-    draw_from(p, PartArrays{p->positions + o, p->normals + o, p->uvs, p->tangents + o, p->bone_weights,
+    draw_from(p, PartArrays{p->positions + o, p->normals + o, drawn_uvs(p), p->tangents + o, p->bone_weights,
                             p->bone_indices, p->faces});
 }
 
@@ -141,7 +149,7 @@ static int make_buffers(ModelPart *p)
     if (ok) {
         memcpy(at, p->positions + o, 3 * n * sizeof(float));
         memcpy(at + l.normals, p->normals + o, 3 * n * sizeof(float));
-        memcpy(at + l.uvs, p->uvs, 2 * n * sizeof(float));
+        memcpy(at + l.uvs, drawn_uvs(p), 2 * n * sizeof(float));
         memcpy(at + l.tangents, p->tangents + o, 3 * n * sizeof(float));
         if (p->bone_count > 0) {
             memcpy(at + l.weights, p->bone_weights, 4 * n * sizeof(float));
@@ -180,6 +188,7 @@ void model_draw_immediate(const ModelPart *p)
     const int extras = send_extras() && g_gl.glMultiTexCoord4fvARB && g_gl.glMultiTexCoord4ivARB;
     const size_t o = pose_offset(p);
     const float *positions = p->positions + o, *normals = p->normals + o, *tangents = p->tangents + o;
+    const float *uvs = drawn_uvs(p);
     glBegin(GL_TRIANGLES);
     for (int32_t i = 0; i < 3 * p->face_count; i++) {
         const int32_t v = p->faces[i];
@@ -191,7 +200,7 @@ void model_draw_immediate(const ModelPart *p)
             }
         }
         glNormal3fv(normals + 3 * v);
-        glTexCoord2fv(p->uvs + 2 * v);
+        glTexCoord2fv(uvs + 2 * v);
         glVertex3fv(positions + 3 * v);
     }
     glEnd();

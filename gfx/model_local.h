@@ -12,7 +12,8 @@ void model_compute_tangents(ModelPart *p);
 // g_use_shaders is set or count differs from the part's bone_count.
 void model_skin(ModelPart *p, const float *centres, const float *translations, const float *rotations,
                 int32_t count);
-// Environment-map texture coordinates of every vertex into uvs, for the eye
+// Environment-map texture coordinates of every vertex into the second half
+// of uvs (the file's stay for the programs), for the eye
 // at `eye` and the model at position with orientation (rows first).
 void model_env_uvs(ModelPart *p, const float *eye, const float *position, const float *orientation);
 // The texture coordinate of the angular sphere map for a unit direction w:
