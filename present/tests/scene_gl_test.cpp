@@ -2,8 +2,10 @@
 // fail without one), on the starter track cedarcreek with eight robots at
 // the gate: the sky the right way up and round, the ground below the
 // horizon, an object covering what is behind it, a fallen rider's flagger
-// warning, the GL state the scene leaves, a screenshot file, and the views
-// saved beside the test program as scene_<view>.png for a person to look at.
+// warning, the GL state the scene leaves, a screenshot file, the rider and
+// the ground kept whole through the rendering settings switched in the
+// menus, and the views saved beside the test program as scene_<view>.png
+// for a person to look at.
 #include "present/scene_local.h"
 #include "present/tests/bike_gl_fixture.h"
 
