@@ -82,7 +82,8 @@ GraphicsSettings settings_graphics()
     return GraphicsSettings{g_set_ground_detail.value,         g_set_ground_texture_dim.current,
                             g_set_ground_texture_detail.value, g_set_model_detail.value,
                             g_set_model_texture_detail.value,  g_set_texture_compress.current,
-                            g_set_roost_density.value,         g_set_reflections.current};
+                            g_set_roost_density.value,         g_set_reflections.current,
+                            g_set_ground_mipmaps.current,      g_set_render_texture.current};
 }
 
 void settings_apply_compatibility()

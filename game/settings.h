@@ -31,8 +31,10 @@ struct GraphicsSettings {
     int32_t texture_compress;      // 0 "No"
     double roost_density;          // 1000
     int32_t reflections;           // 1 "Yes"
+    int32_t ground_mipmaps;        // 1 "Yes"
+    int32_t render_texture;        // index of "Software" .. "Shaders/Direct": 0
 };
-constexpr GraphicsSettings GRAPHICS_COMPATIBILITY = {70, 1, 9, 50, 9, 0, 1000, 1};
+constexpr GraphicsSettings GRAPHICS_COMPATIBILITY = {70, 1, 9, 50, 9, 0, 1000, 1, 1, 0};
 void startup_derive_settings(const GraphicsSettings *settings);
 
 // ================================================================ command line
@@ -182,6 +184,9 @@ void settings_reset_defaults();
 // configuration and before the command line, whose options override them).
 void settings_apply();
 void settings_apply_startup();
+// 1 when record (a settings screen's NumberControl or ChoiceControl) is
+// taken over at start-up alone, so a change waits for the next start.
+int settings_wait_for_restart(const void *record);
 // Once the drawing context is known: 1 when it can run the shader programs
 // (vertex and fragment shaders, more than 3 texture units). Builds them when
 // "use_shader" asks for them and applies the settings again.

@@ -38,6 +38,14 @@ void settings_apply()
         setting_feed(&g_config_keys[i]);
 }
 
+int settings_wait_for_restart(const void *record)
+{
+    for (int32_t i = 0; i < g_config_key_count; i++)
+        if (g_config_keys[i].control == record)
+            return g_config_keys[i].feed == FEED_START;
+    return 0;
+}
+
 void settings_apply_startup()
 {
     const GraphicsSettings graphics = settings_graphics();

@@ -50,4 +50,9 @@ void startup_derive_settings(const GraphicsSettings *s)
     g_texture_compress = s->texture_compress;
     g_roost_frequency = int32_t(s->roost_density);
     g_reflections = s->reflections;
+    // Built into a track's ground textures when it loads (their mip levels,
+    // the drawing method and its framebuffer): a change mid-run would leave
+    // blocks made either way side by side.
+    g_ground_mipmaps = s->ground_mipmaps;
+    g_render_texture = s->render_texture;
 }

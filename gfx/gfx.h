@@ -360,13 +360,14 @@ struct Model {
     float *positions;     // 3 per vertex, feet
     float *normals;       // 3 per vertex, unit
     float *tangents;      // 3 per vertex, unit (zero for a vertex of no face)
-    float *uvs;           // 2 per vertex; v is 1 - the file's v
+    float *uvs;           // 2 per vertex; v is 1 - the file's v; then 2 per vertex of
+                          // environment coordinates (the reflection pass without the programs)
     float *bone_weights;  // 4 per vertex, summing to 1; null when unskinned
     int32_t *bone_indices;  // 4 per vertex, each below bone_count; null when unskinned
     int32_t *faces;       // 3 vertex indices per triangle, each below vertex_count
     float lod_distance;   // first part: feet from which this level is used (0 for the base)
     Model *next_lod;      // first part: next coarser level, ascending lod_distance; null at the end
-    int32_t list_wanted;  // drawn from buffer objects or a display list (made at the first draw), else from the arrays
+    int32_t list_extras;  // the display list holds the shader programs' extra arrays
 };
 using ModelPart = Model;
 

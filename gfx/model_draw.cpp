@@ -74,10 +74,32 @@ static void draw_from(const ModelPart *p, const PartArrays &a)
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
+// The first vertex of the pose a part is drawn in: a skinned part in the
+// shader programs is sent in its rest pose (the programs pose it), every
+// other part in its current one (posed on the CPU, or the only copy).
+static size_t pose_offset(const ModelPart *p)
+{
+    return p->bone_count > 0 && g_use_shaders ? 3 * size_t(p->vertex_count) : 0;
+}
+
+// The texture coordinates a part is drawn with: a reflective part without
+// the programs takes the environment coordinates made on the CPU.
+static const float *drawn_uvs(const ModelPart *p)
+{
+    const int env = p->shininess == MODEL_SHININESS_REFLECTIVE && !g_use_shaders;
+    return p->uvs + (env ? 2 * size_t(p->vertex_count) : 0);
+}
+
 void model_draw_arrays(const ModelPart *p)
 {
-    draw_from(p, PartArrays{p->positions, p->normals, p->uvs, p->tangents, p->bone_weights, p->bone_indices,
-                            p->faces});
+    const size_t o = pose_offset(p);
+    draw_from(p, PartArrays{p->positions + o, p->normals + o, drawn_uvs(p), p->tangents + o, p->bone_weights,
+                            p->bone_indices, p->faces});
+}
+
+int model_part_kept(const ModelPart *p)
+{
+    return g_use_shaders || (p->bone_count == 0 && p->shininess >= 0);
 }
 
 // The vertex buffer holds the drawn half of each array one after another
@@ -119,16 +141,16 @@ static int make_buffers(ModelPart *p)
         return 0;
     }
     const BufferLayout l = buffer_layout(p);
-    const size_t n = size_t(p->vertex_count);
+    const size_t n = size_t(p->vertex_count), o = pose_offset(p);
     g_gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, b[0]);
     g_gl.glBufferDataARB(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(l.size), nullptr, GL_STATIC_DRAW_ARB);
     auto *at = static_cast<uint8_t *>(g_gl.glMapBufferARB(GL_ARRAY_BUFFER_ARB, GL_WRITE_ONLY_ARB));
     int ok = at != nullptr;
     if (ok) {
-        memcpy(at, p->positions, 3 * n * sizeof(float));
-        memcpy(at + l.normals, p->normals, 3 * n * sizeof(float));
-        memcpy(at + l.uvs, p->uvs, 2 * n * sizeof(float));
-        memcpy(at + l.tangents, p->tangents, 3 * n * sizeof(float));
+        memcpy(at, p->positions + o, 3 * n * sizeof(float));
+        memcpy(at + l.normals, p->normals + o, 3 * n * sizeof(float));
+        memcpy(at + l.uvs, drawn_uvs(p), 2 * n * sizeof(float));
+        memcpy(at + l.tangents, p->tangents + o, 3 * n * sizeof(float));
         if (p->bone_count > 0) {
             memcpy(at + l.weights, p->bone_weights, 4 * n * sizeof(float));
             memcpy(at + l.indices, p->bone_indices, 4 * n * sizeof(int32_t));
@@ -164,43 +186,55 @@ static void draw_buffers(const ModelPart *p)
 void model_draw_immediate(const ModelPart *p)
 {
     const int extras = send_extras() && g_gl.glMultiTexCoord4fvARB && g_gl.glMultiTexCoord4ivARB;
+    const size_t o = pose_offset(p);
+    const float *positions = p->positions + o, *normals = p->normals + o, *tangents = p->tangents + o;
+    const float *uvs = drawn_uvs(p);
     glBegin(GL_TRIANGLES);
     for (int32_t i = 0; i < 3 * p->face_count; i++) {
         const int32_t v = p->faces[i];
         if (extras) {
-            g_gl.glMultiTexCoord3fvARB(GL_TEXTURE1_ARB, p->tangents + 3 * v);
+            g_gl.glMultiTexCoord3fvARB(GL_TEXTURE1_ARB, tangents + 3 * v);
             if (p->bone_count > 0) {
                 g_gl.glMultiTexCoord4fvARB(GL_TEXTURE2_ARB, p->bone_weights + 4 * v);
                 g_gl.glMultiTexCoord4ivARB(GL_TEXTURE3_ARB, p->bone_indices + 4 * v);
             }
         }
-        glNormal3fv(p->normals + 3 * v);
-        glTexCoord2fv(p->uvs + 2 * v);
-        glVertex3fv(p->positions + 3 * v);
+        glNormal3fv(normals + 3 * v);
+        glTexCoord2fv(uvs + 2 * v);
+        glVertex3fv(positions + 3 * v);
     }
     glEnd();
 }
 
 // Counts the part and draws it: from its buffer objects where the device
-// has them, else its display list (either made now when wanted and
-// missing), else from the arrays or vertex by vertex.
+// has them, else its display list (either made now when the part is kept
+// and has none), else from the arrays or vertex by vertex. Whether a part is
+// kept is asked at each draw, so the shader setting may change while models
+// are loaded: a part no longer kept is drawn from its arrays, and a list
+// made for the other path (with or without the programs' extra arrays) is
+// made again.
 static void draw_part(ModelPart *p)
 {
     g_stat_model_faces += p->face_count;
     g_stat_model_vertices += p->vertex_count;
-    if (p->list_wanted && !p->vertex_buffer && !p->display_list &&
-        !(g_gl_caps.has_vertex_buffers && make_buffers(p))) {
+    const int kept = model_part_kept(p), extras = send_extras();
+    if (kept && p->display_list && p->list_extras != extras) {
+        glDeleteLists(p->display_list, 1);
+        p->display_list = 0;
+    }
+    if (kept && !p->vertex_buffer && !p->display_list && !(g_gl_caps.has_vertex_buffers && make_buffers(p))) {
         const GLuint list = glGenLists(1);
         if (list) {
             glNewList(list, GL_COMPILE);
             model_draw_arrays(p);
             glEndList();
             p->display_list = list;
+            p->list_extras = extras;
         }
     }
-    if (p->vertex_buffer)
+    if (kept && p->vertex_buffer)
         draw_buffers(p);
-    else if (p->display_list)
+    else if (kept && p->display_list)
         glCallList(p->display_list);
     else if (g_no_vertex_arrays)
         model_draw_immediate(p);

@@ -12,7 +12,8 @@ void model_compute_tangents(ModelPart *p);
 // g_use_shaders is set or count differs from the part's bone_count.
 void model_skin(ModelPart *p, const float *centres, const float *translations, const float *rotations,
                 int32_t count);
-// Environment-map texture coordinates of every vertex into uvs, for the eye
+// Environment-map texture coordinates of every vertex into the second half
+// of uvs (the file's stay for the programs), for the eye
 // at `eye` and the model at position with orientation (rows first).
 void model_env_uvs(ModelPart *p, const float *eye, const float *position, const float *orientation);
 // The texture coordinate of the angular sphere map for a unit direction w:
@@ -31,6 +32,11 @@ void model_flush_list_deletes();                  // GL: deletes the waiting lis
 // vertex by vertex in immediate mode.
 void model_draw_arrays(const ModelPart *p);
 void model_draw_immediate(const ModelPart *p);
+// 1 when the part is drawn from a copy kept on the card (buffer objects or a
+// display list), asked at each draw: with the shader programs every part,
+// without them those that never change on the CPU (not skinned, reflective
+// or glowing, whose poses and environment coordinates change).
+int model_part_kept(const ModelPart *p);
 // The level of detail to draw for a model at position (feet).
 Model *model_choose_level(Model *m, const float *position);
 

@@ -3,7 +3,6 @@
 #include "gfx/model_local.h"
 
 #include "files/files.h"
-#include "game/globals/game_globals.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -22,7 +21,7 @@ static PartLayout part_layout(int32_t vertex_count, int32_t face_count, int32_t 
     l.normals = l.positions + n * 3 * copies * sizeof(float);
     l.tangents = l.normals + n * 3 * copies * sizeof(float);
     l.uvs = l.tangents + n * 3 * copies * sizeof(float);
-    l.weights = l.uvs + n * 2 * sizeof(float);
+    l.weights = l.uvs + n * 2 * 2 * sizeof(float);  // the file's, then the environment's
     l.indices = l.weights + (bone_count > 0 ? n * 4 * sizeof(float) : 0);
     l.faces = l.indices + (bone_count > 0 ? n * 4 * sizeof(int32_t) : 0);
     l.name = l.faces + size_t(face_count) * 3 * sizeof(int32_t);
@@ -154,11 +153,6 @@ void model_part_finish(ModelPart *p)
     }
     model_compute_tangents(p);
     p->reflective = p->shininess == MODEL_SHININESS_REFLECTIVE;
-    // Parts that never change on the CPU are drawn from buffer objects or a
-    // display list; the CPU-skinned ones and, without shader programs, the
-    // reflective and glowing ones (whose environment coordinates change)
-    // from the arrays.
-    p->list_wanted = g_use_shaders || (p->bone_count == 0 && p->shininess >= 0);
 }
 
 // ---------------------------------------------------------------- freeing

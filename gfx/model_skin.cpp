@@ -90,6 +90,6 @@ void model_env_uvs(ModelPart *p, const float *eye, const float *position, const 
         float w[3] = {r[0] * rf[0] + r[1] * rf[1] + r[2] * rf[2], r[3] * rf[0] + r[4] * rf[1] + r[5] * rf[2],
                       r[6] * rf[0] + r[7] * rf[1] + r[8] * rf[2]};
         normalise(w);
-        model_env_uv_of(w, p->uvs + 2 * i);
+        model_env_uv_of(w, p->uvs + 2 * (p->vertex_count + i));
     }
 }

@@ -9,6 +9,7 @@
 
 #include <GL/gl.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -203,6 +204,49 @@ int menu_render_method_available()
 
 int menu_shaders_available() { return g_shader_capable == 1; }
 
+int menu_rendering_waits_for_restart(int32_t item)
+{
+    if (item < 1 || item > RENDERING || item == ROOST_ITEM || item == REFLECTIONS_ITEM)
+        return 0;  // those two rows keep their live copies themselves
+    const RenderingRow &r = advanced_row(item);
+    return settings_wait_for_restart(r.number ? static_cast<const void *>(r.number) : r.choice);
+}
+
+namespace {
+
+const char *row_label(const RenderingRow &r) { return r.number ? r.number->label : r.choice->label; }
+
+// Under the rows, in red: which of them a restart puts into effect, two
+// labels a line.
+void draw_restart_note()
+{
+    if (!gfx_device_is_gl())
+        return;
+    glTranslatef(21.0033f, -1.5f, 0);
+    text_draw_centered_shadowed(1, 0, 0, 1, -12.5f, 12.5f, "These take effect at the next start:");
+    glScalef(0.75f, 0.75f, 0.75f);
+    char line[128] = "";
+    int32_t in_line = 0;
+    for (int32_t i = 1; i <= RENDERING + 1; i++) {
+        const int last = i > RENDERING;
+        if (!last && !menu_rendering_waits_for_restart(i))
+            continue;
+        if (in_line == 2 || (last && in_line)) {
+            glTranslatef(0, -1, 0);
+            text_draw_centered_shadowed(1, 0, 0, 1, -12.5f / 0.75f, 12.5f / 0.75f, line);
+            line[0] = 0;
+            in_line = 0;
+        }
+        if (last)
+            break;
+        const size_t used = strlen(line);
+        snprintf(line + used, sizeof line - used, "%s%s", in_line ? ", " : "", row_label(advanced_row(i)));
+        in_line++;
+    }
+}
+
+}  // namespace
+
 void menu_draw_advanced_graphics()
 {
     static const float yes_box[4] = {0, 1, 0, 0.5f}, yes_text[4] = {0.9f, 0.9f, 0.9f, 1};
@@ -232,6 +276,7 @@ void menu_draw_advanced_graphics()
                          10.996668f - 3 * g_ui_border - 0.67f, 0.5f);
         menu_move(&p, -shift, 0);
     }
+    draw_restart_note();
     ui_end();
 }
 

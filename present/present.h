@@ -524,6 +524,9 @@ void menu_apply_graphics_preset(int32_t column);
 // a card that can run them.
 int menu_render_method_available();
 int menu_shaders_available();
+// 1 when a change of Advanced Graphics item (1..12) waits for the next
+// start, as the screen's note under the rows lists them.
+int menu_rendering_waits_for_restart(int32_t item);
 
 // ================================================================ HUD and race overlay
 

@@ -2,8 +2,9 @@
 // without one): a lit, skinned limb bends the same on the CPU and in the
 // "lit" program, arrays and immediate mode draw the same pixels, buffer
 // objects and display lists come and go with their models and draw the
-// same pixels, the rigid forms of the programs draw what the skinning
-// programs draw, the lit and reflection passes split
+// same pixels, and draw so after the shader setting changed under them, the
+// rigid forms of the programs draw what the skinning programs draw, the lit
+// and reflection passes split
 // a model at its reflective part, and a glowing part puts the light back.
 // The test scenes are saved as model_scene.png and model_buffers.png beside
 // the test program.
@@ -246,37 +247,95 @@ TEST(ModelGl, BufferObjectsAreMadeAtTheFirstDrawAndDeletedAtTheNextAfterAFree)
     scene_end();
 }
 
-// A box, a wheel and the bent limb, made afresh (fixed function, or the
-// limb in the "lit" program, skinned there) and drawn from buffer objects
-// or display lists as `buffers` says.
-static std::vector<uint8_t> draw_kept_models(int buffers, int shaders)
+// The box, the wheel and the bent limb drawn (fixed function, or the limb
+// in the "lit" program, skinned there) with g_use_shaders as shaders says.
+static std::vector<uint8_t> draw_models(Model *box, Model *wheel, Model *limb, int shaders)
 {
-    const int had = g_gl_caps.has_vertex_buffers;
-    g_gl_caps.has_vertex_buffers = buffers;
     g_use_shaders = shaders;
     scene_begin();
-    const float size[3] = {0.8f, 0.8f, 0.8f}, grey[4] = {0.5f, 0.5f, 0.5f, 1};
-    Model *box = model_make_box("box", size, grey, 32);
-    Model *wheel = model_make_wheel("wheel", 0.6f, 0.25f, 24);
-    Model *limb = model_make_limb("limb", 2, 0.25f, 32);
     if (shaders)
         shader_use(SHADER_LIT);
     draw_box_and_wheel(box, wheel);
     model_draw_skinned(limb, g_camera_position, ORIGIN, IDENTITY, CENTRES, TRANSLATIONS, ROTATIONS, 2);
-    EXPECT_EQ(box->vertex_buffer != 0, buffers != 0);
-    EXPECT_EQ(box->display_list != 0, buffers == 0);
-    EXPECT_EQ(limb->vertex_buffer != 0, buffers && shaders);  // skinned on the CPU: from the arrays
     std::vector<uint8_t> rgb = scene_pixels();
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
     if (shaders)
         shader_use(SHADER_FIXED);
     scene_end();
-    model_free(box);
-    model_free(wheel);
-    model_free(limb);
+    return rgb;
+}
+
+struct KeptModels {
+    Model *box, *wheel, *limb;
+};
+
+static KeptModels make_kept_models()
+{
+    const float size[3] = {0.8f, 0.8f, 0.8f}, grey[4] = {0.5f, 0.5f, 0.5f, 1};
+    return {model_make_box("box", size, grey, 32), model_make_wheel("wheel", 0.6f, 0.25f, 24),
+            model_make_limb("limb", 2, 0.25f, 32)};
+}
+
+static void free_kept_models(const KeptModels &m)
+{
+    model_free(m.box);
+    model_free(m.wheel);
+    model_free(m.limb);
+}
+
+// The largest difference of one channel between two frames.
+static int worst_difference(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b)
+{
+    int worst = a.size() == b.size() ? 0 : 255;
+    for (size_t i = 0; i < a.size() && i < b.size(); i++)
+        worst = std::max(worst, abs(int(a[i]) - int(b[i])));
+    return worst;
+}
+
+// The three models made afresh and drawn from buffer objects or display
+// lists as `buffers` says.
+static std::vector<uint8_t> draw_kept_models(int buffers, int shaders)
+{
+    const int had = g_gl_caps.has_vertex_buffers;
+    g_gl_caps.has_vertex_buffers = buffers;
+    g_use_shaders = shaders;
+    const KeptModels m = make_kept_models();
+    std::vector<uint8_t> rgb = draw_models(m.box, m.wheel, m.limb, shaders);
+    EXPECT_EQ(m.box->vertex_buffer != 0, buffers != 0);
+    EXPECT_EQ(m.box->display_list != 0, buffers == 0);
+    EXPECT_EQ(m.limb->vertex_buffer != 0, buffers && shaders);  // skinned on the CPU: from the arrays
+    free_kept_models(m);
     g_gl_caps.has_vertex_buffers = had;
     g_use_shaders = 0;
     return rgb;
+}
+
+// The shader setting changed while models are loaded (the menus apply it at
+// once): models made and drawn under one setting draw under the other, and
+// back, just as models made afresh under it do, from buffer objects and
+// from display lists alike.
+TEST(ModelGl, ModelsDrawUnderAChangedShaderSettingAsFreshOnes)
+{
+    OPEN_GL();
+    ASSERT_TRUE(g_gl_caps.has_vertex_buffers);
+    ASSERT_EQ(shader_build_all(), 1);
+    const int had = g_gl_caps.has_vertex_buffers;
+    for (int buffers = 0; buffers < 2; buffers++) {
+        const std::vector<uint8_t> fresh[2] = {draw_kept_models(buffers, 0), draw_kept_models(buffers, 1)};
+        for (int first = 0; first < 2; first++) {
+            g_gl_caps.has_vertex_buffers = buffers;
+            g_use_shaders = first;
+            const KeptModels m = make_kept_models();
+            for (int shaders : {first, 1 - first, first}) {
+                const std::vector<uint8_t> rgb = draw_models(m.box, m.wheel, m.limb, shaders);
+                EXPECT_LE(worst_difference(rgb, fresh[shaders]), 1)
+                    << "made with shaders " << first << ", drawn with " << shaders << ", buffers " << buffers;
+            }
+            free_kept_models(m);
+            g_gl_caps.has_vertex_buffers = had;
+            g_use_shaders = 0;
+        }
+    }
 }
 
 TEST(ModelGl, BufferObjectsAndDisplayListsDrawTheSamePixels)
@@ -287,12 +346,10 @@ TEST(ModelGl, BufferObjectsAndDisplayListsDrawTheSamePixels)
     for (int shaders = 0; shaders < 2; shaders++) {
         const std::vector<uint8_t> lists = draw_kept_models(0, shaders), buffers = draw_kept_models(1, shaders);
         ASSERT_EQ(lists.size(), buffers.size());
-        int worst = 0, lit = 0;
-        for (size_t i = 0; i < lists.size(); i++) {
-            worst = std::max(worst, abs(int(lists[i]) - int(buffers[i])));
+        int lit = 0;
+        for (size_t i = 0; i < lists.size(); i++)
             lit += i % 3 == 1 && lists[i] > 100;
-        }
-        EXPECT_LE(worst, 1) << (shaders ? "lit program" : "fixed function");
+        EXPECT_LE(worst_difference(lists, buffers), 1) << (shaders ? "lit program" : "fixed function");
         EXPECT_GT(lit, 2000) << "the models are drawn";  // the limb alone covers some 4,000 pixels
         if (shaders) {
             const std::string path = rvtest_bin_dir() + "model_buffers.png";

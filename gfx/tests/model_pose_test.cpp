@@ -118,9 +118,12 @@ TEST(ModelPose, EnvironmentCoordinatesMapTheSphereAngularly)
     // so the view reflects straight back towards the eye (-z).
     Model *m = model_part_alloc("env", 1, 0, 0);
     m->normals[0] = 1;
+    m->uvs[0] = 0.125f, m->uvs[1] = 0.625f;  // the file's, which the shader programs sample maps by
     const float eye[3] = {0, 0, -10}, at[3] = {0, 0, 0}, turned[9] = {0, 0, 1, 0, 1, 0, -1, 0, 0};
     model_env_uvs(m, eye, at, turned);
-    EXPECT_NEAR(m->uvs[0], 0.5f, 1e-6f);
-    EXPECT_NEAR(m->uvs[1], 0.25f, 1e-6f);
+    EXPECT_NEAR(m->uvs[2], 0.5f, 1e-6f);  // beside the file's, which stay
+    EXPECT_NEAR(m->uvs[3], 0.25f, 1e-6f);
+    EXPECT_EQ(m->uvs[0], 0.125f);
+    EXPECT_EQ(m->uvs[1], 0.625f);
     model_free(m);
 }

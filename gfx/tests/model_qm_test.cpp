@@ -114,22 +114,22 @@ TEST(ModelQm, ReaderRulesOnAHandWrittenFile)
     EXPECT_FLOAT_EQ(w[1], 0.75f);
     EXPECT_FLOAT_EQ(w[2], 0.25f);
     // Skinned parts without shader programs are drawn from the arrays.
-    EXPECT_EQ(m->list_wanted, 0);
-    EXPECT_EQ(m->next->list_wanted, 0);
+    EXPECT_EQ(model_part_kept(m), 0);
+    EXPECT_EQ(model_part_kept(m->next), 0);
     model_free(m);
 
     g_use_shaders = 1;
     m = fixture_qm("hand1.qm", "QM1 32 1 1 1 1 3 1 0 0 0 0 0 1 0 0 1 0 0 0 0 1 1 0 0 1 0 0 0 1 0 1 0 1 2\n"
                                "-2 1 1 1 1 3 1 0 0 0 0 0 1 0 0 1 0 0 0 0 1 1 0 0 1 0 0 0 1 0 1 0 1 2");
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->list_wanted, 1);
-    EXPECT_EQ(m->next->list_wanted, 1);  // with shader programs every part is
+    EXPECT_EQ(model_part_kept(m), 1);
+    EXPECT_EQ(model_part_kept(m->next), 1);  // with shader programs every part is
     model_free(m);
     g_use_shaders = 0;
     m = fixture_qm("hand2.qm", "QM1 32 1 1 1 1 0 0 -2 1 1 1 1 0 0");
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->list_wanted, 1);
-    EXPECT_EQ(m->next->list_wanted, 0);  // a glowing part without them is not
+    EXPECT_EQ(model_part_kept(m), 1);
+    EXPECT_EQ(model_part_kept(m->next), 0);  // a glowing part without them is not
     model_free(m);
 }
 
@@ -143,7 +143,7 @@ TEST(ModelQm, TheOlderLayoutIsOneWhitePart)
     EXPECT_EQ(m->shininess, 32.0f);
     for (float c : m->colour)
         EXPECT_EQ(c, 1.0f);
-    EXPECT_EQ(m->list_wanted, 1);
+    EXPECT_EQ(model_part_kept(m), 1);
     // Tangents are made too (their direction: see ModelPose).
     EXPECT_NEAR(fabsf(m->tangents[0]), 1.0f, 1e-6f);
     EXPECT_NEAR(m->tangents[1], 0.0f, 1e-6f);

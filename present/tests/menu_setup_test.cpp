@@ -337,14 +337,14 @@ TEST_F(SetupScreens, EveryRowReachesItsReader)
         {MENU_GRAPHICS, 14, "right", [] { return double(g_third_person_distance); }, 11},
         {MENU_GRAPHICS, 15, "left", [] { return g_set_volume.value; }, 9},
         {MENU_GRAPHICS, 6, "right", [] { return double(g_set_video_mode.current); }, 1},
-        {MENU_ADVANCED_GRAPHICS, 4, "left", [] { return double(g_ground_mipmaps); }, 0},
-        {MENU_ADVANCED_GRAPHICS, 6, "right", [] { return double(g_render_texture); }, 1},
         {MENU_ADVANCED_GRAPHICS, 7, "left", [] { return double(g_use_shaders); }, 0},
         {MENU_ADVANCED_GRAPHICS, 8, "right", [] { return double(g_model_detail); }, 51},
         {MENU_ADVANCED_GRAPHICS, 11, "left", [] { return double(g_lens_flares); }, 0},
         // Taken over at the next start: the record holds it.
         {MENU_ADVANCED_GRAPHICS, 1, "right", [] { return g_set_ground_detail.value; }, 71},
         {MENU_ADVANCED_GRAPHICS, 3, "right", [] { return double(g_set_ground_texture_dim.current); }, 2},
+        {MENU_ADVANCED_GRAPHICS, 4, "left", [] { return double(g_set_ground_mipmaps.current); }, 0},
+        {MENU_ADVANCED_GRAPHICS, 6, "right", [] { return double(g_set_render_texture.current); }, 1},
         {MENU_BIKE_SETUP, 24, "left", [] { return double(g_setup_lean_indicator.current); }, 0},
         {MENU_BIKE_SETUP, 21, "right", [] { return double(setup_sticky_dab()); }, 1},
     };
@@ -355,6 +355,24 @@ TEST_F(SetupScreens, EveryRowReachesItsReader)
         menu_fixture_key(c.key);
         EXPECT_EQ(c.reader(), c.want) << c.screen << " item " << c.item;
     }
+}
+
+// The rows a restart puts into effect, as the note under them lists them:
+// what the ground textures and the model textures are built with when
+// loaded. The shader programs, model detail, lens flares and the two rows
+// with live copies act at once.
+TEST_F(SetupScreens, AdvancedRowsThatWaitForARestart)
+{
+    const int waits[13] = {0, 1, 1, 1, 1, 1, 1, 0, 0, 1, 0, 0, 0};
+    for (int32_t item = 0; item <= 12; item++)
+        EXPECT_EQ(menu_rendering_waits_for_restart(item), waits[item]) << "item " << item;
+    const int32_t ground = g_ground_mipmaps, method = g_render_texture;
+    open(MENU_ADVANCED_GRAPHICS, 4);
+    menu_fixture_key("left");
+    open(MENU_ADVANCED_GRAPHICS, 6);
+    menu_fixture_key("right");
+    EXPECT_EQ(g_ground_mipmaps, ground);
+    EXPECT_EQ(g_render_texture, method);
 }
 
 TEST_F(SetupScreens, MethodsTheCardDecides)

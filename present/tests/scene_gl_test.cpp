@@ -2,8 +2,10 @@
 // fail without one), on the starter track cedarcreek with eight robots at
 // the gate: the sky the right way up and round, the ground below the
 // horizon, an object covering what is behind it, a fallen rider's flagger
-// warning, the GL state the scene leaves, a screenshot file, and the views
-// saved beside the test program as scene_<view>.png for a person to look at.
+// warning, the GL state the scene leaves, a screenshot file, the rider and
+// the ground kept whole through the rendering settings switched in the
+// menus, and the views saved beside the test program as scene_<view>.png
+// for a person to look at.
 #include "present/scene_local.h"
 #include "present/tests/bike_gl_fixture.h"
 
@@ -364,6 +366,105 @@ TEST_F(SceneGl, TracksideSwitchShowsTheRiderAndTheChequeredBox)
     EXPECT_FALSE(dark(x0 + line / 2, lower));
     EXPECT_FALSE(dark(x0 + line * 2, upper));
     EXPECT_TRUE(dark(x0 + line * 2, lower));
+}
+
+// The chase view behind rider 0 (viewed as the player's own) and how many
+// of its pixels are the rider's body: those that change when the figure
+// (torso, arms and legs) is left out, helmet and bike staying.
+struct RiderView {
+    std::vector<uint8_t> frame;
+    int body;
+};
+
+RiderView view_rider_body()
+{
+    g_viewed_slot = 0;
+    const int32_t kind = g_rider_slot_kind[0];
+    g_rider_slot_kind[0] = SLOT_LOCAL;
+    RiderView v;
+    render_chase_view();
+    v.frame = read_frame();
+    Rider *r = g_riders[0];
+    Model *body = r->body_model;
+    r->body_model = nullptr;
+    render_chase_view();
+    const std::vector<uint8_t> without = read_frame();
+    r->body_model = body;
+    g_rider_slot_kind[0] = kind;
+    v.body = 0;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            const Rgb a = pixel(v.frame, x, y), b = pixel(without, x, y);
+            v.body += abs(a.r - b.r) + abs(a.g - b.g) + abs(a.b - b.b) > 24;
+        }
+    return v;
+}
+
+// The pixels of the hills above the riders and of the ground below them
+// (the top third and the bottom quarter of the chase view) that are dark or
+// differ much from those of before.
+int ground_lost(const std::vector<uint8_t> &now, const std::vector<uint8_t> &before)
+{
+    int lost = 0;
+    for (int y = 0; y < H; y++) {
+        if (y == H / 3)
+            y = H * 3 / 4;
+        for (int x = 0; x < W; x++) {
+            const Rgb a = pixel(now, x, y), b = pixel(before, x, y);
+            lost += a.r + a.g + a.b < 60 || abs(a.r - b.r) + abs(a.g - b.g) + abs(a.b - b.b) > 60;
+        }
+    }
+    return lost;
+}
+
+// The rendering settings switched on their screens while a race is on
+// (each preset, the shader programs either way, the terrain method and the
+// ground mipmaps, then a new race) keep the rider's whole body and the
+// ground in the picture. The frames are saved as scene_settings_<n>.png.
+TEST_F(SceneGl, RenderingSettingsSwitchedInTheMenusKeepTheRiderAndTheGround)
+{
+    settings_reset_defaults();
+    settings_graphics_context(1);  // as start-up does once the card is known
+    ASSERT_EQ(g_use_shaders, 1);
+    const RiderView first = view_rider_body();
+    save("scene_settings_0.png", first.frame);
+    ASSERT_GT(first.body, 300) << "the rider's body in the chase view";
+    const struct Step {
+        int32_t screen, item;  // the item ' ' activates or steps on
+        const char *what;
+        int new_race;
+    } steps[] = {
+        {MENU_GRAPHICS, 3, "High FPS preset", 0},
+        {MENU_GRAPHICS, 4, "Normal preset", 0},
+        {MENU_ADVANCED_GRAPHICS, 7, "shader programs off", 0},
+        {MENU_ADVANCED_GRAPHICS, 7, "shader programs on", 0},
+        {MENU_GRAPHICS, 2, "Compatibility preset", 0},
+        {MENU_ADVANCED_GRAPHICS, 6, "terrain method stepped", 0},
+        {MENU_ADVANCED_GRAPHICS, 4, "ground mipmaps off", 0},
+        {MENU_GRAPHICS, 5, "High Detail preset", 0},
+        {MENU_GRAPHICS, 3, "High FPS preset, a new race", 1},
+        {MENU_ADVANCED_GRAPHICS, 7, "shader programs on, a new race", 1},
+    };
+    int n = 1;
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        menu_set_screen(s.screen);
+        g_menu_cursor = s.item;
+        g_menu_screen_changed = 0;
+        menu_handle_key(' ');
+        if (s.new_race) {
+            g_tick = 0;
+            race_reset(g_lineup, 0, 0, 0, 3, 1);
+            ASSERT_TRUE(race_track_loaded());
+        }
+        const RiderView v = view_rider_body();
+        save(("scene_settings_" + std::to_string(n++) + ".png").c_str(), v.frame);
+        EXPECT_GT(v.body, first.body * 7 / 10) << "shaders " << g_use_shaders << ": the torso and arms drawn";
+        EXPECT_LT(ground_lost(v.frame, first.frame), 100) << "the ground drawn as before";
+    }
+    g_menu_screen = MENU_NONE;
+    settings_reset_defaults();
+    settings_graphics_context(1);
 }
 
 }  // namespace
