@@ -421,6 +421,41 @@ TEST_F(MenuGl, SeriesScreenAfterTwoRecordedEvents)
     series_free_all();
 }
 
+// Playback Race with no demo says in its first row where demos come from;
+// a demo written since takes the row when the screen opens again. Saved
+// beside the test program as menu_playback_empty.png.
+TEST_F(MenuGl, PlaybackWithNoDemosSaysWhereTheyComeFrom)
+{
+    g_viewed_slot = -1;  // over the title picture
+    menu_set_screen(MENU_PLAYBACK);
+    ASSERT_EQ(g_demo_list_count, 0);
+    frame(0);
+    const std::vector<uint8_t> empty = read_frame();
+    save("menu_playback_empty.png", empty);
+    // The first row lies 1.375 lines below "Prev Page"; its right half holds
+    // the end of the note, past any short demo name.
+    const ControlRect prev = *menu_hover_list(MENU_PLAYBACK)[2];
+    const int line = prev.y1 - prev.y0;
+    const int top = prev.y0 + line * 11 / 8, mid = (prev.x0 + prev.x1) / 2;
+    EXPECT_GT(bright_in(empty, prev.x0, top, mid, top + line), 40) << "the note's text";
+    const int note_end = bright_in(empty, mid - 120, top, mid, top + line);
+    EXPECT_GT(note_end, 10);
+    EXPECT_EQ(bright_in(empty, prev.x0, top + line * 5 / 4, prev.x1, top + line * 9 / 4), 0) << "the second row";
+
+    // Into the first data folder of the suite's index (made for an earlier test).
+    const std::string demo = std::string(file_search_folder(0)) + "demos/wwwwwwww.rvdemo";
+    ASSERT_TRUE(rvtest_write_file(demo, std::string("RV05 0 0 1 1792\nx\n")));
+    menu_set_screen(MENU_MAIN);
+    menu_set_screen(MENU_PLAYBACK);
+    ASSERT_EQ(g_demo_list_count, 1);
+    frame(0);
+    const std::vector<uint8_t> listed = read_frame();
+    EXPECT_GT(bright_in(listed, prev.x0, top, prev.x0 + 100, top + line), 5) << "the demo's name";
+    EXPECT_LT(bright_in(listed, mid - 120, top, mid, top + line), note_end / 4) << "no note";
+    remove(demo.c_str());
+    menu_free_demo_list();
+}
+
 // Mean brightness (r + g + b) of rows y0..y1 from the top.
 int brightness(const std::vector<uint8_t> &f, int y0, int y1)
 {
