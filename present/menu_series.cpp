@@ -3,7 +3,6 @@
 // next event.
 #include "present/menu_local.h"
 
-#include "files/files.h"
 #include "game/race.h"
 #include "game/series.h"
 #include "game/settings.h"

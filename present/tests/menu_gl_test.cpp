@@ -425,7 +425,7 @@ TEST_F(MenuGl, SeriesScreenAfterTwoRecordedEvents)
 // the start gate standing before its first tick (the last race on the
 // track left it down): the race state as the reset leaves it, and the
 // panels in the player's chase view, which differs from the same view with
-// them sunk out of sight.
+// them sunk out of sight (saved as series_gate_paused.png).
 TEST_F(MenuGl, SeriesEventEnteredWhilePausedStartsWithTheGateStanding)
 {
     ASSERT_EQ(series_load_all(), 1);
