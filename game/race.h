@@ -48,6 +48,9 @@ extern float g_start_gate_lift[MAX_RIDERS];  // per start slot: 1 up .. 0 down
 extern int32_t g_time_trial_best_lap, g_time_trial_last_lap;  // ticks; 0 = none
 extern int32_t g_force_track_reload;  // the next reset reloads the track
 extern int32_t g_robot_skill;         // the "Robot Skill" choice, 0..2
+// The Pause key holds an offline ride (the main loop runs no race tick);
+// every race reset clears it, so an event starts running.
+extern int32_t g_race_paused;
 
 // Online state the race reads (the network client sets it; offline values).
 extern int32_t g_local_slot;          // SLOT_NONE offline
@@ -68,9 +71,9 @@ const RosterRow *race_roster_row(int32_t row);  // row 0..79
 // Starts an event: frees the riders of the last one, (re)loads the track
 // of g_track_choice when needed, builds every rider of the slot table
 // (null = time trial) on its start slot, draws the start tick from
-// g_tick, rebuilds the standings. race_ticks 0 = a laps race of laps
-// laps; robot_skill 0..2 (other values are clamped). Returns with no
-// riders when the track does not load.
+// g_tick, rebuilds the standings, stands the start gate up and clears the
+// pause. race_ticks 0 = a laps race of laps laps; robot_skill 0..2 (other
+// values are clamped). Returns with no riders when the track does not load.
 void race_reset(const int32_t *slots, int play_demo, int record, int32_t race_ticks, int32_t laps,
                 int32_t robot_skill);
 // The free camera of the trackside view (flown while spectating); every

@@ -306,6 +306,7 @@ void race_reset(const int32_t *slots, int play_demo, int record, int32_t race_ti
     if (g_net_race_mode < 0 || g_net_race_mode > NET_RACE_MODE_WARMUP)
         g_net_race_mode = NET_RACE_MODE_WARMUP;
     series_record_event();  // an event left early counts with the standings it had
+    g_race_paused = 0;
     progress("Resetting...");
     // The network client's own table marks a server event.
     const bool server_event = slots == g_net_slot_kinds;
@@ -336,8 +337,12 @@ void race_reset(const int32_t *slots, int play_demo, int record, int32_t race_ti
     model_release_stale();
     g_halfway_lap = g_race_ticks == 0 ? (g_race_laps + 1) / 2 : LAPS_UNSET;
     g_laps_to_finish = g_race_ticks == 0 ? g_race_laps : LAPS_UNSET;
-    for (float &lift : g_start_gate_lift)
-        lift = 1.0f;
+    // Standing from the first picture on, before any tick; down for an
+    // event that begins past the start (a time trial).
+    const float lift = race_gate_runs() ? 1.0f : 0.0f;
+    for (float &l : g_start_gate_lift)
+        l = lift;
+    race_gate_pose();
     race_put_back_clear();
     if (g_time_trial)
         race_restart_time_trial();

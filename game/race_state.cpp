@@ -13,6 +13,7 @@ float g_start_gate_lift[MAX_RIDERS];
 int32_t g_time_trial_best_lap, g_time_trial_last_lap;
 int32_t g_force_track_reload;
 int32_t g_robot_skill = 1;
+int32_t g_race_paused;
 int32_t g_track_choice_index;
 
 int32_t g_local_slot = SLOT_NONE;

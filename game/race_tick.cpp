@@ -73,18 +73,32 @@ void after_dynamics(Rider *r, int32_t slot)
         lines_record_tick(r);
 }
 
+// Slot j's gate piece and its orientation at rest; 0 when it has none.
+int gate_piece_rest(int32_t j, float **orientation, float rest[9])
+{
+    float angle, x, z;
+    int32_t hit_tick;
+    if (!race_gate_piece(j, orientation, &angle, &x, &z, &hit_tick))
+        return 0;
+    trackobj_orient(rest, x, z, angle);
+    return 1;
+}
+
+// The tick the gate drops on.
+int32_t gate_drop_tick()
+{
+    return g_start_tick + (g_net_online && g_net_race_mode == NET_RACE_MODE_WARMUP ? 127 : 0);
+}
+
 void starting_gate()
 {
-    int32_t g = g_start_tick;
-    if (g_net_online && g_net_race_mode == NET_RACE_MODE_WARMUP)
-        g += 127;
-    if (!(g_tick * TICK_DT <= g * TICK_DT + GATE_RUN_SECONDS))
+    if (!race_gate_runs())
         return;
+    const int32_t g = gate_drop_tick();
     const int32_t n = race_start_slot_count();
     for (int32_t j = 0; j < n && j < MAX_RIDERS; j++) {
-        float *orientation, angle, x, z;
-        int32_t hit_tick;
-        if (!race_gate_piece(j, &orientation, &angle, &x, &z, &hit_tick) || !(g_start_gate_lift[j] > 0))
+        float *orientation, rest[9];
+        if (!(g_start_gate_lift[j] > 0) || !gate_piece_rest(j, &orientation, rest))
             continue;
         // The piece falls whatever leans on it: a front wheel driven into it
         // by the throttle held through the drop touches it every tick, and a
@@ -92,8 +106,6 @@ void starting_gate()
         // animates), the bike spinning its wheel on the line.
         if (g_tick > g)
             g_start_gate_lift[j] = std::fmax(0.0f, g_start_gate_lift[j] - GATE_FALL_PER_TICK);
-        float rest[9];
-        trackobj_orient(rest, x, z, angle);
         race_gate_orientation(orientation, rest, g_start_gate_lift[j]);
     }
 }
@@ -188,6 +200,18 @@ int race_rider_out_of_play(int32_t slot)
     if (race_rider_out_of_running(local) || !g_riders[slot])
         return 0;
     return race_rider_out_of_running(g_riders[slot]);
+}
+
+int race_gate_runs() { return g_tick * TICK_DT <= gate_drop_tick() * TICK_DT + GATE_RUN_SECONDS; }
+
+void race_gate_pose()
+{
+    const int32_t n = race_start_slot_count();
+    for (int32_t j = 0; j < n && j < MAX_RIDERS; j++) {
+        float *orientation, rest[9];
+        if (gate_piece_rest(j, &orientation, rest))
+            race_gate_orientation(orientation, rest, g_start_gate_lift[j]);
+    }
 }
 
 void race_gate_orientation(float out[9], const float rest[9], float lift)

@@ -43,6 +43,17 @@ int read_ints(Stream *s, int32_t *values, int32_t n)
     return 1;
 }
 
+// A table of point values, each kept within reach of the sums made of it;
+// a value that is not 0 stays so (a round's first value marks its end).
+int read_points(Stream *s, int32_t *values)
+{
+    if (!read_ints(s, values, SERIES_POINTS_READ))
+        return 0;
+    for (int32_t i = 0; i < SERIES_POINTS_READ; i++)
+        values[i] = std::clamp(values[i], -SERIES_POINTS_MAX, SERIES_POINTS_MAX);
+    return 1;
+}
+
 int32_t skill_index(const char *word)
 {
     if (strcmp(word, "Novice") == 0)
@@ -66,7 +77,7 @@ int read_event(Stream *s, SeriesEvent *e)
     // The tick count of the race length must fit an int.
     if (e->minutes < 0 || e->minutes > SERIES_MINUTES_MAX || e->laps < 0 || e->laps > SERIES_LAPS_MAX)
         return 0;
-    return read_ints(s, e->place_points, SERIES_POINTS_READ) && read_ints(s, e->round_points, SERIES_POINTS_READ);
+    return read_points(s, e->place_points) && read_points(s, e->round_points);
 }
 
 void clear_current() { g_current_series = g_current_event = -1; }
@@ -131,7 +142,7 @@ void series_read_standings(Series *series, Stream *s)
 void series_overall_places(Series *series)
 {
     const int32_t n = series->robot_count + 1;
-    int64_t total[SERIES_ENTRANTS] = {};  // 64 bits: the sums of file values never overflow
+    int32_t total[SERIES_ENTRANTS] = {};  // the points' bound keeps every sum in range
     for (int32_t ei = 0; ei < series->events_done && ei < series->event_count; ei++) {
         SeriesEvent *e = &series->events[ei];
         for (int32_t j = 0; j < n; j++)
@@ -154,6 +165,39 @@ void series_overall_places(Series *series)
         }
         std::fill(total, total + SERIES_ENTRANTS, 0);  // the next round counts its own events
     }
+}
+
+int series_compare_rows(const void *a, const void *b)
+{
+    const SeriesStandingsRow *x = static_cast<const SeriesStandingsRow *>(a);
+    const SeriesStandingsRow *y = static_cast<const SeriesStandingsRow *>(b);
+    if (x->total != y->total)
+        return x->total < y->total ? 1 : -1;
+    if (x->place != y->place)
+        return x->place < y->place ? -1 : 1;
+    // Level on both (no round done yet): the field in its own order.
+    return x->entrant < y->entrant ? -1 : x->entrant > y->entrant;
+}
+
+int32_t series_standings(const Series *series, int32_t rounds, SeriesStandingsRow *rows)
+{
+    const int32_t n = std::clamp(series->robot_count + 1, 1, SERIES_ENTRANTS);
+    for (int32_t k = 0; k < n; k++)
+        rows[k] = {k, 0, 0};
+    int32_t counted = 0;
+    for (int32_t ei = 0; ei < series->events_done && ei < series->event_count && counted < rounds; ei++) {
+        const SeriesEvent *c = &series->events[ei];
+        if (!series_event_closes_round(c))
+            continue;
+        counted++;
+        for (int32_t k = 0; k < n; k++) {
+            const int32_t q = std::clamp(c->overall_places[k], 0, SERIES_ENTRANTS - 1);
+            rows[k].total += c->round_points[q];
+            rows[k].place = q;
+        }
+    }
+    sort_heap(rows, n, sizeof *rows, series_compare_rows);
+    return n;
 }
 
 int series_write_standings(const Series *series)

@@ -15,7 +15,7 @@
 // event done: N + 1 values "%d " (place + 1 of robots 0..N-1, then the
 // player), then "\n".
 //
-// Sections: records · loading · recording
+// Sections: records · loading · standings table · recording
 #pragma once
 #include <cstdint>
 
@@ -29,6 +29,10 @@ constexpr int32_t SERIES_POINTS_READ = 40;   // point values per table in the fi
 constexpr int32_t SERIES_EVENTS_MAX = 1000;
 constexpr int32_t SERIES_MINUTES_MAX = 1000; // a race length the tick count holds
 constexpr int32_t SERIES_LAPS_MAX = 1000;
+// A point value of the file is kept within +-SERIES_POINTS_MAX, so a sum
+// over every event of a series fits an int32_t wherever it is made.
+constexpr int32_t SERIES_POINTS_MAX = 1000000;
+static_assert(int64_t(SERIES_POINTS_MAX) * SERIES_EVENTS_MAX <= INT32_MAX);
 
 struct SeriesEvent {
     const char *name;      // interned
@@ -81,6 +85,20 @@ void series_overall_places(Series *series);
 // Writes the standings file (through a temporary renamed over it): 1, or 0
 // with the old file kept.
 int series_write_standings(const Series *series);
+
+// ================================================================ standings table
+
+// A row of the championship table.
+struct SeriesStandingsRow {
+    int32_t entrant, total, place;  // place: the overall place in the last round counted
+};
+// The larger total first, then the better last overall place, then the
+// entrant (robots in order, the player last).
+int series_compare_rows(const void *a, const void *b);
+// The N + 1 rows with the totals of the round points after the first
+// `rounds` rounds done (a round ends at each round-closing event), sorted;
+// returns N + 1.
+int32_t series_standings(const Series *series, int32_t rounds, SeriesStandingsRow *rows);
 
 // ================================================================ recording
 

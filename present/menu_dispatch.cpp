@@ -24,10 +24,13 @@ int32_t g_hover_x = -1, g_hover_y = -1;
 
 void menu_set_screen(int32_t screen)
 {
-    if (screen != MENU_NONE && !menu_screen_row(screen))
+    const MenuScreenRow *row = menu_screen_row(screen);
+    if (screen != MENU_NONE && !row)
         return;
     g_menu_screen = screen;
     g_menu_cursor = 0;
+    if (row && row->open)
+        row->open();
 }
 
 void menu_draw_backdrop()

@@ -86,20 +86,9 @@ void menu_series_grid(const Series *s, int32_t *kinds);
 // Starts the next event of g_menu_series: 1, or 0 when none is left.
 int menu_start_series_event();
 int32_t menu_series_list_page();
-// A row of the standings table.
-struct SeriesStandingsRow {
-    int32_t entrant, total, place;  // place: the overall place in the last round counted
-};
-// The larger total first, then the better last overall place, then the
-// entrant (robots in order, the player last).
-int menu_compare_series_rows(const void *a, const void *b);
 // The round-closing events in order: round r is the events after the one
 // closing round r - 1, up to closing[r].
 std::vector<int32_t> menu_series_rounds(const Series *s);
-// The N + 1 rows of table block b (rounds 8b + 1 .. 8b + 8), with the
-// totals after the block's last round done, sorted; returns N + 1.
-int32_t menu_series_standings(const Series *s, const std::vector<int32_t> &closing, int32_t block,
-                              SeriesStandingsRow *rows);
 // The table cell of a round (events first..closing) for an entrant.
 void menu_series_cell(const Series *s, int32_t first, int32_t closing, int32_t entrant, char *text, size_t size);
 void menu_draw_bike_setup();

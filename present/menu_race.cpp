@@ -10,6 +10,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <string>
+#include <strings.h>
+#include <sys/stat.h>
+#include <vector>
 
 ChoiceControl g_menu_track = {"Track", nullptr, 0, 0, {-1, -1, -1, -1}};
 const char **g_demo_list_files;
@@ -28,6 +33,7 @@ constexpr float TRIAL_WIDTH = 41.997f;
 ControlRect *g_new_race_hover[NEW_RACE_LAST + 2];
 ControlRect *g_trial_hover[6];
 ControlRect *g_playback_hover[MENU_ROWS_PER_PAGE + 5];
+const char *const NO_DEMOS = "No demos yet: New Race with Record Demo on";
 MenuPagedList g_demo_rows = {{"Prev Page", {-1, -1, -1, -1}}, {"Next Page", {-1, -1, -1, -1}}, {}, 0};
 
 // The track choice follows the list start-up built and the index races load.
@@ -262,22 +268,58 @@ static bool is_demo_name(const char *name)
     return strncmp(name, "demos/", 6) == 0 && n >= 6 + ext && strcmp(name + n - ext, ".rvdemo") == 0;
 }
 
+static bool is_regular_file(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The demos as the data folders hold them now: the archives' and the loose
+// ones the index start-up built still finds, and those written since (a
+// fresh look into the "demos/" folder of each data folder).
+static std::vector<std::string> demo_names()
+{
+    file_index_build();
+    int folders = 0;
+    while (file_search_folder(folders))
+        folders++;
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < g_file_index.count; i++) {
+        const FileIndexEntry *e = static_cast<const FileIndexEntry *>(grow_array_at(&g_file_index, i));
+        if (is_demo_name(e->name) && (e->source >= folders || is_regular_file(e->path)))
+            names.push_back(e->name);
+    }
+    for (int i = 0; i < folders; i++) {
+        const std::string dir = std::string(file_search_folder(i)) + "demos/";
+        DIR *d = opendir(dir.c_str());
+        if (!d)
+            continue;
+        while (const dirent *e = readdir(d)) {
+            const std::string name = std::string("demos/") + e->d_name;
+            if (is_demo_name(name.c_str()) && is_regular_file(dir + e->d_name))
+                names.push_back(name);
+        }
+        closedir(d);
+    }
+    // In the index's order, a name once whatever its case.
+    const auto before = [](const std::string &a, const std::string &b) { return strcasecmp(a.c_str(), b.c_str()) < 0; };
+    const auto same = [](const std::string &a, const std::string &b) { return strcasecmp(a.c_str(), b.c_str()) == 0; };
+    std::stable_sort(names.begin(), names.end(), before);
+    names.erase(std::unique(names.begin(), names.end(), same), names.end());
+    return names;
+}
+
 void menu_build_demo_list()
 {
     menu_free_demo_list();
-    const char *const *names = file_list_names();
-    int32_t n = 0;
-    for (int32_t i = 0; names && names[i]; i++)
-        n += is_demo_name(names[i]);
-    g_demo_list_files = static_cast<const char **>(calloc(size_t(n) + 1, sizeof(char *)));
-    g_demo_list_names = static_cast<const char **>(calloc(size_t(n) + 1, sizeof(char *)));
+    const std::vector<std::string> names = demo_names();
+    const size_t n = names.size();
+    g_demo_list_files = static_cast<const char **>(calloc(n + 1, sizeof(char *)));
+    g_demo_list_names = static_cast<const char **>(calloc(n + 1, sizeof(char *)));
     if (!g_demo_list_files || !g_demo_list_names)
         mem_fatal_out_of_memory();
-    int32_t k = 0;
-    for (int32_t i = 0; names && names[i] && k < n; i++) {
-        if (!is_demo_name(names[i]))
-            continue;
-        const char *file = str_pool_intern(names[i]);
+    for (size_t k = 0; k < n; k++) {
+        const char *file = str_pool_intern(names[k].c_str());
         const char *base = strrchr(file, '/') + 1;
         const char *dot = strrchr(base, '.');
         char shown[256];
@@ -285,9 +327,8 @@ void menu_build_demo_list()
         snprintf(shown, sizeof shown, "%.*s", int(std::min<size_t>(len, 255)), base);
         g_demo_list_files[k] = file;
         g_demo_list_names[k] = str_pool_intern(shown);
-        k++;
     }
-    g_demo_list_count = k;
+    g_demo_list_count = int32_t(n);
     menu_list_fill(&g_demo_rows, g_demo_list_names, g_demo_list_count, 0);
 }
 
@@ -308,6 +349,11 @@ void menu_draw_playback()
     ui_draw_choice(&g_set_playback_mode, g_menu_cursor == 1, &p.cursor, &p.scale, 20.333f, 0, 0.5f);
     menu_move(&p, -21.6633f, -2);
     menu_list_draw(&g_demo_rows, &p, 2);
+    if (g_demo_list_count == 0) {
+        // In the first row, from "Next Page": where demos come from.
+        menu_move(&p, 0, MENU_PITCH + 1.25f * float(MENU_ROWS_PER_PAGE - 1));
+        ui_draw_box_text(NO_DEMOS, g_ui_theme.label.text, g_ui_theme.label.box, MENU_WIDE, 0);
+    }
     ui_end();
 }
 

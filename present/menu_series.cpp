@@ -3,7 +3,6 @@
 // next event.
 #include "present/menu_local.h"
 
-#include "files/files.h"
 #include "game/race.h"
 #include "game/series.h"
 #include "game/settings.h"
@@ -104,7 +103,7 @@ void draw_block(const Series *s, const std::vector<int32_t> &closing, int32_t bl
         centred(WHITE, 6 + 6.0f * float(r - r0), 12 + 6.0f * float(r - r0), text);
     }
     SeriesStandingsRow rows[SERIES_ENTRANTS];
-    const int32_t n = menu_series_standings(s, closing, block, rows);
+    const int32_t n = series_standings(s, (block + 1) * ROUNDS_PER_BLOCK, rows);
     for (int32_t i = 0; i < n; i++) {
         glTranslatef(0, -1, 0);
         if (i % 2)
@@ -153,18 +152,6 @@ void draw_table(const Series *s)
 
 // ---------------------------------------------------------------- the standings
 
-int menu_compare_series_rows(const void *a, const void *b)
-{
-    const SeriesStandingsRow *x = static_cast<const SeriesStandingsRow *>(a);
-    const SeriesStandingsRow *y = static_cast<const SeriesStandingsRow *>(b);
-    if (x->total != y->total)
-        return x->total < y->total ? 1 : -1;
-    if (x->place != y->place)
-        return x->place < y->place ? -1 : 1;
-    // Level on both (no round done yet): the field in its own order.
-    return x->entrant < y->entrant ? -1 : x->entrant > y->entrant;
-}
-
 std::vector<int32_t> menu_series_rounds(const Series *s)
 {
     std::vector<int32_t> closing;
@@ -172,25 +159,6 @@ std::vector<int32_t> menu_series_rounds(const Series *s)
         if (series_event_closes_round(&s->events[e]))
             closing.push_back(e);
     return closing;
-}
-
-int32_t menu_series_standings(const Series *s, const std::vector<int32_t> &closing, int32_t block,
-                              SeriesStandingsRow *rows)
-{
-    const int32_t n = std::min(s->robot_count + 1, SERIES_ENTRANTS);
-    for (int32_t k = 0; k < n; k++)
-        rows[k] = {k, 0, 0};
-    const int32_t end = std::min(int32_t(closing.size()), (block + 1) * ROUNDS_PER_BLOCK);
-    for (int32_t r = 0; r < end && closing[size_t(r)] < s->events_done; r++) {
-        const SeriesEvent *c = &s->events[closing[size_t(r)]];
-        for (int32_t k = 0; k < n; k++) {
-            const int32_t q = place_at(c->overall_places, k);
-            rows[k].total += c->round_points[q];
-            rows[k].place = q;
-        }
-    }
-    sort_heap(rows, n, sizeof *rows, menu_compare_series_rows);
-    return n;
 }
 
 void menu_series_cell(const Series *s, int32_t first, int32_t closing, int32_t entrant, char *text, size_t size)

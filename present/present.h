@@ -432,7 +432,8 @@ void menu_set_screen(int32_t screen);
 // One menu screen: its id, its title (null when it shows none or one of its
 // own), the functions that draw it, take its keys and give its hover list
 // (the items' rectangles in cursor order, null-terminated; a null function:
-// no hover), and the setting records it shows, null-terminated (null: none).
+// no hover), the setting records it shows, null-terminated (null: none),
+// and what it reads afresh each time menu_set_screen opens it (null: none).
 // The dispatchers and the hover code walk g_menu_screens; after a key on a
 // screen that shows settings they are put into effect (settings_apply).
 // Adding a screen is one row here and one file with its three functions.
@@ -444,6 +445,7 @@ struct MenuScreenRow {
     void (*input)(int32_t key);
     ControlRect *const *(*hover)();
     const void *const *settings;
+    void (*open)();
 };
 extern const MenuScreenRow g_menu_screens[];
 extern const int32_t g_menu_screen_count;
@@ -454,7 +456,8 @@ const MenuScreenRow *menu_screen_row(int32_t id);
 // built; its current option is g_track_choice_index).
 extern ChoiceControl g_menu_track;
 void menu_track_list_changed();
-// The demo list of "demos/" (start-up builds it).
+// The demo list of "demos/" (start-up builds it, and it is read again each
+// time the Playback screen opens, so a demo recorded since is there).
 extern const char **g_demo_list_files;
 extern const char **g_demo_list_names;
 extern int32_t g_demo_list_count;

@@ -1,6 +1,8 @@
 // Arbitrary bytes as a ".series" file (first byte even) or as the standings
 // file of a small series (first byte odd): whatever loads stays within the
-// records' tables, and every round ranks each entrant exactly once.
+// records' tables, every round ranks each entrant exactly once, and the
+// championship table over every event done sums without overflow (the
+// sanitizers stop on one) and lists each entrant once.
 #include "game/race.h"
 #include "game/series.h"
 
@@ -61,6 +63,33 @@ void check(const Series &s)
     }
 }
 
+// A loaded series with every event ridden, each in an order of its own.
+void ride_all(Series *s)
+{
+    const int32_t n = s->robot_count + 1;
+    for (int32_t e = 0; e < s->event_count; e++)
+        for (int32_t j = 0; j < n; j++)
+            s->events[e].places[j] = (j + e * 7) % n;
+    s->events_done = s->event_count;
+    series_overall_places(s);
+}
+
+void check_table(const Series &s)
+{
+    SeriesStandingsRow rows[SERIES_ENTRANTS];
+    const int32_t n = series_standings(&s, SERIES_EVENTS_MAX, rows);
+    if (n != s.robot_count + 1)
+        abort();
+    bool seen[SERIES_ENTRANTS] = {};
+    for (int32_t i = 0; i < n; i++) {
+        if (rows[i].entrant < 0 || rows[i].entrant >= n || seen[rows[i].entrant])
+            abort();
+        seen[rows[i].entrant] = true;
+        if (i && series_compare_rows(&rows[i - 1], &rows[i]) > 0)
+            abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -79,6 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (data[0] % 2 == 0) {
         if (series_read(in, "fuzz.series", &s)) {
             check(s);
+            ride_all(&s);
+            check(s);
+            check_table(s);
             free(s.events);
         }
     } else {
@@ -95,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         series_read_standings(&s, in);
         check(s);
+        check_table(s);
     }
     stream_close(in);
     return 0;

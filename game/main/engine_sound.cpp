@@ -16,7 +16,7 @@ namespace {
 // quarter while spectating; else 1.
 float view_factor(const MainState *m)
 {
-    if (m->paused || m->view == VIEW_EDITOR)
+    if (g_race_paused || m->view == VIEW_EDITOR)
         return 0;
     if (g_menu_screen == MENU_NONE)
         return 1;

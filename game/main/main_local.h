@@ -18,7 +18,6 @@ struct MainState {
     Stream *audio_file;              // "--record-audio", null = none
     int record_video;                // cleared when standard output goes away
     int32_t view;                    // ViewMode
-    int paused;
     int mouse_held;
     double target_time, sim_time;    // T and S, seconds
     int64_t last_clock_usec;

@@ -105,8 +105,8 @@ void handle_event(MainState *m, int32_t code, int32_t pressed)
     auto is = [code](const ControlBinding &b) { return b.key_code && code == b.key_code; };
     if (is(g_bind_pause)) {
         if (!g_net_online)
-            m->paused = !m->paused;
-    } else if (is(g_bind_step) && m->paused) {
+            g_race_paused = !g_race_paused;
+    } else if (is(g_bind_step) && g_race_paused) {
         race_tick();
     } else if (code == 9) {
         next_view(m);
@@ -163,7 +163,7 @@ void one_tick(MainState *m, int64_t now_usec)
         controls_hand_over(g_riders[v], m->controls);
         break;
     case TICK_CONTROLS_CAMERAS:  // while spectating the channels drive the cameras
-        camera_spectator_tick(m->controls, m->view == VIEW_TRACKSIDE, m->paused);
+        camera_spectator_tick(m->controls, m->view == VIEW_TRACKSIDE, g_race_paused);
         break;
     default: break;
     }
@@ -174,8 +174,8 @@ void one_tick(MainState *m, int64_t now_usec)
     }
     client_tick();  // online the race goes on under a pause
     if (g_net_online)
-        m->paused = 0;
-    if (!m->paused && m->view != VIEW_TITLE && (!g_net_online || g_server_tick > 0)) {
+        g_race_paused = 0;
+    if (!g_race_paused && m->view != VIEW_TITLE && (!g_net_online || g_server_tick > 0)) {
         race_tick();
         record_audio_block(m);
     }
@@ -193,9 +193,9 @@ void draw_frame(MainState *m)
         m->yres = frame->height;
     }
     main_draw_view(frame->width, frame->height);
-    if (m->record_video && !m->paused && m->view != VIEW_TITLE && !main_write_video_frame(frame->width, frame->height))
+    if (m->record_video && !g_race_paused && m->view != VIEW_TITLE && !main_write_video_frame(frame->width, frame->height))
         m->record_video = 0;
-    hud_draw_status_lines(m->paused && !m->options.hidden_pause);
+    hud_draw_status_lines(g_race_paused && !m->options.hidden_pause);
     menu_draw();
     if (m->screenshot) {  // before the swap: the back buffer is undefined after it
         view_save_screenshot();

@@ -188,6 +188,41 @@ TEST_F(CedarRace, StartingGate)
     EXPECT_NEAR(up[7], -std::sin(3 * 3.14159265f / 16), 1e-6f);
 }
 
+// Every race reset runs unpaused with the gate as the event needs it
+// before any tick, also where the last race left it down on the track
+// kept loaded: standing for a race, down for a time trial (which starts
+// past the drop).
+TEST_F(CedarRace, ResetUnpausesAndSetsTheGateBeforeAnyTick)
+{
+    race(0, 0, nullptr);
+    while (g_tick < g_start_tick + 128)
+        race_tick();
+    const struct {
+        int time_trial;
+        float lift;
+    } cases[] = {{0, 1.0f}, {1, 0.0f}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.time_trial ? "time trial" : "race");
+        g_race_paused = 1;
+        lineup_of_robots(ROBOTS, 0);
+        g_tick = 0;
+        race_reset(c.time_trial ? nullptr : g_lineup, 0, 0, 0, RACE_LAPS, 1);
+        EXPECT_EQ(g_race_paused, 0);
+        ASSERT_GT(g_start_slot_count, 0);
+        for (int32_t j = 0; j < g_start_slot_count; j++) {
+            const Statue *s = static_cast<const Statue *>(grow_array_at(&g_statues, g_start_statues[j]));
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(g_start_gate_lift[j], c.lift) << j;
+            float rest[9], want[9], off = 0;
+            trackobj_orient(rest, s->x, s->z, s->angle);
+            race_gate_orientation(want, rest, c.lift);
+            for (int k = 0; k < 9; k++)
+                off = std::max(off, std::fabs(s->orientation[k] - want[k]));
+            EXPECT_LT(off, 1e-6f) << j;
+        }
+    }
+}
+
 // On both starter tracks every slot's gate piece, drawn and collidable,
 // stands as an upright panel in front of the bike before the drop, and
 // lies wholly under the ground once dropped, where the wheels pass over it.

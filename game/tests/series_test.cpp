@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -205,6 +206,79 @@ TEST_F(SeriesTest, OverallPlaces)
     for (int e = 0; e < 2; e++)
         for (int j = 0; j < 3; j++)
             EXPECT_EQ(events[e].overall_places[j], j) << "event " << e << " entrant " << j;
+}
+
+// A series of n robots numbered 20, 21, ... whose events on cedarcreek have
+// the place points and round points given (the rest of each table 0).
+std::string points_text(int n, const std::vector<std::pair<std::string, std::string>> &events)
+{
+    auto table = [](const std::string &values) {
+        std::string t = values;
+        for (size_t k = std::count(values.begin(), values.end(), ' ') + 1; k < 40; k++)
+            t += " 0";
+        return t + "\n";
+    };
+    std::string t = "P\n" + std::to_string(n) + " Novice\n";
+    for (int k = 0; k < n; k++)
+        t += std::to_string(20 + k) + " ";
+    t += "\n" + std::to_string(events.size()) + "\n";
+    for (const auto &e : events)
+        t += "e cedarcreek 0 3\n" + table(e.first) + table(e.second);
+    return t;
+}
+
+// Point values are bounded when read, so no sum of them overflows: the
+// championship totals of two rounds of 2147483647 are twice the bound, the
+// most negative value counts as much below, and the overall places rank a
+// value past the bound as the bound, as the totals do.
+TEST_F(SeriesTest, PointsAreBoundedForEverySum)
+{
+    constexpr int32_t M = SERIES_POINTS_MAX;
+    const struct {
+        const char *round_points;
+        int32_t first, second;  // the totals of robot 0, first in both rounds, and the player, second
+    } cases[] = {
+        {"2147483647 2147483647", 2 * M, 2 * M},
+        {"2147483647 5", 2 * M, 10},
+        {"-2147483648 0", -2 * M, 0},
+        {"-7 -3", -14, -6},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.round_points);
+        load({{"a.series", points_text(1, {{"10 5", c.round_points}, {"10 5", c.round_points}})},
+              {"a.series_standings", "1 2 \n1 2 \n"}});
+        ASSERT_EQ(g_series_count, 1);
+        const Series &s = g_series[0];
+        ASSERT_EQ(s.events_done, 2);
+        EXPECT_TRUE(series_event_closes_round(&s.events[1]));
+        SeriesStandingsRow rows[SERIES_ENTRANTS];
+        ASSERT_EQ(series_standings(&s, 2, rows), 2);
+        const int player_ahead = c.second > c.first;
+        EXPECT_EQ(rows[player_ahead].entrant, 0);
+        EXPECT_EQ(rows[player_ahead].total, c.first);
+        EXPECT_EQ(rows[1 - player_ahead].total, c.second);
+    }
+
+    // One round of two events: robot 0 first then third, robot 1 second
+    // twice, the player third then first; 2147483647 and 1000001 both count
+    // as the bound, so robot 1 wins the round and the others tie, the
+    // player ahead on the last event.
+    load({{"a.series", points_text(2, {{"2147483647 1000001", "0"}, {"2147483647 1000001", "25 22 20"}})},
+          {"a.series_standings", "1 2 3 \n3 2 1 \n"}});
+    ASSERT_EQ(g_series_count, 1);
+    const Series &s = g_series[0];
+    EXPECT_EQ(s.events[0].place_points[0], M);
+    EXPECT_EQ(s.events[0].place_points[1], M);
+    const int32_t overall[] = {2, 0, 1};
+    for (int j = 0; j < 3; j++)
+        EXPECT_EQ(s.events[1].overall_places[j], overall[j]) << j;
+    SeriesStandingsRow rows[SERIES_ENTRANTS];
+    ASSERT_EQ(series_standings(&s, 1, rows), 3);
+    const int32_t order[] = {1, 2, 0}, totals[] = {25, 22, 20};
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(rows[i].entrant, order[i]) << i;
+        EXPECT_EQ(rows[i].total, totals[i]) << i;
+    }
 }
 
 // Recording: the final standings place the player wherever he is; an

@@ -421,6 +421,118 @@ TEST_F(MenuGl, SeriesScreenAfterTwoRecordedEvents)
     series_free_all();
 }
 
+// A series event entered while the game is paused starts running, with
+// the start gate standing before its first tick (the last race on the
+// track left it down): the race state as the reset leaves it, and the
+// panels in the player's chase view, which differs from the same view with
+// them sunk out of sight (saved as series_gate_paused.png).
+TEST_F(MenuGl, SeriesEventEnteredWhilePausedStartsWithTheGateStanding)
+{
+    ASSERT_EQ(series_load_all(), 1);
+    ASSERT_GE(g_series_count, 1) << "the starter series";
+    g_series[0].events_done = 0;
+    g_track_choice_index = g_series[0].events[0].track;
+    memset(g_lineup, 0, sizeof g_lineup);
+    g_lineup[0] = LINEUP_ROBOT;
+    g_tick = 0;
+    race_reset(g_lineup, 0, 0, 0, 1, 1);
+    while (g_tick < g_start_tick + 128)
+        race_tick();
+    ASSERT_EQ(g_start_gate_lift[0], 0.0f);
+    g_race_paused = 1;
+    menu_set_screen(MENU_SERIES_EVENT);
+    menu_fixture_key("down");
+    menu_fixture_key("enter");  // Enter Next Event
+    ASSERT_EQ(g_menu_screen, MENU_NONE);
+    ASSERT_EQ(g_current_series, 0);
+    EXPECT_EQ(g_race_paused, 0);
+    ASSERT_LT(g_tick, g_start_tick);
+    ASSERT_GT(g_start_slot_count, 0);
+    const auto statue = [](int32_t j) { return static_cast<Statue *>(grow_array_at(&g_statues, g_start_statues[j])); };
+    for (int32_t j = 0; j < g_start_slot_count; j++) {
+        const Statue *piece = statue(j);
+        ASSERT_NE(piece, nullptr) << j;
+        EXPECT_EQ(g_start_gate_lift[j], 1.0f) << j;
+        float rest[9], up[9];
+        trackobj_orient(rest, piece->x, piece->z, piece->angle);
+        race_gate_orientation(up, rest, 1);
+        float off = 0;
+        for (int k = 0; k < 9; k++)
+            off = std::max(off, std::fabs(piece->orientation[k] - up[k]));
+        EXPECT_LT(off, 1e-6f) << "slot " << j << " stands up";
+    }
+
+    int32_t local = -1;
+    for (int32_t k = 0; k < MAX_RIDERS && local < 0; k++)
+        if (g_riders[k] && g_rider_slot_kind[k] == SLOT_LOCAL)
+            local = k;
+    ASSERT_GE(local, 0);
+    g_viewed_slot = local;
+    camera_event_reset();
+    const auto sink = [&](float dy) {
+        for (int32_t j = 0; j < g_start_slot_count; j++)
+            statue(j)->y -= dy;
+    };
+    for (int i = 0; i < 8; i++)
+        frame(0);  // ground textures brought up to date
+    frame(0);
+    const std::vector<uint8_t> with = read_frame();
+    frame(0);
+    const std::vector<uint8_t> again = read_frame();
+    sink(20);
+    frame(0);
+    const std::vector<uint8_t> without = read_frame();
+    sink(-20);
+    save("series_gate_paused.png", with);
+    int gate = 0;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            const Rgb p = pixel(with, x, y), q = pixel(without, x, y), r = pixel(again, x, y);
+            const bool yellow = p.r > 150 && p.g > 120 && p.b + 80 < p.r;  // the panels' paint
+            gate += yellow && abs(p.r - q.r) + abs(p.g - q.g) + abs(p.b - q.b) > 60 && p.r == r.r && p.g == r.g &&
+                    p.b == r.b;
+        }
+    EXPECT_GT(gate, W * 4) << "the gate's yellow panels in front of the bike";
+    g_current_series = g_current_event = -1;
+    race_free_riders();
+    series_free_all();
+}
+
+// Playback Race with no demo says in its first row where demos come from;
+// a demo written since takes the row when the screen opens again. Saved
+// beside the test program as menu_playback_empty.png.
+TEST_F(MenuGl, PlaybackWithNoDemosSaysWhereTheyComeFrom)
+{
+    g_viewed_slot = -1;  // over the title picture
+    menu_set_screen(MENU_PLAYBACK);
+    ASSERT_EQ(g_demo_list_count, 0);
+    frame(0);
+    const std::vector<uint8_t> empty = read_frame();
+    save("menu_playback_empty.png", empty);
+    // The first row lies 1.375 lines below "Prev Page"; its right half holds
+    // the end of the note, past any short demo name.
+    const ControlRect prev = *menu_hover_list(MENU_PLAYBACK)[2];
+    const int line = prev.y1 - prev.y0;
+    const int top = prev.y0 + line * 11 / 8, mid = (prev.x0 + prev.x1) / 2;
+    EXPECT_GT(bright_in(empty, prev.x0, top, mid, top + line), 40) << "the note's text";
+    const int note_end = bright_in(empty, mid - 120, top, mid, top + line);
+    EXPECT_GT(note_end, 10);
+    EXPECT_EQ(bright_in(empty, prev.x0, top + line * 5 / 4, prev.x1, top + line * 9 / 4), 0) << "the second row";
+
+    // Into the first data folder of the suite's index (made for an earlier test).
+    const std::string demo = std::string(file_search_folder(0)) + "demos/wwwwwwww.rvdemo";
+    ASSERT_TRUE(rvtest_write_file(demo, std::string("RV05 0 0 1 1792\nx\n")));
+    menu_set_screen(MENU_MAIN);
+    menu_set_screen(MENU_PLAYBACK);
+    ASSERT_EQ(g_demo_list_count, 1);
+    frame(0);
+    const std::vector<uint8_t> listed = read_frame();
+    EXPECT_GT(bright_in(listed, prev.x0, top, prev.x0 + 100, top + line), 5) << "the demo's name";
+    EXPECT_LT(bright_in(listed, mid - 120, top, mid, top + line), note_end / 4) << "no note";
+    remove(demo.c_str());
+    menu_free_demo_list();
+}
+
 // Mean brightness (r + g + b) of rows y0..y1 from the top.
 int brightness(const std::vector<uint8_t> &f, int y0, int y1)
 {

@@ -1,5 +1,6 @@
 // Playback Race: a race recorded with "Record Demo", chosen in the demo
-// list, plays back as it was ridden.
+// list of the same run, plays back as it was ridden; the list holds the
+// demos of the data folders as they are when the screen opens.
 #include "present/menu_local.h"
 #include "present/tests/menu_fixture.h"
 
@@ -83,16 +84,16 @@ TEST_F(Playback, ARecordedRaceChosenInTheListPlaysAsRidden)
     const Position start = ridden.begin()->second, last = ridden.rbegin()->second;
     ASSERT_GT(std::hypot(last[0] - start[0], last[2] - start[2]), 5.0) << "the robot rode off";
 
-    // As at the next start: the demo is in the list.
-    file_index_reset();
-    ASSERT_TRUE(file_find_game_data());
-    list_tracks();
+    // In the same run, Playback Race from the main menu lists it.
+    menu_set_screen(MENU_MAIN);
+    menu_fixture_key("down");
+    menu_fixture_key("enter");
+    ASSERT_EQ(g_menu_screen, MENU_PLAYBACK);
     int32_t d = 0;
     while (d < g_demo_list_count && strcmp(g_demo_list_names[d], "default") != 0)
         d++;
     ASSERT_LT(d, g_demo_list_count);
     ASSERT_LT(d, MENU_ROWS_PER_PAGE);
-    menu_set_screen(MENU_PLAYBACK);
     menu_fixture_key("down", 3 + d);  // past the mode and "Prev Page" to its row
     menu_fixture_key("enter");
     EXPECT_EQ(g_menu_screen, MENU_NONE);
@@ -131,6 +132,31 @@ TEST_F(Playback, TheListHoldsOnlyDemos)
     std::vector<std::string> shown(g_demo_list_names, g_demo_list_names + g_demo_list_count);
     std::sort(shown.begin(), shown.end());
     EXPECT_EQ(shown, std::vector<std::string>({"a", "b", "c"}));
+}
+
+// Each opening of the screen reads the folders again: a demo written since
+// is listed, one removed since is gone (the index start-up built knows
+// neither), and a name is listed once though both know it.
+TEST_F(Playback, OpeningTheScreenReadsTheDemosAgain)
+{
+    const std::string kept = rvtest_user_dir() + "demos/kept.rvdemo";
+    ASSERT_TRUE(rvtest_write_file(kept, std::string("RV05 0 0 1 1792\nx\n")));
+    file_index_reset();
+    ASSERT_TRUE(file_find_game_data());
+    list_tracks();
+    menu_set_screen(MENU_PLAYBACK);
+    ASSERT_EQ(g_demo_list_count, 1);
+    const std::string fresh = rvtest_user_dir() + "demos/fresh.rvdemo";
+    ASSERT_TRUE(rvtest_write_file(fresh, std::string("RV05 0 0 1 1792\nx\n")));
+    menu_set_screen(MENU_MAIN);
+    menu_set_screen(MENU_PLAYBACK);
+    std::vector<std::string> shown(g_demo_list_names, g_demo_list_names + g_demo_list_count);
+    EXPECT_EQ(shown, std::vector<std::string>({"fresh", "kept"}));
+    EXPECT_STREQ(g_demo_list_files[0], "demos/fresh.rvdemo");
+    remove(kept.c_str());
+    menu_set_screen(MENU_PLAYBACK);
+    shown.assign(g_demo_list_names, g_demo_list_names + g_demo_list_count);
+    EXPECT_EQ(shown, std::vector<std::string>({"fresh"}));
 }
 
 // A damaged demo chosen in the list is refused with its reason in the

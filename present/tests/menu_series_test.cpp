@@ -201,7 +201,7 @@ TEST_F(MenuSeries, StandingsTableCells)
     s.events_done = s.event_count;
     SeriesStandingsRow rows[SERIES_ENTRANTS];
     for (int32_t block : {0, 1}) {
-        ASSERT_EQ(menu_series_standings(&s, rounds, block, rows), 3);
+        ASSERT_EQ(series_standings(&s, (block + 1) * 8, rows), 3);
         int32_t want[3] = {};
         for (int32_t r = 0; r < (block ? 12 : 8); r++)
             for (int32_t j = 0; j < 3; j++)
@@ -215,17 +215,17 @@ TEST_F(MenuSeries, StandingsTableCells)
     }
     // Equal totals: the better last overall place first.
     SeriesStandingsRow a = {0, 40, 2}, b = {1, 40, 0}, c = {2, 41, 3};
-    EXPECT_GT(menu_compare_series_rows(&a, &b), 0);
-    EXPECT_LT(menu_compare_series_rows(&c, &b), 0);
+    EXPECT_GT(series_compare_rows(&a, &b), 0);
+    EXPECT_LT(series_compare_rows(&c, &b), 0);
     SeriesStandingsRow d = {3, 40, 0};
-    EXPECT_LT(menu_compare_series_rows(&b, &d), 0) << "level on both: the field's own order";
+    EXPECT_LT(series_compare_rows(&b, &d), 0) << "level on both: the field's own order";
 
     // Reset Points from the screen: every cell "-", every total 0.
     menu_set_screen(MENU_SERIES_EVENT);
     menu_fixture_key("down", 3);
     menu_fixture_key("enter");
     EXPECT_EQ(s.events_done, 0);
-    menu_series_standings(&s, rounds, 1, rows);
+    series_standings(&s, 16, rows);
     for (int32_t i = 0; i < 3; i++)
         EXPECT_EQ(rows[i].total, 0);
     for (size_t r = 0; r < rounds.size(); r++) {
