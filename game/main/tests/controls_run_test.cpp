@@ -72,6 +72,22 @@ int clock_watch(int fd, std::string *pending, int stopped, int frames)
     return 0;
 }
 
+// Holds the key for seconds of race time (a loaded machine runs the race
+// slower than the wall clock), then lets it go and reads on for a second
+// of race time; *eye is the last line read. 1 when the race got that far.
+int hold_for(FakeInput &input, unsigned long keysym, double seconds, int fd, std::string *pending, Eye *eye)
+{
+    input.key(keysym, 1);
+    const double down = eye->t;
+    while (eye->t < down + seconds && read_eye(fd, pending, eye, 60000)) {
+    }
+    input.key(keysym, 0);
+    const double up = eye->t;
+    while (eye->t < up + 1 && read_eye(fd, pending, eye, 60000)) {
+    }
+    return eye->t >= up + 1;
+}
+
 double distance(const Eye &a, const Eye &b)
 {
     return std::sqrt((a.p[0] - b.p[0]) * (a.p[0] - b.p[0]) + (a.p[1] - b.p[1]) * (a.p[1] - b.p[1]) +
@@ -142,12 +158,10 @@ TEST(ControlsRun, ThrottleReboundFromTheMenusIsKeptAndRidden)
     while (eye.t < 16 && read_eye(race.out, &pending, &eye, 10000)) {
     }
     const Eye before = eye;
-    input.press('x', 1500);  // the old throttle key does nothing now
-    read_eye(race.out, &pending, &eye, 1000);
+    ASSERT_TRUE(hold_for(input, 'x', 1.5, race.out, &pending, &eye));  // the old throttle key does nothing now
     EXPECT_LT(distance(before, eye), 1.0) << "the bike moved without throttle";
     const Eye still = eye;
-    input.press('k', 3000);
-    read_eye(race.out, &pending, &eye, 1000);
+    ASSERT_TRUE(hold_for(input, 'k', 3, race.out, &pending, &eye));
     EXPECT_GT(distance(still, eye), 3.0) << "the bike did not ride on k";
     kill(race.pid, SIGTERM);
     while (read_eye(race.out, &pending, &eye, 2000)) {
