@@ -113,6 +113,11 @@ struct EditorState {
     int32_t undo_next;     // slot the next snapshot goes to, 0..7
     int32_t undo_count;    // snapshots held, 1..8 once loaded
     const char *status;    // status line: a fixed text or g_editor_status_text
+    // The Tilemap tool's preview of a tile the ground keeps in main memory
+    // only (the ground composed on the processor): a texture made from
+    // preview_pixels, deleted by editor_free.
+    uint32_t preview_texture;
+    const uint8_t *preview_pixels;
 };
 
 extern EditorState g_editor;
