@@ -60,12 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (!g_fuzz_terrain)
         set_up();
-    FILE *f = fopen(g_path.c_str(), "wb");
-    if (!f)
+    if (!fuzz_write_file(g_path, data, size))
         return 0;
-    if (size)
-        fwrite(data, 1, size, f);
-    fclose(f);
     Stream *s = stream_open(g_path.c_str(), "rb");
     if (!s)
         return 0;
