@@ -13,8 +13,6 @@ namespace {
 
 std::string g_path, g_table;
 
-int write_file(const std::string &path, const uint8_t *data, size_t size) { return fuzz_write_file(path, data, size); }
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -25,18 +23,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         g_path = root + "input.braap";
         g_table = dir + "fz.table";
         static const uint8_t wave[] = {0, 16, 0, 32, 0, 240, 0, 224};
-        write_file(dir + "fz.raw", wave, sizeof wave);
-        write_file(g_table, wave, 1);
+        fuzz_write_file(dir + "fz.raw", wave, sizeof wave);
+        fuzz_write_file(g_table, wave, 1);
         sound_builtin_init();
     }
     if (size < 1 || size > (1 << 16))
         return 0;
     if (data[0] & 1) {
-        if (!write_file(g_table, data + 1, size - 1))
+        if (!fuzz_write_file(g_table, data + 1, size - 1))
             return 0;
         sound_table_load("@fz.table");
     } else {
-        if (!write_file(g_path, data + 1, size - 1))
+        if (!fuzz_write_file(g_path, data + 1, size - 1))
             return 0;
         Stream *s = stream_open(g_path.c_str(), "rb");
         if (!s)
