@@ -1,6 +1,12 @@
 # Build helpers shared by every module.
 find_package(Threads REQUIRED)
 
+# The fuzz builds' coverage ignore list. Its hash goes on the command line,
+# so that a change to the list rebuilds (and misses the compiler cache).
+set(RV_FUZZ_IGNORE ${CMAKE_SOURCE_DIR}/cmake/fuzz_coverage_ignore.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${RV_FUZZ_IGNORE})
+file(SHA1 ${RV_FUZZ_IGNORE} RV_FUZZ_IGNORE_HASH)
+
 # -Wformat-security: a format that is not a literal (a name from a file or a
 # peer passed as the format) is an error under RV_WERROR.
 function(rv_target_flags target)
@@ -14,7 +20,8 @@ function(rv_target_flags target)
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)
   endif()
   if(RV_FUZZ)
-    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+                           -fsanitize-coverage-ignorelist=${RV_FUZZ_IGNORE} -DRV_FUZZ_IGNORE_HASH=${RV_FUZZ_IGNORE_HASH})
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)
   endif()
 endfunction()

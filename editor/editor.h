@@ -51,9 +51,13 @@ constexpr int32_t EDITOR_UNDO_LEVELS = 8;
 // press: the left button went down on the panel control of this index.
 constexpr uint32_t PRESS_PANEL = 0x10000;
 constexpr int32_t EDITOR_PANEL_CONTROLS = 39;
-// "edinfo" numbers beyond this many terrain sides, non-finite numbers and
-// profiles longer than EDINFO_POINTS_MAX are refused when read.
-constexpr float EDINFO_SIDES_MAX = 16;
+// "edinfo" numbers beyond EDINFO_NUMBER_MAX feet, non-finite numbers and
+// profiles longer than EDINFO_POINTS_MAX are refused when read. The bound
+// lies far beyond any map point the editor reaches (its view centre stops
+// moving long before: the pan step falls below the float's resolution),
+// whatever the terrain, and keeps differences and squares of two numbers
+// finite in float.
+constexpr float EDINFO_NUMBER_MAX = 1e18f;
 constexpr int32_t EDINFO_POINTS_MAX = 65536;
 constexpr int32_t EDINFO_GRADIENTS_MAX = 4096;
 
@@ -113,6 +117,11 @@ struct EditorState {
     int32_t undo_next;     // slot the next snapshot goes to, 0..7
     int32_t undo_count;    // snapshots held, 1..8 once loaded
     const char *status;    // status line: a fixed text or g_editor_status_text
+    // The Tilemap tool's preview of a tile the ground keeps in main memory
+    // only (the ground composed on the processor): a texture made from
+    // preview_pixels, deleted by editor_free.
+    uint32_t preview_texture;
+    const uint8_t *preview_pixels;
 };
 
 extern EditorState g_editor;
@@ -235,8 +244,9 @@ void gradient_edit_step();
 
 // Reads "edinfo" lines from s into the gradient list (the last one read is
 // selected). Numbers are read without the locale; a line with a number that
-// is not finite or beyond EDINFO_SIDES_MAX terrain sides is skipped, and so
-// is a point whose distance does not follow its predecessor's.
+// is not finite or beyond EDINFO_NUMBER_MAX is skipped, and so is a point
+// whose distance lies before its predecessor's (a shared distance, as in the
+// flat profile of an axis of no length, is kept).
 void editor_read_edinfo(Stream *s);
 // Writes every gradient as "edinfo" lines; 1 when the writes went through.
 int editor_write_edinfo(Stream *s);

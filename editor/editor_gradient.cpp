@@ -5,9 +5,9 @@
 // (type 1 Curve, any other integer Line).
 //
 // The file may come from anywhere a track does, so what is read is held to
-// what the tools can use: every number finite and within EDINFO_SIDES_MAX
-// terrain sides, each point's distance beyond its predecessor's (the
-// profile walks rely on it), the lists capped. Numbers are written and read
+// what the tools can use: every number finite and within EDINFO_NUMBER_MAX,
+// each point's distance not before its predecessor's (the profile walks
+// rely on it; a shared distance is a piece of slope 0), the lists capped. Numbers are written and read
 // without the locale, so a comma-decimal locale can neither write nor
 // misread them.
 #include "editor/editor.h"
@@ -42,15 +42,6 @@ const char *after_keyword(const char *p, const char *word)
     return p + n;
 }
 
-// The bound on numbers read: a multiple of the terrain's side (or of a
-// large default side while no terrain is loaded, as for the fuzzer).
-float number_bound()
-{
-    const Terrain *t = g_editor.terrain;
-    const float side = t && t->side > 0 ? t->side : 65536.0f;
-    return EDINFO_SIDES_MAX * side;
-}
-
 int read_float(const char **p, float *out)
 {
     const char *s = skip_space(*p);
@@ -59,7 +50,7 @@ int read_float(const char **p, float *out)
         s++;
     float v = 0;
     auto [ptr, ec] = std::from_chars(s, end, v, std::chars_format::general);
-    if (ec != std::errc() || !std::isfinite(v) || std::fabs(v) > number_bound())
+    if (ec != std::errc() || !std::isfinite(v) || std::fabs(v) > EDINFO_NUMBER_MAX)
         return 0;
     *out = v;
     *p = ptr;
@@ -109,7 +100,7 @@ void read_point_line(const char *p)
     if (!g || g->points.count >= EDINFO_POINTS_MAX)
         return;
     const GradientPoint *last = static_cast<const GradientPoint *>(grow_array_at(&g->points, g->points.count - 1));
-    if (last && !(point.distance > last->distance))
+    if (last && !(point.distance >= last->distance))
         return;
     const uint8_t segment = type == 1 ? SEGMENT_CURVE : SEGMENT_LINE;
     grow_array_append(&g->points, &point);

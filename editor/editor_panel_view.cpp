@@ -96,14 +96,32 @@ void background(int32_t height)
     glDisable(GL_BLEND);
 }
 
+// The texture of a tile. A ground composed on the processor keeps its
+// tiles as pictures alone, so the preview makes its own texture of the one
+// shown, made again when another picture is chosen.
+uint32_t tile_texture(const Terrain *t, int32_t tile)
+{
+    if (t->tile_texture[tile])
+        return t->tile_texture[tile];
+    const uint8_t *pixels = t->tile_pixels[tile];
+    if (!pixels || t->tile_width[tile] < 1 || t->tile_height[tile] < 1)
+        return 0;
+    EditorState *e = &g_editor;
+    if (e->preview_pixels != pixels || !e->preview_texture) {
+        g_gfx_device->texture_delete(e->preview_texture);
+        e->preview_texture = tex_create(pixels, t->tile_width[tile], t->tile_height[tile], 4, 0);
+        e->preview_pixels = pixels;
+    }
+    return e->preview_texture;
+}
+
 // The chosen tile's texture as a 4 x 4-unit square below the Tile row.
 void tile_preview()
 {
     const Terrain *t = g_editor.terrain;
     if (ui_layout_only() || !gfx_device_is_gl() || !t || t->tile_count < 1)
         return;
-    const int32_t tile = editor_panel_tile();
-    const uint32_t tex = t->tile_texture[tile];
+    const uint32_t tex = tile_texture(t, editor_panel_tile());
     if (!tex)
         return;
     glPushMatrix();

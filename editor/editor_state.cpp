@@ -9,6 +9,7 @@
 
 #include "editor/editor_local.h"
 #include "game/globals/game_globals.h"
+#include "gfx/gfx.h"
 
 #include <climits>
 #include <cmath>
@@ -188,6 +189,9 @@ void editor_free()
     }
     free_gradient_lists(&e->gradients);
     grow_array_free(&e->selected_decals);
+    g_gfx_device->texture_delete(e->preview_texture);
+    e->preview_texture = 0;
+    e->preview_pixels = nullptr;
     e->terrain = nullptr;
     e->press = 0;
     e->panning = 0;

@@ -40,17 +40,23 @@ int32_t billboard_find(const float p[2], float r)
 }
 
 // A copy of the selected billboard at p (its colour but not its alpha);
-// the new index, or -1 without a valid selection.
+// the new index, or -1 without a valid selection. A billboard with no
+// texture name of its own (a particle or flagger sprite) is not copied:
+// the "billboards" file could not keep the copy, so it is refused on the
+// status line rather than shown and then lost at the save.
 int32_t billboard_place_copy(const float p[2])
 {
     const Billboard *src = billboard_at(g_editor.billboard);
     if (!src)
         return -1;
     const Billboard b = *src;
-    const char *name = tex_name(b.texture);
-    const std::string texture = name ? name : "";
-    const int32_t i = trackobj_billboard_add(p[0], b.y_offset, p[1], b.size, b.size2,
-                                             texture.empty() ? nullptr : texture.c_str());
+    const char *name = b.texture ? tex_name(b.texture) : nullptr;
+    if (!name || !*name) {
+        g_editor.status = "No texture to copy!";
+        return -1;
+    }
+    const std::string texture = name;
+    const int32_t i = trackobj_billboard_add(p[0], b.y_offset, p[1], b.size, b.size2, texture.c_str());
     Billboard *placed = billboard_at(i);
     placed->r = b.r;
     placed->g = b.g;

@@ -147,12 +147,17 @@ int terrain_read_height_field(Terrain *t, const char *folder)
         read_png_samples(t, folder, digest);
     }
     log_digest(digest);
+    stream_close(s);
+    return 1;
+}
 
+// The level-of-detail errors of every node over the heights just read.
+static void build_lod_errors(Terrain *t)
+{
+    const size_t nodes = terrain_node_count(t->level);
     t->lod_node_error = static_cast<float *>(terrain_alloc_zero(nodes, sizeof(float)));
     t->lod_node_error_next = static_cast<float *>(terrain_alloc_zero(nodes, sizeof(float)));
     terrain_lod_error_step(t, TERRAIN_LOD_BUDGET_ALL);
-    stream_close(s);
-    return 1;
 }
 
 static void choose_texture_mode(Terrain *t, int32_t requested)
@@ -224,6 +229,7 @@ int terrain_load(Terrain *t, const char *folder, int32_t requested_mode)
         terrain_free(t);
         return 0;
     }
+    build_lod_errors(t);
     choose_texture_mode(t, requested_mode);
     t->normal_layer = g_normal_maps && g_dynamic_lighting &&
                       (t->texture_mode == TERRAIN_TEXTURE_COPY || t->texture_mode == TERRAIN_TEXTURE_FBO);

@@ -37,6 +37,8 @@ void tile_set_transitions(Terrain *t, char **short_names);
 char *tile_short_name(const char *texture_name);
 
 // Steps of terrain_load (terrain_file.cpp, terrain_images.cpp, texturelist.cpp).
+// The height field's header and samples; the level-of-detail errors over
+// them are the load's next step.
 int terrain_read_height_field(Terrain *t, const char *folder);
 // Flags the vertex rectangle (cut to the grid) for the next
 // terrain_shading_flush; a full list is flushed first, and with no memory for

@@ -21,11 +21,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string path = g_data + "fuzz.rvdemo";
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f)
+    if (!fuzz_write_file(path, data, size))
         return 0;
-    fwrite(data, 1, size, f);
-    fclose(f);
     Stream *s = stream_open(path.c_str(), "rb");
     if (!s)
         return 0;

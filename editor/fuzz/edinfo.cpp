@@ -1,7 +1,7 @@
 // The "edinfo" reader on any bytes, into the gradient list of an editor set
 // up on a small terrain. What it keeps must hold what the tools rely on:
 // both lists of a gradient the same length, every number finite and
-// bounded, distances increasing.
+// bounded, distances never decreasing.
 #include "editor/editor.h"
 
 #include "terrain/terrain.h"
@@ -30,7 +30,7 @@ void set_up()
 
 void check_and_empty()
 {
-    const float bound = EDINFO_SIDES_MAX * g_fuzz_terrain->side;
+    const float bound = EDINFO_NUMBER_MAX;
     for (int32_t i = 0; i < g_editor.gradients.count; i++) {
         Gradient *g = static_cast<Gradient *>(grow_array_at(&g_editor.gradients, i));
         if (g->points.count != g->segment_types.count)
@@ -40,9 +40,10 @@ void check_and_empty()
                 abort();
         for (int32_t j = 0; j < g->points.count; j++) {
             const GradientPoint *p = static_cast<const GradientPoint *>(grow_array_at(&g->points, j));
-            if (!std::isfinite(p->distance) || !std::isfinite(p->height) || std::fabs(p->height) > bound)
+            if (!std::isfinite(p->distance) || !std::isfinite(p->height) || std::fabs(p->distance) > bound ||
+                std::fabs(p->height) > bound)
                 abort();
-            if (j > 0 && !(p->distance > (p - 1)->distance))
+            if (j > 0 && !(p->distance >= (p - 1)->distance))
                 abort();
         }
         grow_array_free(&g->points);
@@ -59,12 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (!g_fuzz_terrain)
         set_up();
-    FILE *f = fopen(g_path.c_str(), "wb");
-    if (!f)
+    if (!fuzz_write_file(g_path, data, size))
         return 0;
-    if (size)
-        fwrite(data, 1, size, f);
-    fclose(f);
     Stream *s = stream_open(g_path.c_str(), "rb");
     if (!s)
         return 0;

@@ -81,8 +81,51 @@ TEST_F(EditorTest, EdinfoRoundTrip)
     EXPECT_EQ(describe(), first);
 }
 
+// What the editor can make comes back as it was saved, whatever the
+// terrain: the flat profile of an axis of no length (two points at one
+// distance), and a gradient far beyond the 256 ft terrain.
+TEST_F(EditorTest, EdinfoKeepsWhatWasSaved)
+{
+    const struct {
+        float x0, z0, x1, z1;
+        std::vector<GradientPoint> points;  // none: the flat profile
+        const char *want;
+    } cases[] = {
+        {40, 60, 40, 60, {}, "G 40 60 40 60; 0 0 0; 0 0 0;"},
+        {-3e6f, 7e5f, 5e6f, -2.5e6f, {{0, -1e5f}, {8e6f, 4e7f}, {8.5e9f, 0}},
+         "G -3e+06 700000 5e+06 -2.5e+06; 0 0 -100000; 1 8e+06 4e+07; 0 8.5e+09 0;"},
+    };
+    const std::string path = rvtest_dir() + "edinfo_kept";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.want);
+        load();
+        editor_gradient_add();
+        Gradient *g = static_cast<Gradient *>(grow_array_at(&g_editor.gradients, 0));
+        g->x0 = c.x0, g->z0 = c.z0, g->x1 = c.x1, g->z1 = c.z1;
+        gradient_reset_profile(g);
+        if (!c.points.empty()) {
+            g->points.count = g->segment_types.count = 0;
+            for (size_t i = 0; i < c.points.size(); i++) {
+                const uint8_t type = i == 1 ? SEGMENT_CURVE : SEGMENT_LINE;
+                grow_array_append(&g->points, &c.points[i]);
+                grow_array_append(&g->segment_types, &type);
+            }
+        }
+        EXPECT_EQ(describe(), c.want);
+        Stream *s = stream_open(path.c_str(), "wb");
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(editor_write_edinfo(s), 1);
+        stream_close(s);
+        editor_free();
+        load();
+        read_text(file_text(path));
+        EXPECT_EQ(describe(), c.want);
+        editor_free();
+    }
+}
+
 // Damaged lines are skipped without a word; what the tools rely on holds:
-// finite, bounded numbers and increasing distances.
+// finite, bounded numbers and distances that never go back.
 TEST_F(EditorTest, DamagedEdinfoLines)
 {
     const struct {
@@ -94,10 +137,13 @@ TEST_F(EditorTest, DamagedEdinfoLines)
         {"add_point 1 0 0\nadd_gradient 1 2 3 4\n", "G 1 2 3 4;"},
         {"add_gradientX 1 2 3 4\n\t add_gradient\t1 2 3 4 junk\n  add_point 1 0 0\nadd_pointy 0 1 1\n",
          "G 1 2 3 4; 1 0 0;"},
-        {"add_gradient nan 2 3 4\nadd_gradient 1 inf 3 4\nadd_gradient 1 2 1e30 4\nadd_gradient 1 2 3 -5000\n", ""},
-        {"add_gradient 1 2 3 4\nadd_point 0 nan 1\nadd_point 0 1 -inf\nadd_point 0 1 1e9\n", "G 1 2 3 4;"},
+        {"add_gradient nan 2 3 4\nadd_gradient 1 inf 3 4\nadd_gradient 1 2 1e30 4\nadd_gradient 1 2 3 -2e18\n"
+         "add_gradient 1e39 2 3 4\n",
+         ""},
+        {"add_gradient 1 2 3 4\nadd_point 0 nan 1\nadd_point 0 1 -inf\nadd_point 0 1 1e19\nadd_point 0 -1e300 1\n",
+         "G 1 2 3 4;"},
         {"add_gradient 1 2 3 4\nadd_point 0 5 1\nadd_point 0 5 2\nadd_point 0 3 3\nadd_point 1 6 4\n",
-         "G 1 2 3 4; 0 5 1; 1 6 4;"},
+         "G 1 2 3 4; 0 5 1; 0 5 2; 1 6 4;"},
         {"add_gradient 1 2 3 4\nadd_point 0 1 " + std::string(1500, '7') + "\nadd_point 0 2 2\n", "G 1 2 3 4; 0 2 2;"},
         {"add_gradient 1 2 3 4\nadd_point 0 1 1" + std::string(1200, ' ') + "add_gradient 9 9 9 9\n",
          "G 1 2 3 4;"},

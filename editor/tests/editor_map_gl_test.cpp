@@ -156,3 +156,70 @@ TEST(EditorMapGl, OverlaysOfCedarcreek)
     gfx_device_install(nullptr);
     loam_gl_window_close(window);
 }
+
+// The Tilemap tool previews the chosen tile's picture beside the Tile row
+// whichever way the ground is composed: from the tile pictures on the
+// processor, or from the tile textures on the card.
+TEST(EditorMapGl, TilePreviewInEveryGroundMode)
+{
+    LoamWindow *window = loam_gl_window_open("editor", W, H, 24 | LOAM_WINDOW_FIXED, 8, 24, 8, 0);
+    ASSERT_NE(window, nullptr) << "no display: run under xvfb-run";
+    gfx_init_caps();
+    ASSERT_TRUE(gfx_device_install_gl());
+    g_use_shaders = shader_build_all();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    g_window_width = W, g_window_height = H;
+    ASSERT_TRUE(rvtest_install_built_archive());
+    ASSERT_TRUE(file_find_game_data());
+    font_load_all();
+    editor_fixture_panel_defaults();
+    ui_fixture_keys();
+    g_track_dir = "cedarcreek";
+    const int32_t saved_mode = g_render_texture;
+    Rgb want = {};  // the chosen tile's picture, averaged, from the first mode
+    for (int32_t mode : {0, 1, 2}) {  // processor, copy, framebuffer
+        SCOPED_TRACE(mode);
+        g_render_texture = mode;
+        ASSERT_EQ(track_load(), 1);
+        editor_load(window, g_terrain);
+        ui_fixture_mouse(W - 10, H / 2);
+        g_editor.tool = TOOL_TILEMAP_EDIT;
+        const Terrain *t = g_terrain;
+        ASSERT_GT(t->tile_count, 1);
+        g_ed_tile.value = t->tile_count - 1;
+        if (mode == 0) {
+            ASSERT_EQ(t->texture_mode, TERRAIN_TEXTURE_CPU);
+            const int32_t tile = t->tile_count - 1;
+            const uint8_t *px = t->tile_pixels[tile];
+            ASSERT_NE(px, nullptr);
+            double sum[3] = {};
+            const int32_t n = t->tile_width[tile] * t->tile_height[tile];
+            for (int32_t i = 0; i < n; i++)
+                for (int c = 0; c < 3; c++)
+                    sum[c] += px[4 * i + c];
+            want = {int(sum[0] / n), int(sum[1] / n), int(sum[2] / n)};
+        }
+        const std::string png = "editor_tile_preview" + std::to_string(mode) + ".png";
+        const std::vector<uint8_t> f = frame(png.c_str());
+        // The 4 x 4-unit square from half a unit right of and below the row.
+        const double u = H / 64.0;
+        const ControlRect r = g_ed_tile.rect;
+        ASSERT_GE(r.x0, 0);
+        double sum[3] = {};
+        int n = 0;
+        for (double y = r.y1 + 1.5 * u; y < r.y1 + 3.5 * u; y += 1)
+            for (double x = r.x0 + 1.5 * u; x < r.x0 + 3.5 * u; x += 1, n++) {
+                const Rgb c = pixel(f, int(x), int(y));
+                sum[0] += c.r, sum[1] += c.g, sum[2] += c.b;
+            }
+        EXPECT_NEAR(sum[0] / n, want.r, 16);
+        EXPECT_NEAR(sum[1] / n, want.g, 16);
+        EXPECT_NEAR(sum[2] / n, want.b, 16);
+        editor_free();
+        track_free();
+    }
+    g_render_texture = saved_mode;
+    g_track_dir = nullptr;
+    gfx_device_install(nullptr);
+    loam_gl_window_close(window);
+}

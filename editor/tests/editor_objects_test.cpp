@@ -31,6 +31,14 @@ protected:
             g_timing_gates[g_timing_gate_count++] = g;
     }
     static Billboard *bb(int32_t i) { return static_cast<Billboard *>(grow_array_at(&g_billboards, i)); }
+    // A texture the billboards file can name: a one-pixel picture in the track folder.
+    static uint32_t tree_texture()
+    {
+        EXPECT_TRUE(rvtest_write_file(track_path("edtrack") + "tree.ppm", ppm(1, 1, 90)));
+        const uint32_t tex = tex_load("@edtrack/tree.ppm");
+        EXPECT_NE(tex, 0u);
+        return tex;
+    }
     static Statue *st(int32_t i) { return static_cast<Statue *>(grow_array_at(&g_statues, i)); }
     void press_at(float x, float z)
     {
@@ -107,7 +115,7 @@ TEST_F(ObjectsTest, BillboardPlaceSprayAndCycle)
         trackobj_billboard_add(20, 1.5f + i, 20, 4, 1, nullptr);  // a stack
     while (g_billboards.count < g_billboards.capacity)
         trackobj_billboard_add(250, 0, 250, 1, 1, nullptr);
-    *bb(2) = {20, 1.5f, 20, 4, 1.5f, 1.5f, 0, 10, 20, 30, 40};
+    *bb(2) = {20, 1.5f, 20, 4, 1.5f, 1.5f, tree_texture(), 10, 20, 30, 40};
 
     std::vector<int32_t> picked;
     for (int i = 0; i < 4; i++) {
@@ -132,6 +140,7 @@ TEST_F(ObjectsTest, BillboardPlaceSprayAndCycle)
     EXPECT_EQ(copy->g, 20);
     EXPECT_EQ(copy->b, 30);
     EXPECT_EQ(copy->a, 255);
+    EXPECT_EQ(copy->texture, bb(2)->texture);
 
     g_ed_billboard_spacing.value = 1;  // D = 1 x 4 x 1.5 = 6 ft
     mouse_at(105, 100);
@@ -148,6 +157,33 @@ TEST_F(ObjectsTest, BillboardPlaceSprayAndCycle)
     ticks(1);
     EXPECT_EQ(g_billboards.count, before + 3);
     left(0);
+}
+
+// A particle or flagger sprite has no texture of its own for the file to
+// name: a press or a spray from it places nothing and says so, and the
+// file billboards are copied as before.
+TEST_F(ObjectsTest, BillboardCopyOfASpriteRefused)
+{
+    g_editor.tool = TOOL_BILLBOARDS;
+    trackobj_billboard_add(20, 0, 20, 1, 1, nullptr);  // a sprite
+    g_file_billboards_start = 1;
+    const int32_t file = trackobj_billboard_add(60, 0, 60, 1, 1, nullptr);
+    bb(file)->texture = tree_texture();
+    press_at(20, 20);  // picks the sprite
+    left(0);
+    ASSERT_EQ(g_editor.billboard, 0);
+    press_at(100, 100);
+    mouse_at(150, 150);
+    ticks(3);
+    left(0);
+    EXPECT_EQ(g_billboards.count, 2);
+    EXPECT_EQ(g_editor.placed_billboard, -1);
+    EXPECT_STREQ(g_editor.status, "No texture to copy!");
+    press_at(60, 60);  // the file billboard copies
+    left(0);
+    press_at(100, 100);
+    left(0);
+    EXPECT_EQ(g_billboards.count, 3);
 }
 
 // Delete takes the first billboard the cyclic search finds, and nothing

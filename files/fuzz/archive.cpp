@@ -45,11 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > (1 << 20))
         return 0;
-    FILE *f = fopen((g_data + "packs.saf").c_str(), "wb");
-    if (!f)
-        return 0;
-    const size_t written = size ? fwrite(data, 1, size, f) : 0;
-    if (fclose(f) != 0 || written != size)
+    if (!fuzz_write_file(g_data + "packs.saf", data, size))
         return 0;
     file_index_reset();
     file_index_build();

@@ -7,6 +7,7 @@
 #include "game/series.h"
 
 #include "files/files.h"
+#include "testsupport/fuzz_folder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,11 +18,7 @@ namespace {
 
 const char *fuzz_path()
 {
-    static std::string path;
-    if (path.empty()) {
-        path = "/tmp/rv_fuzz_series_" + std::to_string(getpid());
-        atexit([] { remove(path.c_str()); });
-    }
+    static const std::string path = fuzz_private_folder("series") + "input";
     return path.c_str();
 }
 

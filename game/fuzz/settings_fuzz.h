@@ -1,9 +1,10 @@
-// Shared by the configuration and setup fuzz targets: the bytes as a file,
-// read line by line, and the checks every record must pass afterwards.
+// Shared by the configuration and setup fuzz targets: the bytes as a file
+// in a private folder, read line by line, and the checks every record must pass afterwards.
 #pragma once
 #include "game/settings_local.h"
 
 #include "files/files.h"
+#include "testsupport/fuzz_folder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -14,11 +15,7 @@
 
 inline const char *settings_fuzz_path()
 {
-    static std::string path;
-    if (path.empty()) {
-        path = "/tmp/rv_fuzz_settings_" + std::to_string(getpid());
-        atexit([] { remove(path.c_str()); });
-    }
+    static const std::string path = fuzz_private_folder("settings") + "input";
     return path.c_str();
 }
 
@@ -27,11 +24,7 @@ inline int settings_fuzz_read(const uint8_t *data, size_t size, int setup_only)
 {
     if (size > (1 << 20))
         return 0;
-    FILE *f = fopen(settings_fuzz_path(), "wb");
-    if (!f)
-        return 0;
-    const size_t written = size ? fwrite(data, 1, size, f) : 0;
-    if (fclose(f) != 0 || written != size)
+    if (!fuzz_write_file(settings_fuzz_path(), data, size))
         return 0;
     Stream *s = stream_open(settings_fuzz_path(), "rb");
     if (!s)

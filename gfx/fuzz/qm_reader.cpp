@@ -30,7 +30,7 @@ static void pose(Model *m)
 
 static void write_and_read_back(const Model *m)
 {
-    static std::string path = std::string(fuzz_file_path("qm")) + ".out";
+    static const std::string path = fuzz_private_folder("qm") + "output";
     Stream *s = stream_open(path.c_str(), "wb");
     if (!s)
         return;

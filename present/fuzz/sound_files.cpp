@@ -5,54 +5,36 @@
 #include "present/sound_local.h"
 
 #include "files/files.h"
+#include "testsupport/fuzz_folder.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 std::string g_path, g_table;
-
-void remove_files()
-{
-    remove(g_path.c_str());
-    remove(g_table.c_str());
-}
-
-int write_file(const std::string &path, const uint8_t *data, size_t size)
-{
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f)
-        return 0;
-    fwrite(data, 1, size, f);
-    return fclose(f) == 0;
-}
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (g_path.empty()) {
-        const char *home = getenv("RV_HOME");
-        std::string dir = home && *home ? std::string(home) + "/" : std::string("/tmp/");
-        g_path = "/tmp/rv_fuzz_braap_" + std::to_string(getpid());
+        const std::string root = fuzz_private_folder("sound_files", "data");
+        const std::string dir = root + "data/";  // the data folder, where "@fz.table" is found
+        g_path = root + "input.braap";
         g_table = dir + "fz.table";
         static const uint8_t wave[] = {0, 16, 0, 32, 0, 240, 0, 224};
-        write_file(dir + "fz.raw", wave, sizeof wave);
-        write_file(g_table, wave, 1);
-        atexit(remove_files);
+        fuzz_write_file(dir + "fz.raw", wave, sizeof wave);
+        fuzz_write_file(g_table, wave, 1);
         sound_builtin_init();
     }
     if (size < 1 || size > (1 << 16))
         return 0;
     if (data[0] & 1) {
-        if (!write_file(g_table, data + 1, size - 1))
+        if (!fuzz_write_file(g_table, data + 1, size - 1))
             return 0;
         sound_table_load("@fz.table");
     } else {
-        if (!write_file(g_path, data + 1, size - 1))
+        if (!fuzz_write_file(g_path, data + 1, size - 1))
             return 0;
         Stream *s = stream_open(g_path.c_str(), "rb");
         if (!s)

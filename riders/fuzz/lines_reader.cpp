@@ -8,6 +8,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
+
+// The library as made, before any read: the planner over it is run once.
+static std::vector<LineEntry> g_fresh;
 
 static void make_library()
 {
@@ -17,6 +22,8 @@ static void make_library()
     g_first_lap_switch_count = 2;
     g_normal_lap_switch_count = 3;
     lines_library_create();
+    g_fresh.assign(g_line_library, g_line_library + g_line_sections * LINE_CANDIDATES);
+    robot_plan_lines();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -44,8 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         (void)lines_entry_expected_time(&e);
     }
-    // The planner must take whatever was read.
-    robot_plan_lines();
+    // The planner must take whatever was read. An input that left the library
+    // as it was made (most that do not read) has nothing new for it.
+    if (memcmp(g_line_library, g_fresh.data(), g_fresh.size() * sizeof(LineEntry)) != 0)
+        robot_plan_lines();
     lines_empty_all();
     return 0;
 }

@@ -1,58 +1,104 @@
-// A track folder with one file from the fuzzer, the others valid, loaded
-// with terrain_load. The first byte picks the file: "terrain.hf" (header,
-// level and spacing checks, the embedded samples), "tilemap", "shadows.pgm"
-// or "decals".
+// A track folder with one file from the fuzzer, the others valid. The first
+// byte picks the file: "terrain.hf" (header, level and spacing checks, the
+// embedded samples), "tilemap", "shadows.pgm" or "decals".
+//
+// The valid track is loaded once with terrain_load. A height field is then
+// read on its own (a terrain that reads answers height queries anywhere);
+// the other files are read into the loaded track by their own readers. So
+// an input costs its parse, not a whole track's load.
 #include "terrain/terrain.h"
+#include "terrain/terrain_local.h"
 
 #include "game/globals/game_globals.h"
+#include "testsupport/fuzz_folder.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-std::string g_folder;
+std::string g_folder;  // the valid track, and the height field under test
+std::string g_input;   // the other files under test, alone in their folder
+Terrain *g_loaded;     // the valid track, loaded once
 
-int write_file(const std::string &name, const void *data, size_t size)
+void write_file(const std::string &path, const std::string &bytes)
 {
-    FILE *f = fopen((g_folder + "/" + name).c_str(), "wb");
-    if (!f)
-        return 0;
-    size_t written = size ? fwrite(data, 1, size, f) : 0;
-    return fclose(f) == 0 && written == size;
+    if (!fuzz_write_file(path, bytes.data(), bytes.size()))
+        abort();
 }
-
-void remove_folder()
-{
-    for (const char *name : {"terrain.hf", "shadingx2.ppm", "tileinfo", "tilemap", "shadows.pgm", "decals"})
-        remove((g_folder + "/" + name).c_str());
-    rmdir(g_folder.c_str());
-}
-
-// The valid level-7 folder, written once per process.
-std::string g_valid[4];
-const char *const k_names[4] = {"terrain.hf", "tilemap", "shadows.pgm", "decals"};
-int g_last = -1;  // the file the last input replaced
 
 void make_folder()
 {
-    g_folder = "/tmp/rv_fuzz_terrain_" + std::to_string(getpid());
+    const std::string root = fuzz_private_folder("terrain_hf");
+    g_folder = root + "track";
+    g_input = root + "input";
     mkdir(g_folder.c_str(), 0700);
-    atexit(remove_folder);
-    const int n = 257;
-    g_valid[0] = "7 4.0 0.0 10.0\n:" + std::string(size_t(n) * n * 2, '\x10');
-    g_valid[1] = std::string(128 * 128, '\x01');
-    g_valid[2] = "P5\n257 257\n255\n" + std::string(size_t(n) * n, '\xff');
-    g_valid[3] = "[ 10 10 ] 0 4 1 null\n";
-    std::string shading = "P6\n257 257\n255\n" + std::string(size_t(n) * n * 3, '\x40');
-    write_file("shadingx2.ppm", shading.data(), shading.size());
-    write_file("tileinfo", "addtile\naddtile\n", 16);
-    for (int i = 0; i < 4; i++)
-        write_file(k_names[i], g_valid[i].data(), g_valid[i].size());
+    mkdir(g_input.c_str(), 0700);
+    const size_t n = 257;
+    const std::string hf = "7 4.0 0.0 10.0\n:" + std::string(n * n * 2, '\x10');
+    write_file(g_folder + "/terrain.hf", hf);
+    write_file(g_folder + "/tilemap", std::string(128 * 128, '\x01'));
+    write_file(g_folder + "/shadows.pgm", "P5\n257 257\n255\n" + std::string(n * n, '\xff'));
+    write_file(g_folder + "/decals", "[ 10 10 ] 0 4 1 null\n");
+    write_file(g_folder + "/shadingx2.ppm", "P6\n257 257\n255\n" + std::string(n * n * 3, '\x40'));
+    write_file(g_folder + "/tileinfo", "addtile\naddtile\n");
     g_ground_block_resolution = 32;  // small placeholders: more inputs per second
+    g_loaded = static_cast<Terrain *>(calloc(1, sizeof(Terrain)));
+    if (!g_loaded || !terrain_load(g_loaded, g_folder.c_str(), 1))
+        abort();
+    write_file(g_folder + "/terrain.hf", "");  // from now on the input's
+}
+
+// The decal lists as terrain_free leaves them, for the next input's read.
+void free_decals(Terrain *t)
+{
+    if (!t->decals.data)
+        return;
+    grow_array_free(&t->decals);
+    grow_array_free(&t->decal_query_a);
+    grow_array_free(&t->decal_query_b);
+    for (GrowArray &cell : t->decal_grid)
+        grow_array_free(&cell);
+}
+
+void height_field(const uint8_t *data, size_t size)
+{
+    if (!fuzz_write_file(g_folder + "/terrain.hf", data, size))
+        return;
+    Terrain *t = g_terrain;
+    if (terrain_read_height_field(t, g_folder.c_str()))
+        for (float x : {-5.0f, 100.0f, 1e6f}) {
+            volatile float h = terrain_height_at(t, x, 200.0f);
+            (void)h;
+        }
+    terrain_free(t);
+}
+
+void other_file(int which, const uint8_t *data, size_t size)
+{
+    static const char *const names[4] = {nullptr, "tilemap", "shadows.pgm", "decals"};
+    const std::string path = g_input + "/" + names[which];
+    if (!fuzz_write_file(path, data, size))
+        return;
+    Terrain *t = g_loaded;
+    if (which == 2) {
+        free(t->shadow);
+        t->shadow = nullptr;
+        if (!terrain_read_shadows(t, g_input.c_str()))
+            t->shadow = static_cast<uint8_t *>(calloc(terrain_vertex_count(t), 1));
+        return;
+    }
+    Stream *s = stream_open(path.c_str(), "rb");
+    if (!s)
+        return;
+    if (which == 1) {
+        tilemap_load(t, s, path.c_str());
+    } else {
+        free_decals(t);
+        terrain_load_decals(t, s);
+    }
+    stream_close(s);
 }
 
 }  // namespace
@@ -64,16 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 1 || size > (1 << 20))
         return 0;
     const int which = data[0] % 4;
-    if (g_last >= 0 && g_last != which)
-        write_file(k_names[g_last], g_valid[g_last].data(), g_valid[g_last].size());
-    write_file(k_names[which], data + 1, size - 1);
-    g_last = which;
-    if (terrain_load(g_terrain, g_folder.c_str(), 1 + (data[0] / 4) % 3)) {
-        // A loaded terrain answers queries anywhere.
-        volatile float h = terrain_height_at(g_terrain, 100.0f, 200.0f);
-        (void)h;
-        terrain_deform(g_terrain, 50.0f, 60.0f, 8.0f, 1.0f);
-    }
-    terrain_free(g_terrain);
+    if (which == 0)
+        height_field(data + 1, size - 1);
+    else
+        other_file(which, data + 1, size - 1);
     return 0;
 }

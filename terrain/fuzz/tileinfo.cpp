@@ -4,17 +4,12 @@
 // and every curve is walked afterwards.
 #include "terrain/terrain.h"
 #include "terrain/terrain_local.h"
+#include "testsupport/fuzz_folder.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
-
-std::string g_path;
-
-void remove_file() { remove(g_path.c_str()); }
 
 }  // namespace
 
@@ -26,18 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             abort();
         return terrain;
     }();
-    if (g_path.empty()) {
-        g_path = "/tmp/rv_fuzz_tileinfo_" + std::to_string(getpid());
-        atexit(remove_file);
-    }
     if (size < 1 || size > (1 << 20))
         return 0;
-    FILE *f = fopen(g_path.c_str(), "wb");
-    if (!f)
+    const std::string path = fuzz_input_file("tileinfo", "input", data + 1, size - 1);
+    if (path.empty())
         return 0;
-    fwrite(data + 1, 1, size - 1, f);
-    fclose(f);
-    Stream *s = stream_open(g_path.c_str(), "rb");
+    Stream *s = stream_open(path.c_str(), "rb");
     if (!s)
         return 0;
     t->texture_mode = 1 + data[0] / 2 % 3;

@@ -1,20 +1,18 @@
 // Shared by the track file fuzzers: a flat terrain of defaults to stand
-// things on, the input written to a private file, and the track's objects
+// things on, the input written to a file in a private folder, and the track's objects
 // released after every run so nothing builds up.
 #pragma once
 #include "terrain/track_local.h"
+#include "testsupport/fuzz_folder.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace track_fuzz {
 
 inline std::string g_path;
-inline void remove_file() { remove(g_path.c_str()); }
 
-// The input as a file; its name, or empty when the input is too big.
+// The input as a file; its name, or null when the input is too big.
 inline const char *write_input(const char *stem, const uint8_t *data, size_t size)
 {
     static const int ready = [] {
@@ -23,18 +21,10 @@ inline const char *write_input(const char *stem, const uint8_t *data, size_t siz
         return 1;
     }();
     (void)ready;
-    if (g_path.empty()) {
-        g_path = std::string("/tmp/rv_fuzz_") + stem + "_" + std::to_string(getpid());
-        atexit(remove_file);
-    }
     if (size > (1 << 20))
         return nullptr;
-    FILE *f = fopen(g_path.c_str(), "wb");
-    if (!f)
-        return nullptr;
-    fwrite(data, 1, size, f);
-    fclose(f);
-    return g_path.c_str();
+    g_path = fuzz_input_file(stem, "input", data, size);
+    return g_path.empty() ? nullptr : g_path.c_str();
 }
 
 // Runs reader over the input as a stream, then releases what it made.
