@@ -597,10 +597,13 @@ void track_digest_statue_shapes(Rmd160Context *ctx);
 int track_timing_gates_save();
 int trackobj_billboards_save();
 int trackobj_statues_save();
-// A save of track files that belong together (the editor's Save): each
-// file is written to a temporary and synced as it is added; the commit
-// renames them over the old files in the order added, and only when every
-// one was written. After a failure nothing is replaced (commit abandons).
+// A save of track files that belong together (the editor's Save), all in
+// one folder: each file is written to a temporary and synced as it is
+// added; the commit replaces the old files as one set through
+// stream_commit_replace_group, and only when every one was written, so a
+// kill at any moment leaves the old set or (once the next load has rolled
+// its journal forward) the new one. After a failure nothing is replaced
+// (commit abandons).
 constexpr int32_t TRACK_SAVE_FILES_MAX = 16;
 struct TrackSaveSet {
     Stream *streams[TRACK_SAVE_FILES_MAX];

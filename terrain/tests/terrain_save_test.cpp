@@ -20,6 +20,12 @@ const char *const k_saved_files[] = {"terrain.hf", "terrain.png", "shading.ppm",
 
 std::string user_track(const std::string &name) { return rvtest_user_dir() + name + "/"; }
 
+std::string temp_of(const std::string &path)
+{
+    char temp[1024];
+    return file_replace_temp_path(path.c_str(), temp, sizeof temp) ? temp : "";
+}
+
 }  // namespace
 
 // The generated track saved over itself lands in the per-user folder (as
@@ -99,7 +105,7 @@ TEST(TerrainSave, FailedSaveKeepsTheOldTrack)
     fill_heights(t, [](int32_t i, int32_t) { return float(i) * 3; });
     t->tile_map[9] = 4;
     // The temporary of "tilemap" cannot be created.
-    const std::string blocker = dir + "tilemap.tmp" + std::to_string(getpid());
+    const std::string blocker = temp_of(dir + "tilemap");
     ASSERT_EQ(mkdir(blocker.c_str(), 0700), 0);
     msg_clear();
     EXPECT_EQ(terrain_save(t), 0);
@@ -107,7 +113,7 @@ TEST(TerrainSave, FailedSaveKeepsTheOldTrack)
     for (size_t i = 0; i < before.size(); i++)
         EXPECT_EQ(rvtest_read_file(dir + k_saved_files[i]), before[i]) << k_saved_files[i];
     for (const char *name : k_saved_files) {
-        const std::string temp = dir + name + ".tmp" + std::to_string(getpid());
+        const std::string temp = temp_of(dir + name);
         if (temp != blocker) {
             EXPECT_NE(access(temp.c_str(), F_OK), 0) << temp;
         }
@@ -160,7 +166,7 @@ TEST(TerrainSave, FullDiskKeepsTheOldTrackWhole)
         for (size_t i = 0; i < before.size(); i++)
             EXPECT_EQ(rvtest_read_file(dir + k_saved_files[i]), before[i]) << k_saved_files[i];
         for (const char *name : k_saved_files)
-            EXPECT_NE(access((dir + name + ".tmp" + std::to_string(getpid())).c_str(), F_OK), 0) << name;
+            EXPECT_NE(access(temp_of(dir + name).c_str(), F_OK), 0) << name;
     }
     signal(SIGXFSZ, old_handler);
     EXPECT_TRUE(msg_ring_has("Error writing '@full/"));
@@ -179,7 +185,7 @@ TEST(TerrainSave, TemporaryNeverFollowsALink)
     ASSERT_EQ(terrain_save(t), 1);
     const std::string dir = user_track("linked"), victim = rvtest_dir() + "victim";
     ASSERT_TRUE(rvtest_write_file(victim, std::string("keep me")));
-    ASSERT_EQ(symlink(victim.c_str(), (dir + "tilemap.tmp" + std::to_string(getpid())).c_str()), 0);
+    ASSERT_EQ(symlink(victim.c_str(), temp_of(dir + "tilemap").c_str()), 0);
     t->tile_map[3] = 9;
     EXPECT_EQ(terrain_save(t), 1);
     EXPECT_EQ(file_text(victim), "keep me");
