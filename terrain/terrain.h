@@ -619,6 +619,9 @@ using TrackSaveWrite = int (*)(Stream *s, const void *context);
 // and noting it in the set (as does any add after a failure).
 int track_save_add(TrackSaveSet *set, const char *folder, const char *file, TrackSaveWrite write,
                    const void *context);
+// Test hook: called (when set) once each file is written and synced, with
+// the number of files the set now holds.
+extern void (*g_track_save_step)(int32_t files);
 int track_save_commit(TrackSaveSet *set);  // 1 when every file replaced its old one
 void track_save_abandon(TrackSaveSet *set);  // removes the temporaries; the old files stay
 // The ground files of terrain_save, and each object file, added to a set

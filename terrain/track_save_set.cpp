@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+void (*g_track_save_step)(int32_t files);
+
 namespace {
 
 void note_failure(TrackSaveSet *set, const char *file, int error, const char *fallback)
@@ -61,6 +63,8 @@ int track_save_add(TrackSaveSet *set, const char *folder, const char *file, Trac
     free(name);
     snprintf(set->files[set->count], sizeof set->files[0], "%s", file);
     set->streams[set->count++] = s;
+    if (g_track_save_step)
+        g_track_save_step(set->count);
     return 1;
 }
 
