@@ -74,7 +74,8 @@ void replace_free(Stream *s);  // the record and its names; the file is closed a
 // 1 when leaf (a name in a folder) is one of the helper's temporaries: *pid
 // is its writer, and the target's name is the len bytes at *target.
 int replace_temp_parse(const char *leaf, long *pid, const char **target, size_t *len);
-// 1 when a temporary of process pid may go: no such process runs, and it is not this one.
+// 1 when what process pid left may be finished or removed: no such process
+// runs, or it is this one (whose own writes never overlap a sweep or a load).
 int replace_pid_is_gone(long pid);
 
 // A journal as read back: the writer and the names of the group's targets.

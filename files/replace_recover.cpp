@@ -47,8 +47,11 @@ int replace_temp_parse(const char *leaf, long *pid, const char **target, size_t 
 
 int replace_pid_is_gone(long pid)
 {
-    // A process we may not signal still runs.
-    return pid != long(getpid()) && kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+    // Our own id on a file here is an earlier game's that had the same id
+    // (ids repeat in a fresh container): this process sweeps at start-up,
+    // before it writes, and loads a folder only between its saves. A
+    // process we may not signal still runs.
+    return pid == long(getpid()) || (kill(pid_t(pid), 0) != 0 && errno == ESRCH);
 }
 
 static int leaf_is_plain(const char *leaf)

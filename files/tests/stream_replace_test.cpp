@@ -147,10 +147,13 @@ TEST(StreamReplace, RecoveryFinishesOnlyWhatAJournalNames)
         _exit(0);
     ASSERT_GT(gone, 0);
     waitpid(gone, nullptr, 0);
-    const std::string dead = std::to_string(gone), alive = std::to_string(getpid());
+    // A process that runs and is not this one (this one's own ids are an
+    // earlier game's: it never loads a folder while it saves).
+    const std::string dead = std::to_string(gone), alive = std::to_string(getppid()),
+                      self = std::to_string(getpid());
     static const struct {
         const char *journal;  // "$" stands for the writer's id
-        int mine;             // the temporaries and the journal are this process's
+        int running;          // the writer still runs
         const char *target, *second;
         int journal_stays;
     } cases[] = {
@@ -160,10 +163,11 @@ TEST(StreamReplace, RecoveryFinishesOnlyWhatAJournalNames)
         {"rutvane journal 1\npid $\ntarget\nsecond\n", 0, "old\n", "old\n", 1},       // cut short
         {"rutvane journal 1\npid $\ntarget\n../second\nend\n", 0, "old\n", "old\n", 1},  // leaves its folder
         {"rutvane journal 1\npid $\ntarget\nsecond\nend\n", 1, "old\n", "old\n", 1},    // still running
+        {"rutvane journal 1\npid $\ntarget\nsecond\nend\n", 2, "new\n", "new\n", 0},    // an earlier game of our id
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.journal ? c.journal : "no journal");
-        const std::string dir = fixture_path("recover") + "/", pid = c.mine ? alive : dead;
+        const std::string dir = fixture_path("recover") + "/", pid = c.running == 1 ? alive : c.running == 2 ? self : dead;
         ASSERT_TRUE(rvtest_write_file(dir + "target", std::string("old\n")));
         ASSERT_TRUE(rvtest_write_file(dir + "second", std::string("old\n")));
         ASSERT_TRUE(rvtest_write_file(rvtest_dir() + "second", std::string("outside\n")));
@@ -181,7 +185,7 @@ TEST(StreamReplace, RecoveryFinishesOnlyWhatAJournalNames)
         std::vector<std::string> left = {"second", "target"};
         if (c.journal_stays)
             left.push_back(".rutvane-journal");
-        if (c.mine)
+        if (c.running == 1)
             left = {".rutvane-" + alive + "-second.partial", ".rutvane-" + alive + "-target.partial",
                     ".rutvane-journal", "second", "target"};
         std::sort(left.begin(), left.end());
