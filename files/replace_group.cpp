@@ -51,8 +51,9 @@ static int32_t group_prepare(Stream *const *streams, int32_t count, char *folder
         Stream *s = streams[i];
         char other[GROUP_PATH_MAX];
         const char *leaf = s->replace_target + strlen(folder);
+        // The journal names each file on a line of its own.
         const int same = folder_of(s->replace_target, other, sizeof other) && strcmp(other, folder) == 0 &&
-                         strlen(leaf) <= REPLACE_LEAF_MAX;
+                         strlen(leaf) <= REPLACE_LEAF_MAX && !strchr(leaf, '\n');
         if (!same && failed == -2) {
             failed = i;
             errno = EXDEV;
@@ -82,12 +83,15 @@ static void group_discard(Stream *const *streams, int32_t count, int32_t from)
     }
 }
 
-static int journal_write(const char *folder, Stream *const *streams, int32_t count)
+// The journal's path in folder; 0 when it does not fit.
+static int journal_path(const char *folder, char *out, size_t size)
 {
-    char path[GROUP_PATH_MAX];
-    const int n = snprintf(path, sizeof path, "%s%s", folder, REPLACE_JOURNAL);
-    if (n < 0 || size_t(n) >= sizeof path)
-        return 0;
+    const int n = snprintf(out, size, "%s%s", folder, REPLACE_JOURNAL);
+    return n >= 0 && size_t(n) < size;
+}
+
+static int journal_write(const char *folder, const char *path, Stream *const *streams, int32_t count)
+{
     Stream *j = stream_open_replace(path);
     if (!j)
         return 0;
@@ -100,11 +104,10 @@ static int journal_write(const char *folder, Stream *const *streams, int32_t cou
 
 int stream_commit_replace_group(Stream *const *streams, int32_t count, int32_t *failed)
 {
-    char folder[GROUP_PATH_MAX] = "";
+    char folder[GROUP_PATH_MAX] = "", journal[GROUP_PATH_MAX + 32];
     int32_t bad = group_prepare(streams, count, folder, sizeof folder);
-    if (failed)
-        *failed = bad;
-    if (bad == -2 && !journal_write(folder, streams, count))
+    if (bad == -2 && (!journal_path(folder, journal, sizeof journal) ||
+                      !journal_write(folder, journal, streams, count)))
         bad = -1;
     if (bad != -2) {
         const int error = errno;
@@ -136,8 +139,6 @@ int stream_commit_replace_group(Stream *const *streams, int32_t count, int32_t *
         group_step(2 + i);
     }
     replace_sync_folder(folder);
-    char journal[GROUP_PATH_MAX];
-    snprintf(journal, sizeof journal, "%s%s", folder, REPLACE_JOURNAL);
     unlink(journal);
     replace_sync_folder(folder);
     group_step(count + 2);
