@@ -144,6 +144,9 @@ extern int32_t g_file_index_built;
 extern const char **g_file_names;      // distinct names, null-terminated
 
 const char *file_search_folder(int i);               // ends in '/'; null when i is out of range
+// The per-user folder, where everything the game writes goes: search folder
+// 0 when the environment names one (XDG_DATA_HOME or HOME), else null.
+const char *file_user_folder();
 char *file_path_join(const char *a, const char *b);  // caller frees; null when either is null
 int file_make_folders(const char *path);             // every folder before each '/'
 int file_index_build();

@@ -125,6 +125,7 @@ constexpr int SAF_LINE_MAX = 1024;          // a table line with its line feed, 
 // until the list is built on first use.
 extern const char *g_search_folders[FILE_MAX_SEARCH_FOLDERS + 1];
 extern int32_t g_search_folder_count;
+extern int32_t g_search_has_user_folder;  // 1 when folder 0 is the per-user folder
 int file_search_folder_count();
 void file_search_folders_reset();  // frees the list; the next use forms it again
 // Forms the folders from the environment as they are now (new texts, caller

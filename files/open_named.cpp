@@ -280,7 +280,7 @@ int file_resolve_write_path(const char *name, char *out, size_t size)
     }
     if (!file_name_is_safe(name))
         return 0;
-    const char *folder = file_search_folder(0);
+    const char *folder = file_user_folder();
     char path[FILE_NAME_PATH_MAX];
     int error = ENOENT;
     if (folder && (!fits(folder, name + 1, path, sizeof path) || !fits(path, "", out, size))) {

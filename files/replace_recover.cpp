@@ -181,7 +181,7 @@ static int write_folder(const char *folder, char *out, size_t size)
     const char *base = "";
     const char *rest = folder;
     if (folder[0] == '@') {
-        if (!file_name_is_safe(folder) || !(base = file_search_folder(0)))
+        if (!file_name_is_safe(folder) || !(base = file_user_folder()))
             return 0;
         rest = folder + 1;
     }
@@ -206,7 +206,7 @@ int file_replace_recover(const char *folder)
 
 int32_t file_remove_stale_temporaries()
 {
-    const char *user = file_search_folder(0);
+    const char *user = file_user_folder();
     if (!user)
         return 0;
     ReplaceJournal j;

@@ -114,3 +114,22 @@ TEST(WriteFolder, AFileInTheWayFailsTheWrite)
     EXPECT_EQ(stream_commit_replace(s), 1);
     EXPECT_EQ(fixture_text_of(user_dir() + "config"), "x=1\n");
 }
+
+// With no per-user folder (neither XDG_DATA_HOME nor HOME names one) the
+// data folder is the only search folder: reads find it, writes fail.
+TEST(WriteFolder, NoUserFolderMeansNoWrite)
+{
+    ASSERT_TRUE(rvtest_write_file(data_dir() + "shared.txt", std::string("shared")));
+    const std::string data = data_dir();
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("HOME");
+    file_index_reset();
+    EXPECT_EQ(file_user_folder(), nullptr);
+    msg_clear();
+    EXPECT_EQ(stream_open_replace("@config"), nullptr);
+    EXPECT_TRUE(msg_ring_has("Can't write '@config': no per-user folder"));
+    EXPECT_EQ(stream_open("@screenshot001.png", "wb"), nullptr);
+    EXPECT_EQ(file_rename("@shared.txt", "@moved.txt"), 0);
+    EXPECT_EQ(fixture_read_name("@shared.txt"), "shared");
+    EXPECT_EQ(names_in(data), std::vector<std::string>({"shared.txt"}));
+}

@@ -13,6 +13,23 @@ std::vector<uint8_t> saved(const std::string &track_dir, const char *file)
     return rvtest_read_file(track_dir + file);
 }
 
+ino_t inode_of(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Presses "s" and waits (up to 60 s) until the save has replaced "edinfo",
+// the last file of the set: a replaced file is a new one.
+void save_and_wait(FakeInput &input, const std::string &track_dir)
+{
+    const ino_t before = inode_of(track_dir + "edinfo");
+    input.press('s');
+    for (int i = 0; i < 600 && inode_of(track_dir + "edinfo") == before; i++)
+        usleep(100 * 1000);
+    EXPECT_NE(inode_of(track_dir + "edinfo"), before) << "the save never finished";
+}
+
 }  // namespace
 
 TEST(EditorRun, DragRaisesSaveUndoAndRaceTheSavedTrack)
@@ -35,13 +52,11 @@ TEST(EditorRun, DragRaisesSaveUndoAndRaceTheSavedTrack)
     usleep(400 * 1000);
     input.button(1, 0);
     usleep(300 * 1000);
-    input.press('s');
-    usleep(1500 * 1000);
+    save_and_wait(input, track);
     EXPECT_NE(saved(track, "terrain.png"), png0);
 
     input.press(KEY_BACKSPACE);
-    input.press('s');
-    usleep(1500 * 1000);
+    save_and_wait(input, track);
     EXPECT_EQ(saved(track, "terrain.png"), png0);
     EXPECT_EQ(saved(track, "terrain.hf"), hf0);
     EXPECT_EQ(saved(track, "shading.ppm"), shading0);
@@ -56,14 +71,12 @@ TEST(EditorRun, DragRaisesSaveUndoAndRaceTheSavedTrack)
     input.press(KEY_TAB);  // trackside
     input.press(KEY_TAB);  // first person
     input.press(KEY_TAB);  // the editor
-    input.press('s');
-    usleep(1000 * 1000);
+    save_and_wait(input, track);
     const std::vector<uint8_t> png_pressed = saved(track, "terrain.png");
     EXPECT_NE(png_pressed, png0);
     input.move(560, 430);
     usleep(1000 * 1000);
-    input.press('s');
-    usleep(1000 * 1000);
+    save_and_wait(input, track);
     EXPECT_EQ(saved(track, "terrain.png"), png_pressed);
     end_with_sigterm(c);
     const std::string log = fixture_text_of(xdg + "/Rutvane/lastlog.txt");
