@@ -144,6 +144,9 @@ extern int32_t g_file_index_built;
 extern const char **g_file_names;      // distinct names, null-terminated
 
 const char *file_search_folder(int i);               // ends in '/'; null when i is out of range
+// The per-user folder, where everything the game writes goes: search folder
+// 0 when the environment names one (XDG_DATA_HOME or HOME), else null.
+const char *file_user_folder();
 char *file_path_join(const char *a, const char *b);  // caller frees; null when either is null
 int file_make_folders(const char *path);             // every folder before each '/'
 int file_index_build();
@@ -179,7 +182,9 @@ extern const char g_game_data_digest[41];
 // One open file: plain, a member of a ".saf" archive, gzip or scrambled.
 // Reads never pass the entry's end. Gzip and scrambled streams are read-only.
 struct Stream;
-[[nodiscard]] Stream *stream_open(const char *name, const char *mode);  // "rb" or "wb"; '@' for data names
+// "rb" or "wb"; '@' for data names. Reads search every folder; a write of an
+// '@' name goes to the per-user folder only (see stream_open_replace).
+[[nodiscard]] Stream *stream_open(const char *name, const char *mode);
 // Opens a name read from a data file for reading: only when
 // file_data_ref_is_safe, only through the search folders and the archives
 // (with the ".gz", ".scram" and ".gz.scram" variants), only a regular file
@@ -207,12 +212,16 @@ FILE *stream_file(Stream *s);
 // Readers that reach the end test this and report "Error reading '%.512s'"
 // instead of using part of a file.
 int stream_error(const Stream *s);
+// Why the first write that failed did (an errno value); 0 while none failed.
+int stream_write_errno(const Stream *s);
 
 // Rewriting a file safely: writes go to a temporary beside the file, and
 // the commit renames it over the old one, so a failed write never leaves a
 // half-written file. Every file the game rewrites goes through these. An '@'
-// name lands where a "wb" open would put it (folder 0 first, folders
-// created). stream_close on such a stream abandons it and returns 0.
+// name lands where a "wb" open would put it: in the per-user folder (its
+// folders created) or nowhere, after a message naming the file and the
+// reason (errno holds it). stream_close on such a stream abandons it and
+// returns 0.
 [[nodiscard]] Stream *stream_open_replace(const char *name);
 // Closes; 1 when the file now holds what was written. 0 after a failed
 // write, flush, sync or rename: the old file is kept, the temporary
@@ -225,10 +234,37 @@ int stream_commit_replace(Stream *s);
 // flush or sync (no message: the commit or the caller reports it).
 int stream_finish_replace(Stream *s);
 void stream_abandon_replace(Stream *s); // closes and removes the temporary; the old file stays
-// Start-up: removes the temporaries of the above ("name.tmp" + a process id)
-// that a killed game left where '@' names are written (that folder and two
-// levels of folders below it), when no process of that id runs any more;
-// logs each and returns how many went.
+// The temporary the helper writes for target in this process: target's
+// folder + ".rutvane-" + the process id + "-" + target's name + ".partial".
+// 1, or 0 when it does not fit in size.
+int file_replace_temp_path(const char *target, char *out, size_t size);
+// Commits files that belong together so that a kill at any moment leaves
+// either all old files or all new ones (streams from stream_open_replace,
+// every target in one folder, at most 32). Each is finished (written and
+// synced); then a journal naming the set is written beside them and synced,
+// the temporaries are renamed, and the journal is removed. A load of that
+// folder calls file_replace_recover first, which completes the renames a
+// journal names. Takes every stream, whatever the result. 1 when all were
+// replaced. 0 after a message: nothing was replaced when a file or the
+// journal failed, and *failed (when given) is that file's index, or -1 for
+// the journal; a rename that fails after the journal leaves the journal for
+// the next load to finish.
+int stream_commit_replace_group(Stream *const *streams, int32_t count, int32_t *failed);
+// Test hook: called (when set) after each step of the group commit above:
+// 1 once the journal is written, 1 + k after the k-th rename, count + 2
+// once the journal is gone.
+extern void (*g_replace_group_step)(int32_t step);
+// Before a folder's files are read (folder is an '@' data name, whose
+// journals live in the per-user folder, or a path): a journal there whose
+// writer has ended is rolled forward (its temporaries are whole and synced),
+// and the helper's temporaries it does not name, left by games that ended,
+// are removed. 1 when the folder is now as the last commit left it; 0 when
+// a journal's rename failed (it stays for the next load).
+int file_replace_recover(const char *folder);
+// Start-up: removes the helper's temporaries that games which have ended
+// left in the folders '@' names are written to (the per-user folder and the
+// folders in it); never one a journal there names, nor a running process's,
+// nor any other file. Logs each and returns how many went.
 int32_t file_remove_stale_temporaries();
 
 // ================================================================ stream scanner

@@ -31,7 +31,8 @@ struct Stream {
     ScramReader *scram;     // scrambled only
     uint32_t crc;           // gzip: CRC-32 of everything inflated so far
     int32_t read_error;     // 1 once a read found damaged or truncated data
-    int32_t write_error;    // 1 once a write call failed
+    int32_t write_error;    // the errno of the first write call that failed (EIO when it gave
+                            // none); 0 while none did
     char *replace_target;   // stream_open_replace: the file the commit renames over (owned)
     char *replace_temp;     // stream_open_replace: the temporary being written (owned)
     int32_t replace_synced; // stream_finish_replace: the temporary is flushed and synced
@@ -57,10 +58,43 @@ int stream_gz_begin(Stream *s);
 // truncation or a trailer that does not match the data sets read_error.
 int32_t stream_inflate_read(Stream *s, void *buffer, int32_t n);
 
+// The replace helper's own names. A temporary is REPLACE_TEMP_PREFIX + the
+// writer's process id + "-" + the target's name + REPLACE_TEMP_SUFFIX, in
+// the target's folder; the journal of a group commit is REPLACE_JOURNAL in
+// the group's folder.
+constexpr const char *REPLACE_TEMP_PREFIX = ".rutvane-";
+constexpr const char *REPLACE_TEMP_SUFFIX = ".partial";
+constexpr const char *REPLACE_JOURNAL = ".rutvane-journal";
+constexpr int32_t REPLACE_GROUP_MAX = 32;    // files one journal names
+constexpr size_t REPLACE_LEAF_MAX = 200;     // longest file name a journal names
+
+// Syncs the folder that holds path (a path ending in '/' is that folder).
+void replace_sync_folder(const char *path);
+void replace_free(Stream *s);  // the record and its names; the file is closed already
+// 1 when leaf (a name in a folder) is one of the helper's temporaries: *pid
+// is its writer, and the target's name is the len bytes at *target.
+int replace_temp_parse(const char *leaf, long *pid, const char **target, size_t *len);
+// 1 when what process pid left may be finished or removed: no such process
+// runs, or it is this one (whose own writes never overlap a sweep or a load).
+int replace_pid_is_gone(long pid);
+
+// A journal as read back: the writer and the names of the group's targets.
+struct ReplaceJournal {
+    long pid;
+    int32_t count;
+    char targets[REPLACE_GROUP_MAX][REPLACE_LEAF_MAX + 1];
+};
+// Reads folder's journal (folder ends in '/'); 1 when one is there and whole.
+int replace_journal_read(const char *folder, ReplaceJournal *j);
+// 1 when the temporary leaf is one the journal names.
+int replace_journal_names(const ReplaceJournal *j, const char *leaf);
+
 // The path a write of name lands on, as stream_open_named would open it for
-// "wb": an '@' name goes below the first search folder that takes it, with its
-// folders created; a plain path is used as it stands. 1 with out filled, or 0
-// (unsafe or unresolvable name, path too long). Lives in open_named.cpp.
+// "wb": an '@' name goes below the per-user folder (folder 0) with its
+// folders created, never into a data folder; a plain path is used as it
+// stands. 1 with out filled, or 0 (unsafe name, path too long, no per-user
+// folder or one that cannot take the file: a message names the file and
+// the reason, errno holds it). Lives in open_named.cpp.
 int file_resolve_write_path(const char *name, char *out, size_t size);
 
 // ================================================================ stream scanner
@@ -91,6 +125,7 @@ constexpr int SAF_LINE_MAX = 1024;          // a table line with its line feed, 
 // until the list is built on first use.
 extern const char *g_search_folders[FILE_MAX_SEARCH_FOLDERS + 1];
 extern int32_t g_search_folder_count;
+extern int32_t g_search_has_user_folder;  // 1 when folder 0 is the per-user folder
 int file_search_folder_count();
 void file_search_folders_reset();  // frees the list; the next use forms it again
 // Forms the folders from the environment as they are now (new texts, caller

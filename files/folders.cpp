@@ -21,6 +21,7 @@ extern char **environ;
 
 const char *g_search_folders[FILE_MAX_SEARCH_FOLDERS + 1];
 int32_t g_search_folder_count = -1;
+int32_t g_search_has_user_folder;
 
 char *file_path_join(const char *a, const char *b)
 {
@@ -58,6 +59,12 @@ static char *program_folder()
     return file_path_join(buf, "/");
 }
 
+// 1 when the environment names a per-user folder (search folder 0 is then it).
+static int user_folder_formable()
+{
+    return is_absolute(getenv("XDG_DATA_HOME")) || is_absolute(getenv("HOME"));
+}
+
 int file_form_search_folders(char *out[FILE_MAX_SEARCH_FOLDERS])
 {
     int count = 0;
@@ -85,6 +92,7 @@ static void build_search_folders()
         g_search_folders[i] = folders[i];
     g_search_folders[n] = nullptr;
     g_search_folder_count = n;
+    g_search_has_user_folder = n > 0 && user_folder_formable();
 }
 
 void file_search_folders_reset()
@@ -94,6 +102,7 @@ void file_search_folders_reset()
         g_search_folders[i] = nullptr;
     }
     g_search_folder_count = -1;
+    g_search_has_user_folder = 0;
 }
 
 const char *file_search_folder(int i)
@@ -103,6 +112,12 @@ const char *file_search_folder(int i)
     if (i < 0 || i >= g_search_folder_count)
         return nullptr;
     return g_search_folders[i];
+}
+
+const char *file_user_folder()
+{
+    const char *first = file_search_folder(0);
+    return g_search_has_user_folder ? first : nullptr;
 }
 
 int file_search_folder_count()
@@ -186,7 +201,7 @@ static const char *rename_path(const char *name, char *buf, size_t size)
         return name;
     if (!file_name_is_safe(name))
         return nullptr;
-    const char *folder = file_search_folder(0);
+    const char *folder = file_user_folder();
     if (!folder || !file_folder_path(folder, name + 1, buf, size))
         return nullptr;
     return buf;
@@ -215,7 +230,7 @@ int file_rename_no_replace(const char *from, const char *to)
 
 void file_open_home_folder()
 {
-    const char *folder = file_search_folder(0);
+    const char *folder = file_user_folder();
     if (!folder)
         return;
     file_make_folders(folder);

@@ -55,7 +55,7 @@ static const char *archive_refusal(const char *path, const char *expected_hex, c
 
 int file_find_game_data_with(const char *expected_hex)
 {
-    if (const char *user = file_search_folder(0)) {
+    if (const char *user = file_user_folder()) {
         file_make_folders(user);
         // Nothing may be logged before this: the log names its file once.
         char log_name[FILE_PATH_MAX];

@@ -20,6 +20,7 @@
 #include "files/files.h"
 #include "files/files_local.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -185,7 +186,7 @@ static int open_data_name(Stream *s, const char *name, const char *mode, int rul
     }
     // A damaged loose file is the index's lowest source too: it would only be
     // tried (and reported) again.
-    if (stream_mode_is_write(mode) || damaged)
+    if (damaged)
         return 0;
     return open_from_index(s, rest, rule);
 }
@@ -197,6 +198,10 @@ int stream_open_named(Stream *s, const char *name, const char *mode)
         return stream_open_file(s, name, mode);
     if (!file_name_is_safe(name))
         return 0;
+    if (stream_mode_is_write(mode)) {
+        char path[FILE_PATH_MAX];
+        return file_resolve_write_path(name, path, sizeof path) && open_path(s, path, mode, OPEN_ANY) == 1;
+    }
     return open_data_name(s, name, mode, OPEN_REGULAR);
 }
 
@@ -224,20 +229,46 @@ Stream *stream_open_data_ref(const char *name)
     return s;
 }
 
-// 1 when the folder that path's file goes into exists and takes new files.
+// Why the folders of dir (a path ending in '/') cannot all be there: the
+// error of the first that is no folder or cannot be made.
+static int folder_error(char *dir)
+{
+    struct stat st;
+    for (char *p = strchr(dir + 1, '/'); p; p = strchr(p + 1, '/')) {
+        *p = 0;
+        int error = 0;
+        if (stat(dir, &st) != 0)
+            error = mkdir(dir, 0700) == 0 ? 0 : errno;
+        else if (!S_ISDIR(st.st_mode))
+            error = ENOTDIR;
+        *p = '/';
+        if (error)
+            return error;
+    }
+    return ENOTDIR;
+}
+
+// 1 when the folder that path's file goes into exists and takes new files;
+// else 0 with errno saying why.
 static int folder_takes_files(const char *path)
 {
-    if (!file_make_folders(path))
-        return 0;
     char dir[FILE_PATH_MAX];
-    if (!fits(path, "", dir, sizeof dir))
+    if (!fits(path, "", dir, sizeof dir)) {
+        errno = ENAMETOOLONG;
         return 0;
+    }
     char *slash = strrchr(dir, '/');
     if (slash)
         slash[1] = 0;
-    return access(slash ? dir : ".", W_OK) == 0;
+    if (!file_make_folders(path)) {
+        errno = slash ? folder_error(dir) : ENOTDIR;
+        return 0;
+    }
+    return access(slash ? dir : ".", W_OK | X_OK) == 0;
 }
 
+// Everything the game writes under an '@' name goes to the per-user folder:
+// never to a data folder, which every player of the installation reads.
 int file_resolve_write_path(const char *name, char *out, size_t size)
 {
     file_index_build();
@@ -249,14 +280,20 @@ int file_resolve_write_path(const char *name, char *out, size_t size)
     }
     if (!file_name_is_safe(name))
         return 0;
-    for (int i = 0; const char *folder = file_search_folder(i); i++) {
-        char path[FILE_NAME_PATH_MAX];
-        if (!fits(folder, name + 1, path, sizeof path) || !fits(path, "", out, size)) {
-            msg_printf("File name too long: '%.900s'\n", name);
-            return 0;
-        }
+    const char *folder = file_user_folder();
+    char path[FILE_NAME_PATH_MAX];
+    int error = ENOENT;
+    if (folder && (!fits(folder, name + 1, path, sizeof path) || !fits(path, "", out, size))) {
+        msg_printf("File name too long: '%.900s'\n", name);
+        errno = ENAMETOOLONG;
+        return 0;
+    }
+    if (folder) {
         if (folder_takes_files(out))
             return 1;
+        error = errno;
     }
+    msg_printf("Can't write '%.900s': %s\n", name, folder ? strerror(error) : "no per-user folder");
+    errno = error;
     return 0;
 }

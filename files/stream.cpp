@@ -12,6 +12,7 @@
 // stream_open_replace, in stream_replace.cpp).
 #include "files/files_local.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -206,6 +207,11 @@ int stream_error(const Stream *s)
     return s->read_error || s->write_error;
 }
 
+int stream_write_errno(const Stream *s)
+{
+    return s->write_error;
+}
+
 FILE *stream_file(Stream *s)
 {
     return s->file;
@@ -213,11 +219,19 @@ FILE *stream_file(Stream *s)
 
 // -------------------------------------------------------------- writing
 
+// Keeps the reason of the first failure, for the message that reports it.
+static void note_write_error(Stream *s)
+{
+    if (!s->write_error)
+        s->write_error = errno ? errno : EIO;
+}
+
 // Gzip and scrambled streams are read-only: a write would corrupt the file.
 static int stream_writable(Stream *s)
 {
     if (s->gzip || s->scrambled) {
-        s->write_error = 1;
+        errno = EBADF;
+        note_write_error(s);
         return 0;
     }
     return 1;
@@ -228,7 +242,7 @@ int stream_putc(Stream *s, int byte)
     if (!stream_writable(s))
         return 0;
     if (fputc(byte, s->file) == EOF) {
-        s->write_error = 1;
+        note_write_error(s);
         return 0;
     }
     return 1;
@@ -240,7 +254,7 @@ int stream_puts(Stream *s, const char *text)
         return EOF;
     int r = fputs(text, s->file);
     if (r == EOF)
-        s->write_error = 1;
+        note_write_error(s);
     return r;
 }
 
@@ -250,7 +264,7 @@ size_t stream_write(Stream *s, const void *buffer, size_t n)
         return 0;
     size_t r = fwrite(buffer, 1, n, s->file);
     if (r < n)
-        s->write_error = 1;
+        note_write_error(s);
     return r;
 }
 
@@ -263,7 +277,7 @@ int stream_printf(Stream *s, const char *format, ...)
     int r = vfprintf(s->file, format, ap);
     va_end(ap);
     if (r < 0)
-        s->write_error = 1;
+        note_write_error(s);
     return r;
 }
 
@@ -271,6 +285,6 @@ int stream_flush(Stream *s)
 {
     int r = fflush(s->file);
     if (r != 0)
-        s->write_error = 1;
+        note_write_error(s);
     return r;
 }

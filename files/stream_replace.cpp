@@ -1,5 +1,6 @@
 // Rewriting a file safely. The new contents go to a temporary beside the
-// target ("name.tmp" + the process id, so two running games never share one);
+// target (".rutvane-" + the process id + "-" + its name + ".partial": no
+// person names a file so, and two running games never share one);
 // the commit flushes it, syncs it to the disk, closes it and renames it over
 // the target. A writer of several files that belong together finishes
 // (flushes and syncs) every one of them before it commits any, so a disk that
@@ -44,14 +45,24 @@ static FILE *replace_create_temp(const char *target, const char *temp)
     return f;
 }
 
+int file_replace_temp_path(const char *target, char *out, size_t size)
+{
+    const char *slash = strrchr(target, '/');
+    const int folder = slash ? int(slash + 1 - target) : 0;
+    const int n = snprintf(out, size, "%.*s%s%ld-%s%s", folder, target, REPLACE_TEMP_PREFIX, long(getpid()),
+                           target + folder, REPLACE_TEMP_SUFFIX);
+    return n > 0 && size_t(n) < size && target[folder];
+}
+
 Stream *stream_open_replace(const char *name)
 {
     char target[REPLACE_PATH_MAX], temp[REPLACE_PATH_MAX];
     if (!file_resolve_write_path(name, target, sizeof target))
         return nullptr;
-    int n = snprintf(temp, sizeof temp, "%s.tmp%ld", target, static_cast<long>(getpid()));
-    if (n < 0 || static_cast<size_t>(n) >= sizeof temp)
+    if (!file_replace_temp_path(target, temp, sizeof temp)) {
+        errno = ENAMETOOLONG;
         return nullptr;
+    }
     Stream *s = stream_alloc();
     if (!s)
         return nullptr;
@@ -67,7 +78,7 @@ Stream *stream_open_replace(const char *name)
 
 // Makes the rename itself last across a power cut; a failure here loses
 // nothing that the rename has not already done.
-static void replace_sync_folder(const char *target)
+void replace_sync_folder(const char *target)
 {
     char dir[REPLACE_PATH_MAX];
     snprintf(dir, sizeof dir, "%s", target);
@@ -81,7 +92,7 @@ static void replace_sync_folder(const char *target)
     }
 }
 
-static void replace_free(Stream *s)
+void replace_free(Stream *s)
 {
     free(s->replace_target);
     free(s->replace_temp);
@@ -94,8 +105,12 @@ int stream_finish_replace(Stream *s)
         return 0;
     if (s->replace_synced)
         return 1;
-    if (s->write_error || fflush(s->file) != 0 || fsync(fileno(s->file)) != 0 || ferror(s->file)) {
-        s->write_error = 1;
+    if (s->write_error) {
+        errno = s->write_error;
+        return 0;
+    }
+    if (fflush(s->file) != 0 || fsync(fileno(s->file)) != 0 || ferror(s->file)) {
+        s->write_error = errno ? errno : EIO;
         return 0;
     }
     s->replace_synced = 1;
@@ -140,73 +155,4 @@ void stream_abandon_replace(Stream *s)
     fclose(s->file);
     remove(s->replace_temp);
     replace_free(s);
-}
-
-// 1 when name is a temporary of this helper ("x.tmp" + digits); *pid then
-// holds the process that wrote it.
-static int replace_temp_pid(const char *name, long *pid)
-{
-    const char *t = strstr(name, ".tmp");
-    if (!t || t == name)
-        return 0;
-    while (const char *next = strstr(t + 1, ".tmp"))
-        t = next;
-    const char *digits = t + 4;
-    if (!*digits || strlen(digits) > 9)
-        return 0;
-    for (const char *p = digits; *p; p++)
-        if (*p < '0' || *p > '9')
-            return 0;
-    *pid = strtol(digits, nullptr, 10);
-    return *pid > 0;
-}
-
-static int32_t remove_stale_in(const char *folder, int32_t depth)
-{
-    DIR *d = opendir(folder);
-    if (!d)
-        return 0;
-    int32_t removed = 0;
-    while (dirent *e = readdir(d)) {
-        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
-            continue;
-        char path[REPLACE_PATH_MAX];
-        const size_t n = strlen(folder);
-        const int k = snprintf(path, sizeof path, "%s%s%s", folder, n && folder[n - 1] == '/' ? "" : "/", e->d_name);
-        if (k < 0 || size_t(k) >= sizeof path)
-            continue;
-        struct stat st;
-        if (lstat(path, &st) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode)) {
-            if (depth > 0)
-                removed += remove_stale_in(path, depth - 1);
-            continue;
-        }
-        long pid;
-        // A process of that id still running (ours, another game's, or one
-        // we may not signal) keeps its temporary.
-        if (!S_ISREG(st.st_mode) || !replace_temp_pid(e->d_name, &pid) || pid == long(getpid()) ||
-            kill(pid_t(pid), 0) == 0 || errno != ESRCH)
-            continue;
-        if (unlink(path) == 0) {
-            loam_log("Removed '%.900s', left by a game that ended early\n", path);
-            removed++;
-        }
-    }
-    closedir(d);
-    return removed;
-}
-
-int32_t file_remove_stale_temporaries()
-{
-    char folder[REPLACE_PATH_MAX];
-    if (!file_resolve_write_path("@config", folder, sizeof folder))
-        return 0;
-    char *slash = strrchr(folder, '/');
-    if (!slash)
-        return 0;
-    slash[1] = 0;
-    // The folder itself, its track, demo and setup folders and one below.
-    return remove_stale_in(folder, 2);
 }

@@ -128,6 +128,9 @@ size_t img_chain_level_offset(int32_t width, int32_t height, int level);
 // 8-bit RGB PNG; the buffer's rows run bottom row first (as the frame buffer
 // reads back), so its first row becomes the last row of the file. 1 or 0 as above.
 [[nodiscard]] int img_write_png_rgb(const char *name, const uint8_t *pixels, int32_t width, int32_t height);
+// The same into a stream opened for writing (the screenshot's
+// stream_open_replace stream, committed by the caller); flushes, does not close.
+[[nodiscard]] int img_write_png_rgb_stream(Stream *s, const uint8_t *pixels, int32_t width, int32_t height);
 
 // Writes the next level of a width x height level right after it (at
 // pixels + width x height x channels). Option: IMG_MIP_MAX_ALPHA.

@@ -122,6 +122,11 @@ int img_write_png_gray16(const char *name, const uint16_t *samples, int32_t widt
     return write_named(name, write_gray16, samples, width, height);
 }
 
+int img_write_png_rgb_stream(Stream *s, const uint8_t *pixels, int32_t width, int32_t height)
+{
+    return write_rgb(s, pixels, width, height);
+}
+
 int img_write_png_rgb(const char *name, const uint8_t *pixels, int32_t width, int32_t height)
 {
     return write_named(name, write_rgb, pixels, width, height);

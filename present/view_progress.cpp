@@ -11,6 +11,7 @@
 
 #include <GL/gl.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -125,8 +126,23 @@ void view_save_screenshot()
         return;
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels);
-    const int ok = img_write_png_rgb(name, pixels, w, h);
+    // Through a temporary: a failed write leaves no cut file behind.
+    errno = 0;
+    Stream *s = stream_open_replace(name);
+    if (!s) {
+        const int error = errno;
+        free(pixels);
+        msg_printf("Can't save \"%s\": %s\n", name + 1, error ? strerror(error) : "can't open");
+        return;
+    }
+    const int written = img_write_png_rgb_stream(s, pixels, w, h);
     free(pixels);
-    if (ok)
+    if (!written) {
+        const int error = stream_write_errno(s);
+        stream_abandon_replace(s);
+        msg_printf("Can't save \"%s\": %s\n", name + 1, error ? strerror(error) : "the picture was refused");
+        return;
+    }
+    if (stream_commit_replace(s))  // a failure is reported there
         msg_printf("Saved \"%s\"\n", name + 1);
 }

@@ -597,10 +597,13 @@ void track_digest_statue_shapes(Rmd160Context *ctx);
 int track_timing_gates_save();
 int trackobj_billboards_save();
 int trackobj_statues_save();
-// A save of track files that belong together (the editor's Save): each
-// file is written to a temporary and synced as it is added; the commit
-// renames them over the old files in the order added, and only when every
-// one was written. After a failure nothing is replaced (commit abandons).
+// A save of track files that belong together (the editor's Save), all in
+// one folder: each file is written to a temporary and synced as it is
+// added; the commit replaces the old files as one set through
+// stream_commit_replace_group, and only when every one was written, so a
+// kill at any moment leaves the old set or (once the next load has rolled
+// its journal forward) the new one. After a failure nothing is replaced
+// (commit abandons).
 constexpr int32_t TRACK_SAVE_FILES_MAX = 16;
 struct TrackSaveSet {
     Stream *streams[TRACK_SAVE_FILES_MAX];
@@ -616,6 +619,9 @@ using TrackSaveWrite = int (*)(Stream *s, const void *context);
 // and noting it in the set (as does any add after a failure).
 int track_save_add(TrackSaveSet *set, const char *folder, const char *file, TrackSaveWrite write,
                    const void *context);
+// Test hook: called (when set) once each file is written and synced, with
+// the number of files the set now holds.
+extern void (*g_track_save_step)(int32_t files);
 int track_save_commit(TrackSaveSet *set);  // 1 when every file replaced its old one
 void track_save_abandon(TrackSaveSet *set);  // removes the temporaries; the old files stay
 // The ground files of terrain_save, and each object file, added to a set

@@ -225,6 +225,7 @@ static void make_normal_bytes(Terrain *t)
 int terrain_load(Terrain *t, const char *folder, int32_t requested_mode)
 {
     terrain_free(t);
+    file_replace_recover(folder);  // a save cut short is finished before any file is read
     if (!terrain_read_height_field(t, folder)) {
         terrain_free(t);
         return 0;

@@ -160,9 +160,10 @@ int track_load()
             loam_frame_end(g_window);
         }
     const char *dir = g_track_dir;
+    const std::string folder = std::string("@") + dir;
+    file_replace_recover(folder.c_str());  // a save cut short is finished before any file is read
     for (const char *f : {"terrain.hf", "terrain.png", "texturelist", "tilemap", "tileinfo"})
         track_digest_file(&digest, track_file(dir, f).c_str());
-    const std::string folder = std::string("@") + dir;
     if (g_debug_level)
         loam_log("Loading '%s'\n", folder.c_str());
     track_lighting_load(track_file(dir, "lighting").c_str());

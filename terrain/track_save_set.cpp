@@ -1,14 +1,17 @@
 // Saves of several track files that belong together. Each file goes to a
 // temporary beside it and is synced to the disk as it is added; the commit
-// renames them all, in the order added, only once every one was written, so
-// a disk that fills or a folder that refuses a file part way keeps every old
-// file of the track as it was.
+// replaces them all as one (a journal names the set before the first
+// rename, so a kill part way is finished at the next load), and only once
+// every one was written, so a disk that fills or a folder that refuses a
+// file part way keeps every old file of the track as it was.
 #include "terrain/terrain.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+void (*g_track_save_step)(int32_t files);
 
 namespace {
 
@@ -60,6 +63,8 @@ int track_save_add(TrackSaveSet *set, const char *folder, const char *file, Trac
     free(name);
     snprintf(set->files[set->count], sizeof set->files[0], "%s", file);
     set->streams[set->count++] = s;
+    if (g_track_save_step)
+        g_track_save_step(set->count);
     return 1;
 }
 
@@ -69,15 +74,16 @@ int track_save_commit(TrackSaveSet *set)
         track_save_abandon(set);
         return 0;
     }
-    int ok = 1;
-    for (int32_t i = 0; i < set->count; i++) {
-        errno = 0;
-        if (!stream_commit_replace(set->streams[i]) && ok) {  // reported by the commit
-            ok = 0;
-            note_failure(set, set->files[i], errno, "rename failed");
-        }
+    if (set->count == 0)
+        return 1;
+    int32_t failed = -1;
+    errno = 0;
+    const int ok = stream_commit_replace_group(set->streams, set->count, &failed);  // reported there
+    if (!ok)
+        note_failure(set, failed >= 0 && failed < set->count ? set->files[failed] : "journal", errno,
+                     "rename failed");
+    for (int32_t i = 0; i < set->count; i++)
         set->streams[i] = nullptr;
-    }
     set->count = 0;
     return ok;
 }

@@ -11,7 +11,11 @@ namespace {
 const char *const k_files[] = {"billboards", "timing_gates", "terrain.png", "terrain.hf", "shading.ppm",
                                "shadingx2.ppm", "tilemap", "statues", "edinfo"};
 
-std::string temp_of(const std::string &path) { return path + ".tmp" + std::to_string(getpid()); }
+std::string temp_of(const std::string &path)
+{
+    char temp[1024];
+    return file_replace_temp_path(path.c_str(), temp, sizeof temp) ? temp : "";
+}
 
 }  // namespace
 

@@ -8,6 +8,8 @@
 #include <csignal>
 #include <dirent.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 static std::string read_text(const std::string &path)
 {
@@ -105,4 +107,88 @@ TEST(StreamReplace, DataNameLandsInTheUserFolder)
 
     EXPECT_EQ(stream_open_replace("@../outside"), nullptr);
     EXPECT_EQ(stream_open_replace("@/etc/passwd"), nullptr);
+}
+
+// Files that belong together are replaced as one; a set spread over two
+// folders is refused whole.
+TEST(StreamReplace, GroupCommitReplacesEveryFileOrNone)
+{
+    std::string dir = fresh_folder(), other = fresh_folder();
+    Stream *set[2] = {stream_open_replace((dir + "target").c_str()), stream_open_replace((dir + "second").c_str())};
+    ASSERT_TRUE(set[0] && set[1]);
+    stream_puts(set[0], "one\n");
+    stream_puts(set[1], "two\n");
+    int32_t failed = 7;
+    EXPECT_EQ(stream_commit_replace_group(set, 2, &failed), 1);
+    EXPECT_EQ(read_text(dir + "target"), "one\n");
+    EXPECT_EQ(read_text(dir + "second"), "two\n");
+    EXPECT_EQ(folder_names(dir), std::vector<std::string>({"second", "target"}));  // no journal left
+
+    Stream *apart[2] = {stream_open_replace((dir + "target").c_str()), stream_open_replace((other + "target").c_str())};
+    ASSERT_TRUE(apart[0] && apart[1]);
+    stream_puts(apart[0], "three\n");
+    stream_puts(apart[1], "four\n");
+    EXPECT_EQ(stream_commit_replace_group(apart, 2, &failed), 0);
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(read_text(dir + "target"), "one\n");
+    EXPECT_EQ(read_text(other + "target"), "old contents\n");
+    EXPECT_EQ(folder_names(dir), std::vector<std::string>({"second", "target"}));
+    EXPECT_EQ(folder_names(other), std::vector<std::string>({"target"}));
+}
+
+// What a load finds of a killed group commit: a whole journal of a game
+// that ended is rolled forward for the names it lists, in its own folder
+// only; any other temporary of an ended game goes; a running game's
+// journal and temporaries are left to it.
+TEST(StreamReplace, RecoveryFinishesOnlyWhatAJournalNames)
+{
+    pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    // A process that runs and is not this one (this one's own ids are an
+    // earlier game's: it never loads a folder while it saves).
+    const std::string dead = std::to_string(gone), alive = std::to_string(getppid()),
+                      self = std::to_string(getpid());
+    static const struct {
+        const char *journal;  // "$" stands for the writer's id
+        int running;          // the writer still runs
+        const char *target, *second;
+        int journal_stays;
+    } cases[] = {
+        {"rutvane journal 1\npid $\ntarget\nsecond\nend\n", 0, "new\n", "new\n", 0},
+        {"rutvane journal 1\npid $\ntarget\nend\n", 0, "new\n", "old\n", 0},
+        {nullptr, 0, "old\n", "old\n", 0},
+        {"rutvane journal 1\npid $\ntarget\nsecond\n", 0, "old\n", "old\n", 1},       // cut short
+        {"rutvane journal 1\npid $\ntarget\n../second\nend\n", 0, "old\n", "old\n", 1},  // leaves its folder
+        {"rutvane journal 1\npid $\ntarget\nsecond\nend\n", 1, "old\n", "old\n", 1},    // still running
+        {"rutvane journal 1\npid $\ntarget\nsecond\nend\n", 2, "new\n", "new\n", 0},    // an earlier game of our id
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.journal ? c.journal : "no journal");
+        const std::string dir = fixture_path("recover") + "/", pid = c.running == 1 ? alive : c.running == 2 ? self : dead;
+        ASSERT_TRUE(rvtest_write_file(dir + "target", std::string("old\n")));
+        ASSERT_TRUE(rvtest_write_file(dir + "second", std::string("old\n")));
+        ASSERT_TRUE(rvtest_write_file(rvtest_dir() + "second", std::string("outside\n")));
+        for (const char *name : {"target", "second"})
+            ASSERT_TRUE(rvtest_write_file(dir + ".rutvane-" + pid + "-" + name + ".partial", std::string("new\n")));
+        if (c.journal) {
+            std::string text = c.journal;
+            text.replace(text.find('$'), 1, pid);
+            ASSERT_TRUE(rvtest_write_file(dir + ".rutvane-journal", text));
+        }
+        EXPECT_EQ(file_replace_recover(dir.c_str()), 1);
+        EXPECT_EQ(read_text(dir + "target"), c.target);
+        EXPECT_EQ(read_text(dir + "second"), c.second);
+        EXPECT_EQ(read_text(rvtest_dir() + "second"), "outside\n");
+        std::vector<std::string> left = {"second", "target"};
+        if (c.journal_stays)
+            left.push_back(".rutvane-journal");
+        if (c.running == 1)
+            left = {".rutvane-" + alive + "-second.partial", ".rutvane-" + alive + "-target.partial",
+                    ".rutvane-journal", "second", "target"};
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(folder_names(dir), left);
+    }
 }

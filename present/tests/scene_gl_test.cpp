@@ -24,6 +24,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <dirent.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -270,6 +274,49 @@ TEST_F(SceneGl, ScreenshotIsAnUprightPngOfTheFrame)
     // The next one counts on.
     view_save_screenshot();
     EXPECT_EQ(rvtest_read_file(std::string(file_search_folder(0)) + "screenshot002.png", &ok).size() > 0, true);
+}
+
+// A screenshot that cannot be written whole (files limited to 1,024 bytes,
+// as under "ulimit -f 1") leaves no file, neither cut nor temporary, and
+// says why.
+TEST_F(SceneGl, AFailedScreenshotLeavesNoFileAndSaysWhy)
+{
+    glViewport(0, 0, W, H);
+    glEnable(GL_SCISSOR_TEST);
+    uint32_t seed = 12345;
+    for (int32_t y = 0; y < H; y += 8)
+        for (int32_t x = 0; x < W; x += 8) {  // blocks of many colours: no small PNG
+            seed = seed * 1103515245u + 12345u;
+            glScissor(x, y, 8, 8);
+            glClearColor(float(seed >> 24) / 255, float((seed >> 16) & 255) / 255, float((seed >> 8) & 255) / 255, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+    glDisable(GL_SCISSOR_TEST);
+    glFinish();
+    const std::string user = file_search_folder(0);
+    unlink((user + "screenshot001.png").c_str());  // one an earlier test of this process saved
+    g_screenshot_counter = 1;
+    msg_clear();
+    void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+    rlimit old_limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    rlimit limit = {1024, old_limit.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    view_save_screenshot();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    signal(SIGXFSZ, old_handler);
+    EXPECT_NE(access((user + "screenshot001.png").c_str(), F_OK), 0);
+    if (DIR *d = opendir(user.c_str())) {
+        while (const dirent *e = readdir(d))
+            EXPECT_EQ(strstr(e->d_name, "screenshot001"), nullptr) << e->d_name;
+        closedir(d);
+    }
+    int said = 0;
+    for (const char *line : g_msg_lines)
+        said |= strstr(line, "Can't save \"screenshot001.png\": File too large") != nullptr;
+    EXPECT_TRUE(said);
+    view_save_screenshot();  // room again: the next number is saved
+    EXPECT_EQ(access((user + "screenshot002.png").c_str(), F_OK), 0);
 }
 
 TEST_F(SceneGl, ProgressScreenShowsTheTitleAcrossTheWindow)

@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -19,6 +22,12 @@ namespace {
 const char *const k_saved_files[] = {"terrain.hf", "terrain.png", "shading.ppm", "shadingx2.ppm", "tilemap"};
 
 std::string user_track(const std::string &name) { return rvtest_user_dir() + name + "/"; }
+
+std::string temp_of(const std::string &path)
+{
+    char temp[1024];
+    return file_replace_temp_path(path.c_str(), temp, sizeof temp) ? temp : "";
+}
 
 }  // namespace
 
@@ -99,7 +108,7 @@ TEST(TerrainSave, FailedSaveKeepsTheOldTrack)
     fill_heights(t, [](int32_t i, int32_t) { return float(i) * 3; });
     t->tile_map[9] = 4;
     // The temporary of "tilemap" cannot be created.
-    const std::string blocker = dir + "tilemap.tmp" + std::to_string(getpid());
+    const std::string blocker = temp_of(dir + "tilemap");
     ASSERT_EQ(mkdir(blocker.c_str(), 0700), 0);
     msg_clear();
     EXPECT_EQ(terrain_save(t), 0);
@@ -107,7 +116,7 @@ TEST(TerrainSave, FailedSaveKeepsTheOldTrack)
     for (size_t i = 0; i < before.size(); i++)
         EXPECT_EQ(rvtest_read_file(dir + k_saved_files[i]), before[i]) << k_saved_files[i];
     for (const char *name : k_saved_files) {
-        const std::string temp = dir + name + ".tmp" + std::to_string(getpid());
+        const std::string temp = temp_of(dir + name);
         if (temp != blocker) {
             EXPECT_NE(access(temp.c_str(), F_OK), 0) << temp;
         }
@@ -160,7 +169,7 @@ TEST(TerrainSave, FullDiskKeepsTheOldTrackWhole)
         for (size_t i = 0; i < before.size(); i++)
             EXPECT_EQ(rvtest_read_file(dir + k_saved_files[i]), before[i]) << k_saved_files[i];
         for (const char *name : k_saved_files)
-            EXPECT_NE(access((dir + name + ".tmp" + std::to_string(getpid())).c_str(), F_OK), 0) << name;
+            EXPECT_NE(access(temp_of(dir + name).c_str(), F_OK), 0) << name;
     }
     signal(SIGXFSZ, old_handler);
     EXPECT_TRUE(msg_ring_has("Error writing '@full/"));
@@ -179,7 +188,7 @@ TEST(TerrainSave, TemporaryNeverFollowsALink)
     ASSERT_EQ(terrain_save(t), 1);
     const std::string dir = user_track("linked"), victim = rvtest_dir() + "victim";
     ASSERT_TRUE(rvtest_write_file(victim, std::string("keep me")));
-    ASSERT_EQ(symlink(victim.c_str(), (dir + "tilemap.tmp" + std::to_string(getpid())).c_str()), 0);
+    ASSERT_EQ(symlink(victim.c_str(), temp_of(dir + "tilemap").c_str()), 0);
     t->tile_map[3] = 9;
     EXPECT_EQ(terrain_save(t), 1);
     EXPECT_EQ(file_text(victim), "keep me");
@@ -201,4 +210,94 @@ TEST(TerrainSave, DecalsAreWrittenWithTheirTextureNames)
                                               "[5.000000 6.000000] 0.000000 1.000000 1.000000 @dec/arrow.ppm\n")
             << mode;
     }
+}
+
+namespace {
+
+int32_t g_kill_at, g_steps_done;
+
+void count_step(int32_t)
+{
+    if (++g_steps_done == g_kill_at)
+        raise(SIGKILL);
+}
+
+float old_height(int32_t i, int32_t j) { return float(i + j) * 0.05f; }
+float new_height(int32_t i, int32_t j) { return 40.0f - float(i * 3 % 17) - float(j) * 0.1f; }
+
+// 1 when t holds f's heights (to within half a quantisation step) and their range.
+int heights_are(Terrain *t, float (*f)(int32_t, int32_t))
+{
+    float lo = f(0, 0), hi = lo;
+    for (int32_t j = 0; j < t->n; j++)
+        for (int32_t i = 0; i < t->n; i++) {
+            lo = std::min(lo, f(i, j));
+            hi = std::max(hi, f(i, j));
+        }
+    if (std::fabs(t->min_height - lo) > 1e-3f || std::fabs(t->max_height - hi) > 1e-3f)
+        return 0;
+    const float tolerance = (hi - lo) / 65535.0f + 1e-3f;
+    for (int32_t j = 0; j < t->n; j++)
+        for (int32_t i = 0; i < t->n; i++)
+            if (std::fabs(height(t, i, j) - f(i, j)) > tolerance)
+                return 0;
+    return 1;
+}
+
+}  // namespace
+
+// The save killed after each of its steps (each file written, the journal
+// written, each rename, the journal removed): the next load finds the track
+// wholly old until the journal is on the disk and wholly new from then on,
+// never a new height map beside the old header, and no temporary is left.
+TEST(TerrainSave, KilledSaveLoadsWhollyOldOrWhollyNew)
+{
+    write_track("kill", level7_track());
+    TestTerrain t;
+    ASSERT_EQ(terrain_load(t, "@kill", TERRAIN_TEXTURE_CPU), 1);
+    g_track_dir = "kill";
+    fill_heights(t, old_height);
+    t->shading[0] = 100;
+    g_track_save_step = count_step;
+    g_replace_group_step = count_step;
+    g_kill_at = 0;
+    g_steps_done = 0;
+    ASSERT_EQ(terrain_save(t), 1);
+    // Each file written, the journal, each rename, the journal removed.
+    const int32_t steps = g_steps_done, file_steps = (steps - 2) / 2;
+    ASSERT_EQ(steps, file_steps * 2 + 2);
+    ASSERT_GE(file_steps, 5);
+    for (int32_t k = 1; k <= steps; k++) {
+        SCOPED_TRACE(k);
+        fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            fill_heights(t, new_height);
+            t->shading[0] = 200;
+            g_kill_at = k;
+            g_steps_done = 0;
+            _exit(terrain_save(t) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        TestTerrain b;
+        ASSERT_EQ(terrain_load(b, "@kill", TERRAIN_TEXTURE_CPU), 1);
+        const int fresh = k > file_steps;  // the journal names the set from then on
+        EXPECT_TRUE(heights_are(b, fresh ? new_height : old_height)) << b->min_height << " " << b->max_height;
+        EXPECT_EQ(b->shading[0], fresh ? 200 : 100);
+        DIR *d = opendir(user_track("kill").c_str());
+        ASSERT_NE(d, nullptr);
+        while (const dirent *e = readdir(d))
+            EXPECT_NE(strncmp(e->d_name, ".rutvane-", 9), 0) << e->d_name;  // no temporary, no journal
+        closedir(d);
+        if (fresh) {
+            g_kill_at = 0;
+            ASSERT_EQ(terrain_save(t), 1);  // the old track back for the next kill
+        }
+    }
+    g_track_save_step = nullptr;
+    g_replace_group_step = nullptr;
+    g_track_dir = nullptr;
 }

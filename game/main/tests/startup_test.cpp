@@ -91,8 +91,10 @@ TEST(Startup, HelpListsTheOptions)
 }
 
 // Before anything is written, start-up removes the temporaries a killed
-// game left (its process gone), never a running one's; and it tests the
-// processor for MMX, so "--nommx" has something to ignore.
+// game left (its process gone) in the folders the game writes, never a
+// running one's, one a save's journal names, or a player's own file that
+// merely looks like a temporary; and it tests the processor for MMX, so
+// "--nommx" has something to ignore.
 TEST(Startup, StaleTemporariesGoAndMmxIsDetected)
 {
     const std::string rv_home = built_data();
@@ -104,14 +106,20 @@ TEST(Startup, StaleTemporariesGoAndMmxIsDetected)
     ASSERT_GT(gone, 0);
     waitpid(gone, nullptr, 0);
     const std::string dead = std::to_string(gone), alive = std::to_string(getpid());
-    const std::vector<std::string> stale = {"config.tmp" + dead, "demos/default.rvdemo.tmp" + dead,
-                                            "cedarcreek/lines_expert.tmp" + dead};
-    const std::vector<std::string> kept = {"config.tmp" + alive, "demos/mine.tmp", "demos/a.tmp12x" + dead,
-                                           "notes.txt"};
+    auto temp = [](const std::string &folder, const std::string &pid, const std::string &name) {
+        return folder + ".rutvane-" + pid + "-" + name + ".partial";
+    };
+    const std::vector<std::string> stale = {temp("", dead, "config"), temp("demos/", dead, "default.rvdemo"),
+                                            temp("cedarcreek/", dead, "lines_expert")};
+    const std::vector<std::string> kept = {temp("", alive, "config"), temp("cedarcreek/", dead, "terrain.hf"),
+                                           temp("a/b/", dead, "deep"), "notes.tmp" + dead,
+                                           "setups/mine.tmp" + dead, "demos/mine.tmp", "notes.txt"};
     for (const std::string &name : stale)
         ASSERT_TRUE(rvtest_write_file(user + name, std::string("half")));
     for (const std::string &name : kept)
         ASSERT_TRUE(rvtest_write_file(user + name, std::string("keep")));
+    ASSERT_TRUE(rvtest_write_file(user + "cedarcreek/.rutvane-journal",
+                                  "rutvane journal 1\npid " + dead + "\nterrain.hf\nend\n"));
     std::string err = rvtest_dir() + "stderr.txt";
     EXPECT_EQ(fixture_run({program(), "--nommx"}, env, "/dev/null", err), 1);  // no display: no window
     for (const std::string &name : stale)
@@ -120,7 +128,7 @@ TEST(Startup, StaleTemporariesGoAndMmxIsDetected)
         EXPECT_TRUE(fixture_exists(user + name)) << name;
     const std::string log = fixture_text_of(user + "lastlog.txt");
     EXPECT_NE(log.find("Ignoring MMX"), std::string::npos) << log;
-    EXPECT_NE(log.find("config.tmp" + dead + "', left by a game that ended early"), std::string::npos) << log;
+    EXPECT_NE(log.find(temp("", dead, "config") + "', left by a game that ended early"), std::string::npos) << log;
 }
 
 
@@ -268,7 +276,7 @@ TEST(Startup, FileSizeLimitFailsWritesInsteadOfEndingTheGame)
     DIR *d = opendir((xdg + "/Rutvane").c_str());
     ASSERT_NE(d, nullptr);
     while (dirent *e = readdir(d))
-        EXPECT_EQ(strstr(e->d_name, ".tmp"), nullptr) << e->d_name;
+        EXPECT_EQ(strstr(e->d_name, ".partial"), nullptr) << e->d_name;
     closedir(d);
     EXPECT_NE(fixture_text_of(xdg + "/Rutvane/config").find("xres=640\n"), std::string::npos);
 }

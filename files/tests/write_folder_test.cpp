@@ -1,0 +1,135 @@
+// Everything written under an '@' name lands in the per-user folder or
+// nowhere: never in the data folder, which every player of the
+// installation reads. Reads still search both.
+#include "files/tests/files_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <dirent.h>
+#include <grp.h>
+#include <sys/stat.h>
+
+namespace {
+
+std::string user_dir() { return rvtest_user_dir(); }
+std::string data_dir() { return rvtest_home_dir(); }
+
+int msg_ring_has(const char *text)
+{
+    for (int i = 0; i < MSG_LOG_LINES; i++)
+        if (strstr(g_msg_lines[i], text))
+            return 1;
+    return 0;
+}
+
+std::vector<std::string> names_in(const std::string &folder)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(folder.c_str())) {
+        while (const dirent *e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+constexpr uid_t NOBODY = 65534;
+
+// Runs check in a child that gives up root first (root writes anywhere, and
+// CI runs as root); the test's folders are opened up so it can reach them.
+// The child's exit status: 0 when every check in it held, else the number
+// of the first that failed.
+int run_unprivileged(int (*check)())
+{
+    for (std::string p = rvtest_dir(); p.size() > 5 && p != "/tmp/";) {
+        chmod(p.c_str(), 0755);
+        p = p.substr(0, p.rfind('/', p.size() - 2) + 1);
+    }
+    fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
+            _exit(100);
+        _exit(check());
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return 200;
+    return WEXITSTATUS(status);
+}
+
+int write_into_read_only_user_folder()
+{
+    msg_clear();
+    if (stream_open_replace("@config"))
+        return 1;
+    if (!msg_ring_has("Can't write '@config': Permission denied"))
+        return 2;
+    if (stream_open("@standings", "wb"))
+        return 3;
+    if (stream_open_replace("@setups/mine") || !msg_ring_has("Can't write '@setups/mine': Permission denied"))
+        return 4;
+    char path[FILE_PATH_MAX];
+    if (file_resolve_write_path("@screenshot001.png", path, sizeof path))
+        return 5;
+    return fixture_read_name("@shared.txt") == "shared" ? 0 : 6;  // reads keep their search order
+}
+
+}  // namespace
+
+// A per-user folder that cannot be written: every write fails, naming the
+// file and the reason; the data folder, writable as it is, gets nothing.
+TEST(WriteFolder, AReadOnlyUserFolderFailsTheWrite)
+{
+    ASSERT_TRUE(rvtest_write_file(data_dir() + "shared.txt", std::string("shared")));
+    ASSERT_EQ(mkdir(user_dir().c_str(), 0700), 0);
+    ASSERT_EQ(chmod(user_dir().c_str(), 0555), 0);
+    chmod((data_dir() + "shared.txt").c_str(), 0644);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(data_dir().c_str(), NOBODY, NOBODY), 0);  // the data folder takes the child's files
+    }
+    EXPECT_EQ(run_unprivileged(write_into_read_only_user_folder), 0);
+    EXPECT_EQ(names_in(data_dir()), std::vector<std::string>({"shared.txt"}));
+    EXPECT_EQ(names_in(user_dir()), std::vector<std::string>());
+}
+
+// A file where a folder of the per-user folder should be ("setups"): the
+// write fails with the reason instead of going to the data folder.
+TEST(WriteFolder, AFileInTheWayFailsTheWrite)
+{
+    ASSERT_TRUE(rvtest_write_file(user_dir() + "setups", std::string("not a folder")));
+    msg_clear();
+    EXPECT_EQ(stream_open_replace("@setups/mine"), nullptr);
+    EXPECT_TRUE(msg_ring_has("Can't write '@setups/mine': Not a directory"));
+    EXPECT_EQ(stream_open("@setups/other", "wb"), nullptr);
+    EXPECT_EQ(names_in(data_dir()), std::vector<std::string>());
+    EXPECT_EQ(fixture_text_of(user_dir() + "setups"), "not a folder");
+
+    Stream *s = stream_open_replace("@config");  // the folder itself still takes files
+    ASSERT_TRUE(s);
+    stream_puts(s, "x=1\n");
+    EXPECT_EQ(stream_commit_replace(s), 1);
+    EXPECT_EQ(fixture_text_of(user_dir() + "config"), "x=1\n");
+}
+
+// With no per-user folder (neither XDG_DATA_HOME nor HOME names one) the
+// data folder is the only search folder: reads find it, writes fail.
+TEST(WriteFolder, NoUserFolderMeansNoWrite)
+{
+    ASSERT_TRUE(rvtest_write_file(data_dir() + "shared.txt", std::string("shared")));
+    const std::string data = data_dir();
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("HOME");
+    file_index_reset();
+    EXPECT_EQ(file_user_folder(), nullptr);
+    msg_clear();
+    EXPECT_EQ(stream_open_replace("@config"), nullptr);
+    EXPECT_TRUE(msg_ring_has("Can't write '@config': no per-user folder"));
+    EXPECT_EQ(stream_open("@screenshot001.png", "wb"), nullptr);
+    EXPECT_EQ(file_rename("@shared.txt", "@moved.txt"), 0);
+    EXPECT_EQ(fixture_read_name("@shared.txt"), "shared");
+    EXPECT_EQ(names_in(data), std::vector<std::string>({"shared.txt"}));
+}
