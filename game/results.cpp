@@ -218,13 +218,7 @@ void apply_penalty(StandingsEntry *row)
 
 }  // namespace
 
-int32_t results_laps_after(int32_t passed)
-{
-    const int32_t first = race_first_lap_gates(), normal = race_normal_lap_gates();
-    if (passed < first || passed <= 0)
-        return 0;
-    return normal > 0 ? (passed - first) / normal + 1 : 1;
-}
+int32_t results_laps_after(int32_t passed) { return rider_laps_after(passed); }
 
 int results_compare_standings(const void *pa, const void *pb)
 {

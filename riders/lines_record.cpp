@@ -56,7 +56,7 @@ bool at_or_past_gate(const Rider *r, int32_t c)
     return dx * dx + dz * dz <= g.radius * g.radius && dx * g.dir_x + dz * g.dir_z >= 0;
 }
 
-bool recorded(const Rider *r, int32_t c) { return rider_get_checkpoint_tick(r, c) != -1; }
+bool recorded(const Rider *r, int32_t c) { return rider_recorded_tick(r, c) != -1; }
 
 LineSample *samples_of(Rider *r, int32_t parity) { return static_cast<LineSample *>(r->line_samples[parity].data); }
 
@@ -111,7 +111,7 @@ bool all_recorded(const Rider *r, int32_t from, int32_t to)
     return true;
 }
 
-int32_t tick_or_zero(const Rider *r, int32_t c) { return c < 0 ? 0 : rider_get_checkpoint_tick(r, c); }
+int32_t tick_or_zero(const Rider *r, int32_t c) { return c < 0 ? 0 : rider_recorded_tick(r, c); }
 
 bool same_line(const LineEntry &e, const LineSample *s, int32_t n)
 {

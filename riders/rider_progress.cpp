@@ -16,14 +16,17 @@ namespace {
 
 int32_t *ticks_of(const Rider *r) { return static_cast<int32_t *>(r->checkpoint_ticks.data); }
 
-// Checkpoints passed -> laps completed.
-int32_t laps_after(int32_t passed)
+}  // namespace
+
+int32_t rider_laps_after(int32_t passed)
 {
     const int32_t f = g_first_lap_gate_count, n = g_normal_lap_gate_count;
-    if (g_timing_gate_count == 0 || passed < f)
+    if (g_timing_gate_count == 0 || passed <= 0 || passed < f)
         return 0;
     return n > 0 ? (passed - f) / n + 1 : 1;
 }
+
+namespace {
 
 // The checkpoint that ends lap (1 = the first).
 int32_t lap_end_checkpoint(int32_t lap) { return g_first_lap_gate_count + (lap - 1) * g_normal_lap_gate_count - 1; }
@@ -32,11 +35,16 @@ int32_t lap_end_checkpoint(int32_t lap) { return g_first_lap_gate_count + (lap -
 
 int32_t rider_get_checkpoints_passed(const Rider *r) { return r->checkpoints_passed; }
 
-int32_t rider_get_checkpoint_tick(const Rider *r, int32_t i)
+int32_t rider_recorded_tick(const Rider *r, int32_t i)
 {
     if (i < 0 || i >= r->checkpoint_ticks.count || !r->checkpoint_ticks.data)
         return -1;
     return ticks_of(r)[i];
+}
+
+int32_t rider_get_checkpoint_tick(const Rider *r, int32_t i)
+{
+    return i < r->checkpoints_passed ? rider_recorded_tick(r, i) : -1;
 }
 
 void rider_set_checkpoint_tick(Rider *r, int32_t i, int32_t tick)
@@ -61,7 +69,7 @@ void rider_rewind_to_checkpoint(Rider *r, int32_t n)
     r->mishap = 0;
 }
 
-int32_t rider_laps_completed(const Rider *r) { return laps_after(r->checkpoints_passed); }
+int32_t rider_laps_completed(const Rider *r) { return rider_laps_after(r->checkpoints_passed); }
 
 float rider_lap_time(const Rider *r, int32_t lap)
 {
