@@ -256,10 +256,9 @@ void crossing(Rider *r, int32_t c, int32_t k)
     }
     r->checkpoints_passed = c + 1;
     if (ends_lap(c) && !r->finished) {
-        int32_t A = g_first_lap_gate_count, B = g_normal_lap_gate_count, L = g_laps_to_finish;
-        int32_t final_index = L != 0 ? A + B * (L - 1) - 1 : 0;
+        const int32_t L = g_laps_to_finish, final_index = L != 0 ? rider_lap_end_checkpoint(L) : 0;
         bool leader_done = g_standings_count > 0 && g_standings[0].passed > final_index;
-        if (leader_done || (c + 1 - A) / B + 1 >= L) {
+        if (leader_done || rider_laps_after(c + 1) >= L) {
             r->finished = 1;
             if (r->personality != 0)
                 robot_slow_down(r);

@@ -26,12 +26,7 @@ int32_t rider_laps_after(int32_t passed)
     return n > 0 ? (passed - f) / n + 1 : 1;
 }
 
-namespace {
-
-// The checkpoint that ends lap (1 = the first).
-int32_t lap_end_checkpoint(int32_t lap) { return g_first_lap_gate_count + (lap - 1) * g_normal_lap_gate_count - 1; }
-
-}  // namespace
+int32_t rider_lap_end_checkpoint(int32_t lap) { return g_first_lap_gate_count + (lap - 1) * g_normal_lap_gate_count - 1; }
 
 int32_t rider_get_checkpoints_passed(const Rider *r) { return r->checkpoints_passed; }
 
@@ -80,8 +75,8 @@ float rider_lap_time(const Rider *r, int32_t lap)
         lap = laps;
     if (lap < 1 || lap > laps)
         return 0;
-    const int32_t end = rider_get_checkpoint_tick(r, lap_end_checkpoint(lap));
-    const int32_t start = lap == 1 ? g_start_tick : rider_get_checkpoint_tick(r, lap_end_checkpoint(lap - 1));
+    const int32_t end = rider_get_checkpoint_tick(r, rider_lap_end_checkpoint(lap));
+    const int32_t start = lap == 1 ? g_start_tick : rider_get_checkpoint_tick(r, rider_lap_end_checkpoint(lap - 1));
     if (end == -1 || start == -1)
         return 0;
     return float(double(end - start) * TICK_DT);
@@ -92,7 +87,7 @@ int rider_has_finished(Rider *r)
     if (r->finished)
         return 1;
     const int32_t f = g_first_lap_gate_count, n = g_normal_lap_gate_count, k = g_laps_to_finish;
-    const int32_t final_checkpoint = k != 0 ? lap_end_checkpoint(k) : 0;
+    const int32_t final_checkpoint = k != 0 ? rider_lap_end_checkpoint(k) : 0;
     // The leader's row; nothing is finished while there is none or its
     // slot holds no rider (online, the leader may have left).
     if (g_standings_count <= 0)

@@ -885,6 +885,8 @@ void rider_rewind_to_checkpoint(Rider *rider, int32_t n);
 // any checkpoint or before the first lap line; a track without normal-lap
 // gates has one lap. The HUD, the standings and the results all ask this.
 int32_t rider_laps_after(int32_t passed);
+// The checkpoint that ends lap (1 = the first): F - 1 + (lap - 1) N.
+int32_t rider_lap_end_checkpoint(int32_t lap);
 // rider_laps_after of the rider's checkpoints passed.
 int32_t rider_laps_completed(const Rider *rider);
 // Seconds of lap (1 = the first, from g_start_tick; below 0 the last lap

@@ -186,7 +186,7 @@ TEST_F(ResultsTest, GuardedLapArithmetic)
     rider(0, "1", {10, 20, 30, 40}, 1);
     rider(1, "2", {10, -1, 15, 45}, 1);
     results_update();
-    EXPECT_EQ(results_laps_after(4), 1);
+    EXPECT_EQ(rider_laps_after(4), 1);
     EXPECT_EQ(g_results_final, 1);
     TearDown();
     SetUp();
@@ -196,7 +196,7 @@ TEST_F(ResultsTest, GuardedLapArithmetic)
     results_update();
     ASSERT_EQ(g_results_final, 1);
     const StandingsEntry *row = g_final_standings[0].slot == 1 ? &g_final_standings[0] : &g_final_standings[1];
-    EXPECT_EQ(row->passed, race_checkpoints_passed(c));
+    EXPECT_EQ(row->passed, rider_get_checkpoints_passed(c));
 }
 
 // The lap count and best lap the HUD shows (rider_laps_completed,
