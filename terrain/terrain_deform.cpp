@@ -49,7 +49,10 @@ void terrain_deform(Terrain *t, float x, float z, float radius, float amount)
             if (t->edit_lock)
                 continue;
             float *h = &t->heights[size_t(row) * size_t(n) + size_t(col)];
-            *h += w * amount;
+            const float v = *h + w * amount;
+            if (!std::isfinite(v))
+                continue;  // the ground never holds an infinite height
+            *h = v;
             t->modified = 1;
             if (*h > t->max_height)
                 t->max_height = *h;
