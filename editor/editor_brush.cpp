@@ -69,22 +69,11 @@ float cell_surface(const float *base, int32_t n, int32_t c, double vx, double vz
 int32_t vertex_floor(double v, float spacing, int32_t n) { return terrain_float_to_index(floorf(float(v / spacing)), 0, n - 1); }
 int32_t vertex_ceil(double v, float spacing, int32_t n) { return terrain_float_to_index(ceilf(float(v / spacing)), 0, n - 1); }
 
-void store_height(Terrain *t, size_t index, float h)
-{
-    if (t->edit_lock || !std::isfinite(h))
-        return;
-    t->modified = 1;
-    t->max_height = std::max(t->max_height, h);
-    t->min_height = std::min(t->min_height, h);
-    t->heights[index] = h;
-}
-
 void after_application(Terrain *t, int32_t x0, int32_t z0, int32_t x1, int32_t z1)
 {
     g_editor.dirty = 1;
     g_editor.status = "Update needed!";
-    terrain_update_shading(t, x0, z0, x1, z1);
-    editor_bump_serial(t);
+    terrain_heights_changed(t, x0, z0, x1, z1, TERRAIN_REDO_SHADING);
 }
 
 // The Smooth kernel: a disc of rows -(r-1)..r-1, row j holding the columns
@@ -250,7 +239,7 @@ void editor_brush_step()
                 nv = std::max(nv, h0);
             else if (submode == 2)
                 nv = std::min(nv, h0);
-            store_height(t, index, nv);
+            terrain_set_height(t, index, nv);
         }
     after_application(t, ix0, iz0, ix1, iz1);
 }
@@ -273,6 +262,6 @@ void editor_snap_step()
     const int32_t x1 = std::min(x0 + s, n - 1), z1 = std::min(z0 + s, n - 1);
     for (int32_t iz = z0; iz <= z1; iz++)
         for (int32_t ix = x0; ix <= x1; ix++)
-            store_height(t, size_t(iz) * size_t(n) + size_t(ix), editor_cell_height(c, ix, iz));
+            terrain_set_height(t, size_t(iz) * size_t(n) + size_t(ix), editor_cell_height(c, ix, iz));
     after_application(t, x0 - 1, z0 - 1, x1 + 1, z1 + 1);
 }

@@ -389,17 +389,7 @@ void tool_overlay(const View &v, Terrain *t)
 
 void draw_statues()
 {
-    glEnable(GL_LIGHT0);
-    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
-    const float global[4] = {g_global_ambient[0], g_global_ambient[1], g_global_ambient[2], 1};
-    const float pos[4] = {g_sun_vector[0], g_sun_vector[1], g_sun_vector[2], 0};
-    const float ambient[4] = {g_ambient[0], g_ambient[1], g_ambient[2], 1};
-    const float sun[4] = {g_sun_color[0], g_sun_color[1], g_sun_color[2], 1};
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, global);
-    glLightfv(GL_LIGHT0, GL_POSITION, pos);
-    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, sun);
-    glLightfv(GL_LIGHT0, GL_SPECULAR, sun);
+    render_set_sun();
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GREATER, 0.75f);

@@ -15,8 +15,6 @@ inline int editor_has_normal_layer(const Terrain *t) { return t->normal_layer &&
 float editor_feet_per_pixel();
 // The map point under the mouse.
 void editor_mouse_map(float out[2]);
-// The terrain's change serial moved on (1 follows the largest).
-void editor_bump_serial(Terrain *t);
 // The tools whose strokes leave an anchor behind.
 int editor_is_anchor_tool(int32_t tool);
 int editor_is_brush_tool(int32_t tool);  // Raise, Lower, Smooth, Smudge, Snap

@@ -231,8 +231,6 @@ void editor_mouse_map(float out[2])
     editor_mouse_to_map(out, in);
 }
 
-void editor_bump_serial(Terrain *t) { t->change_serial = t->change_serial == INT_MAX ? 1 : t->change_serial + 1; }
-
 int editor_is_brush_tool(int32_t tool) { return tool >= TOOL_RAISE && tool <= TOOL_SNAP; }
 
 int editor_is_anchor_tool(int32_t tool)

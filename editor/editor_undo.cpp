@@ -56,7 +56,6 @@ void editor_undo()
     memcpy(t->shading, u->shading, nn * 3);
     if (editor_has_normal_layer(t) && u->normal)
         memcpy(t->normal_bytes, u->normal, nn * 3);
-    editor_bump_serial(t);
-    ground_invalidate_rect(t, 0, 0, t->n, t->n);
+    terrain_heights_changed(t, 0, 0, t->n, t->n, TERRAIN_REDO_DRAWN);
     e->status = "Undo!";
 }

@@ -117,7 +117,6 @@ namespace {
 
 constexpr int32_t LINE_SIZE = 1024;
 constexpr int32_t HISTORY_TEXT_MAX = 127;  // a whole "Server" text: an address typed survives the file
-constexpr int32_t MESSAGE_LINES_MAX = 1000;  // the message ring's lines
 
 // The records' values before any file (all constant-initialised).
 const SettingSnapshot g_config_initial = setting_snapshot(g_config_keys, g_config_key_count);

@@ -167,8 +167,6 @@ int32_t results_checkpoint_limit();
 // The best lap (2..laps completed, the fastest, ties to the earlier; a zero
 // time never wins); 0 when the rider completed at most one lap.
 int32_t results_best_lap(const Rider *rider);
-// Laps completed after p checkpoints (0 for a track without normal laps).
-int32_t results_laps_after(int32_t passed);
 int race_is_off_course(const Rider *rider, int32_t c);
 // The off-course rule: out of the running (finished, no checkpoint, or off
 // course at one of its last four checkpoints) once the race has run the
@@ -178,11 +176,9 @@ int race_rider_out_of_running(const Rider *rider);
 // or 0 when it could not be written.
 int results_write_file(const char *name);
 
-// Checkpoint progress, read from the rider record.
-int32_t race_checkpoints_passed(const Rider *rider);
-int32_t race_checkpoint_tick(const Rider *rider, int32_t i);  // -1 when skipped or out of range
+// Whether the rider record says finished (rider_has_finished may set it).
+// Checkpoints, laps and lap times are the rider module's (riders.h).
 int race_rider_finished(const Rider *rider);
-float race_lap_time(const Rider *rider, int32_t lap);         // seconds; 0 when not completed
 
 // ================================================================ demos
 

@@ -18,7 +18,7 @@ void race_warp_start()
 
 int race_warp_rotation()
 {
-    if (g_standings_count <= 0 || results_laps_after(g_standings[0].passed) < g_laps_to_finish)
+    if (g_standings_count <= 0 || rider_laps_after(g_standings[0].passed) < g_laps_to_finish)
         return 0;
     const int32_t last = g_lineup[MAX_RIDERS - 1];
     for (int32_t i = MAX_RIDERS - 1; i > 0; i--)

@@ -31,7 +31,7 @@ constexpr int32_t MIN_LAP_TICKS = 128 * 5;  // no lap of a track is ridden faste
 constexpr int32_t CHECKPOINT_MARGIN = 16;
 
 // Tick of checkpoint i, 0 for i < 0 (the start of the race).
-int32_t tick_or_start(const Rider *r, int32_t i) { return i < 0 ? 0 : race_checkpoint_tick(r, i); }
+int32_t tick_or_start(const Rider *r, int32_t i) { return i < 0 ? 0 : rider_get_checkpoint_tick(r, i); }
 
 // While the results are made final, each rider's skipped gates are
 // counted once into a prefix table (skips[k]: gates skipped among
@@ -61,11 +61,11 @@ void index_skips()
         x.skips.clear();
         if (!x.rider)
             continue;
-        x.passed = race_checkpoints_passed(x.rider);
+        x.passed = rider_get_checkpoints_passed(x.rider);
         x.skips.resize(size_t(x.passed) + 1);
         x.skips[0] = 0;
         for (int32_t k = 0; k < x.passed; k++)
-            x.skips[size_t(k) + 1] = x.skips[size_t(k)] + (race_checkpoint_tick(x.rider, k) == -1);
+            x.skips[size_t(k) + 1] = x.skips[size_t(k)] + (rider_get_checkpoint_tick(x.rider, k) == -1);
     }
 }
 
@@ -82,7 +82,7 @@ void drop_skip_index()
 const SkipIndex *skip_index_of(const Rider *r)
 {
     const int32_t s = r->slot;
-    if (s < 0 || s >= MAX_RIDERS || g_skip_index[s].rider != r || g_skip_index[s].passed != race_checkpoints_passed(r))
+    if (s < 0 || s >= MAX_RIDERS || g_skip_index[s].rider != r || g_skip_index[s].passed != rider_get_checkpoints_passed(r))
         return nullptr;
     return &g_skip_index[s];
 }
@@ -98,21 +98,18 @@ bool passed_between(const Rider *r, int32_t a, int32_t b)
         return b <= x->passed && x->skips[size_t(hi)] - x->skips[size_t(lo)] == 0;
     }
     for (int32_t k = a + 1; k < b; k++)
-        if (race_checkpoint_tick(r, k) == -1)
+        if (rider_get_checkpoint_tick(r, k) == -1)
             return false;
     return true;
 }
-
-// The end of lap L (L >= 1) as a checkpoint index.
-int32_t lap_end(int32_t lap) { return race_first_lap_gates() - 1 + (lap - 1) * race_normal_lap_gates(); }
 
 // One rider's time over the stretch a..b, -1 when he has none.
 int32_t stretch_time(const Rider *r, int32_t a, int32_t b)
 {
     const int32_t first = race_first_lap_gates(), normal = race_normal_lap_gates();
-    const int32_t p = race_checkpoints_passed(r);
+    const int32_t p = rider_get_checkpoints_passed(r);
     if (a < first) {
-        int32_t ta = tick_or_start(r, a), tb = race_checkpoint_tick(r, b);
+        int32_t ta = tick_or_start(r, a), tb = rider_get_checkpoint_tick(r, b);
         return ta >= 0 && tb >= 0 && passed_between(r, a, b) ? tb - ta : -1;
     }
     if (normal <= 0)
@@ -120,7 +117,7 @@ int32_t stretch_time(const Rider *r, int32_t a, int32_t b)
     int64_t sum = 0;
     int32_t count = 0;
     for (int32_t x = first + (a - first) % normal, y = x + (b - a); y < p; x += normal, y += normal) {
-        int32_t tx = tick_or_start(r, x), ty = race_checkpoint_tick(r, y);
+        int32_t tx = tick_or_start(r, x), ty = rider_get_checkpoint_tick(r, y);
         if (tx >= 0 && ty >= 0 && passed_between(r, x, y) && ty - tx >= 0) {
             sum += ty - tx;
             count++;
@@ -158,8 +155,8 @@ void build_rows(StandingsEntry *rows)
         const Rider *r = g_riders[s];
         if (!r)
             continue;
-        int32_t p = race_checkpoints_passed(r);
-        rows[n++] = {s, p, p > 0 ? race_checkpoint_tick(r, p - 1) : 0};
+        int32_t p = rider_get_checkpoints_passed(r);
+        rows[n++] = {s, p, p > 0 ? rider_get_checkpoint_tick(r, p - 1) : 0};
     }
     g_standings_count = n;
 }
@@ -168,13 +165,13 @@ void build_rows(StandingsEntry *rows)
 void fix_laps_to_finish(int32_t leader_passed)
 {
     if (g_laps_to_finish == LAPS_UNSET) {
-        g_laps_to_finish = results_laps_after(leader_passed) + g_race_laps + 1;
+        g_laps_to_finish = rider_laps_after(leader_passed) + g_race_laps + 1;
         return;
     }
     int32_t k = g_laps_to_finish - g_race_laps;
-    int32_t idx = k == 0 ? 0 : lap_end(k);
+    int32_t idx = k == 0 ? 0 : rider_lap_end_checkpoint(k);
     for (int32_t i = 0; i < g_standings_count; i++) {
-        int32_t t = race_checkpoint_tick(g_riders[g_standings[i].slot], idx);
+        int32_t t = rider_get_checkpoint_tick(g_riders[g_standings[i].slot], idx);
         if (t > 0 && t < g_race_ticks) {
             g_laps_to_finish++;  // someone finished that lap in time: one more
             return;
@@ -206,7 +203,8 @@ void apply_penalty(StandingsEntry *row)
     int64_t penalty = results_cut_penalty(r);
     int32_t best = results_best_lap(r);
     if (best > 1) {
-        int64_t b = int64_t(race_checkpoint_tick(r, lap_end(best))) - race_checkpoint_tick(r, lap_end(best - 1));
+        int64_t b = int64_t(rider_get_checkpoint_tick(r, rider_lap_end_checkpoint(best))) -
+                    rider_get_checkpoint_tick(r, rider_lap_end_checkpoint(best - 1));
         // A lap-end gate that was skipped gives no usable lap length.
         while (b > 0 && penalty > b && row->passed > race_first_lap_gates() && race_normal_lap_gates() > 0) {
             penalty -= b;
@@ -217,14 +215,6 @@ void apply_penalty(StandingsEntry *row)
 }
 
 }  // namespace
-
-int32_t results_laps_after(int32_t passed)
-{
-    const int32_t first = race_first_lap_gates(), normal = race_normal_lap_gates();
-    if (passed < first || passed <= 0)
-        return 0;
-    return normal > 0 ? (passed - first) / normal + 1 : 1;
-}
 
 int results_compare_standings(const void *pa, const void *pb)
 {
@@ -260,9 +250,9 @@ int64_t results_cut_penalty(const Rider *r)
 {
     int64_t penalty = 0;
     int32_t previous = 0, skipped = 0;
-    const int32_t passed = race_checkpoints_passed(r);
+    const int32_t passed = rider_get_checkpoints_passed(r);
     for (int32_t i = 0; i < passed; i++) {
-        int32_t t = race_checkpoint_tick(r, i);
+        int32_t t = rider_get_checkpoint_tick(r, i);
         if (t == -1) {
             skipped++;
             continue;
@@ -293,13 +283,13 @@ int32_t results_checkpoint_limit()
 
 int32_t results_best_lap(const Rider *r)
 {
-    const int32_t laps = results_laps_after(race_checkpoints_passed(r));
+    const int32_t laps = rider_laps_after(rider_get_checkpoints_passed(r));
     if (laps <= 1)
         return 0;
     int32_t best = 2;
-    float best_time = race_lap_time(r, 2);
+    float best_time = rider_lap_time(r, 2);
     for (int32_t lap = 3; lap <= laps; lap++) {
-        float t = race_lap_time(r, lap);
+        float t = rider_lap_time(r, lap);
         if (t != 0.0f && (best_time == 0.0f || t < best_time)) {
             best = lap;
             best_time = t;
@@ -316,7 +306,7 @@ void results_update()
     sort_heap(g_standings, g_standings_count, sizeof(StandingsEntry), results_compare_standings);
     const int32_t leader = g_standings_count ? g_standings[0].passed : 0;
     if (g_halfway_lap == LAPS_UNSET && g_tick >= g_race_ticks / 2)
-        g_halfway_lap = results_laps_after(leader) + 1;
+        g_halfway_lap = rider_laps_after(leader) + 1;
     if (g_tick >= g_race_ticks && g_race_ticks > 0)
         fix_laps_to_finish(leader);
     for (int32_t i = 0; i < g_standings_count; i++)
@@ -342,10 +332,10 @@ void game_hooks_install()
 
 int race_is_off_course(const Rider *r, int32_t c)
 {
-    const int32_t passed = race_checkpoints_passed(r);
+    const int32_t passed = rider_get_checkpoints_passed(r);
     int32_t t0 = g_start_tick;
     for (int32_t i = c - 1; i >= (c - 3 > 0 ? c - 3 : 0); i--) {
-        int32_t t = race_checkpoint_tick(r, i);
+        int32_t t = rider_get_checkpoint_tick(r, i);
         if (t != -1) {
             t0 = t;
             break;
@@ -353,7 +343,7 @@ int race_is_off_course(const Rider *r, int32_t c)
     }
     int32_t t1 = g_tick;
     for (int32_t i = c; i < passed; i++) {
-        int32_t t = race_checkpoint_tick(r, i);
+        int32_t t = rider_get_checkpoint_tick(r, i);
         if (t != -1) {
             t1 = t;
             break;
@@ -361,9 +351,9 @@ int race_is_off_course(const Rider *r, int32_t c)
     }
     for (int32_t i = 0; i < g_standings_count; i++) {
         const Rider *o = g_riders[g_standings[i].slot];
-        if (race_checkpoints_passed(o) <= c)
+        if (rider_get_checkpoints_passed(o) <= c)
             return 0;
-        int32_t a = race_checkpoint_tick(o, c - 1), b = race_checkpoint_tick(o, c);
+        int32_t a = rider_get_checkpoint_tick(o, c - 1), b = rider_get_checkpoint_tick(o, c);
         if (a != -1 && b != -1) {
             float limit = float(double(b - a) * TICK_DT * g_off_course_scale + g_off_course_bias);
             return t0 * TICK_DT + limit <= t1 * TICK_DT ? 1 : 0;
@@ -376,7 +366,7 @@ int race_rider_out_of_running(const Rider *r)
 {
     if (g_standings_count <= 1 || (g_tick - g_start_tick) * TICK_DT < g_off_course_bias)
         return 0;
-    const int32_t passed = race_checkpoints_passed(r);
+    const int32_t passed = rider_get_checkpoints_passed(r);
     if (race_rider_finished(r) || passed == 0)
         return 1;
     for (int32_t c = passed - 3 > 1 ? passed - 3 : 1; c <= passed; c++)

@@ -33,19 +33,19 @@ void put_row(Stream *s, const StandingsEntry *row)
 {
     const Rider *r = g_riders[row->slot];
     stream_printf(s, "%4s | %12s | %4d | ", rider_get_number(r), rider_get_model_name(r),
-                  results_laps_after(row->passed));
+                  rider_laps_after(row->passed));
     put_time(s, "%3d:%02d.%03d | ", (row->tick - g_start_tick) * TICK_DT);
     int32_t best = results_best_lap(r);
     stream_printf(s, "%4d | ", best);
-    put_time(s, "%3d:%02d.%03d\r\n", race_lap_time(r, best));
+    put_time(s, "%3d:%02d.%03d\r\n", rider_lap_time(r, best));
 }
 
 void put_splits(Stream *s, const Rider *r)
 {
-    const int32_t passed = race_checkpoints_passed(r);
+    const int32_t passed = rider_get_checkpoints_passed(r);
     stream_printf(s, "\r\n%d\r\n", passed);
     for (int32_t i = 0; i < passed; i++) {
-        int32_t t = race_checkpoint_tick(r, i);
+        int32_t t = rider_get_checkpoint_tick(r, i);
         if (t == -1)
             stream_printf(s, "%8d", -1);
         else

@@ -28,7 +28,6 @@
 namespace {
 
 constexpr int32_t BBOPT_MAX = 1024;       // sprites looked ahead when sorting billboards
-constexpr int32_t MESSAGE_LINES_MAX = 1000;  // the message ring's lines
 
 const char *skip_blanks(const char *p)
 {

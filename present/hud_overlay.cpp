@@ -70,7 +70,7 @@ void draw_results(int32_t slot)
         right(c, 1.5f, text);
         snprintf(text, sizeof text, "%3s", rider_get_number(r));
         right(c, 4, text);
-        snprintf(text, sizeof text, "L%d", int(results_laps_after(rw[i].passed)));
+        snprintf(text, sizeof text, "L%d", int(rider_laps_after(rw[i].passed)));
         right(c, 6.25f, text);
         const int32_t g = n >= 2 ? hud_row_gap(rw, i) : 0;
         const double gap = g <= 0 ? -g * TICK_DT : 0;
@@ -103,7 +103,7 @@ void draw_results(int32_t slot)
             const int32_t t_last = rider_get_checkpoint_tick(r, p - 1);
             if (t_last >= rw[i].tick)
                 continue;
-            const int32_t lost = rider_laps_completed(r) - results_laps_after(rw[i].passed);
+            const int32_t lost = rider_laps_completed(r) - rider_laps_after(rw[i].passed);
             int k = snprintf(text, sizeof text, "%3s penalized ", rider_get_number(r));
             if (lost > 0)
                 k += snprintf(text + k, sizeof text - size_t(k), "%d %s ", int(lost), lost == 1 ? "lap" : "laps");

@@ -26,7 +26,6 @@ void menu_draw_console()
 {
     if (!gfx_device_is_gl())
         return;
-    const float ex = g_view_extent_x, ey = g_view_extent_y;
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
@@ -36,13 +35,7 @@ void menu_draw_console()
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_TEXTURE_2D);
-    glColor4f(0, 0, 0, 0.75f);
-    glBegin(GL_QUADS);
-    glVertex3f(-ex, -ey, -1);
-    glVertex3f(ex, -ey, -1);
-    glVertex3f(ex, ey, -1);
-    glVertex3f(-ex, ey, -1);
-    glEnd();
+    menu_fill_view(0, 0, 0, 0.75f);
     glPopMatrix();
 
     UiCursor cursor;

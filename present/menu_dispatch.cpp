@@ -33,6 +33,18 @@ void menu_set_screen(int32_t screen)
         row->open();
 }
 
+void menu_fill_view(float r, float g, float b, float a)
+{
+    const float ex = g_view_extent_x, ey = g_view_extent_y;
+    glColor4f(r, g, b, a);
+    glBegin(GL_QUADS);
+    glVertex3f(-ex, -ey, -1);
+    glVertex3f(ex, -ey, -1);
+    glVertex3f(ex, ey, -1);
+    glVertex3f(-ex, ey, -1);
+    glEnd();
+}
+
 void menu_draw_backdrop()
 {
     if (!gfx_device_is_gl())
@@ -45,13 +57,7 @@ void menu_draw_backdrop()
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glColor4f(0.2f, 0.2f, 0.2f, 0.5f);
-    glBegin(GL_QUADS);
-    glVertex3f(-ex, -ey, -1);
-    glVertex3f(ex, -ey, -1);
-    glVertex3f(ex, ey, -1);
-    glVertex3f(-ex, ey, -1);
-    glEnd();
+    menu_fill_view(0.2f, 0.2f, 0.2f, 0.5f);
     glLoadIdentity();
     glTranslatef(ex, -ey, -1);
     glScalef(ey * 0.0625f, ey * 0.0625f, ey * 0.0625f);

@@ -28,6 +28,9 @@ struct MenuPagedList {
 };
 
 void menu_draw_backdrop();
+// The whole view in colour r, g, b, a at z = -1 of an identity modelview,
+// blended as the caller set it up.
+void menu_fill_view(float r, float g, float b, float a);
 // The common page: backdrop, page of height 32 at (0, -1.125), the title
 // box, then 2 down, the back button (item 0).
 void menu_begin_common(MenuPage *p, const char *title, ButtonControl *back);

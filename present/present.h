@@ -157,6 +157,9 @@ void render_scene(const float eye[3], const float matrix[9], float fov_degrees, 
 // Leaves blending and lighting off, texture units 1 and 2 disabled, unit 0
 // active and (with shaders) the fixed-function program.
 void render_draw_statues(const float eye[3]);
+// Light 0 as the track's sun (g_sun_vector, g_sun_color, g_ambient and the
+// global g_global_ambient), a local viewer; the scene and the editor's map.
+void render_set_sun();
 // One object: distance cull, camera facing, model_draw or model_draw_reflection.
 void render_draw_object(Statue *statue, const float eye[3], int reflection);
 // Sorts and draws the sprites for the camera of the scene.

@@ -67,7 +67,9 @@ void draw_sky()
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }
 
-void set_sun()
+}  // namespace
+
+void render_set_sun()
 {
     glEnable(GL_LIGHT0);
     glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
@@ -81,8 +83,6 @@ void set_sun()
     glLightfv(GL_LIGHT0, GL_DIFFUSE, colour);
     glLightfv(GL_LIGHT0, GL_SPECULAR, colour);
 }
-
-}  // namespace
 
 namespace {
 
@@ -238,7 +238,7 @@ void render_scene(const float eye[3], const float m[9], float fov, int32_t first
     if (fog)
         glEnable(GL_FOG);
     glTranslatef(-eye[0], -eye[1], -eye[2]);
-    set_sun();
+    render_set_sun();
     if (g_terrain)
         terrain_draw(g_terrain);
     glDepthFunc(GL_LEQUAL);

@@ -56,7 +56,7 @@ bool at_or_past_gate(const Rider *r, int32_t c)
     return dx * dx + dz * dz <= g.radius * g.radius && dx * g.dir_x + dz * g.dir_z >= 0;
 }
 
-bool recorded(const Rider *r, int32_t c) { return rider_get_checkpoint_tick(r, c) != -1; }
+bool recorded(const Rider *r, int32_t c) { return rider_recorded_tick(r, c) != -1; }
 
 LineSample *samples_of(Rider *r, int32_t parity) { return static_cast<LineSample *>(r->line_samples[parity].data); }
 
@@ -111,7 +111,7 @@ bool all_recorded(const Rider *r, int32_t from, int32_t to)
     return true;
 }
 
-int32_t tick_or_zero(const Rider *r, int32_t c) { return c < 0 ? 0 : rider_get_checkpoint_tick(r, c); }
+int32_t tick_or_zero(const Rider *r, int32_t c) { return c < 0 ? 0 : rider_recorded_tick(r, c); }
 
 bool same_line(const LineEntry &e, const LineSample *s, int32_t n)
 {
@@ -256,10 +256,9 @@ void crossing(Rider *r, int32_t c, int32_t k)
     }
     r->checkpoints_passed = c + 1;
     if (ends_lap(c) && !r->finished) {
-        int32_t A = g_first_lap_gate_count, B = g_normal_lap_gate_count, L = g_laps_to_finish;
-        int32_t final_index = L != 0 ? A + B * (L - 1) - 1 : 0;
+        const int32_t L = g_laps_to_finish, final_index = L != 0 ? rider_lap_end_checkpoint(L) : 0;
         bool leader_done = g_standings_count > 0 && g_standings[0].passed > final_index;
-        if (leader_done || (c + 1 - A) / B + 1 >= L) {
+        if (leader_done || rider_laps_after(c + 1) >= L) {
             r->finished = 1;
             if (r->personality != 0)
                 robot_slow_down(r);

@@ -16,27 +16,30 @@ namespace {
 
 int32_t *ticks_of(const Rider *r) { return static_cast<int32_t *>(r->checkpoint_ticks.data); }
 
-// Checkpoints passed -> laps completed.
-int32_t laps_after(int32_t passed)
+}  // namespace
+
+int32_t rider_laps_after(int32_t passed)
 {
     const int32_t f = g_first_lap_gate_count, n = g_normal_lap_gate_count;
-    if (g_timing_gate_count == 0 || passed < f)
+    if (g_timing_gate_count == 0 || passed <= 0 || passed < f)
         return 0;
     return n > 0 ? (passed - f) / n + 1 : 1;
 }
 
-// The checkpoint that ends lap (1 = the first).
-int32_t lap_end_checkpoint(int32_t lap) { return g_first_lap_gate_count + (lap - 1) * g_normal_lap_gate_count - 1; }
-
-}  // namespace
+int32_t rider_lap_end_checkpoint(int32_t lap) { return g_first_lap_gate_count + (lap - 1) * g_normal_lap_gate_count - 1; }
 
 int32_t rider_get_checkpoints_passed(const Rider *r) { return r->checkpoints_passed; }
 
-int32_t rider_get_checkpoint_tick(const Rider *r, int32_t i)
+int32_t rider_recorded_tick(const Rider *r, int32_t i)
 {
     if (i < 0 || i >= r->checkpoint_ticks.count || !r->checkpoint_ticks.data)
         return -1;
     return ticks_of(r)[i];
+}
+
+int32_t rider_get_checkpoint_tick(const Rider *r, int32_t i)
+{
+    return i < r->checkpoints_passed ? rider_recorded_tick(r, i) : -1;
 }
 
 void rider_set_checkpoint_tick(Rider *r, int32_t i, int32_t tick)
@@ -61,7 +64,7 @@ void rider_rewind_to_checkpoint(Rider *r, int32_t n)
     r->mishap = 0;
 }
 
-int32_t rider_laps_completed(const Rider *r) { return laps_after(r->checkpoints_passed); }
+int32_t rider_laps_completed(const Rider *r) { return rider_laps_after(r->checkpoints_passed); }
 
 float rider_lap_time(const Rider *r, int32_t lap)
 {
@@ -72,8 +75,8 @@ float rider_lap_time(const Rider *r, int32_t lap)
         lap = laps;
     if (lap < 1 || lap > laps)
         return 0;
-    const int32_t end = rider_get_checkpoint_tick(r, lap_end_checkpoint(lap));
-    const int32_t start = lap == 1 ? g_start_tick : rider_get_checkpoint_tick(r, lap_end_checkpoint(lap - 1));
+    const int32_t end = rider_get_checkpoint_tick(r, rider_lap_end_checkpoint(lap));
+    const int32_t start = lap == 1 ? g_start_tick : rider_get_checkpoint_tick(r, rider_lap_end_checkpoint(lap - 1));
     if (end == -1 || start == -1)
         return 0;
     return float(double(end - start) * TICK_DT);
@@ -84,7 +87,7 @@ int rider_has_finished(Rider *r)
     if (r->finished)
         return 1;
     const int32_t f = g_first_lap_gate_count, n = g_normal_lap_gate_count, k = g_laps_to_finish;
-    const int32_t final_checkpoint = k != 0 ? lap_end_checkpoint(k) : 0;
+    const int32_t final_checkpoint = k != 0 ? rider_lap_end_checkpoint(k) : 0;
     // The leader's row; nothing is finished while there is none or its
     // slot holds no rider (online, the leader may have left).
     if (g_standings_count <= 0)

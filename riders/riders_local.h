@@ -42,6 +42,13 @@ void physics_pool_attach(dWorldID world);
 // pool or from inside a worker. fn must write only what slot k owns.
 void physics_pool_for(int32_t count, void (*fn)(void *context, int32_t index), void *context);
 
+// ---------------------------------------------------------------- progress
+//
+// The tick held for checkpoint i whether or not it is passed now (-1 when
+// none is): the gate scan reads the crossing it is crediting before
+// checkpoints_passed moves past it, and ticks kept beyond a lost gate.
+int32_t rider_recorded_tick(const Rider *rider, int32_t i);
+
 // ---------------------------------------------------------------- shapes
 
 // Reads one ".shp" text from s into a new uncached shape named name (one

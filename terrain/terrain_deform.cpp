@@ -21,8 +21,6 @@ namespace {
 // lands near the grid, and never an out-of-range conversion.
 int32_t cut(double v, int32_t n) { return v < -1 ? -1 : (v > n ? n : int32_t(v)); }
 
-int32_t next_serial(int32_t serial) { return serial == 0x7fffffff ? 1 : serial + 1; }
-
 }  // namespace
 
 void terrain_deform(Terrain *t, float x, float z, float radius, float amount)
@@ -46,18 +44,11 @@ void terrain_deform(Terrain *t, float x, float z, float radius, float amount)
                 const float tt = dist / r;
                 w = 2 * tt * tt * tt - 3 * tt * tt + 1;
             }
-            if (t->edit_lock)
-                continue;
-            float *h = &t->heights[size_t(row) * size_t(n) + size_t(col)];
-            *h += w * amount;
-            t->modified = 1;
-            if (*h > t->max_height)
-                t->max_height = *h;
-            if (*h < t->min_height)
-                t->min_height = *h;
+            const size_t index = size_t(row) * size_t(n) + size_t(col);
+            terrain_set_height(t, index, t->heights[index] + w * amount);
         }
-    terrain_shading_defer(t, cut(i - half, n), cut(j - half, n), cut(i + half + 1, n), cut(j + half + 1, n));
-    t->change_serial = next_serial(t->change_serial);
+    terrain_heights_changed(t, cut(i - half, n), cut(j - half, n), cut(i + half + 1, n), cut(j + half + 1, n),
+                            TERRAIN_REDO_SHADING_LATER);
 }
 
 void terrain_background_step(Terrain *t)

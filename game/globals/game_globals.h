@@ -45,6 +45,7 @@ constexpr int32_t MENU_KEY_DRAG = 16;
 
 extern double g_game_time;       // game time in seconds, advanced by the main loop
 extern int32_t g_message_lines;  // setting "message_lines": most message lines on screen (5)
+constexpr int32_t MESSAGE_LINES_MAX = 1000;  // the message ring's lines, the setting's top
 extern int32_t g_debug_level;    // 0; 1 with "--debug", 2 with "--super-debug"
 
 // ================================================================ graphics settings

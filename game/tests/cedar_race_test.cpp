@@ -130,7 +130,7 @@ TEST_F(CedarRace, EightRobotsFinish)
     for (int32_t i = 0; i < ROBOTS; i++) {
         const Rider *r = g_riders[g_final_standings[i].slot];
         EXPECT_TRUE(r->finished) << i;
-        EXPECT_EQ(results_laps_after(r->checkpoints_passed), RACE_LAPS) << i;
+        EXPECT_EQ(rider_laps_after(r->checkpoints_passed), RACE_LAPS) << i;
         EXPECT_GE(r->checkpoints_passed, checkpoints) << i;
         if (i > 0) {
             EXPECT_LE(results_compare_standings(&g_final_standings[i - 1], &g_final_standings[i]), 0) << i;

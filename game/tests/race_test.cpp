@@ -238,8 +238,14 @@ TEST_F(RaceTest, WarpRestartTakesTheNewRaceChoices)
     g_set_record.current = 1;
     g_set_minutes.value = 2;
     g_set_laps.value = 4;
+    // The generated track has no timing gates, hence no laps: one gate and
+    // one checkpoint passed make a lap of a track whose lap lists are empty.
+    TimingGate gate = {};
+    g_timing_gates = &gate, g_timing_gate_count = 1;
     g_standings[0].passed = 1 + g_first_lap_gate_count + g_normal_lap_gate_count;  // a lap done
-    ASSERT_EQ(race_warp_rotation(), 1);
+    const int rotated = race_warp_rotation();
+    g_timing_gates = nullptr, g_timing_gate_count = 0;
+    ASSERT_EQ(rotated, 1);
     EXPECT_EQ(g_lineup[1], LINEUP_ROBOT);
     EXPECT_EQ(g_lineup[2], LINEUP_ROBOT_125);
     EXPECT_EQ(g_race_ticks, 2 * 60 * 128);

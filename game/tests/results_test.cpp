@@ -21,6 +21,7 @@ class ResultsTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
+        g_timing_gate_count = 3;  // only counted: no lap without gates
         g_first_lap_gate_count = 3;
         g_normal_lap_gate_count = 3;
         g_start_tick = 1280;
@@ -43,7 +44,7 @@ class ResultsTest : public ::testing::Test {
             r = nullptr;
         }
         g_standings_count = 0;
-        g_first_lap_gate_count = g_normal_lap_gate_count = 0;
+        g_timing_gate_count = g_first_lap_gate_count = g_normal_lap_gate_count = 0;
         g_track_dir = nullptr;
     }
     // A rider record holding only what the standings read: checkpoint
@@ -185,7 +186,7 @@ TEST_F(ResultsTest, GuardedLapArithmetic)
     rider(0, "1", {10, 20, 30, 40}, 1);
     rider(1, "2", {10, -1, 15, 45}, 1);
     results_update();
-    EXPECT_EQ(results_laps_after(4), 1);
+    EXPECT_EQ(rider_laps_after(4), 1);
     EXPECT_EQ(g_results_final, 1);
     TearDown();
     SetUp();
@@ -195,7 +196,50 @@ TEST_F(ResultsTest, GuardedLapArithmetic)
     results_update();
     ASSERT_EQ(g_results_final, 1);
     const StandingsEntry *row = g_final_standings[0].slot == 1 ? &g_final_standings[0] : &g_final_standings[1];
-    EXPECT_EQ(row->passed, race_checkpoints_passed(c));
+    EXPECT_EQ(row->passed, rider_get_checkpoints_passed(c));
+}
+
+// The lap count and best lap the HUD shows (rider_laps_completed,
+// rider_lap_time) and the results row agree on the edges: a track without
+// gates, one whose normal lap is empty, and ticks held beyond the
+// checkpoints passed (left by going back to a lost gate).
+TEST_F(ResultsTest, LapEdgesAgreeWithTheHud)
+{
+    static const struct {
+        const char *what;
+        int32_t gates, first, normal;
+        std::vector<double> seconds;
+        int32_t passed, laps;
+        float best_seconds;
+        const char *row;
+    } cases[] = {
+        {"no gates", 0, 0, 0, {10, 20}, 2, 0, 0, "   1 |        cr125 |    0 |   0:20.000 |    0 |   0:00.000"},
+        {"first lap only", 3, 3, 0, {10, 20, 30, 40}, 4, 1, 0,
+         "   1 |        cr125 |    1 |   0:40.000 |    0 |   0:00.000"},
+        {"three laps", 3, 3, 3, {10, 20, 30, 40, 50, 60, 70, 80, 95}, 9, 3, 30,
+         "   1 |        cr125 |    3 |   1:35.000 |    2 |   0:30.000"},
+        {"ticks past the passed", 3, 3, 3, {10, 20, 30, 40, 50}, 4, 1, 0,
+         "   1 |        cr125 |    1 |   0:40.000 |    0 |   0:00.000"},
+    };
+    for (const auto &c : cases) {
+        TearDown();
+        SetUp();
+        g_timing_gate_count = c.gates, g_first_lap_gate_count = c.first, g_normal_lap_gate_count = c.normal;
+        Rider *r = rider(0, "1", c.seconds, 1);
+        r->checkpoints_passed = c.passed;
+        results_update();
+        ASSERT_EQ(g_results_final, 1) << c.what;
+        EXPECT_EQ(rider_laps_completed(r), c.laps) << c.what;
+        EXPECT_FLOAT_EQ(rider_lap_time(r, results_best_lap(r)), c.best_seconds) << c.what;
+        EXPECT_EQ(rider_get_checkpoint_tick(r, c.passed), -1) << c.what;
+        int ok = 0;
+        std::vector<uint8_t> bytes = rvtest_read_file(rvtest_user_dir() + "results.txt", &ok);
+        ASSERT_TRUE(ok) << c.what;
+        std::string text(bytes.begin(), bytes.end());
+        size_t at = text.find("\r\n", text.find("Best Time")) + 2;
+        EXPECT_EQ(text.substr(at, text.find("\r\n", at) - at), c.row) << c.what;
+        EXPECT_NE(text.find("\r\n\r\n" + std::to_string(c.passed) + "\r\n"), std::string::npos) << c.what;
+    }
 }
 
 // "@results.txt": header, one row per finisher in the final order (the

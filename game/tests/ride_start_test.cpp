@@ -142,7 +142,7 @@ TEST_F(PlayerRide, ResultsBecomeFinalWithARiderOutOfTheRunning)
     EXPECT_LE(g_tick - home, 512 + 1);
     ASSERT_EQ(g_standings_count, 3);
     EXPECT_EQ(g_final_standings[2].slot, 0);
-    EXPECT_EQ(results_laps_after(g_final_standings[2].passed), 0);
+    EXPECT_EQ(rider_laps_after(g_final_standings[2].passed), 0);
     EXPECT_FALSE(g_riders[0]->finished);
 }
 

@@ -59,6 +59,8 @@ TEST_F(ProgressTest, CheckpointTicksGrowWithGapsAndRewind)
     EXPECT_EQ(rider_get_checkpoint_tick(r, 0), -1);  // an empty array
     rider_set_checkpoint_tick(r, 5, 77);
     ASSERT_EQ(r->checkpoint_ticks.count, 6);
+    EXPECT_EQ(rider_get_checkpoint_tick(r, 5), -1) << "held, but not passed";
+    r->checkpoints_passed = 6;
     for (int i = 0; i < 5; i++)
         EXPECT_EQ(rider_get_checkpoint_tick(r, i), -1) << i;
     EXPECT_EQ(rider_get_checkpoint_tick(r, 5), 77);
@@ -68,7 +70,6 @@ TEST_F(ProgressTest, CheckpointTicksGrowWithGapsAndRewind)
     rider_set_checkpoint_tick(r, RIDER_MAX_CHECKPOINTS, 1);  // ignored: no unbounded growth
     EXPECT_EQ(r->checkpoint_ticks.count, 6);
 
-    r->checkpoints_passed = 6;
     r->finished = 1;
     r->mishap = 1;
     rider_rewind_to_checkpoint(r, 2);
@@ -118,7 +119,13 @@ TEST_F(ProgressTest, LapsAndLapTimes)
     passed(r, 9);
     EXPECT_EQ(rider_laps_completed(r), 1);
     EXPECT_EQ(rider_has_finished(r), 0);
+    // A track whose first-lap list is empty counts no lap before any checkpoint.
+    g_first_lap_gate_count = 0, g_normal_lap_gate_count = 4;
+    passed(r, 0);
+    EXPECT_EQ(rider_laps_completed(r), 0);
     // Without timing gates there are no laps.
+    g_first_lap_gate_count = 3, g_normal_lap_gate_count = 0;
+    passed(r, 9);
     g_timing_gate_count = 0;
     EXPECT_EQ(rider_laps_completed(r), 0);
     EXPECT_EQ(rider_lap_time(r, 1), 0.0f);

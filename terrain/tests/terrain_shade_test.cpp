@@ -132,6 +132,14 @@ TEST(TerrainDeform, EdgesLockAndBadInputs)
     terrain_deform(t, 1e12f, -1e12f, 1e9f, 1.0f);
     terrain_deform(t, 200.0f, 200.0f, 3e38f, 1.0f);
     EXPECT_NEAR(height(t, 128, 128), 1.0f, 1e-4f);  // w is 1 all over the grid
+    // A finite amount that would make a height infinite leaves it, and the
+    // height range, as they were.
+    const float top = t->max_height;
+    terrain_deform(t, 200.0f, 200.0f, 3e38f, 3e38f);
+    terrain_deform(t, 200.0f, 200.0f, 3e38f, 3e38f);
+    EXPECT_TRUE(std::isfinite(height(t, 128, 128)));
+    EXPECT_TRUE(std::isfinite(t->max_height));
+    EXPECT_GE(t->max_height, top);
 }
 
 // After a deformation the shading over everything it changed (the vertex
