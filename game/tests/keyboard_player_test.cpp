@@ -47,7 +47,7 @@ class KeyboardPlayer : public KeyboardRide {
                 k = kp_keys(&p, g_tick * TICK_DT);
             tick(k);
             q = position();
-            const int32_t lap = std::min(results_laps_after(rider_get_checkpoints_passed(g_riders[0])), LAPS - 1);
+            const int32_t lap = std::min(rider_laps_completed(g_riders[0]), LAPS - 1);
             const bool away = course_nearest(l, float(q[0]), float(q[2])).d > OFF_COURSE;
             laps[size_t(lap)].exits += away && !out;
             out = away;
@@ -55,8 +55,8 @@ class KeyboardPlayer : public KeyboardRide {
             last_x = q[0], last_z = q[2];
         }
         for (int32_t lap = 0; lap < LAPS; lap++)
-            laps[size_t(lap)].time = race_lap_time(g_riders[0], lap + 1);
-        *robot_best = race_lap_time(g_riders[1], results_best_lap(g_riders[1]));
+            laps[size_t(lap)].time = rider_lap_time(g_riders[0], lap + 1);
+        *robot_best = rider_lap_time(g_riders[1], results_best_lap(g_riders[1]));
         return laps;
     }
 };
