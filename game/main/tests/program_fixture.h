@@ -41,6 +41,29 @@ struct Child {
     int out;
 };
 
+// Every program a test started, so that one a failed assertion left
+// running is ended with its test instead of running on for hours.
+inline std::vector<pid_t> &spawned_children()
+{
+    static std::vector<pid_t> pids;
+    return pids;
+}
+
+struct ChildReaper : testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo &) override
+    {
+        for (pid_t pid : spawned_children())
+            if (waitpid(pid, nullptr, WNOHANG) == 0) {  // ours and still running
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        spawned_children().clear();
+    }
+};
+
+inline const bool g_child_reaper_installed =
+    (testing::UnitTest::GetInstance()->listeners().Append(new ChildReaper), true);
+
 // Ends the program as a window manager or Ctrl-C does: SIGTERM, and its
 // normal shutdown ends it with code 0.
 inline void end_with_sigterm(Child &c)
@@ -79,6 +102,8 @@ inline Child spawn_with_pipe(const std::vector<std::string> &argv, const std::st
     pid_t pid = -1;
     EXPECT_EQ(posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
+    if (pid > 0)
+        spawned_children().push_back(pid);
     close(fds[1]);
     return {pid, fds[0]};
 }
