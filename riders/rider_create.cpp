@@ -120,6 +120,7 @@ static void set_masses(Rider *r)
 
 void rider_place_at_rest(Rider *r, int i)
 {
+    RV_ASSERT(r && i >= 0 && i < RIDER_BODY_COUNT);
     dBodyID b = r->bodies[i];
     const float *p = rider_rest_position(r, i);
     const dQuaternion identity = {1, 0, 0, 0};
