@@ -4,7 +4,6 @@
 // rigid part back.
 #include "gfx/gl_local.h"
 #include "gfx/shader_local.h"
-#include "loam/rv_assert.h"
 
 uint32_t g_shader_slot;
 int32_t g_shader_switches;
@@ -36,8 +35,7 @@ void shader_bind_program(uint32_t program)
 
 void shader_use(uint32_t slot)
 {
-    RV_ASSERT(slot < uint32_t(SHADER_SLOT_COUNT));
-    if (slot == g_shader_slot || !g_gl.glUseProgramObjectARB)
+    if (slot >= uint32_t(SHADER_SLOT_COUNT) || slot == g_shader_slot || !g_gl.glUseProgramObjectARB)
         return;
     g_shader_slot = slot;
     g_skinning_bound = 0;
