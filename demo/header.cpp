@@ -2,6 +2,7 @@
 #include "demo/demo.h"
 
 #include "files/files.h"
+#include "loam/rv_assert.h"
 
 #include <cstdio>
 #include <cstring>
@@ -64,6 +65,7 @@ int32_t demo_record_size(int32_t version)
 
 int demo_header_read(Stream *s, DemoHeader *out)
 {
+    RV_ASSERT(s && out);
     memset(out, 0, sizeof *out);
     char line[DEMO_LINE_SIZE];
     DemoRefusal why = DEMO_REFUSED_CUT;
@@ -134,6 +136,7 @@ void demo_refusal_text(DemoRefusal why, int32_t version, char *out, size_t size)
 int demo_header_write(Stream *s, int32_t race_ticks, int32_t laps, int32_t start_tick, const char *track_dir,
                       const DemoRiderEntry *riders, int32_t rider_count)
 {
+    RV_ASSERT(s && rider_count >= 0 && rider_count <= MAX_RIDERS && (riders || rider_count == 0));
     auto t = [](const char *p) { return p ? p : ""; };
     int ok = stream_printf(s, "RV%02d %d %d %d %d\n", DEMO_VERSION, rider_count, race_ticks, laps, start_tick) > 0;
     ok &= stream_printf(s, "%s\n", t(track_dir)) > 0;
@@ -147,5 +150,6 @@ int demo_header_write(Stream *s, int32_t race_ticks, int32_t laps, int32_t start
 
 int64_t demo_block_offset(const DemoHeader *h, int64_t k)
 {
+    RV_ASSERT(h && k >= 0);
     return h->header_size + k * h->rider_count * demo_record_size(h->version);
 }

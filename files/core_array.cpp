@@ -2,8 +2,8 @@
 // a growth that cannot be had is fatal like any other allocation failure,
 // never a silently dropped element.
 #include "files/files.h"
+#include "loam/rv_assert.h"
 
-#include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +22,7 @@ static size_t grow_array_bytes(const GrowArray *a, int64_t n)
 
 void grow_array_init(GrowArray *a, int32_t elem_size)
 {
-    assert(elem_size > 0);
+    RV_ASSERT(elem_size > 0);
     a->elem_size = elem_size;
     a->capacity = GROW_ARRAY_START;
     a->count = 0;
@@ -38,7 +38,7 @@ void *grow_array_at(const GrowArray *a, int32_t i)
 
 int grow_array_append(GrowArray *a, const void *element)
 {
-    assert(a->elem_size > 0);
+    RV_ASSERT(a->elem_size > 0);
     if (a->count == a->capacity) {  // a zeroed array starts at GROW_ARRAY_START
         int64_t capacity = a->capacity ? (int64_t)a->capacity * 2 : GROW_ARRAY_START;
         a->data = mem_realloc_or_die(a->data, grow_array_bytes(a, capacity));

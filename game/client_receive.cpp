@@ -6,6 +6,7 @@
 
 #include "files/files.h"
 #include "game/client_local.h"
+#include "loam/rv_assert.h"
 #include "net/net.h"
 #include "riders/riders.h"
 #include "terrain/terrain.h"
@@ -353,8 +354,7 @@ void client_receive_datagram(const uint8_t *data, int32_t n)
 
 void client_parse_rider_info(int32_t slot, const uint8_t *text, int32_t length)
 {
-    if (slot < 0 || slot >= MAX_RIDERS)
-        return;
+    RV_ASSERT(slot >= 0 && slot < MAX_RIDERS);  // both callers check the datagram's slot
     static RiderInfoParsed p;
     net_parse_rider_info(text, length, &p);
     const char **fields[5] = {&g_slot_bike_name[slot], &g_slot_gear_name[slot], &g_slot_bike_graphics[slot],

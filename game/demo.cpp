@@ -3,6 +3,7 @@
 #include "game/client.h"
 #include "game/race.h"
 #include "game/settings.h"
+#include "loam/rv_assert.h"
 
 #include "files/files.h"
 #include "net/net.h"
@@ -90,7 +91,8 @@ const char *race_rider_bike_variant(const Rider *rider, const char *asked)
 
 int demo_records_slot(int32_t slot)
 {
-    if (slot < 0 || slot >= MAX_RIDERS || !g_riders[slot])
+    RV_ASSERT(slot >= 0 && slot < MAX_RIDERS);
+    if (!g_riders[slot])
         return 0;
     const int32_t kind = g_rider_slot_kind[slot];
     if (!g_net_online)

@@ -14,6 +14,7 @@
 // would be, once nobody stands on that place.
 #include "game/race.h"
 #include "game/settings.h"
+#include "loam/rv_assert.h"
 
 #include "files/files.h"
 
@@ -203,7 +204,8 @@ int race_rider_off_ground(const Rider *r)
 
 int race_put_back_rider(int32_t slot)
 {
-    Rider *r = slot >= 0 && slot < MAX_RIDERS ? g_riders[slot] : nullptr;
+    RV_ASSERT(slot >= 0 && slot < MAX_RIDERS);
+    Rider *r = g_riders[slot];
     if (!r)
         return 0;
     float x, z, heading;

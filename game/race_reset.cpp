@@ -14,6 +14,7 @@
 #include "game/series.h"
 #include "gfx/gfx.h"
 #include "loam/loam.h"
+#include "loam/rv_assert.h"
 #include "riders/riders.h"
 #include "riders/robots.h"
 #include "terrain/terrain.h"
@@ -124,9 +125,10 @@ void start_place(int32_t p, float *x, float *z, float *heading)
 // What rides in slot k, or kind -1 for an empty slot.
 SlotInfo slot_info(int32_t k, int32_t entry, int32_t order[ROSTER_SIZE], int32_t *r, int32_t *d)
 {
+    RV_ASSERT(k >= 0 && k < MAX_RIDERS);
     SlotInfo info = {};
     info.kind = -1;
-    if (entry == LINEUP_LOCAL && g_net_online && k >= 0 && k < MAX_RIDERS) {
+    if (entry == LINEUP_LOCAL && g_net_online) {
         // On a server the player rides as the server announced him.
         info = {g_slot_bike_name[k] ? g_slot_bike_name[k] : g_bike_models[0]->name, g_slot_rider_number[k],
                 race_safe_texture_name(g_slot_gear_name[k]), race_safe_texture_name(g_slot_helmet_name[k]),
@@ -157,7 +159,7 @@ SlotInfo slot_info(int32_t k, int32_t entry, int32_t order[ROSTER_SIZE], int32_t
                 row->wheel_texture, row->personality, SLOT_ROBOT};
         return info;
     }
-    if (entry == LINEUP_PEER && k >= 0 && k < MAX_RIDERS) {
+    if (entry == LINEUP_PEER) {
         info = {g_slot_bike_name[k] ? g_slot_bike_name[k] : g_bike_models[0]->name, g_slot_rider_number[k],
                 race_safe_texture_name(g_slot_gear_name[k]), race_safe_texture_name(g_slot_helmet_name[k]),
                 race_safe_texture_name(g_slot_bike_graphics[k]), race_safe_texture_name(g_slot_wheel_graphics[k]),

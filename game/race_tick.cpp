@@ -7,6 +7,7 @@
 // rider's controller and dynamics in slot order. Around them the race adds
 // its rules: the false-start hold, the starting gate and the tick count.
 #include "game/race.h"
+#include "loam/rv_assert.h"
 
 #include "files/files.h"
 #include "game/race_local.h"
@@ -183,12 +184,14 @@ void remote_velocities(void (*op)(Rider *))
 
 int race_slot_silent(int32_t slot)
 {
+    RV_ASSERT(slot >= 0 && slot < MAX_RIDERS);
     return double(int64_t(g_tick) - int64_t(g_snapshot_last_tick[slot])) * TICK_DT >= 1.0;
 }
 
 int race_rider_out_of_play(int32_t slot)
 {
-    if (!g_net_online || slot < 0 || slot >= MAX_RIDERS || g_rider_slot_kind[slot] != SLOT_REMOTE)
+    RV_ASSERT(slot >= 0 && slot < MAX_RIDERS);
+    if (!g_net_online || g_rider_slot_kind[slot] != SLOT_REMOTE)
         return 0;
     const Rider *local = local_rider();
     if (!local || slot == g_local_slot)

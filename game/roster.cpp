@@ -3,8 +3,7 @@
 // 40-59 250-class bikes as flint, 60-79 250-class bikes as cobble; riding
 // gear and helmets cycle through the three alternative sets.
 #include "game/race.h"
-
-#include <cassert>
+#include "loam/rv_assert.h"
 
 namespace {
 
@@ -47,7 +46,7 @@ struct Roster {
 
 const RosterRow *race_roster_row(int32_t row)
 {
-    assert(row >= 0 && row < ROSTER_SIZE);
+    RV_ASSERT(row >= 0 && row < ROSTER_SIZE);
     static const Roster roster;  // built on first use, read-only after
     return &roster.rows[row];
 }

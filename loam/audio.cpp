@@ -2,8 +2,7 @@
 // forwarders to the current driver's slots. The tables are checked once,
 // when a driver opens, so the forwarders never test a slot.
 #include "loam/audio_local.h"
-
-#include <cassert>
+#include "loam/rv_assert.h"
 
 const LoamAudioDriver *g_loam_audio_driver;
 
@@ -17,7 +16,7 @@ int loam_audio_driver_complete(const LoamAudioDriver *d)
 static LoamAudio *audio_opened(const LoamAudioDriver *d, LoamAudio *a)
 {
     if (a) {
-        assert(loam_audio_driver_complete(d));
+        RV_ASSERT(loam_audio_driver_complete(d));
         a->driver = d;
         g_loam_audio_driver = d;
     }

@@ -3,6 +3,7 @@
 // is taken here: a driver that mixes on another thread holds its own mutex
 // around every call.
 #include "loam/audio_local.h"
+#include "loam/rv_assert.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -158,6 +159,7 @@ static void channel_reset(LoamChannel *c, LoamVoice *v)
 
 LoamVoice *loam_mixer_voice_create(LoamMixer *m, int32_t length, const uint8_t *data, int32_t rate)
 {
+    RV_ASSERT(m);  // the sound itself may come from a file: checked below
     if (length < 1 || !data || rate < 0)
         return nullptr;
     // In 64 bits: 32768 samples into an 88320 Hz mixer overflow 32.
@@ -185,6 +187,7 @@ LoamVoice *loam_mixer_voice_create(LoamMixer *m, int32_t length, const uint8_t *
 
 LoamVoice *loam_mixer_voice_clone(LoamVoice *v)
 {
+    RV_ASSERT(v && v->sample);
     LoamVoice *c = static_cast<LoamVoice *>(malloc(sizeof(LoamVoice)));
     if (!c)
         return nullptr;
@@ -202,6 +205,7 @@ LoamVoice *loam_mixer_voice_clone(LoamVoice *v)
 
 void loam_mixer_voice_free(LoamVoice *v)
 {
+    RV_ASSERT(v && v->sample);
     if (v->flags & LOAM_VOICE_PLAYING)
         loam_mixer_voice_unlink(v);
     if (--v->sample->refs == 0)
@@ -211,6 +215,7 @@ void loam_mixer_voice_free(LoamVoice *v)
 
 void loam_mixer_voice_play(LoamVoice *v)
 {
+    RV_ASSERT(v);
     v->flags |= LOAM_VOICE_RESTART;
     v->flags &= ~LOAM_VOICE_STOP;
     if (!(v->flags & LOAM_VOICE_PLAYING)) {
@@ -263,6 +268,7 @@ int32_t loam_mixer_voice_position(const LoamVoice *v)
 
 void loam_mixer_voice_write(LoamVoice *v, int32_t length, const uint8_t *data, int32_t position)
 {
+    RV_ASSERT(v && v->sample);
     if (length < 1 || !data)
         return;
     int64_t size = v->sample->length, pos = position;

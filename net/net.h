@@ -205,7 +205,7 @@ extern int32_t g_snapshot_ping[MAX_RIDERS];        // ticks
 // store or lookup) and each PKT_TRACK.
 void snapshot_clear_all();
 // Stores the state unless the slot's newest entry already has this tick.
-// Callers store in increasing tick order. slot outside 0..159 is ignored.
+// Callers store in increasing tick order; slot is in 0..MAX_RIDERS-1.
 void snapshot_store(int32_t slot, const uint8_t state[PACKED_STATE_SIZE], int32_t tick);
 // The slot's state at tick: a stored entry, a blend of the two around the
 // tick, or, with nothing usable, current (the rider's own state; null gives

@@ -1,6 +1,7 @@
 // The remote riders' snapshot rings: the last 128 states received per slot
 // with their ticks, and the packed-form blend between two of them.
 #include "net/net.h"
+#include "loam/rv_assert.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,7 +102,8 @@ void snapshot_clear_all()
 
 void snapshot_store(int32_t slot, const uint8_t state[PACKED_STATE_SIZE], int32_t tick)
 {
-    if (slot < 0 || slot >= MAX_RIDERS || g_snapshot_ticks[slot][g_snapshot_head[slot]] == tick)
+    RV_ASSERT(slot >= 0 && slot < MAX_RIDERS);
+    if (g_snapshot_ticks[slot][g_snapshot_head[slot]] == tick)
         return;
     const int32_t h = (g_snapshot_head[slot] + 1) % MAX_SNAPSHOTS;
     g_snapshot_head[slot] = h;
@@ -111,10 +113,7 @@ void snapshot_store(int32_t slot, const uint8_t state[PACKED_STATE_SIZE], int32_
 
 void snapshot_at_tick(int32_t slot, uint8_t out[PACKED_STATE_SIZE], int32_t tick, const uint8_t *current)
 {
-    if (slot < 0 || slot >= MAX_RIDERS) {
-        fallback(out, nullptr);
-        return;
-    }
+    RV_ASSERT(slot >= 0 && slot < MAX_RIDERS);
     const int32_t *ticks = g_snapshot_ticks[slot];
     int32_t i = g_snapshot_head[slot], n = 0;
     while (ticks[i] >= tick && n <= MAX_SNAPSHOTS - 1) {

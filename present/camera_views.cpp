@@ -6,6 +6,7 @@
 #include "game/race.h"
 #include "game/settings.h"
 #include "gfx/gfx.h"
+#include "loam/rv_assert.h"
 #include "present/globals/present_globals.h"
 #include "riders/riders.h"
 #include "terrain/terrain.h"
@@ -155,6 +156,7 @@ TrackCamera *camera_free() { return &g_free_camera; }
 
 void render_body_view(dxBody *body, int32_t slot)
 {
+    RV_ASSERT(body);
     float local[3];
     camera_first_person_eye(g_first_person_height, local);
     dVector3 w;

@@ -12,6 +12,7 @@
 #include "riders/dynamics_local.h"
 
 #include "game/globals/game_globals.h"
+#include "loam/rv_assert.h"
 #include "riders/robots.h"
 #include "terrain/terrain.h"
 
@@ -262,6 +263,7 @@ bool may_read_shared(int32_t slot)
 // step changes).
 int race_harness_may_fail_a_line(int32_t slot)
 {
+    RV_ASSERT(slot >= 0 && slot < MAX_RIDERS && g_riders[slot]);
     const Rider *r = g_riders[slot];
     if (g_timing_gate_count == 0 || r->finished || r->personality == 0)
         return 0;

@@ -11,6 +11,7 @@
 #include "riders/riders_local.h"
 
 #include "gfx/gfx.h"
+#include "loam/rv_assert.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -119,6 +120,7 @@ static void set_masses(Rider *r)
 
 void rider_place_at_rest(Rider *r, int i)
 {
+    RV_ASSERT(r && i >= 0 && i < RIDER_BODY_COUNT);
     dBodyID b = r->bodies[i];
     const float *p = rider_rest_position(r, i);
     const dQuaternion identity = {1, 0, 0, 0};
@@ -229,6 +231,7 @@ static void create_shapes(Rider *r, const BikeModel *m)
 Rider *rider_create(const char *model_name, int32_t slot, const char *number, const char *body_texture,
                     const char *head_texture, const char *bike_texture, const char *wheel_texture)
 {
+    RV_ASSERT(slot >= 0 && slot < MAX_RIDERS);
     const BikeModel *m = bike_choose_model(model_name);
     Rider *r = (Rider *)mem_alloc_or_die(sizeof(Rider));
     memset(r, 0, sizeof *r);

@@ -41,6 +41,7 @@
 // bike.
 #include "riders/riders_local.h"
 
+#include "loam/rv_assert.h"
 #include "terrain/terrain.h"
 
 #include <cmath>
@@ -180,6 +181,7 @@ static uint8_t pack_status(const Rider *r)
 
 int rider_pack_state(const Rider *r, uint8_t out[PACKED_STATE_SIZE])
 {
+    RV_ASSERT(r && out);
     const BikeModel &m = r->model;
     const Terrain *t = g_terrain;
     // Without a loaded terrain the range is empty and the position packs as
@@ -376,6 +378,7 @@ static void apply_velocities(Rider *r, const dQuaternion before[RIDER_BODY_COUNT
 
 int rider_apply_state(Rider *r, const uint8_t *bytes, int32_t length, int32_t version, int32_t ticks)
 {
+    RV_ASSERT(r);  // the bytes are checked below: they may come from a peer
     int32_t need = version == 5 ? PACKED_STATE_SIZE : version == 4 ? PACKED_STATE_V4_SIZE : 0;
     if (!need)
         return refuse("unknown version", version, length);

@@ -12,6 +12,7 @@
 // the same and no float-to-int conversion can overflow.
 #include "terrain/terrain.h"
 
+#include "loam/rv_assert.h"
 #include "terrain/terrain_local.h"
 
 #include <cmath>
@@ -84,6 +85,7 @@ inline void cell_corner_heights(const Terrain *t, int32_t i, int32_t k, float h[
 
 float terrain_heights_at(const Terrain *t, const float *heights, float x, float z)
 {
+    RV_ASSERT(t && heights);  // a track loaded before it is asked about
     const Corners c = pick_corners(t, x, z);
     const float h0 = corner_in(t, heights, c.col[0], c.row[0]);
     const float h1 = corner_in(t, heights, c.col[1], c.row[1]);
@@ -91,13 +93,18 @@ float terrain_heights_at(const Terrain *t, const float *heights, float x, float 
     return h0 + c.u * (h1 - h0) + c.v * (h2 - h0);
 }
 
-float terrain_height_at(const Terrain *t, float x, float z) { return terrain_heights_at(t, t->heights, x, z); }
+float terrain_height_at(const Terrain *t, float x, float z)
+{
+    RV_ASSERT(t);
+    return terrain_heights_at(t, t->heights, x, z);
+}
 
 // The cell is pick_corners' own, so the height there is a mix of these
 // four corners with weights of 0..1 summing to at most 1; its rounding stays
 // far below 2^-16 of the largest corner.
 int terrain_clearly_above(const Terrain *t, float x, float z, float y)
 {
+    RV_ASSERT(t && t->heights);
     float h[4];
     cell_corner_heights(t, cell_index(t, x / t->spacing), cell_index(t, z / t->spacing), h);
     float largest = 0;
@@ -114,6 +121,7 @@ int terrain_clearly_above(const Terrain *t, float x, float z, float y)
 // so a point on or past the edge still gets an upward vector.
 void terrain_normal_at(const Terrain *t, float x, float z, float normal[3])
 {
+    RV_ASSERT(t && t->heights);
     const Corners c = pick_corners(t, x, z);
     const float s = t->spacing;
     const float h0 = corner_height(t, c.col[0], c.row[0]);
@@ -134,6 +142,7 @@ void terrain_normal_at(const Terrain *t, float x, float z, float normal[3])
 
 void terrain_cell_triangles(const Terrain *t, int32_t i, int32_t k, float tri[2][3][3])
 {
+    RV_ASSERT(t && t->heights);
     const int32_t d = terrain_cell_rises(i, k) ? 1 : 0;
     float h[4];
     cell_corner_heights(t, i, k, h);
@@ -150,6 +159,7 @@ void terrain_cell_triangles(const Terrain *t, int32_t i, int32_t k, float tri[2]
 
 int32_t terrain_tile_at(const Terrain *t, float x, float z)
 {
+    RV_ASSERT(t && t->tile_map);
     const int32_t last = terrain_map_side(t) - 1;
     const int32_t tx = terrain_float_to_index(x / t->tile_size, 0, last);
     const int32_t tz = terrain_float_to_index(z / t->tile_size, 0, last);

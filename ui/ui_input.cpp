@@ -2,6 +2,8 @@
 // against the rectangles stored by the last drawing.
 #include "ui/ui_local.h"
 
+#include "loam/rv_assert.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -43,6 +45,7 @@ int ui_button_activated(const ButtonControl *button, int32_t key)
 
 void ui_choice_input(ChoiceControl *choice, int32_t key)
 {
+    RV_ASSERT(choice);
     if (choice->count < 1)
         return;  // nothing to choose; the index is not touched
     const UiInputs in = ui_inputs();
@@ -72,6 +75,7 @@ static int slider_value(const NumberControl *n, int32_t x, double *out)
 
 void ui_number_input(NumberControl *number, int32_t key)
 {
+    RV_ASSERT(number);
     const UiInputs in = ui_inputs();
     double v;
     if (key == in.key_left) {
@@ -96,6 +100,7 @@ static int is_typed_text(int32_t key)
 
 void ui_text_input(TextControl *text, int32_t key)
 {
+    RV_ASSERT(text);
     if (!text->buffer || text->max_len < 0)
         return;
     const UiInputs in = ui_inputs();

@@ -1,6 +1,8 @@
 // The theme and the value parsers the configuration reader uses.
 #include "ui/ui_local.h"
 
+#include "loam/rv_assert.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -19,6 +21,7 @@ const UiTheme g_ui_theme = {
 
 int ui_choice_set_by_name(ChoiceControl *choice, const char *text)
 {
+    RV_ASSERT(choice);  // the text may come from a file: it is checked below
     if (!choice->options || !text)
         return 0;
     for (int32_t i = 0; i < choice->count; i++)
@@ -44,6 +47,7 @@ double ui_number_clamp(const NumberControl *n, double v)
 
 int ui_number_parse(NumberControl *number, const char *text)
 {
+    RV_ASSERT(number);
     if (!text)
         return 0;
     char *end;
@@ -58,6 +62,7 @@ int ui_number_parse(NumberControl *number, const char *text)
 
 int ui_text_set(TextControl *text, const char *value)
 {
+    RV_ASSERT(text);
     if (!text->buffer || text->max_len < 0)
         return 1;
     const size_t room = size_t(text->max_len);

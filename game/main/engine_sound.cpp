@@ -5,6 +5,7 @@
 #include "game/main/main_local.h"
 
 #include "game/globals/game_globals.h"
+#include "loam/rv_assert.h"
 #include "present/present.h"
 #include "riders/riders.h"
 #include "game/race.h"
@@ -29,14 +30,14 @@ float view_factor(const MainState *m)
 
 void main_sound_create(int32_t slot, Rider *rider, const char *bike_texture)
 {
-    if (slot >= 0 && slot < MAX_RIDERS)
-        sound_engine_create(&g_engine_sounds[slot], rider, bike_texture);
+    RV_ASSERT(slot >= 0 && slot < MAX_RIDERS);
+    sound_engine_create(&g_engine_sounds[slot], rider, bike_texture);
 }
 
 void main_sound_free(int32_t slot)
 {
-    if (slot >= 0 && slot < MAX_RIDERS)
-        sound_engine_release(&g_engine_sounds[slot]);
+    RV_ASSERT(slot >= 0 && slot < MAX_RIDERS);
+    sound_engine_release(&g_engine_sounds[slot]);
 }
 
 void main_sound_frame(const MainState *m, float volume)

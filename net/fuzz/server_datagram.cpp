@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             net_parse_rider_info(d.text, d.text_length, &info);
         StateEntry e;
         for (uint32_t i = 0; i < d.word[3] && net_state_entry(&d, i, &e); i++)
-            snapshot_store(e.slot, e.state, int32_t(e.tick));
+            if (e.slot < MAX_RIDERS)  // as the client checks a peer's slot
+                snapshot_store(e.slot, e.state, int32_t(e.tick));
         if (d.kind == PKT_RELIABLE)
             net_reliable_receive(&g_receiver, &d, copy, int32_t(size), deliver, nullptr);
     }

@@ -65,6 +65,19 @@ TEST_F(Snapshots, TheRingKeepsTheLast128)
     EXPECT_EQ(out.b[17], 0xee);
 }
 
+#if RV_ASSERTS
+// A slot past the rings is the caller's bug (peers' slots are checked where
+// their datagrams are read): it stops the program where it happens.
+TEST(SnapshotsDeathTest, ASlotOutsideTheRingsStopsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const State s = filled(1);
+    State out;
+    EXPECT_DEATH(snapshot_store(MAX_RIDERS, s.b, 10), "snapshot_store: contract broken: slot >= 0 && slot < MAX_RIDERS");
+    EXPECT_DEATH(snapshot_at_tick(-1, out.b, 10, s.b), "snapshot_at_tick: contract broken");
+}
+#endif
+
 TEST_F(Snapshots, BlendEdgeCases)
 {
     State a = filled(0), b = filled(0), out;
