@@ -14,6 +14,7 @@
 // Map positions are the terrain's own horizontal x and z in feet, 0 to its
 // side length; window positions are pixels, y down from the top.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -134,7 +135,7 @@ extern char g_editor_status_text[EDITOR_STATUS_TEXT_SIZE];
 
 // The editor's settings, kept for the run (no file holds them, a track load
 // keeps them). Their rects are written when the map view draws them.
-extern ButtonControl g_ed_tool_buttons[TOOL_COUNT];  // panel indices 0..15
+extern std::array<ButtonControl, TOOL_COUNT> g_ed_tool_buttons;  // panel indices 0..15, labelled from the tool rows
 extern ChoiceControl g_ed_submode;            // 16 "Assign", "Raise Only", "Lower Only"
 extern ButtonControl g_ed_save;               // 17
 extern NumberControl g_ed_zoom;               // 18: the window height shows side / 2^Zoom feet
@@ -198,9 +199,7 @@ void editor_select_tool(int32_t tool);
 
 // ================================================================ brushes
 
-// The held-button step of Raise, Lower, Smooth, Smudge and the four gradient
-// paint and add tools (their targets the selected gradient's values), and of Snap.
-void editor_brush_step();
+// The held-button step of Snap (the other brushes' steps are the tool rows').
 void editor_snap_step();
 // Height at vertex (ix, iz), or at map point (x, z) in feet, of the
 // two-triangle surface of the aligned cell of 2^c spacings holding it, read

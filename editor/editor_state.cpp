@@ -33,24 +33,6 @@ constexpr ControlRect OFF = {-1, -1, -1, -1};
 
 }  // namespace
 
-ButtonControl g_ed_tool_buttons[TOOL_COUNT] = {
-    {"Raise", OFF},
-    {"Lower", OFF},
-    {"Smooth", OFF},
-    {"Smudge", OFF},
-    {"Snap", OFF},
-    {"Gradient Linear Paint", OFF},
-    {"Gradient Linear Add", OFF},
-    {"Gradient Radial Paint", OFF},
-    {"Gradient Radial Add", OFF},
-    {"Gradient Placement", OFF},
-    {"Gradient Edit", OFF},
-    {"Timing Gate", OFF},
-    {"Billboards", OFF},
-    {"Statues", OFF},
-    {"Tilemap Edit", OFF},
-    {"Decals", OFF},
-};
 ChoiceControl g_ed_submode = {"SubMode", k_submodes, 3, 0, OFF};
 ButtonControl g_ed_save = {"Save", OFF};
 NumberControl g_ed_zoom = {"Zoom", 1, 0.125, -3, 8, OFF, -1, -1};
@@ -232,14 +214,6 @@ void editor_mouse_map(float out[2])
 }
 
 void editor_bump_serial(Terrain *t) { t->change_serial = t->change_serial == INT_MAX ? 1 : t->change_serial + 1; }
-
-int editor_is_brush_tool(int32_t tool) { return tool >= TOOL_RAISE && tool <= TOOL_SNAP; }
-
-int editor_is_anchor_tool(int32_t tool)
-{
-    return (tool >= TOOL_RAISE && tool <= TOOL_SMUDGE) || (tool >= TOOL_GRADIENT_LINEAR_PAINT && tool <= TOOL_GRADIENT_EDIT) ||
-           tool == TOOL_TILEMAP_EDIT;
-}
 
 Gradient *editor_selected_gradient()
 {
