@@ -382,6 +382,8 @@ struct EditorToolRow {
 };
 
 extern const EditorToolRow g_editor_tools[TOOL_COUNT];
+// 1 when every row has all its slots (editor_load asserts it).
+int editor_tools_complete();
 // The row of the current tool (a tool out of range reads as Raise's).
 const EditorToolRow *editor_tool_row();
 

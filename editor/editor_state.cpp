@@ -11,6 +11,7 @@
 #include "game/globals/game_globals.h"
 #include "gfx/gfx.h"
 
+#include <cassert>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -116,6 +117,7 @@ void load_edinfo()
 
 void editor_load(LoamWindow *window, Terrain *terrain)
 {
+    assert(editor_tools_complete());
     editor_free();
     EditorState *e = &g_editor;
     e->window = window;

@@ -73,17 +73,17 @@ constexpr EditorToolRow g_editor_tools[TOOL_COUNT] = {
 
 namespace {
 
-constexpr int tools_complete()
+// The order and the rates hold at compile time; the function slots are
+// checked once at load (not every compiler takes a function's address as a
+// constant there).
+constexpr int tools_in_order()
 {
-    for (int32_t i = 0; i < TOOL_COUNT; i++) {
-        const EditorToolRow &r = g_editor_tools[i];
-        if (r.tool != i || !r.name || !r.press || !r.step || r.rate < 1 || !r.release || !r.keys || !r.overlay ||
-            !r.panel_rows)
+    for (int32_t i = 0; i < TOOL_COUNT; i++)
+        if (g_editor_tools[i].tool != i || !g_editor_tools[i].name || g_editor_tools[i].rate < 1)
             return 0;
-    }
     return 1;
 }
-static_assert(tools_complete(), "every tool has its row, in EditorTool order, with every slot filled");
+static_assert(tools_in_order(), "every tool has its row, in EditorTool order, stepping at least every tick");
 
 template <size_t... I>
 constexpr std::array<ButtonControl, TOOL_COUNT> tool_buttons(std::index_sequence<I...>)
@@ -94,6 +94,14 @@ constexpr std::array<ButtonControl, TOOL_COUNT> tool_buttons(std::index_sequence
 }  // namespace
 
 std::array<ButtonControl, TOOL_COUNT> g_ed_tool_buttons = tool_buttons(std::make_index_sequence<TOOL_COUNT>{});
+
+int editor_tools_complete()
+{
+    for (const EditorToolRow &r : g_editor_tools)
+        if (!r.press || !r.step || !r.release || !r.keys || !r.overlay || !r.panel_rows)
+            return 0;
+    return 1;
+}
 
 const EditorToolRow *editor_tool_row()
 {
