@@ -91,50 +91,6 @@ int typed_key(int32_t code)
 
 }  // namespace
 
-int editor_decal_keys(int32_t code)
-{
-    const float brush = float(g_ed_radius.value * editor_feet_per_pixel());
-    switch (code) {
-    case 0x7f:
-    case 'x': decal_tool_delete(0); return 1;
-    case 'X': decal_tool_delete(brush); return 1;
-    case 'd': decal_tool_place(1); return 1;
-    case 'm': decal_tool_select(1, 0); return 1;
-    case 'M': decal_tool_select(0, brush); return 1;
-    case '{':
-    case '}': {
-        const Terrain *t = g_editor.terrain;
-        const Decal *d = t->decals.data ? static_cast<const Decal *>(grow_array_at(&t->decals, g_editor.decal)) : nullptr;
-        if (d)
-            decal_selection_transform(d, d, code == '{' ? 15.0f / 16 : 16.0f / 15);
-        return 1;
-    }
-    default: return 0;
-    }
-}
-
-// The object tools' keys act only with their tool.
-int editor_billboard_keys(int32_t code)
-{
-    if (code != 0x7f && code != 'x')
-        return 0;
-    billboard_tool_delete();
-    return 1;
-}
-
-int editor_statue_keys(int32_t code)
-{
-    if (code == 0x7f || code == 'x')
-        statue_tool_delete();
-    else if (code == 'd')
-        statue_tool_duplicate();
-    else if (code == 'i')
-        statue_tool_interpolate();
-    else
-        return 0;
-    return 1;
-}
-
 void editor_select_tool(int32_t tool)
 {
     EditorState *e = &g_editor;
