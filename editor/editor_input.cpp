@@ -26,7 +26,7 @@ void update_hover()
         return;
     g_editor_last_mouse_x = g_mouse_x;
     g_editor_last_mouse_y = g_mouse_y;
-    g_editor_hover = ui_rect_under_mouse(g_editor_panel_rects);
+    g_editor_hover = ui_rect_under_mouse(g_editor_panel_rects.data());
 }
 
 void release_action()

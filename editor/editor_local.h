@@ -49,7 +49,7 @@ enum EditorTool : int32_t {
 constexpr int32_t EDITOR_UNDO_LEVELS = 8;
 // press: the left button went down on the panel control of this index.
 constexpr uint32_t PRESS_PANEL = 0x10000;
-constexpr int32_t EDITOR_PANEL_CONTROLS = 39;
+constexpr int32_t EDITOR_PANEL_CONTROLS = TOOL_COUNT + 23;  // the tool buttons, then the settings
 // "edinfo" numbers beyond EDINFO_NUMBER_MAX feet, non-finite numbers and
 // profiles longer than EDINFO_POINTS_MAX are refused when read. The bound
 // lies far beyond any map point the editor reaches (its view centre stops
@@ -157,8 +157,8 @@ extern ChoiceControl g_ed_orientation;        // 35 "Copy", "Random", "Flow", "F
 extern ChoiceControl g_ed_hide_different;     // 36 "No", "Yes"
 extern ChoiceControl g_ed_level;              // 37 "Top", "Under Current", "Over Current", "Bottom"
 extern ButtonControl g_ed_panel_area;         // 38: the whole panel column, never drawn as a button
-// The 39 rects in panel-index order, then null.
-extern ControlRect *const g_editor_panel_rects[EDITOR_PANEL_CONTROLS + 1];
+// The EDITOR_PANEL_CONTROLS rects in panel-index order, then null.
+extern const std::array<ControlRect *, EDITOR_PANEL_CONTROLS + 1> g_editor_panel_rects;
 
 // ================================================================ set-up and the map
 
