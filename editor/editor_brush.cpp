@@ -76,6 +76,8 @@ void after_application(Terrain *t, int32_t x0, int32_t z0, int32_t x1, int32_t z
     terrain_heights_changed(t, x0, z0, x1, z1, TERRAIN_REDO_SHADING);
 }
 
+}  // namespace
+
 // The Smooth kernel: a disc of rows -(r-1)..r-1, row j holding the columns
 // -half[|j|]..half[|j|]. Along a row of the brush box the sum is carried
 // from one vertex to the next; a vertex not next to the last one computed
@@ -120,6 +122,8 @@ struct SmoothKernel {
     }
 };
 
+namespace {
+
 // Smudge: the mean of the ground behind the vertex, sampled every half
 // spacing back along the mouse path (u points back) for A spacings.
 float smudge_target(const float *base, const Terrain *t, double wx, double wz, double ux, double uz, float amount)
@@ -132,6 +136,19 @@ float smudge_target(const float *base, const Terrain *t, double wx, double wz, d
     }
     return float(sum / count);
 }
+
+// The brush tools' targets at one vertex.
+float raise_target(const BrushPoint *p) { return p->h0 + p->amount; }
+float lower_target(const BrushPoint *p) { return p->h0 - p->amount; }
+float smooth_target(const BrushPoint *p) { return p->kernel->mean(p->base, p->t->n, p->ix, p->iz); }
+float smudge_point_target(const BrushPoint *p)
+{
+    return smudge_target(p->base, p->t, p->wx, p->wz, p->ux, p->uz, p->amount);
+}
+float linear_paint_target(const BrushPoint *p) { return gradient_linear_at(p->g, float(p->wx), float(p->wz)); }
+float linear_add_target(const BrushPoint *p) { return p->h0 + gradient_linear_at(p->g, float(p->wx), float(p->wz)); }
+float radial_paint_target(const BrushPoint *p) { return gradient_radial_at(p->g, float(p->wx), float(p->wz)); }
+float radial_add_target(const BrushPoint *p) { return p->h0 + gradient_radial_at(p->g, float(p->wx), float(p->wz)); }
 
 }  // namespace
 
@@ -152,17 +169,16 @@ float editor_cell_height_at(int32_t c, float x, float z)
                         double(z) / t->spacing);
 }
 
-void editor_brush_step()
+void editor_brush_stroke(float (*target)(const BrushPoint *p), uint32_t rules)
 {
     EditorState *e = &g_editor;
     Terrain *t = e->terrain;
     if (!t || !e->base_heights)
         return;
-    const int32_t tool = e->tool;
     float p[2];
     editor_mouse_map(p);
     double ux = 0, uz = 0;  // Smudge: back along the mouse path
-    if (tool == TOOL_SMUDGE) {
+    if (rules & BRUSH_TRAIL) {
         const double dx = double(e->press_x) - p[0], dz = double(e->press_y) - p[1];
         const double d2 = dx * dx + dz * dz;
         if (!(d2 >= 1))
@@ -191,10 +207,9 @@ void editor_brush_step()
     const int32_t iz0 = vertex_floor(std::min<double>(p[1], sz) - rw, t->spacing, n);
     const int32_t iz1 = vertex_ceil(std::max<double>(p[1], sz) + rw, t->spacing, n);
     const float *base = e->base_heights;
-    SmoothKernel kernel(tool == TOOL_SMOOTH ? amount : 1);
+    SmoothKernel kernel(rules & BRUSH_SMOOTH ? amount : 1);
     const int32_t submode = g_ed_submode.current;
     const Gradient *g = editor_selected_gradient();
-    const int gradient_tool = tool >= TOOL_GRADIENT_LINEAR_PAINT && tool <= TOOL_GRADIENT_RADIAL_ADD;
 
     for (int32_t iz = iz0; iz <= iz1; iz++)
         for (int32_t ix = ix0; ix <= ix1; ix++) {
@@ -216,22 +231,12 @@ void editor_brush_step()
             }
             const size_t index = size_t(iz) * size_t(n) + size_t(ix);
             const float h0 = base[index], hc = t->heights[index];
-            float v = h0;
-            switch (tool) {
-            case TOOL_RAISE: v = h0 + amount; break;
-            case TOOL_LOWER: v = h0 - amount; break;
-            case TOOL_SMOOTH: v = kernel.mean(base, n, ix, iz); break;
-            case TOOL_SMUDGE: v = smudge_target(base, t, wx, wz, ux, uz, amount); break;
-            case TOOL_GRADIENT_LINEAR_PAINT: v = gradient_linear_at(g, float(wx), float(wz)); break;
-            case TOOL_GRADIENT_LINEAR_ADD: v = h0 + gradient_linear_at(g, float(wx), float(wz)); break;
-            case TOOL_GRADIENT_RADIAL_PAINT: v = gradient_radial_at(g, float(wx), float(wz)); break;
-            case TOOL_GRADIENT_RADIAL_ADD: v = h0 + gradient_radial_at(g, float(wx), float(wz)); break;
-            default: break;
-            }
+            const BrushPoint bp = {base, t, ix, iz, wx, wz, h0, amount, ux, uz, g, &kernel};
+            const float v = target(&bp);
             float nv = float(h0 + w * (double(v) - h0));
             if (std::fabs(nv - h0) <= std::fabs(hc - h0))
                 continue;
-            if (gradient_tool) {  // each application moves at most a share of the whole change
+            if (rules & BRUSH_SHARE) {  // each application moves at most a share of the whole change
                 const float d = float((double(nv) - h0) * std::min(double(amount), 1.0));
                 nv = d >= 0 ? std::min(nv, hc + d) : std::max(nv, hc + d);
             }
@@ -243,6 +248,24 @@ void editor_brush_step()
         }
     after_application(t, ix0, iz0, ix1, iz1);
 }
+
+void editor_smudge_press()
+{
+    float p[2];
+    editor_mouse_map(p);
+    g_editor.press_x = p[0];
+    g_editor.press_y = p[1];
+    editor_push_undo();
+}
+
+void editor_raise_step() { editor_brush_stroke(raise_target, 0); }
+void editor_lower_step() { editor_brush_stroke(lower_target, 0); }
+void editor_smooth_step() { editor_brush_stroke(smooth_target, BRUSH_SMOOTH); }
+void editor_smudge_step() { editor_brush_stroke(smudge_point_target, BRUSH_TRAIL); }
+void editor_linear_paint_step() { editor_brush_stroke(linear_paint_target, BRUSH_SHARE); }
+void editor_linear_add_step() { editor_brush_stroke(linear_add_target, BRUSH_SHARE); }
+void editor_radial_paint_step() { editor_brush_stroke(radial_paint_target, BRUSH_SHARE); }
+void editor_radial_add_step() { editor_brush_stroke(radial_add_target, BRUSH_SHARE); }
 
 void editor_snap_step()
 {

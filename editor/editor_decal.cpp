@@ -386,3 +386,26 @@ void decal_tool_delete(float radius)
             return;
         }
 }
+
+// The Decals tool's keys.
+int editor_decal_keys(int32_t code)
+{
+    const float brush = float(g_ed_radius.value * editor_feet_per_pixel());
+    switch (code) {
+    case 0x7f:
+    case 'x': decal_tool_delete(0); return 1;
+    case 'X': decal_tool_delete(brush); return 1;
+    case 'd': decal_tool_place(1); return 1;
+    case 'm': decal_tool_select(1, 0); return 1;
+    case 'M': decal_tool_select(0, brush); return 1;
+    case '{':
+    case '}': {
+        const Terrain *t = g_editor.terrain;
+        const Decal *d = t->decals.data ? static_cast<const Decal *>(grow_array_at(&t->decals, g_editor.decal)) : nullptr;
+        if (d)
+            decal_selection_transform(d, d, code == '{' ? 15.0f / 16 : 16.0f / 15);
+        return 1;
+    }
+    default: return 0;
+    }
+}

@@ -28,11 +28,7 @@ namespace {
 constexpr int32_t GRAPH_LINES_MAX = 4096;
 constexpr int32_t GRAPH_SAMPLES_MAX = 65536;
 
-struct View {
-    float p[2];   // map point under the mouse
-    float m;      // pick size, feet
-    float fpp;    // feet per pixel
-};
+using View = EditorView;
 
 void colour(float grey, float alpha) { glColor4f(grey, grey, grey, alpha); }
 void vertex(double x, double z) { glVertex3f(float(x), 0, float(z)); }
@@ -148,12 +144,16 @@ void snap_cell(const View &v, const Terrain *t)
     glEnd();
 }
 
-void gradient_overlay(const View &v, int32_t i)
+// How the gradients draw: dim, the selected one bright (Placement), or
+// dim with the selected point's distance ringed (Edit).
+enum GradientLook { GRADIENT_DIM, GRADIENT_PLACEMENT, GRADIENT_EDIT };
+
+void gradient_overlay(const View &v, int32_t i, GradientLook look)
 {
     const EditorState *e = &g_editor;
     const Gradient *g = static_cast<const Gradient *>(grow_array_at(&e->gradients, i));
     const int selected = i == e->gradient;
-    const float alpha = selected && e->tool == TOOL_GRADIENT_PLACEMENT ? 1.0f : 0.25f;
+    const float alpha = selected && look == GRADIENT_PLACEMENT ? 1.0f : 0.25f;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     colour(1, alpha);
@@ -169,7 +169,7 @@ void gradient_overlay(const View &v, int32_t i)
     handle(g->x1, g->z1, v.m, 0, 1, alpha);
     if (selected) {
         double r = std::hypot(double(g->x1) - g->x0, double(g->z1) - g->z0);
-        if (e->tool == TOOL_GRADIENT_EDIT && e->gradient_point >= 0) {
+        if (look == GRADIENT_EDIT && e->gradient_point >= 0) {
             const GradientPoint *q = static_cast<const GradientPoint *>(grow_array_at(&g->points, e->gradient_point));
             if (!q) {
                 glDisable(GL_BLEND);
@@ -250,14 +250,36 @@ void profile_graph(const View &v)
     }
 }
 
-void gradients_overlay(const View &v)
+void gradients_overlay(const View &v, GradientLook look)
 {
     for (int32_t i = 0; i < g_editor.gradients.count; i++)
-        gradient_overlay(v, i);
+        gradient_overlay(v, i, look);
 }
 
-void gates_overlay(const View &v)
+}  // namespace
+
+void editor_brush_overlay(const EditorView *v, Terrain *) { brush_outline(*v); }
+void editor_snap_overlay(const EditorView *v, Terrain *t) { snap_cell(*v, t); }
+
+void editor_gradient_brush_overlay(const EditorView *v, Terrain *)
 {
+    gradients_overlay(*v, GRADIENT_DIM);
+    brush_outline(*v);
+}
+
+void editor_placement_overlay(const EditorView *v, Terrain *) { gradients_overlay(*v, GRADIENT_PLACEMENT); }
+
+void editor_edit_overlay(const EditorView *v, Terrain *)
+{
+    if (!editor_selected_gradient())
+        return;
+    gradients_overlay(*v, GRADIENT_EDIT);
+    profile_graph(*v);
+}
+
+void editor_gates_overlay(const EditorView *vp, Terrain *)
+{
+    const View &v = *vp;
     for (int32_t i = 0; g_timing_gates && i < g_timing_gate_count; i++) {
         const TimingGate &gt = g_timing_gates[i];
         const int sel = i == g_editor.gate;
@@ -290,8 +312,9 @@ void gates_overlay(const View &v)
     glDisable(GL_BLEND);
 }
 
-void billboard_overlay(const View &v)
+void editor_billboard_overlay(const EditorView *vp, Terrain *)
 {
+    const View &v = *vp;
     const int32_t count = g_billboards.count;
     const Billboard *b = static_cast<const Billboard *>(g_billboards.data);
     for (int32_t i = std::max(g_file_billboards_start, 0); i < count; i++) {
@@ -307,14 +330,17 @@ void billboard_overlay(const View &v)
     }
 }
 
-void statue_overlay(const View &v)
+void editor_statue_overlay(const EditorView *vp, Terrain *)
 {
+    const View &v = *vp;
     const Statue *s = static_cast<const Statue *>(g_statues.data);
     for (int32_t i = 0; i < g_statues.count; i++) {
         const int sel = i == g_editor.statue;
         pointer(s[i].x, s[i].z, s[i].angle, v.m, sel ? 0.0f : 0.5f, sel ? 1.0f : 0.0f);
     }
 }
+
+namespace {
 
 int decal_selected(int32_t i)
 {
@@ -325,8 +351,11 @@ int decal_selected(int32_t i)
     return 0;
 }
 
-void decal_overlay(const View &v, Terrain *t)
+}  // namespace
+
+void editor_decal_overlay(const EditorView *vp, Terrain *t)
 {
+    const View &v = *vp;
     if (!t->decals.data)
         return;
     const GrowArray *near = ground_decal_query(t, v.p[0] - 100, v.p[1] - 100, v.p[0] + 100, v.p[1] + 100);
@@ -352,38 +381,14 @@ void decal_overlay(const View &v, Terrain *t)
     }
 }
 
+namespace {
+
 void tool_overlay(const View &v, Terrain *t)
 {
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_LIGHTING);
     glDisable(GL_CULL_FACE);
-    switch (g_editor.tool) {
-    case TOOL_RAISE:
-    case TOOL_LOWER:
-    case TOOL_SMOOTH:
-    case TOOL_SMUDGE:
-    case TOOL_TILEMAP_EDIT: brush_outline(v); break;
-    case TOOL_SNAP: snap_cell(v, t); break;
-    case TOOL_GRADIENT_LINEAR_PAINT:
-    case TOOL_GRADIENT_LINEAR_ADD:
-    case TOOL_GRADIENT_RADIAL_PAINT:
-    case TOOL_GRADIENT_RADIAL_ADD:
-        gradients_overlay(v);
-        brush_outline(v);
-        break;
-    case TOOL_GRADIENT_PLACEMENT: gradients_overlay(v); break;
-    case TOOL_GRADIENT_EDIT:
-        if (editor_selected_gradient()) {
-            gradients_overlay(v);
-            profile_graph(v);
-        }
-        break;
-    case TOOL_TIMING_GATE: gates_overlay(v); break;
-    case TOOL_BILLBOARDS: billboard_overlay(v); break;
-    case TOOL_STATUES: statue_overlay(v); break;
-    case TOOL_DECALS: decal_overlay(v, t); break;
-    default: break;
-    }
+    editor_tool_row()->overlay(&v, t);
     glEnable(GL_CULL_FACE);
 }
 
@@ -458,7 +463,7 @@ void editor_draw(int32_t width, int32_t height)
     glTranslatef(-e->center_x, 0, -e->center_z);
 
     const int32_t detail = g_ground_texture_detail;
-    if (e->tool != TOOL_DECALS)
+    if (!(editor_tool_row()->flags & EDITOR_TOOL_GROUND_DETAIL))
         g_ground_texture_detail = 6;  // the ground blocks alone, no detail tiles round the mouse
     terrain_draw(t);
     g_ground_texture_detail = detail;

@@ -174,6 +174,15 @@ void gradient_placement_press()
     }
 }
 
+void gradient_placement_release()
+{
+    if (g_editor.drag == 0)
+        return;
+    Gradient *g = editor_selected_gradient();
+    if (gradient_profile_untouched(g))
+        gradient_reset_profile(g);
+}
+
 void gradient_placement_step()
 {
     EditorState *e = &g_editor;

@@ -26,47 +26,16 @@ void update_hover()
         return;
     g_editor_last_mouse_x = g_mouse_x;
     g_editor_last_mouse_y = g_mouse_y;
-    g_editor_hover = ui_rect_under_mouse(g_editor_panel_rects);
-}
-
-void press_action()
-{
-    EditorState *e = &g_editor;
-    switch (e->tool) {
-    case TOOL_RAISE:
-    case TOOL_LOWER:
-    case TOOL_SMOOTH:
-    case TOOL_SNAP: editor_push_undo(); break;
-    case TOOL_SMUDGE: {
-        float p[2];
-        editor_mouse_map(p);
-        e->press_x = p[0];
-        e->press_y = p[1];
-        editor_push_undo();
-        break;
-    }
-    case TOOL_GRADIENT_PLACEMENT: gradient_placement_press(); break;
-    case TOOL_GRADIENT_EDIT: gradient_edit_press(); break;
-    case TOOL_TIMING_GATE: gate_tool_press(); break;
-    case TOOL_BILLBOARDS: billboard_tool_press(); break;
-    case TOOL_STATUES: statue_tool_press(); break;
-    case TOOL_DECALS: decal_tool_press(); break;
-    default: break;  // the paint tools start on the next tick
-    }
+    g_editor_hover = ui_rect_under_mouse(g_editor_panel_rects.data());
 }
 
 void release_action()
 {
     EditorState *e = &g_editor;
-    if (editor_is_anchor_tool(e->tool))
+    const EditorToolRow *row = editor_tool_row();
+    if (row->flags & EDITOR_TOOL_ANCHOR)
         e->anchor_x = e->anchor_z = -1;
-    if (editor_is_brush_tool(e->tool)) {
-        editor_push_undo();
-    } else if (e->tool == TOOL_GRADIENT_PLACEMENT && e->drag != 0) {
-        Gradient *g = editor_selected_gradient();
-        if (gradient_profile_untouched(g))
-            gradient_reset_profile(g);  // the flat profile follows the new length
-    }
+    row->release();
 }
 
 void pressed_status(int32_t code)
@@ -81,7 +50,7 @@ void pressed_status(int32_t code)
 void toggle_anchor()
 {
     EditorState *e = &g_editor;
-    if (!editor_is_anchor_tool(e->tool))
+    if (!(editor_tool_row()->flags & EDITOR_TOOL_ANCHOR))
         return;
     if (e->anchor_x < 0) {
         float p[2];
@@ -93,62 +62,6 @@ void toggle_anchor()
     }
 }
 
-// Digits 1..9 choose Smooth .. Timing Gate.
-constexpr int32_t k_digit_tools[9] = {TOOL_SMOOTH,
-                                      TOOL_SNAP,
-                                      TOOL_GRADIENT_LINEAR_PAINT,
-                                      TOOL_GRADIENT_LINEAR_ADD,
-                                      TOOL_GRADIENT_RADIAL_PAINT,
-                                      TOOL_GRADIENT_RADIAL_ADD,
-                                      TOOL_GRADIENT_PLACEMENT,
-                                      TOOL_GRADIENT_EDIT,
-                                      TOOL_TIMING_GATE};
-
-int decal_key(int32_t code)
-{
-    const float brush = float(g_ed_radius.value * editor_feet_per_pixel());
-    switch (code) {
-    case 0x7f:
-    case 'x': decal_tool_delete(0); return 1;
-    case 'X': decal_tool_delete(brush); return 1;
-    case 'd': decal_tool_place(1); return 1;
-    case 'm': decal_tool_select(1, 0); return 1;
-    case 'M': decal_tool_select(0, brush); return 1;
-    case '{':
-    case '}': {
-        const Terrain *t = g_editor.terrain;
-        const Decal *d = t->decals.data ? static_cast<const Decal *>(grow_array_at(&t->decals, g_editor.decal)) : nullptr;
-        if (d)
-            decal_selection_transform(d, d, code == '{' ? 15.0f / 16 : 16.0f / 15);
-        return 1;
-    }
-    default: return 0;
-    }
-}
-
-// The keys of the object and decal tools act only with their tool.
-int tool_key(int32_t code)
-{
-    const int del = code == 0x7f || code == 'x';
-    switch (g_editor.tool) {
-    case TOOL_BILLBOARDS:
-        if (!del)
-            return 0;
-        billboard_tool_delete();
-        return 1;
-    case TOOL_STATUES:
-        if (del)
-            statue_tool_delete();
-        else if (code == 'd')
-            statue_tool_duplicate();
-        else
-            return 0;
-        return 1;
-    case TOOL_DECALS: return decal_key(code);
-    default: return 0;
-    }
-}
-
 int typed_key(int32_t code)
 {
     switch (code) {
@@ -156,10 +69,7 @@ int typed_key(int32_t code)
     case '-': g_ed_zoom.value = std::max(g_ed_zoom.value - 0.5, g_ed_zoom.min); return 1;
     case ']': g_ed_strength.value = std::min(g_ed_strength.value + g_ed_strength.step, g_ed_strength.max); return 1;
     case '[': g_ed_strength.value = std::max(g_ed_strength.value - g_ed_strength.step, g_ed_strength.min); return 1;
-    case 'i':
-        if (g_editor.tool == TOOL_STATUES)
-            statue_tool_interpolate();
-        return 1;
+    case 'i': editor_tool_row()->keys(code); return 1;  // the editor's whatever the tool
     case 'l': toggle_anchor(); return 1;
     case 's': editor_save(); return 1;
     case 'p':
@@ -171,11 +81,12 @@ int typed_key(int32_t code)
     case 'f': gradient_reset_profile(editor_selected_gradient()); return 1;
     default: break;
     }
-    if (code >= '1' && code <= '9') {
-        editor_select_tool(k_digit_tools[code - '1']);
-        return 1;
-    }
-    return tool_key(code);
+    for (const EditorToolRow &row : g_editor_tools)
+        if (row.key && row.key == code) {
+            editor_select_tool(row.tool);
+            return 1;
+        }
+    return editor_tool_row()->keys(code);
 }
 
 }  // namespace
@@ -206,7 +117,7 @@ int editor_handle_key(int32_t code, int32_t down)
                 return 0;
             }
             e->press = 1;
-            press_action();
+            editor_tool_row()->press();
             return 1;
         }
         if (e->press == 1)
@@ -268,37 +179,10 @@ void editor_tick()
             editor_handle_panel(MENU_KEY_DRAG);
         return;
     }
-    switch (e->tool) {
-    case TOOL_RAISE:
-    case TOOL_LOWER:
-    case TOOL_SMOOTH:
-    case TOOL_SMUDGE:
-    case TOOL_GRADIENT_LINEAR_PAINT:
-    case TOOL_GRADIENT_LINEAR_ADD:
-    case TOOL_GRADIENT_RADIAL_PAINT:
-    case TOOL_GRADIENT_RADIAL_ADD:
-        if (e->hold_ticks % 32 == 0)
-            editor_brush_step();
-        e->hold_ticks++;
-        break;
-    case TOOL_SNAP:
-        if (e->hold_ticks % 16 == 0)
-            editor_snap_step();
-        e->hold_ticks++;
-        break;
-    case TOOL_GRADIENT_PLACEMENT: gradient_placement_step(); break;
-    case TOOL_GRADIENT_EDIT: gradient_edit_step(); break;
-    case TOOL_TILEMAP_EDIT:
-        if (e->hold_ticks % 32 == 0)
-            tilemap_tool_step();
-        e->hold_ticks++;
-        break;
-    case TOOL_TIMING_GATE: gate_tool_step(); break;
-    case TOOL_BILLBOARDS: billboard_tool_step(); break;
-    case TOOL_STATUES: statue_tool_step(); break;
-    case TOOL_DECALS: decal_tool_step(); break;
-    default: break;
-    }
+    const EditorToolRow *row = editor_tool_row();
+    if (e->hold_ticks % row->rate == 0)
+        row->step();
+    e->hold_ticks++;
 }
 
 void editor_release_buttons()

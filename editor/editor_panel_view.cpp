@@ -33,10 +33,7 @@ ControlRect *const k_tool_rows[] = {
     &g_ed_decal_spacing.rect,     &g_ed_orientation.rect,  &g_ed_hide_different.rect, &g_ed_level.rect,
 };
 
-struct Panel {
-    UiCursor cursor;
-    UiScale scale;
-};
+using Panel = EditorPanel;
 
 int32_t index_of(const ControlRect *r)
 {
@@ -147,7 +144,9 @@ void tile_preview()
     glPopMatrix();
 }
 
-void billboard_rows(Panel *p)
+}  // namespace
+
+void editor_billboard_rows(EditorPanel *p)
 {
     number(p, &g_ed_billboard_spacing);
     number(p, &g_ed_height);
@@ -156,7 +155,7 @@ void billboard_rows(Panel *p)
     text(p, name && name[0] ? name : "[none]");
 }
 
-void placement_rows(Panel *p)
+void editor_placement_rows(EditorPanel *p)
 {
     button(p, &g_ed_new_gradient);
     button(p, &g_ed_copy_gradient);
@@ -167,7 +166,7 @@ void placement_rows(Panel *p)
     }
 }
 
-void edit_rows(Panel *p)
+void editor_edit_rows(EditorPanel *p)
 {
     choice(p, &g_ed_segment_type);
     number(p, &g_ed_granularity);
@@ -181,34 +180,29 @@ void edit_rows(Panel *p)
     }
 }
 
-void tool_rows(Panel *p)
+void editor_gate_rows(EditorPanel *p)
 {
-    switch (g_editor.tool) {
-    case TOOL_BILLBOARDS: billboard_rows(p); break;
-    case TOOL_GRADIENT_PLACEMENT: placement_rows(p); break;
-    case TOOL_GRADIENT_EDIT: edit_rows(p); break;
-    case TOOL_TIMING_GATE:
-        text(p, editor_switch_point_text(g_editor.gate));
-        button(p, &g_ed_set_switch);
-        button(p, &g_ed_clear_switch);
-        break;
-    case TOOL_TILEMAP_EDIT:
-        number(p, &g_ed_tile);
-        tile_preview();
-        ui_move(&p->cursor, &p->scale, 0, -4.5f);  // below the preview
-        break;
-    case TOOL_STATUES: button(p, &g_ed_snap_to_gradient); break;
-    case TOOL_DECALS:
-        number(p, &g_ed_decal_spacing);
-        choice(p, &g_ed_orientation);
-        choice(p, &g_ed_hide_different);
-        choice(p, &g_ed_level);
-        break;
-    default: break;
-    }
+    text(p, editor_switch_point_text(g_editor.gate));
+    button(p, &g_ed_set_switch);
+    button(p, &g_ed_clear_switch);
 }
 
-}  // namespace
+void editor_tilemap_rows(EditorPanel *p)
+{
+    number(p, &g_ed_tile);
+    tile_preview();
+    ui_move(&p->cursor, &p->scale, 0, -4.5f);  // below the preview
+}
+
+void editor_statue_rows(EditorPanel *p) { button(p, &g_ed_snap_to_gradient); }
+
+void editor_decal_rows(EditorPanel *p)
+{
+    number(p, &g_ed_decal_spacing);
+    choice(p, &g_ed_orientation);
+    choice(p, &g_ed_hide_different);
+    choice(p, &g_ed_level);
+}
 
 int32_t editor_panel_tile()
 {
@@ -281,7 +275,7 @@ void editor_draw_panel(int32_t height)
     text(&p, s);
     snprintf(s, sizeof s, "Actual Strength: %.3f", exp2(g_ed_strength.value));
     text(&p, s);
-    tool_rows(&p);
+    editor_tool_row()->panel_rows(&p);
     float m[2];
     editor_mouse_map(m);
     const Terrain *t = g_editor.terrain;

@@ -11,10 +11,13 @@
 #include "game/globals/game_globals.h"
 #include "gfx/gfx.h"
 
+#include <array>
+#include <cassert>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 EditorState g_editor;
 int32_t g_editor_hover = -1;
@@ -33,24 +36,6 @@ constexpr ControlRect OFF = {-1, -1, -1, -1};
 
 }  // namespace
 
-ButtonControl g_ed_tool_buttons[TOOL_COUNT] = {
-    {"Raise", OFF},
-    {"Lower", OFF},
-    {"Smooth", OFF},
-    {"Smudge", OFF},
-    {"Snap", OFF},
-    {"Gradient Linear Paint", OFF},
-    {"Gradient Linear Add", OFF},
-    {"Gradient Radial Paint", OFF},
-    {"Gradient Radial Add", OFF},
-    {"Gradient Placement", OFF},
-    {"Gradient Edit", OFF},
-    {"Timing Gate", OFF},
-    {"Billboards", OFF},
-    {"Statues", OFF},
-    {"Tilemap Edit", OFF},
-    {"Decals", OFF},
-};
 ChoiceControl g_ed_submode = {"SubMode", k_submodes, 3, 0, OFF};
 ButtonControl g_ed_save = {"Save", OFF};
 NumberControl g_ed_zoom = {"Zoom", 1, 0.125, -3, 8, OFF, -1, -1};
@@ -75,21 +60,26 @@ ChoiceControl g_ed_hide_different = {"Hide different", k_no_yes, 2, 0, OFF};
 ChoiceControl g_ed_level = {"Level", k_levels, 4, 2, OFF};
 ButtonControl g_ed_panel_area = {"dummy", OFF};
 
-ControlRect *const g_editor_panel_rects[EDITOR_PANEL_CONTROLS + 1] = {
-    &g_ed_tool_buttons[0].rect, &g_ed_tool_buttons[1].rect, &g_ed_tool_buttons[2].rect,
-    &g_ed_tool_buttons[3].rect, &g_ed_tool_buttons[4].rect, &g_ed_tool_buttons[5].rect,
-    &g_ed_tool_buttons[6].rect, &g_ed_tool_buttons[7].rect, &g_ed_tool_buttons[8].rect,
-    &g_ed_tool_buttons[9].rect, &g_ed_tool_buttons[10].rect, &g_ed_tool_buttons[11].rect,
-    &g_ed_tool_buttons[12].rect, &g_ed_tool_buttons[13].rect, &g_ed_tool_buttons[14].rect,
-    &g_ed_tool_buttons[15].rect,
-    &g_ed_submode.rect, &g_ed_save.rect, &g_ed_zoom.rect, &g_ed_strength.rect, &g_ed_focus.rect,
-    &g_ed_radius.rect, &g_ed_billboard_spacing.rect, &g_ed_height.rect, &g_ed_new_gradient.rect,
-    &g_ed_copy_gradient.rect, &g_ed_segment_type.rect, &g_ed_granularity.rect, &g_ed_set_from_terrain.rect,
-    &g_ed_flatten.rect, &g_ed_set_switch.rect, &g_ed_clear_switch.rect, &g_ed_tile.rect,
-    &g_ed_snap_to_gradient.rect, &g_ed_decal_spacing.rect, &g_ed_orientation.rect, &g_ed_hide_different.rect,
-    &g_ed_level.rect, &g_ed_panel_area.rect,
-    nullptr,
-};
+namespace {
+
+// The tool buttons first, one per tool row, then the settings.
+template <size_t... I>
+constexpr std::array<ControlRect *, EDITOR_PANEL_CONTROLS + 1> panel_rects(std::index_sequence<I...>)
+{
+    return {&g_ed_tool_buttons[I].rect...,
+            &g_ed_submode.rect, &g_ed_save.rect, &g_ed_zoom.rect, &g_ed_strength.rect, &g_ed_focus.rect,
+            &g_ed_radius.rect, &g_ed_billboard_spacing.rect, &g_ed_height.rect, &g_ed_new_gradient.rect,
+            &g_ed_copy_gradient.rect, &g_ed_segment_type.rect, &g_ed_granularity.rect, &g_ed_set_from_terrain.rect,
+            &g_ed_flatten.rect, &g_ed_set_switch.rect, &g_ed_clear_switch.rect, &g_ed_tile.rect,
+            &g_ed_snap_to_gradient.rect, &g_ed_decal_spacing.rect, &g_ed_orientation.rect, &g_ed_hide_different.rect,
+            &g_ed_level.rect, &g_ed_panel_area.rect,
+            nullptr};
+}
+
+}  // namespace
+
+const std::array<ControlRect *, EDITOR_PANEL_CONTROLS + 1> g_editor_panel_rects =
+    panel_rects(std::make_index_sequence<TOOL_COUNT>{});
 
 namespace {
 
@@ -134,6 +124,7 @@ void load_edinfo()
 
 void editor_load(LoamWindow *window, Terrain *terrain)
 {
+    assert(editor_tools_complete());
     editor_free();
     EditorState *e = &g_editor;
     e->window = window;
@@ -231,13 +222,6 @@ void editor_mouse_map(float out[2])
     editor_mouse_to_map(out, in);
 }
 
-int editor_is_brush_tool(int32_t tool) { return tool >= TOOL_RAISE && tool <= TOOL_SNAP; }
-
-int editor_is_anchor_tool(int32_t tool)
-{
-    return (tool >= TOOL_RAISE && tool <= TOOL_SMUDGE) || (tool >= TOOL_GRADIENT_LINEAR_PAINT && tool <= TOOL_GRADIENT_EDIT) ||
-           tool == TOOL_TILEMAP_EDIT;
-}
 
 Gradient *editor_selected_gradient()
 {

@@ -247,3 +247,25 @@ void statue_tool_interpolate()
     }
     trackobj_grid_rebuild();
 }
+
+// The object tools' keys act only with their tool.
+int editor_billboard_keys(int32_t code)
+{
+    if (code != 0x7f && code != 'x')
+        return 0;
+    billboard_tool_delete();
+    return 1;
+}
+
+int editor_statue_keys(int32_t code)
+{
+    if (code == 0x7f || code == 'x')
+        statue_tool_delete();
+    else if (code == 'd')
+        statue_tool_duplicate();
+    else if (code == 'i')
+        statue_tool_interpolate();
+    else
+        return 0;
+    return 1;
+}

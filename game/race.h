@@ -85,6 +85,9 @@ void race_free_riders();
 // Seats rider on the ground at (x, z) facing heading the way the race
 // harness does; 1, or 0 when it never came clear (bounded search).
 int race_seat_rider(Rider *rider, float x, float z, float heading);
+// Every bike lifted clear of the ground the editor changed under it (the
+// main loop, leaving the editor view).
+void race_reseat_after_editor();
 // The folder the track choice selects (g_track_choice_index into
 // g_track_dirs), or null with no tracks.
 const char *race_chosen_track();

@@ -2,7 +2,7 @@
 // up on a small terrain. What it keeps must hold what the tools rely on:
 // both lists of a gradient the same length, every number finite and
 // bounded, distances never decreasing.
-#include "editor/editor.h"
+#include "editor/editor_local.h"
 
 #include "terrain/terrain.h"
 #include "testsupport/fuzz_folder.h"

@@ -4,7 +4,7 @@
 // under pixel (2x, 2z). The menu keys are resolved as start-up does, and
 // the panel's settings go back to their defaults before every test.
 #pragma once
-#include "editor/editor.h"
+#include "editor/editor_local.h"
 
 #include "game/globals/game_globals.h"
 #include "loam/loam.h"

@@ -16,8 +16,6 @@
 #include "game/race.h"
 #include "game/client.h"
 
-#include <ode/ode.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -40,29 +38,11 @@ void view_fixups(MainState *m)
     }
 }
 
-// Every bike lifted clear of the ground the editor changed under it.
-void reseat_after_editor()
-{
-    terrain_background_finish(g_terrain);
-    for (Rider *r : g_riders) {
-        if (!r)
-            continue;
-        rider_translate(r, 0, 0.125f, 0);
-        for (int i = 0; i < 400 && collide_rider_terrain(r); i++) {
-            dJointGroupEmpty(g_contact_group);
-            rider_translate(r, 0, 0.25f, 0);
-        }
-        dJointGroupEmpty(g_contact_group);
-        rider_translate(r, 0, -0.125f, 0);
-    }
-    dJointGroupEmpty(g_contact_group);
-}
-
 void next_view(MainState *m)
 {
     if (m->view == VIEW_EDITOR) {
         editor_release_buttons();  // a button held over the Tab stays held no longer
-        reseat_after_editor();
+        race_reseat_after_editor();
     }
     m->view = game_view_next(m->view, g_editor_enabled);
 }

@@ -226,3 +226,26 @@ TEST_F(PlayerRide, LostRiderIsPutBackAtHisLastCheckpoint)
     EXPECT_EQ(newest_message(), "");
     EXPECT_EQ(r->checkpoints_passed, passed);
 }
+
+// Leaving the editor: bikes that the changed ground now buries come back
+// out on top of it, near where they stood.
+TEST_F(PlayerRide, ReseatAfterEditorLiftsBuriedBikesClear)
+{
+    reset_local(2);
+    for (int i = 0; i < 64; i++)
+        tick(0);
+    double stood[3];
+    for (int32_t s = 0; s < 3; s++) {
+        stood[s] = dBodyGetPosition(rider_get_frame_body(g_riders[s]))[1];
+        rider_translate(g_riders[s], 0, -2, 0);  // as if the ground rose 2 ft under it
+        ASSERT_TRUE(collide_rider_terrain(g_riders[s]));
+        dJointGroupEmpty(g_contact_group);
+    }
+    race_reseat_after_editor();
+    for (int32_t s = 0; s < 3; s++) {
+        SCOPED_TRACE(s);
+        const double y = dBodyGetPosition(rider_get_frame_body(g_riders[s]))[1];
+        EXPECT_GT(y, stood[s] - 0.25);
+        EXPECT_LT(y, stood[s] + 1);
+    }
+}
