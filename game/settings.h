@@ -187,6 +187,9 @@ void settings_apply_startup();
 // 1 when record (a settings screen's NumberControl or ChoiceControl) is
 // taken over at start-up alone, so a change waits for the next start.
 int settings_wait_for_restart(const void *record);
+// 1 when record is the record of a row of the configuration's or the setup
+// file's key table (what a settings screen may show).
+int settings_has_record(const void *record);
 // Once the drawing context is known: 1 when it can run the shader programs
 // (vertex and fragment shaders, more than 3 texture units). Builds them when
 // "use_shader" asks for them and applies the settings again.

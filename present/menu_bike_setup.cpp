@@ -11,6 +11,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 
@@ -217,16 +218,13 @@ ControlRect *const *menu_bike_setup_hover()
 
 namespace {
 
-constexpr int32_t SUSPENSION_LAST = 16;
-NumberControl *const SUSPENSION[SUSPENSION_LAST] = {
-    &g_setup_fork[0],         &g_setup_fork[1],          &g_setup_fork[2],        &g_setup_fork[3],
-    &g_setup_fork[4],         &g_setup_shock[0],         &g_setup_shock[1],       &g_setup_shock[2],
-    &g_setup_shock[3],        &g_setup_front_sprocket,   &g_setup_rear_sprocket,  &g_setup_rider_yspring,
-    &g_setup_rider_ydamping,  &g_setup_rider_zspring,    &g_setup_rider_zdamping, &g_setup_rider_mass_distribution,
-};
-// The first item of each run after the first (1.875 between runs).
-bool starts_run(int32_t item) { return item == 6 || item == 10 || item == 12 || item == 14 || item == 16; }
-ControlRect *g_suspension_hover[SUSPENSION_LAST + 2];
+// The first record of each run after the first (1.875 between runs).
+bool starts_run(const void *record)
+{
+    return record == &g_setup_shock[0] || record == &g_setup_front_sprocket || record == &g_setup_rider_yspring ||
+           record == &g_setup_rider_zspring || record == &g_setup_rider_mass_distribution;
+}
+ControlRect *g_suspension_hover[MENU_HOVER_MAX];
 
 const BikeModel *current_model()
 {
@@ -238,32 +236,42 @@ const BikeModel *current_model()
 
 int menu_suspension_readout(int32_t item, char *out, size_t size)
 {
+    const UiItem *items = menu_screen_settings(MENU_SUSPENSION);
     const BikeModel *m = current_model();
-    if (!m || item < 1 || item > SUSPENSION_LAST)
+    if (!m || item < 1 || item > ui_item_count(items) || items[item - 1].kind != UI_ITEM_NUMBER)
         return 0;
-    const double v = SUSPENSION[item - 1]->value;
+    const NumberControl *n = static_cast<const NumberControl *>(items[item - 1].record);
+    const double v = n->value;
     const float s = float(0.01 * v);
-    switch (item) {
-    case 3: snprintf(out, size, "%.3f kg/mm", double(bike_display_fork_spring_rate(m, s))); return 1;
-    case 4: snprintf(out, size, "%.2f mm", double(bike_display_fork_preload(m, s))); return 1;
-    case 5: snprintf(out, size, "%.2f mm", double(bike_display_fork_oil_level(m, s))); return 1;
-    case 8: snprintf(out, size, "%.2f kg/mm", double(bike_display_shock_spring_rate(m, s))); return 1;
-    case 9: snprintf(out, size, "%.2f mm", double(bike_display_shock_preload(m, s))); return 1;
-    case 10: snprintf(out, size, "%.2f teeth", double(bike_get_front_sprocket(m)) + v); return 1;
-    case 11: snprintf(out, size, "%.2f teeth", double(bike_get_rear_sprocket(m)) + v); return 1;
-    default: return 0;
-    }
+    if (n == &g_setup_fork[2])
+        snprintf(out, size, "%.3f kg/mm", double(bike_display_fork_spring_rate(m, s)));
+    else if (n == &g_setup_fork[3])
+        snprintf(out, size, "%.2f mm", double(bike_display_fork_preload(m, s)));
+    else if (n == &g_setup_fork[4])
+        snprintf(out, size, "%.2f mm", double(bike_display_fork_oil_level(m, s)));
+    else if (n == &g_setup_shock[2])
+        snprintf(out, size, "%.2f kg/mm", double(bike_display_shock_spring_rate(m, s)));
+    else if (n == &g_setup_shock[3])
+        snprintf(out, size, "%.2f mm", double(bike_display_shock_preload(m, s)));
+    else if (n == &g_setup_front_sprocket)
+        snprintf(out, size, "%.2f teeth", double(bike_get_front_sprocket(m)) + v);
+    else if (n == &g_setup_rear_sprocket)
+        snprintf(out, size, "%.2f teeth", double(bike_get_rear_sprocket(m)) + v);
+    else
+        return 0;
+    return 1;
 }
 
 void menu_draw_suspension()
 {
+    const UiItem *items = menu_screen_settings(MENU_SUSPENSION);
     MenuPage p;
     menu_begin_common(&p, "Suspension and Gearing", &g_back_setup);
     menu_move(&p, 0, -2.875f);
-    for (int32_t i = 1; i <= SUSPENSION_LAST; i++) {
+    for (int32_t i = 1; items[i - 1].record; i++) {
         if (i > 1)
-            menu_move(&p, 0, starts_run(i) ? -1.875f : -MENU_PITCH);
-        ui_draw_number(SUSPENSION[i - 1], g_menu_cursor == i, &p.cursor, &p.scale, RIGHT_HALF, 0, 0.5f);
+            menu_move(&p, 0, starts_run(items[i - 1].record) ? -1.875f : -MENU_PITCH);
+        ui_draw_item(&items[i - 1], g_menu_cursor == i, &p.cursor, &p.scale, RIGHT_HALF, 0, 0.5f);
         char text[64];
         if (gfx_device_is_gl() && menu_suspension_readout(i, text, sizeof text))
             text_draw_centered(0.5f, 0.5f, 0.5f, 0.8f, 20.998f, RIGHT_HALF, text);
@@ -273,14 +281,15 @@ void menu_draw_suspension()
 
 void menu_input_suspension(int32_t key)
 {
-    menu_move_cursor(key, SUSPENSION_LAST);
+    const UiItem *items = menu_screen_settings(MENU_SUSPENSION);
+    menu_move_cursor(key, ui_item_count(items));
     const int32_t c = g_menu_cursor;
     if (c == 0) {
         if (ui_button_activated(&g_back_setup, key))
             menu_set_screen(MENU_BIKE_SETUP);
         return;
     }
-    ui_number_input(SUSPENSION[c - 1], key);
+    ui_item_input(&items[c - 1], key);
     if (Rider *r = live_rider())
         setup_apply(r);
 }
@@ -289,9 +298,7 @@ ControlRect *const *menu_suspension_hover()
 {
     ControlRect **h = g_suspension_hover;
     *h++ = &g_back_setup.rect;
-    for (NumberControl *n : SUSPENSION)
-        *h++ = &n->rect;
-    *h = nullptr;
+    menu_items_hover(menu_screen_settings(MENU_SUSPENSION), h, std::end(g_suspension_hover));
     return g_suspension_hover;
 }
 
