@@ -306,13 +306,13 @@ ControlRect *const *menu_suspension_hover()
 
 namespace {
 
-constexpr int32_t STABILITY_LAST = 15;
-struct StabilityItem {
-    NumberControl *number;
+// How each slider reaches the live rider.
+struct StabilitySetter {
+    const NumberControl *number;
     void (*set)(Rider *, float);
     double scale;  // degrees shown, radians set
 };
-const StabilityItem STABILITY[STABILITY_LAST] = {
+const StabilitySetter STABILITY_SETTERS[] = {
     {&g_setup_leveling, rider_set_leveling, 1},
     {&g_setup_roll_damping, rider_set_roll_damping, 1},
     {&g_setup_roll_limit_angle, rider_set_roll_limit_angle, DEG},
@@ -329,44 +329,45 @@ const StabilityItem STABILITY[STABILITY_LAST] = {
     {&g_setup_restricted_lock_speed, rider_set_restricted_lock_speed, 1},
     {&g_setup_restricted_lock, rider_set_restricted_lock_angle, DEG},
 };
-ControlRect *g_stability_hover[STABILITY_LAST + 2];
+ControlRect *g_stability_hover[MENU_HOVER_MAX];
 
 }  // namespace
 
 void menu_draw_stability()
 {
+    const UiItem *items = menu_screen_settings(MENU_STABILITY);
     MenuPage p;
     menu_begin_common(&p, "Advanced Stability Setup", &g_back_setup2);
     menu_move(&p, 0, -2.875f);
-    for (int32_t i = 1; i <= STABILITY_LAST; i++) {
+    for (int32_t i = 1; items[i - 1].record; i++) {
         if (i > 1)
             menu_move(&p, 0, -MENU_PITCH);
-        ui_draw_number(STABILITY[i - 1].number, g_menu_cursor == i, &p.cursor, &p.scale, RIGHT_HALF, 0, 0.5f);
+        ui_draw_item(&items[i - 1], g_menu_cursor == i, &p.cursor, &p.scale, RIGHT_HALF, 0, 0.5f);
     }
     ui_end();
 }
 
 void menu_input_stability(int32_t key)
 {
-    menu_move_cursor(key, STABILITY_LAST);
+    const UiItem *items = menu_screen_settings(MENU_STABILITY);
+    menu_move_cursor(key, ui_item_count(items));
     const int32_t c = g_menu_cursor;
     if (c == 0) {
         if (ui_button_activated(&g_back_setup2, key))
             menu_set_screen(MENU_BIKE_SETUP);
         return;
     }
-    const StabilityItem &s = STABILITY[c - 1];
-    ui_number_input(s.number, key);
-    if (Rider *r = live_rider())
-        s.set(r, float(s.number->value * s.scale));
+    ui_item_input(&items[c - 1], key);
+    Rider *r = live_rider();
+    for (const StabilitySetter &s : STABILITY_SETTERS)
+        if (r && s.number == items[c - 1].record)
+            s.set(r, float(s.number->value * s.scale));
 }
 
 ControlRect *const *menu_stability_hover()
 {
     ControlRect **h = g_stability_hover;
     *h++ = &g_back_setup2.rect;
-    for (const StabilityItem &s : STABILITY)
-        *h++ = &s.number->rect;
-    *h = nullptr;
+    menu_items_hover(menu_screen_settings(MENU_STABILITY), h, std::end(g_stability_hover));
     return g_stability_hover;
 }
