@@ -28,7 +28,7 @@ constexpr float TRIAL_WIDTH = 41.997f;
 constexpr int32_t TRACK_ITEM = 2;  // after back and Start; the row's settings follow
 ControlRect *g_new_race_hover[MENU_HOVER_MAX];
 ControlRect *g_trial_hover[MENU_HOVER_MAX];
-ControlRect *g_playback_hover[MENU_ROWS_PER_PAGE + 5];
+ControlRect *g_playback_hover[MENU_HOVER_MAX];
 MenuPagedList g_demo_rows = {{"Prev Page", {-1, -1, -1, -1}}, {"Next Page", {-1, -1, -1, -1}}, {}, 0};
 
 // The track choice follows the list start-up built and the index races load.
@@ -301,20 +301,27 @@ void menu_draw_playback()
 {
     MenuPage p;
     menu_begin_common(&p, "Playback Race", &g_back);
-    menu_move(&p, 21.9933f, 0);
-    ui_draw_choice(&g_set_playback_mode, g_menu_cursor == 1, &p.cursor, &p.scale, 20.333f, 0, 0.5f);
+    const UiItem *items = menu_screen_settings(MENU_PLAYBACK);
+    menu_move(&p, 21.9933f, MENU_PITCH);
+    int32_t i = 0;
+    for (; items[i].record; i++) {
+        menu_move(&p, 0, -MENU_PITCH);
+        ui_draw_item(&items[i], g_menu_cursor == 1 + i, &p.cursor, &p.scale, 20.333f, 0, 0.5f);
+    }
     menu_move(&p, -21.6633f, -2);
-    menu_list_draw(&g_demo_rows, &p, 2);
+    menu_list_draw(&g_demo_rows, &p, 1 + i);
     ui_end();
 }
 
 void menu_input_playback(int32_t key)
 {
-    const int32_t r = menu_list_input(&g_demo_rows, g_demo_list_names, g_demo_list_count, key, 2);
+    const UiItem *items = menu_screen_settings(MENU_PLAYBACK);
+    const int32_t settings = ui_item_count(items);
+    const int32_t r = menu_list_input(&g_demo_rows, g_demo_list_names, g_demo_list_count, key, 1 + settings);
     if (g_menu_cursor == 0 && ui_button_activated(&g_back, key))
         menu_set_screen(MENU_MAIN);
-    else if (g_menu_cursor == 1)
-        ui_choice_input(&g_set_playback_mode, key);
+    else if (g_menu_cursor >= 1 && g_menu_cursor <= settings)
+        ui_item_input(&items[g_menu_cursor - 1], key);
     else if (r >= 0)
         play_demo(g_demo_rows.page * MENU_ROWS_PER_PAGE + r);
 }
@@ -322,7 +329,8 @@ void menu_input_playback(int32_t key)
 ControlRect *const *menu_playback_hover()
 {
     g_playback_hover[0] = &g_back.rect;
-    g_playback_hover[1] = &g_set_playback_mode.rect;
-    menu_list_hover(&g_demo_rows, g_playback_hover + 2);
+    ControlRect **list = menu_items_hover(menu_screen_settings(MENU_PLAYBACK), g_playback_hover + 1,
+                                          std::end(g_playback_hover) - (MENU_ROWS_PER_PAGE + 3));
+    menu_list_hover(&g_demo_rows, list);
     return g_playback_hover;
 }
