@@ -3,6 +3,8 @@
 // server and its history.
 #include "game/settings_local.h"
 
+#include "present/globals/present_globals.h"
+
 namespace {
 
 const char *SKILLS[] = {"Novice", "Amateur", "Expert"};
@@ -31,7 +33,7 @@ ChoiceControl g_set_skill = setting_choice("Robot Skill", SKILLS, 3, 0);
 NumberControl g_set_minutes = setting_number("Minutes", 0, 1, 0, 60);
 NumberControl g_set_laps = setting_number("Laps", 5, 1, 0, 50);
 ChoiceControl g_set_gates[40];
-NumberControl g_set_ghost_fade_distance = setting_number("Ghost Fade Distance", 10, 1, 0, 40);
+NumberControl g_set_ghost_fade_distance = setting_number("Ghost Fade Distance", GHOST_FADE_DISTANCE_DEFAULT, 1, 0, 40);
 ChoiceControl g_set_time_trial_abort = setting_choice("Backing Up Aborts Attempt", g_setting_no_yes, 2, 1);
 ChoiceControl g_set_video_mode = setting_choice("Video Mode", VIDEO_MODES, 2, 0);
 TextControl g_set_server_name = {"Server", 127, g_server_name_buffer, 0, 1, {-1, -1, -1, -1}};
@@ -44,21 +46,21 @@ ChoiceControl g_set_texture_compress = setting_choice("Compress Textures", COMPR
 ChoiceControl g_set_render_texture = setting_choice("Terrain Rendering Method", RENDER_PATHS, 5, 2);
 ChoiceControl g_set_use_shader = setting_choice("Use Shader Programs", g_setting_no_yes, 2, 1);
 NumberControl g_set_roost_density = setting_number("Roost Density", 250, 10, 0, 1000);
-ChoiceControl g_set_lens_flare = setting_choice("Enable Lens Flares", g_setting_no_yes, 2, 1);
+ChoiceControl g_set_lens_flare = setting_choice("Enable Lens Flares", g_setting_no_yes, 2, LENS_FLARES_DEFAULT);
 ChoiceControl g_set_reflections = setting_choice("Enable Reflections", g_setting_no_yes, 2, 1);
-ChoiceControl g_set_hide_rider = setting_choice("Hide 1st Person Rider", g_setting_no_yes, 2, 0);
-ChoiceControl g_set_rigid_camera = setting_choice("Rigid 3rd person camera", g_setting_no_yes, 2, 0);
-NumberControl g_set_model_detail = setting_number("Model Geometric Detail", 50, 1, 0, 100);
+ChoiceControl g_set_hide_rider = setting_choice("Hide 1st Person Rider", g_setting_no_yes, 2, HIDE_RIDER_DEFAULT);
+ChoiceControl g_set_rigid_camera = setting_choice("Rigid 3rd person camera", g_setting_no_yes, 2, RIGID_CAMERA_DEFAULT);
+NumberControl g_set_model_detail = setting_number("Model Geometric Detail", MODEL_DETAIL_DEFAULT, 1, 0, 100);
 NumberControl g_set_model_texture_detail = setting_number("Model Texture Detail", 9, 1, 0, 10);
-NumberControl g_set_fov = setting_number("Field Of View", 110, 1, 10, 170);
-NumberControl g_set_first_person_height = setting_number("1st Person Height", 0, 0.03125, 0, 1);
-NumberControl g_set_first_person_angle = setting_number("1st Person Angle", 0, 1, 0, 40);
-NumberControl g_set_third_person_height = setting_number("3rd Person Height", 5, 1, 0, 20);
-NumberControl g_set_third_person_distance = setting_number("3rd Person Distance", 10, 1, 5, 40);
+NumberControl g_set_fov = setting_number("Field Of View", FOV_DEFAULT, 1, 10, 170);
+NumberControl g_set_first_person_height = setting_number("1st Person Height", FIRST_PERSON_HEIGHT_DEFAULT, 0.03125, 0, 1);
+NumberControl g_set_first_person_angle = setting_number("1st Person Angle", FIRST_PERSON_ANGLE_DEFAULT, 1, 0, 40);
+NumberControl g_set_third_person_height = setting_number("3rd Person Height", THIRD_PERSON_HEIGHT_DEFAULT, 1, 0, 20);
+NumberControl g_set_third_person_distance = setting_number("3rd Person Distance", THIRD_PERSON_DISTANCE_DEFAULT, 1, 5, 40);
 NumberControl g_set_volume = setting_number("Volume", 10, 1, 0, 10);
 ChoiceControl g_set_playback_mode = setting_choice("Playback Mode", PLAYBACK, 2, 0);
 int32_t g_spy;
-int32_t g_billboard_optimize_lookahead = 8;
+int32_t g_billboard_optimize_lookahead = BILLBOARD_LOOKAHEAD_DEFAULT;
 const char *g_config_track = "cedarcreek";
 
 int32_t settings_gate_default(int32_t i)

@@ -167,7 +167,7 @@ extern TextControl g_set_server_name;  // 127 characters
 constexpr int32_t SERVER_HISTORY = 16;
 extern char g_server_history[SERVER_HISTORY][128];
 extern int32_t g_spy;                            // "spy" (0)
-extern int32_t g_billboard_optimize_lookahead;   // "billboard_optimize_lookahead" (8)
+extern int32_t g_billboard_optimize_lookahead;   // "billboard_optimize_lookahead"
 extern const char *g_config_track;               // "track": the folder wanted at start-up ("cedarcreek")
 // The graphics settings of the records, for startup_derive_settings.
 GraphicsSettings settings_graphics();
