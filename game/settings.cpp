@@ -19,12 +19,18 @@ const char *VIDEO_MODES[] = {"Default Fullscreen", "Windowed"};
 
 char g_server_name_buffer[128] = "localhost";
 
-const char *GATE_LABELS[40] = {
+constexpr const char *GATE_LABELS[40] = {
     "Gate 1",  "Gate 2",  "Gate 3",  "Gate 4",  "Gate 5",  "Gate 6",  "Gate 7",  "Gate 8",  "Gate 9",  "Gate 10",
     "Gate 11", "Gate 12", "Gate 13", "Gate 14", "Gate 15", "Gate 16", "Gate 17", "Gate 18", "Gate 19", "Gate 20",
     "Gate 21", "Gate 22", "Gate 23", "Gate 24", "Gate 25", "Gate 26", "Gate 27", "Gate 28", "Gate 29", "Gate 30",
     "Gate 31", "Gate 32", "Gate 33", "Gate 34", "Gate 35", "Gate 36", "Gate 37", "Gate 38", "Gate 39", "Gate 40",
 };
+
+// Gates 18, 19, 21, 22 and 23 start robots, gate 20 the player.
+constexpr ChoiceControl gate(int32_t i)
+{
+    return setting_choice(GATE_LABELS[i], GATE_KINDS, 5, settings_gate_default(i));
+}
 
 }  // namespace
 
@@ -32,7 +38,12 @@ ChoiceControl g_set_record = setting_choice("Record Demo", g_setting_no_yes, 2, 
 ChoiceControl g_set_skill = setting_choice("Robot Skill", SKILLS, 3, 0);
 NumberControl g_set_minutes = setting_number("Minutes", 0, 1, 0, 60);
 NumberControl g_set_laps = setting_number("Laps", 5, 1, 0, 50);
-ChoiceControl g_set_gates[40];
+ChoiceControl g_set_gates[40] = {
+    gate(0),  gate(1),  gate(2),  gate(3),  gate(4),  gate(5),  gate(6),  gate(7),  gate(8),  gate(9),
+    gate(10), gate(11), gate(12), gate(13), gate(14), gate(15), gate(16), gate(17), gate(18), gate(19),
+    gate(20), gate(21), gate(22), gate(23), gate(24), gate(25), gate(26), gate(27), gate(28), gate(29),
+    gate(30), gate(31), gate(32), gate(33), gate(34), gate(35), gate(36), gate(37), gate(38), gate(39),
+};
 NumberControl g_set_ghost_fade_distance = setting_number("Ghost Fade Distance", GHOST_FADE_DISTANCE_DEFAULT, 1, 0, 40);
 ChoiceControl g_set_time_trial_abort = setting_choice("Backing Up Aborts Attempt", g_setting_no_yes, 2, 1);
 ChoiceControl g_set_video_mode = setting_choice("Video Mode", VIDEO_MODES, 2, 0);
@@ -62,22 +73,6 @@ ChoiceControl g_set_playback_mode = setting_choice("Playback Mode", PLAYBACK, 2,
 int32_t g_spy;
 int32_t g_billboard_optimize_lookahead = BILLBOARD_LOOKAHEAD_DEFAULT;
 const char *g_config_track = "cedarcreek";
-
-int32_t settings_gate_default(int32_t i)
-{
-    return i == 19 ? 1 : (i == 17 || i == 18 || i == 20 || i == 21 || i == 22) ? 2 : 0;
-}
-
-namespace {
-// Gates 18, 19, 21, 22 and 23 start robots, gate 20 the player.
-struct GatesInit {
-    GatesInit()
-    {
-        for (int32_t i = 0; i < 40; i++)
-            g_set_gates[i] = setting_choice(GATE_LABELS[i], GATE_KINDS, 5, settings_gate_default(i));
-    }
-} g_gates_init;
-}  // namespace
 
 GraphicsSettings settings_graphics()
 {

@@ -173,6 +173,9 @@ extern const char *g_config_track;               // "track": the folder wanted a
 GraphicsSettings settings_graphics();
 // The "Compatibility" column of the graphics presets into the records.
 void settings_apply_compatibility();
+// Start-up, before anything changes a record: every row's record value is
+// kept as its default (once; a reset before it keeps them first).
+void settings_init();
 // Every setting record back to its default (the tests' fresh start).
 void settings_reset_defaults();
 
