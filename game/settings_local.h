@@ -6,8 +6,10 @@
 // range and default), one row in g_config_keys (config.cpp) in file order,
 // naming the runtime value it feeds (feeds) or its apply function (applies),
 // and one case in settings_apply_test.cpp that follows its line to the value
-// its reader uses. A screen that shows it lists the record in its row of
-// g_menu_screens, so that a change takes effect at once.
+// its reader uses. A screen that shows it gets the record's place in its
+// row's list of g_menu_screens (menu_screens.cpp): the screen draws, takes
+// keys and hovers from that list, and a change takes effect at once. A fed
+// value and its record start from one named default beside the value.
 #pragma once
 #include "game/settings.h"
 
