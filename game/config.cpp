@@ -118,8 +118,9 @@ namespace {
 constexpr int32_t LINE_SIZE = 1024;
 constexpr int32_t HISTORY_TEXT_MAX = 127;  // a whole "Server" text: an address typed survives the file
 
-// The records' values before any file (all constant-initialised).
-const SettingSnapshot g_config_initial = setting_snapshot(g_config_keys, g_config_key_count);
+// The records' start values (settings_init keeps them once).
+SettingValue g_config_defaults[sizeof g_config_keys / sizeof g_config_keys[0]];
+int g_defaults_kept;
 
 // "name%02d" with n in 0..count-1: n, else -1.
 int32_t numbered_key(const char *key, const char *name, int32_t count)
@@ -297,9 +298,19 @@ int config_parse_binding(ControlBinding *b, const char *text)
     return 1;
 }
 
+void settings_init()
+{
+    if (g_defaults_kept)
+        return;
+    g_defaults_kept = 1;
+    setting_snapshot(g_config_keys, g_config_key_count, g_config_defaults);
+    setup_keep_defaults();
+}
+
 void settings_reset_defaults()
 {
-    setting_restore(g_config_keys, g_config_key_count, g_config_initial);
+    settings_init();
+    setting_restore(g_config_keys, g_config_key_count, g_config_defaults);
     for (int32_t i = 0; i < 40; i++)
         g_set_gates[i].current = settings_gate_default(i);
     for (char *h : g_server_history)

@@ -167,12 +167,15 @@ extern TextControl g_set_server_name;  // 127 characters
 constexpr int32_t SERVER_HISTORY = 16;
 extern char g_server_history[SERVER_HISTORY][128];
 extern int32_t g_spy;                            // "spy" (0)
-extern int32_t g_billboard_optimize_lookahead;   // "billboard_optimize_lookahead" (8)
+extern int32_t g_billboard_optimize_lookahead;   // "billboard_optimize_lookahead"
 extern const char *g_config_track;               // "track": the folder wanted at start-up ("cedarcreek")
 // The graphics settings of the records, for startup_derive_settings.
 GraphicsSettings settings_graphics();
 // The "Compatibility" column of the graphics presets into the records.
 void settings_apply_compatibility();
+// Start-up, before anything changes a record: every row's record value is
+// kept as its default (once; a reset before it keeps them first).
+void settings_init();
 // Every setting record back to its default (the tests' fresh start).
 void settings_reset_defaults();
 
@@ -187,6 +190,9 @@ void settings_apply_startup();
 // 1 when record (a settings screen's NumberControl or ChoiceControl) is
 // taken over at start-up alone, so a change waits for the next start.
 int settings_wait_for_restart(const void *record);
+// 1 when record is the record of a row of the configuration's or the setup
+// file's key table (what a settings screen may show).
+int settings_has_record(const void *record);
 // Once the drawing context is known: 1 when it can run the shader programs
 // (vertex and fragment shaders, more than 3 texture units). Builds them when
 // "use_shader" asks for them and applies the settings again.

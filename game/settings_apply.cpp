@@ -46,6 +46,22 @@ int settings_wait_for_restart(const void *record)
     return 0;
 }
 
+int settings_has_record(const void *record)
+{
+    for (int32_t i = 0; i < g_config_key_count; i++) {
+        const SettingKey &k = g_config_keys[i];
+        if (record && k.control == record)
+            return 1;
+        for (const ChoiceControl &gate : g_set_gates)  // the "slot" row's forty records
+            if (k.kind == SETTING_GATES && record == &gate)
+                return 1;
+    }
+    for (const SettingKey &k : g_setup_keys)
+        if (record && k.control == record)
+            return 1;
+    return 0;
+}
+
 void settings_apply_startup()
 {
     const GraphicsSettings graphics = settings_graphics();

@@ -109,47 +109,46 @@ void setting_write(Stream *s, const SettingKey *k)
     }
 }
 
-SettingSnapshot setting_snapshot(const SettingKey *keys, int32_t count)
+void setting_snapshot(const SettingKey *keys, int32_t count, SettingValue *out)
 {
-    SettingSnapshot snap;
     for (int32_t i = 0; i < count; i++) {
         const SettingKey *k = &keys[i];
+        SettingValue *v = &out[i];
         switch (k->kind) {
-        case SETTING_INT: snap.ints.push_back(*static_cast<int32_t *>(k->control)); break;
-        case SETTING_NUMBER: snap.numbers.push_back(static_cast<NumberControl *>(k->control)->value); break;
-        case SETTING_CHOICE: snap.ints.push_back(static_cast<ChoiceControl *>(k->control)->current); break;
-        case SETTING_TEXT: snap.texts.emplace_back(static_cast<TextControl *>(k->control)->buffer); break;
+        case SETTING_INT: v->whole = *static_cast<int32_t *>(k->control); break;
+        case SETTING_NUMBER: v->number = static_cast<NumberControl *>(k->control)->value; break;
+        case SETTING_CHOICE: v->whole = static_cast<ChoiceControl *>(k->control)->current; break;
+        case SETTING_TEXT: snprintf(v->text, sizeof v->text, "%s", static_cast<TextControl *>(k->control)->buffer); break;
         case SETTING_BINDING: {
             const ControlBinding *b = static_cast<ControlBinding *>(k->control);
-            snap.texts.emplace_back(b->key_name ? b->key_name : "");
-            snap.numbers.push_back(b->axis_start);
-            snap.numbers.push_back(b->axis_end);
+            snprintf(v->text, sizeof v->text, "%s", b->key_name ? b->key_name : "");
+            v->axis_start = b->axis_start;
+            v->axis_end = b->axis_end;
             break;
         }
         default: break;
         }
     }
-    return snap;
 }
 
-void setting_restore(const SettingKey *keys, int32_t count, const SettingSnapshot &snap)
+void setting_restore(const SettingKey *keys, int32_t count, const SettingValue *values)
 {
-    size_t n = 0, i32 = 0, t = 0;
     for (int32_t i = 0; i < count; i++) {
         const SettingKey *k = &keys[i];
+        const SettingValue *v = &values[i];
         switch (k->kind) {
-        case SETTING_INT: *static_cast<int32_t *>(k->control) = snap.ints[i32++]; break;
-        case SETTING_NUMBER: static_cast<NumberControl *>(k->control)->value = snap.numbers[n++]; break;
-        case SETTING_CHOICE: static_cast<ChoiceControl *>(k->control)->current = snap.ints[i32++]; break;
-        case SETTING_TEXT: ui_text_set(static_cast<TextControl *>(k->control), snap.texts[t++].c_str()); break;
+        case SETTING_INT: *static_cast<int32_t *>(k->control) = v->whole; break;
+        case SETTING_NUMBER: static_cast<NumberControl *>(k->control)->value = v->number; break;
+        case SETTING_CHOICE: static_cast<ChoiceControl *>(k->control)->current = v->whole; break;
+        case SETTING_TEXT: ui_text_set(static_cast<TextControl *>(k->control), v->text); break;
         case SETTING_BINDING: {
             ControlBinding *b = static_cast<ControlBinding *>(k->control);
-            b->key_name = str_pool_intern(snap.texts[t++].c_str());
+            b->key_name = str_pool_intern(v->text);
             b->key_code = 0;
             b->axis_name = nullptr;
             b->axis = nullptr;
-            b->axis_start = float(snap.numbers[n++]);
-            b->axis_end = float(snap.numbers[n++]);
+            b->axis_start = v->axis_start;
+            b->axis_end = v->axis_end;
             break;
         }
         default: break;

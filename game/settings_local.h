@@ -6,13 +6,14 @@
 // range and default), one row in g_config_keys (config.cpp) in file order,
 // naming the runtime value it feeds (feeds) or its apply function (applies),
 // and one case in settings_apply_test.cpp that follows its line to the value
-// its reader uses. A screen that shows it lists the record in its row of
-// g_menu_screens, so that a change takes effect at once.
+// its reader uses. A screen that shows it gets the record's place in its
+// row's list of g_menu_screens (menu_screens.cpp): the screen draws, takes
+// keys and hovers from that list, and a change takes effect at once. A fed
+// value and its record start from one named default beside the value.
 #pragma once
 #include "game/settings.h"
 
-#include <string>
-#include <vector>
+#include <type_traits>
 
 struct Stream;
 
@@ -81,21 +82,29 @@ constexpr NumberControl setting_number(const char *label, double value, double s
 }
 inline const char *g_setting_no_yes[] = {"No", "Yes"};
 
-// The records' values at start-up, to put back.
-struct SettingSnapshot {
-    std::vector<double> numbers;
-    std::vector<int32_t> ints;
-    std::vector<std::string> texts;
+// One row's record value, to put back.
+struct SettingValue {
+    double number;                 // SETTING_NUMBER
+    int32_t whole;                 // SETTING_INT, SETTING_CHOICE
+    float axis_start, axis_end;    // SETTING_BINDING
+    char text[128];                // SETTING_TEXT; a binding's key name
 };
-SettingSnapshot setting_snapshot(const SettingKey *keys, int32_t count);
-void setting_restore(const SettingKey *keys, int32_t count, const SettingSnapshot &snap);
+static_assert(std::is_trivially_copyable_v<SettingValue>);
+// The rows' record values into out[0..count-1], and back.
+void setting_snapshot(const SettingKey *keys, int32_t count, SettingValue *out);
+void setting_restore(const SettingKey *keys, int32_t count, const SettingValue *values);
+// The setup keys' start values, kept once (settings_init).
+void setup_keep_defaults();
 
 // Reads key=value lines from s; setup_only takes the setup keys alone.
 void config_read_stream(Stream *s, int setup_only);
 
 // Gate i's option at start-up (0-based): gates 18, 19, 21, 22, 23 start
 // robots, gate 20 the player.
-int32_t settings_gate_default(int32_t i);
+constexpr int32_t settings_gate_default(int32_t i)
+{
+    return i == 19 ? 1 : (i == 17 || i == 18 || i == 20 || i == 21 || i == 22) ? 2 : 0;
+}
 
 // The configuration's rows in write order (then the read-only ones).
 extern const SettingKey g_config_keys[];

@@ -140,8 +140,9 @@ const SettingKey g_setup_keys[SETUP_KEY_COUNT] = {
 
 namespace {
 
-// The initial records, before any preset or file.
-const SettingSnapshot g_setup_initial = setting_snapshot(g_setup_keys, SETUP_KEY_COUNT);
+// The records' start values, before any preset or file (kept once).
+SettingValue g_setup_defaults[SETUP_KEY_COUNT];
+int g_setup_defaults_kept;
 
 // One row per slider of g_stability_sliders; columns are Stability 0, 20 .. 100.
 constexpr float STABILITY_PRESETS[STABILITY_SLIDERS][6] = {
@@ -241,9 +242,18 @@ void setup_apply(Rider *r)
     rider_set_mass_distribution(r, float(g_setup_rider_mass_distribution.value));
 }
 
+void setup_keep_defaults()
+{
+    if (g_setup_defaults_kept)
+        return;
+    g_setup_defaults_kept = 1;
+    setting_snapshot(g_setup_keys, SETUP_KEY_COUNT, g_setup_defaults);
+}
+
 void setup_reset_defaults()
 {
-    setting_restore(g_setup_keys, SETUP_KEY_COUNT, g_setup_initial);
+    setup_keep_defaults();
+    setting_restore(g_setup_keys, SETUP_KEY_COUNT, g_setup_defaults);
     setup_forget_graphics_lists();
     setup_set_stability(int32_t(g_setup_stability.value));
 }

@@ -11,6 +11,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 
@@ -35,19 +36,32 @@ Rider *live_rider()
 
 // ---------------------------------------------------------------- Bike Setup
 
-constexpr int32_t BIKE_LAST = 24;
-ChoiceControl *const VARIANTS[4] = {&g_setup_rider_texture, &g_setup_head_texture, &g_setup_bike_texture,
-                                    &g_setup_wheel_texture};
-const char *const VARIANT_TITLES[4] = {"Choose Riding Gear", "Choose Helmet", "Choose Bike Graphics",
-                                       "Choose Wheel Graphics"};
-NumberControl *const BIKE_NUMBERS[4] = {&g_setup_auto_clutch_rpms, &g_setup_brake_torque, &g_setup_rear_brake_torque,
-                                        &g_setup_max_dab_speed};
-// Items 15..24 in order.
-ChoiceControl *const ASSISTS[10] = {&g_setup_arcade,     &g_setup_front_brake,   &g_setup_rear_brake,
-                                    &g_setup_stop_wheelies, &g_setup_auto_shift, &g_setup_auto_dab,
-                                    &g_setup_sticky_dab, &g_setup_auto_align,    &g_setup_reverse_steering,
-                                    &g_setup_lean_indicator};
-ControlRect *g_bike_hover[BIKE_LAST + 2];
+// The chooser titles of the four graphics variants.
+struct VariantChooser {
+    ChoiceControl *choice;
+    const char *title;
+};
+const VariantChooser VARIANTS[4] = {
+    {&g_setup_rider_texture, "Choose Riding Gear"},
+    {&g_setup_head_texture, "Choose Helmet"},
+    {&g_setup_bike_texture, "Choose Bike Graphics"},
+    {&g_setup_wheel_texture, "Choose Wheel Graphics"},
+};
+// Where a run of rows begins (the move from the row before) and how its rows
+// are drawn; the rows after its first follow one pitch down.
+struct BikeRun {
+    const void *first;
+    float dx, dy, width, label_fraction;
+};
+const BikeRun BIKE_RUNS[] = {
+    {&g_setup_bike, 21.9933f, 0.875f, SHORT, 0.33f},
+    {&g_setup_rider_texture, -21.6633f, -1.875f, RIGHT_HALF, 0.33f},
+    {&g_setup_stability, 0, -1.875f, RIGHT_HALF, 0.5f},
+    {&g_setup_arcade, 0, -1.875f, SHORT, 0.67f},
+    {&g_setup_auto_dab, 21.6633f, 5.5f, SHORT, 0.67f},  // the second column, level with the first
+};
+constexpr int32_t BIKE_BUTTONS = 3;  // back, Suspension and Gearing, Advanced Stability Setup
+ControlRect *g_bike_hover[MENU_HOVER_MAX];
 
 int32_t option(const ChoiceControl *c) { return c->current >= 0 && c->current < c->count ? c->current : 0; }
 
@@ -60,20 +74,25 @@ void variant_chosen(int32_t index)
 void bike_chosen(int32_t index) { menu_refresh_preview(index); }
 
 // The "then" step of an assist on the live rider.
-void apply_assist(int32_t item, Rider *r)
+void apply_assist(const ChoiceControl *c, Rider *r)
 {
     static constexpr int32_t WHEELIE_MODES[3] = {0, 3, 2};
-    const int32_t o = option(ASSISTS[item - 15]);
-    switch (item) {
-    case 15: rider_set_arcade(r, g_no_arcade ? 0 : o); break;
-    case 16: rider_set_front_brake_antilock(r, o); break;
-    case 17: rider_set_rear_brake_antilock(r, o); break;
-    case 18: rider_set_stop_wheelies(r, WHEELIE_MODES[o < 3 ? o : 0]); break;
-    case 19: rider_set_auto_shift(r, o); break;
-    case 20: rider_set_auto_dab(r, o); break;
-    case 22: rider_set_auto_align(r, o); break;
-    default: break;  // read by the controls and the HUD themselves
-    }
+    const int32_t o = option(c);
+    if (c == &g_setup_arcade)
+        rider_set_arcade(r, g_no_arcade ? 0 : o);
+    else if (c == &g_setup_front_brake)
+        rider_set_front_brake_antilock(r, o);
+    else if (c == &g_setup_rear_brake)
+        rider_set_rear_brake_antilock(r, o);
+    else if (c == &g_setup_stop_wheelies)
+        rider_set_stop_wheelies(r, WHEELIE_MODES[o < 3 ? o : 0]);
+    else if (c == &g_setup_auto_shift)
+        rider_set_auto_shift(r, o);
+    else if (c == &g_setup_auto_dab)
+        rider_set_auto_dab(r, o);
+    else if (c == &g_setup_auto_align)
+        rider_set_auto_align(r, o);
+    // the rest are read by the controls and the HUD themselves
 }
 
 void text_input(TextControl *t, int32_t key)
@@ -99,6 +118,7 @@ int menu_refresh_preview(int32_t index)
 
 void menu_draw_bike_setup()
 {
+    const UiItem *items = menu_screen_settings(MENU_BIKE_SETUP);
     MenuPage p;
     menu_begin_common(&p, "Bike Setup", &g_back_main);
     const int32_t c = g_menu_cursor;
@@ -106,50 +126,26 @@ void menu_draw_bike_setup()
     ui_draw_button(&g_to_suspension, c == 1, &p.cursor, &p.scale, UI_COLUMN_WIDTH, 0);
     menu_move(&p, 0, -MENU_PITCH);
     ui_draw_button(&g_to_stability, c == 2, &p.cursor, &p.scale, UI_COLUMN_WIDTH, 0);
-    menu_move(&p, 21.9933f, 0.875f);
-    ui_draw_choice(&g_setup_bike, c == 3, &p.cursor, &p.scale, SHORT, 0, 0.33f);
-    menu_move(&p, 0, -MENU_PITCH);
-    ui_draw_text_field(&g_setup_name, c == 4, &p.cursor, &p.scale, SHORT, 0, 0.33f);
-    menu_move(&p, 0, -MENU_PITCH);
-    ui_draw_text_field(&g_setup_number, c == 5, &p.cursor, &p.scale, SHORT, 0, 0.33f);
-    menu_move(&p, -21.6633f, -1.875f);
-    for (int32_t i = 0; i < 4; i++) {
-        if (i)
+    const BikeRun *run = &BIKE_RUNS[0];
+    for (int32_t i = 0; items[i].record; i++) {
+        const BikeRun *starts = nullptr;
+        for (const BikeRun &b : BIKE_RUNS)
+            if (b.first == items[i].record)
+                starts = &b;
+        if (starts)
+            run = starts, menu_move(&p, run->dx, run->dy);
+        else
             menu_move(&p, 0, -MENU_PITCH);
-        ui_draw_choice(VARIANTS[i], c == 6 + i, &p.cursor, &p.scale, RIGHT_HALF, 0, 0.33f);
-    }
-    menu_move(&p, 0, -1.875f);
-    ui_draw_number(&g_setup_stability, c == 10, &p.cursor, &p.scale, RIGHT_HALF, 0, 0.5f);
-    for (int32_t i = 0; i < 4; i++) {
-        menu_move(&p, 0, -MENU_PITCH);
-        ui_draw_number(BIKE_NUMBERS[i], c == 11 + i, &p.cursor, &p.scale, RIGHT_HALF, 0, 0.5f);
-    }
-    menu_move(&p, 0, -1.875f);
-    for (int32_t i = 0; i < 10; i++) {
-        if (i == 5)
-            menu_move(&p, 21.6633f, 5.5f);  // the second column, level with the first
-        else if (i)
-            menu_move(&p, 0, -MENU_PITCH);
-        ui_draw_choice(ASSISTS[i], c == 15 + i, &p.cursor, &p.scale, SHORT, 0, 0.67f);
+        ui_draw_item(&items[i], c == BIKE_BUTTONS + i, &p.cursor, &p.scale, run->width, 0, run->label_fraction);
     }
     ui_end();
 }
 
-void menu_input_bike_setup(int32_t key)
+namespace {
+
+void choice_input(ChoiceControl *choice, int32_t key, Rider *r)
 {
-    menu_move_cursor(key, BIKE_LAST);
-    const int32_t c = g_menu_cursor;
-    Rider *r = live_rider();
-    if (c == 0) {
-        if (ui_button_activated(&g_back_main, key))
-            menu_set_screen(MENU_MAIN);
-    } else if (c == 1) {
-        if (ui_button_activated(&g_to_suspension, key))
-            menu_set_screen(MENU_SUSPENSION);
-    } else if (c == 2) {
-        if (ui_button_activated(&g_to_stability, key))
-            menu_set_screen(MENU_STABILITY);
-    } else if (c == 3) {
+    if (choice == &g_setup_bike) {
         if (menu_opens_chooser(key)) {
             menu_open_chooser(&g_setup_bike, "Choose Bike", bike_chosen);
             return;
@@ -160,21 +156,29 @@ void menu_input_bike_setup(int32_t key)
             setup_rebuild_bike_graphics();
             g_rider_info_dirty = 1;
         }
-    } else if (c == 4) {
-        text_input(&g_setup_name, key);
-    } else if (c == 5) {
-        text_input(&g_setup_number, key);
-    } else if (c >= 6 && c <= 9) {
-        ChoiceControl *v = VARIANTS[c - 6];
+        return;
+    }
+    for (const VariantChooser &v : VARIANTS) {
+        if (v.choice != choice)
+            continue;
         if (menu_opens_chooser(key)) {
-            menu_open_chooser(v, VARIANT_TITLES[c - 6], variant_chosen);
+            menu_open_chooser(choice, v.title, variant_chosen);
             return;
         }
-        const int32_t before = v->current;
-        ui_choice_input(v, key);
-        if (v->current != before)
+        const int32_t before = choice->current;
+        ui_choice_input(choice, key);
+        if (choice->current != before)
             g_rider_info_dirty = 1;
-    } else if (c == 10) {
+        return;
+    }
+    ui_choice_input(choice, key);
+    if (r)
+        apply_assist(choice, r);
+}
+
+void number_input(NumberControl *number, int32_t key, Rider *r)
+{
+    if (number == &g_setup_stability) {
         if (key == '*') {
             menu_set_screen(MENU_STABILITY);
             return;
@@ -184,16 +188,41 @@ void menu_input_bike_setup(int32_t key)
         const int32_t now = int32_t(g_setup_stability.value);
         if (now != before)
             setup_set_stability(now);
-        if (r)
-            setup_apply(r);
-    } else if (c >= 11 && c <= 14) {
-        ui_number_input(BIKE_NUMBERS[c - 11], key);
-        if (r)
-            setup_apply(r);
-    } else if (c >= 15 && c <= BIKE_LAST) {
-        ui_choice_input(ASSISTS[c - 15], key);
-        if (r)
-            apply_assist(c, r);
+    } else {
+        ui_number_input(number, key);
+    }
+    if (r)
+        setup_apply(r);
+}
+
+}  // namespace
+
+void menu_input_bike_setup(int32_t key)
+{
+    const UiItem *items = menu_screen_settings(MENU_BIKE_SETUP);
+    menu_move_cursor(key, BIKE_BUTTONS - 1 + ui_item_count(items));
+    const int32_t c = g_menu_cursor;
+    if (c == 0) {
+        if (ui_button_activated(&g_back_main, key))
+            menu_set_screen(MENU_MAIN);
+        return;
+    }
+    if (c == 1) {
+        if (ui_button_activated(&g_to_suspension, key))
+            menu_set_screen(MENU_SUSPENSION);
+        return;
+    }
+    if (c == 2) {
+        if (ui_button_activated(&g_to_stability, key))
+            menu_set_screen(MENU_STABILITY);
+        return;
+    }
+    const UiItem &item = items[c - BIKE_BUTTONS];
+    switch (item.kind) {
+    case UI_ITEM_CHOICE: choice_input(static_cast<ChoiceControl *>(item.record), key, live_rider()); break;
+    case UI_ITEM_NUMBER: number_input(static_cast<NumberControl *>(item.record), key, live_rider()); break;
+    case UI_ITEM_TEXT: text_input(static_cast<TextControl *>(item.record), key); break;
+    default: break;
     }
 }
 
@@ -201,15 +230,7 @@ ControlRect *const *menu_bike_setup_hover()
 {
     ControlRect **h = g_bike_hover;
     *h++ = &g_back_main.rect, *h++ = &g_to_suspension.rect, *h++ = &g_to_stability.rect;
-    *h++ = &g_setup_bike.rect, *h++ = &g_setup_name.rect, *h++ = &g_setup_number.rect;
-    for (ChoiceControl *v : VARIANTS)
-        *h++ = &v->rect;
-    *h++ = &g_setup_stability.rect;
-    for (NumberControl *n : BIKE_NUMBERS)
-        *h++ = &n->rect;
-    for (ChoiceControl *a : ASSISTS)
-        *h++ = &a->rect;
-    *h = nullptr;
+    menu_items_hover(menu_screen_settings(MENU_BIKE_SETUP), h, std::end(g_bike_hover));
     return g_bike_hover;
 }
 
@@ -217,16 +238,13 @@ ControlRect *const *menu_bike_setup_hover()
 
 namespace {
 
-constexpr int32_t SUSPENSION_LAST = 16;
-NumberControl *const SUSPENSION[SUSPENSION_LAST] = {
-    &g_setup_fork[0],         &g_setup_fork[1],          &g_setup_fork[2],        &g_setup_fork[3],
-    &g_setup_fork[4],         &g_setup_shock[0],         &g_setup_shock[1],       &g_setup_shock[2],
-    &g_setup_shock[3],        &g_setup_front_sprocket,   &g_setup_rear_sprocket,  &g_setup_rider_yspring,
-    &g_setup_rider_ydamping,  &g_setup_rider_zspring,    &g_setup_rider_zdamping, &g_setup_rider_mass_distribution,
-};
-// The first item of each run after the first (1.875 between runs).
-bool starts_run(int32_t item) { return item == 6 || item == 10 || item == 12 || item == 14 || item == 16; }
-ControlRect *g_suspension_hover[SUSPENSION_LAST + 2];
+// The first record of each run after the first (1.875 between runs).
+bool starts_run(const void *record)
+{
+    return record == &g_setup_shock[0] || record == &g_setup_front_sprocket || record == &g_setup_rider_yspring ||
+           record == &g_setup_rider_zspring || record == &g_setup_rider_mass_distribution;
+}
+ControlRect *g_suspension_hover[MENU_HOVER_MAX];
 
 const BikeModel *current_model()
 {
@@ -238,32 +256,42 @@ const BikeModel *current_model()
 
 int menu_suspension_readout(int32_t item, char *out, size_t size)
 {
+    const UiItem *items = menu_screen_settings(MENU_SUSPENSION);
     const BikeModel *m = current_model();
-    if (!m || item < 1 || item > SUSPENSION_LAST)
+    if (!m || item < 1 || item > ui_item_count(items) || items[item - 1].kind != UI_ITEM_NUMBER)
         return 0;
-    const double v = SUSPENSION[item - 1]->value;
+    const NumberControl *n = static_cast<const NumberControl *>(items[item - 1].record);
+    const double v = n->value;
     const float s = float(0.01 * v);
-    switch (item) {
-    case 3: snprintf(out, size, "%.3f kg/mm", double(bike_display_fork_spring_rate(m, s))); return 1;
-    case 4: snprintf(out, size, "%.2f mm", double(bike_display_fork_preload(m, s))); return 1;
-    case 5: snprintf(out, size, "%.2f mm", double(bike_display_fork_oil_level(m, s))); return 1;
-    case 8: snprintf(out, size, "%.2f kg/mm", double(bike_display_shock_spring_rate(m, s))); return 1;
-    case 9: snprintf(out, size, "%.2f mm", double(bike_display_shock_preload(m, s))); return 1;
-    case 10: snprintf(out, size, "%.2f teeth", double(bike_get_front_sprocket(m)) + v); return 1;
-    case 11: snprintf(out, size, "%.2f teeth", double(bike_get_rear_sprocket(m)) + v); return 1;
-    default: return 0;
-    }
+    if (n == &g_setup_fork[2])
+        snprintf(out, size, "%.3f kg/mm", double(bike_display_fork_spring_rate(m, s)));
+    else if (n == &g_setup_fork[3])
+        snprintf(out, size, "%.2f mm", double(bike_display_fork_preload(m, s)));
+    else if (n == &g_setup_fork[4])
+        snprintf(out, size, "%.2f mm", double(bike_display_fork_oil_level(m, s)));
+    else if (n == &g_setup_shock[2])
+        snprintf(out, size, "%.2f kg/mm", double(bike_display_shock_spring_rate(m, s)));
+    else if (n == &g_setup_shock[3])
+        snprintf(out, size, "%.2f mm", double(bike_display_shock_preload(m, s)));
+    else if (n == &g_setup_front_sprocket)
+        snprintf(out, size, "%.2f teeth", double(bike_get_front_sprocket(m)) + v);
+    else if (n == &g_setup_rear_sprocket)
+        snprintf(out, size, "%.2f teeth", double(bike_get_rear_sprocket(m)) + v);
+    else
+        return 0;
+    return 1;
 }
 
 void menu_draw_suspension()
 {
+    const UiItem *items = menu_screen_settings(MENU_SUSPENSION);
     MenuPage p;
     menu_begin_common(&p, "Suspension and Gearing", &g_back_setup);
     menu_move(&p, 0, -2.875f);
-    for (int32_t i = 1; i <= SUSPENSION_LAST; i++) {
+    for (int32_t i = 1; items[i - 1].record; i++) {
         if (i > 1)
-            menu_move(&p, 0, starts_run(i) ? -1.875f : -MENU_PITCH);
-        ui_draw_number(SUSPENSION[i - 1], g_menu_cursor == i, &p.cursor, &p.scale, RIGHT_HALF, 0, 0.5f);
+            menu_move(&p, 0, starts_run(items[i - 1].record) ? -1.875f : -MENU_PITCH);
+        ui_draw_item(&items[i - 1], g_menu_cursor == i, &p.cursor, &p.scale, RIGHT_HALF, 0, 0.5f);
         char text[64];
         if (gfx_device_is_gl() && menu_suspension_readout(i, text, sizeof text))
             text_draw_centered(0.5f, 0.5f, 0.5f, 0.8f, 20.998f, RIGHT_HALF, text);
@@ -273,14 +301,15 @@ void menu_draw_suspension()
 
 void menu_input_suspension(int32_t key)
 {
-    menu_move_cursor(key, SUSPENSION_LAST);
+    const UiItem *items = menu_screen_settings(MENU_SUSPENSION);
+    menu_move_cursor(key, ui_item_count(items));
     const int32_t c = g_menu_cursor;
     if (c == 0) {
         if (ui_button_activated(&g_back_setup, key))
             menu_set_screen(MENU_BIKE_SETUP);
         return;
     }
-    ui_number_input(SUSPENSION[c - 1], key);
+    ui_item_input(&items[c - 1], key);
     if (Rider *r = live_rider())
         setup_apply(r);
 }
@@ -289,9 +318,7 @@ ControlRect *const *menu_suspension_hover()
 {
     ControlRect **h = g_suspension_hover;
     *h++ = &g_back_setup.rect;
-    for (NumberControl *n : SUSPENSION)
-        *h++ = &n->rect;
-    *h = nullptr;
+    menu_items_hover(menu_screen_settings(MENU_SUSPENSION), h, std::end(g_suspension_hover));
     return g_suspension_hover;
 }
 
@@ -299,13 +326,13 @@ ControlRect *const *menu_suspension_hover()
 
 namespace {
 
-constexpr int32_t STABILITY_LAST = 15;
-struct StabilityItem {
-    NumberControl *number;
+// How each slider reaches the live rider.
+struct StabilitySetter {
+    const NumberControl *number;
     void (*set)(Rider *, float);
     double scale;  // degrees shown, radians set
 };
-const StabilityItem STABILITY[STABILITY_LAST] = {
+const StabilitySetter STABILITY_SETTERS[] = {
     {&g_setup_leveling, rider_set_leveling, 1},
     {&g_setup_roll_damping, rider_set_roll_damping, 1},
     {&g_setup_roll_limit_angle, rider_set_roll_limit_angle, DEG},
@@ -322,44 +349,45 @@ const StabilityItem STABILITY[STABILITY_LAST] = {
     {&g_setup_restricted_lock_speed, rider_set_restricted_lock_speed, 1},
     {&g_setup_restricted_lock, rider_set_restricted_lock_angle, DEG},
 };
-ControlRect *g_stability_hover[STABILITY_LAST + 2];
+ControlRect *g_stability_hover[MENU_HOVER_MAX];
 
 }  // namespace
 
 void menu_draw_stability()
 {
+    const UiItem *items = menu_screen_settings(MENU_STABILITY);
     MenuPage p;
     menu_begin_common(&p, "Advanced Stability Setup", &g_back_setup2);
     menu_move(&p, 0, -2.875f);
-    for (int32_t i = 1; i <= STABILITY_LAST; i++) {
+    for (int32_t i = 1; items[i - 1].record; i++) {
         if (i > 1)
             menu_move(&p, 0, -MENU_PITCH);
-        ui_draw_number(STABILITY[i - 1].number, g_menu_cursor == i, &p.cursor, &p.scale, RIGHT_HALF, 0, 0.5f);
+        ui_draw_item(&items[i - 1], g_menu_cursor == i, &p.cursor, &p.scale, RIGHT_HALF, 0, 0.5f);
     }
     ui_end();
 }
 
 void menu_input_stability(int32_t key)
 {
-    menu_move_cursor(key, STABILITY_LAST);
+    const UiItem *items = menu_screen_settings(MENU_STABILITY);
+    menu_move_cursor(key, ui_item_count(items));
     const int32_t c = g_menu_cursor;
     if (c == 0) {
         if (ui_button_activated(&g_back_setup2, key))
             menu_set_screen(MENU_BIKE_SETUP);
         return;
     }
-    const StabilityItem &s = STABILITY[c - 1];
-    ui_number_input(s.number, key);
-    if (Rider *r = live_rider())
-        s.set(r, float(s.number->value * s.scale));
+    ui_item_input(&items[c - 1], key);
+    Rider *r = live_rider();
+    for (const StabilitySetter &s : STABILITY_SETTERS)
+        if (r && s.number == items[c - 1].record)
+            s.set(r, float(s.number->value * s.scale));
 }
 
 ControlRect *const *menu_stability_hover()
 {
     ControlRect **h = g_stability_hover;
     *h++ = &g_back_setup2.rect;
-    for (const StabilityItem &s : STABILITY)
-        *h++ = &s.number->rect;
-    *h = nullptr;
+    menu_items_hover(menu_screen_settings(MENU_STABILITY), h, std::end(g_stability_hover));
     return g_stability_hover;
 }

@@ -7,20 +7,14 @@
 #include "loam/loam.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
-constexpr int32_t CONTROLS_LAST = 20;
 constexpr float ROW_WIDTH = 41.997f;
 
 ButtonControl g_back = {"Back to Main Menu", {-1, -1, -1, -1}};
-ControlBinding *const ROWS[CONTROLS_LAST] = {
-    &g_bind_throttle,   &g_bind_front_brake, &g_bind_rear_brake,   &g_bind_left,         &g_bind_right,
-    &g_bind_clutch,     &g_bind_upshift,     &g_bind_downshift,    &g_bind_sit_dab,      &g_bind_back_up,
-    &g_bind_lean_forward, &g_bind_lean_backward, &g_bind_pause,    &g_bind_step,         &g_bind_rewind,
-    &g_bind_skip,       &g_bind_prev_bike,   &g_bind_next_bike,    &g_bind_chat,         &g_bind_screenshot,
-};
-ControlRect *g_hover[CONTROLS_LAST + 2];
+ControlRect *g_hover[MENU_HOVER_MAX];
 
 }  // namespace
 
@@ -55,27 +49,33 @@ void menu_watch_axes(ControlBinding *binding) { controls_watch_start(g_window, b
 
 void menu_draw_controls()
 {
+    const UiItem *items = menu_screen_settings(MENU_CONTROLS);
     MenuPage p;
     menu_begin_common(&p, "Customize Controls", &g_back);
     menu_move(&p, 0, -1.875f);
-    for (int32_t i = 0; i < CONTROLS_LAST; i++) {
+    for (int32_t i = 0; items[i].record; i++) {
         if (i)
             menu_move(&p, 0, -MENU_PITCH);
-        menu_draw_axis_label(ROWS[i], g_menu_cursor == 1 + i, &p.cursor, &p.scale, ROW_WIDTH, 0, 0.25f);
+        if (items[i].kind == UI_ITEM_BINDING)
+            menu_draw_axis_label(static_cast<ControlBinding *>(items[i].record), g_menu_cursor == 1 + i, &p.cursor,
+                                 &p.scale, ROW_WIDTH, 0, 0.25f);
     }
     ui_end();
 }
 
 void menu_input_controls(int32_t key)
 {
-    menu_move_cursor(key, CONTROLS_LAST);
+    const UiItem *items = menu_screen_settings(MENU_CONTROLS);
+    menu_move_cursor(key, ui_item_count(items));
     const int32_t c = g_menu_cursor;
     if (c == 0) {
         if (ui_button_activated(&g_back, key))
             menu_set_screen(MENU_MAIN);
         return;
     }
-    ControlBinding *b = ROWS[c - 1];
+    if (items[c - 1].kind != UI_ITEM_BINDING)
+        return;
+    ControlBinding *b = static_cast<ControlBinding *>(items[c - 1].record);
     // A typed space never starts a watch: it may be the key being bound.
     const int starts = (key && (key == g_menu_key_enter || key == g_menu_key_keypad_enter)) ||
                        (key && key == g_menu_key_click && ui_mouse_in_rect(&b->rect));
@@ -87,8 +87,6 @@ ControlRect *const *menu_controls_hover()
 {
     ControlRect **h = g_hover;
     *h++ = &g_back.rect;
-    for (ControlBinding *b : ROWS)
-        *h++ = &b->rect;
-    *h = nullptr;
+    menu_items_hover(menu_screen_settings(MENU_CONTROLS), h, std::end(g_hover));
     return g_hover;
 }

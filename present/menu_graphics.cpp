@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -53,11 +54,8 @@ ButtonControl g_presets[PRESETS] = {
 };
 ButtonControl g_switch_mode = {"Switch To Selected Mode Now", {-1, -1, -1, -1}};
 ButtonControl g_back_graphics = {"Back to Graphics/Sound Menu", {-1, -1, -1, -1}};
-NumberControl *const VIEW_NUMBERS[6] = {&g_set_fov,                  &g_set_first_person_height,
-                                        &g_set_first_person_angle,   &g_set_third_person_height,
-                                        &g_set_third_person_distance, &g_set_volume};
-ControlRect *g_graphics_hover[16 + 1];
-ControlRect *g_advanced_hover[13 + 1];
+ControlRect *g_graphics_hover[MENU_HOVER_MAX];
+ControlRect *g_advanced_hover[MENU_HOVER_MAX];
 
 const float TITLE_BOX[4] = {0, 0, 0, 0.25f}, TITLE_TEXT[4] = {0.9f, 0.9f, 0.9f, 1};
 
@@ -103,8 +101,47 @@ void menu_apply_graphics_preset(int32_t column)
 
 // ---------------------------------------------------------------- Graphics/Sound Setup
 
+namespace {
+
+constexpr int32_t GRAPHICS_BUTTONS = 2 + PRESETS;  // back, Advanced, the presets
+
+// The page in cursor order: the buttons, then the row's settings with the
+// mode switch after the video mode. Returns the items' count (the page ends
+// with a null record).
+int32_t graphics_page(UiItem *page)
+{
+    int32_t n = 0;
+    page[n++] = ui_item(&g_back_main);
+    page[n++] = ui_item(&g_to_advanced);
+    for (ButtonControl &b : g_presets)
+        page[n++] = ui_item(&b);
+    for (const UiItem *i = menu_screen_settings(MENU_GRAPHICS); i->record && n < MENU_HOVER_MAX - 2; i++) {
+        page[n++] = *i;
+        if (i->record == &g_set_video_mode)
+            page[n++] = ui_item(&g_switch_mode);
+    }
+    page[n] = UiItem{UI_ITEM_BUTTON, nullptr};
+    return n;
+}
+
+// The move before a row after the presets: a gap before the video mode and
+// before the cameras, one pitch elsewhere.
+void graphics_move(MenuPage *p, const void *record)
+{
+    if (record == &g_set_video_mode)
+        menu_move(p, -10.6667f, -1.875f);
+    else if (record == &g_set_hide_rider)
+        menu_move(p, 0, -1.875f);
+    else
+        menu_move(p, 0, -MENU_PITCH);
+}
+
+}  // namespace
+
 void menu_draw_graphics()
 {
+    UiItem page[MENU_HOVER_MAX];
+    const int32_t count = graphics_page(page);
     MenuPage p;
     const int32_t c = g_menu_cursor;
     menu_begin_common(&p, "Graphics/Sound Setup", &g_back_main);
@@ -116,17 +153,9 @@ void menu_draw_graphics()
         menu_move(&p, 0, -MENU_PITCH);
         ui_draw_button(&g_presets[i], c == 2 + i, &p.cursor, &p.scale, PRESET_WIDTH, 0);
     }
-    menu_move(&p, -10.6667f, -1.875f);
-    ui_draw_choice(&g_set_video_mode, c == 6, &p.cursor, &p.scale, WIDE, 0, 0.5f);
-    menu_move(&p, 0, -MENU_PITCH);
-    ui_draw_button(&g_switch_mode, c == 7, &p.cursor, &p.scale, WIDE, 0);
-    menu_move(&p, 0, -1.875f);
-    ui_draw_choice(&g_set_hide_rider, c == 8, &p.cursor, &p.scale, WIDE, 0, 0.5f);
-    menu_move(&p, 0, -MENU_PITCH);
-    ui_draw_choice(&g_set_rigid_camera, c == 9, &p.cursor, &p.scale, WIDE, 0, 0.5f);
-    for (int32_t i = 0; i < 6; i++) {
-        menu_move(&p, 0, -MENU_PITCH);
-        ui_draw_number(VIEW_NUMBERS[i], c == 10 + i, &p.cursor, &p.scale, WIDE, 0, 0.5f);
+    for (int32_t i = GRAPHICS_BUTTONS; i < count; i++) {
+        graphics_move(&p, page[i].record);
+        ui_draw_item(&page[i], c == i, &p.cursor, &p.scale, WIDE, 0, 0.5f);
     }
     if (gfx_device_is_gl()) {
         glTranslatef(21.0033f, -1.5f, 0);
@@ -145,7 +174,8 @@ void menu_draw_graphics()
 
 void menu_input_graphics(int32_t key)
 {
-    menu_move_cursor(key, 15);
+    UiItem page[MENU_HOVER_MAX];
+    menu_move_cursor(key, graphics_page(page) - 1);
     const int32_t c = g_menu_cursor;
     if (c == 0) {
         if (ui_button_activated(&g_back_main, key))
@@ -153,34 +183,22 @@ void menu_input_graphics(int32_t key)
     } else if (c == 1) {
         if (ui_button_activated(&g_to_advanced, key))
             menu_set_screen(MENU_ADVANCED_GRAPHICS);
-    } else if (c >= 2 && c <= 5) {
+    } else if (c >= 2 && c < GRAPHICS_BUTTONS) {
         if (ui_button_activated(&g_presets[c - 2], key))
             menu_apply_graphics_preset(c - 2);
-    } else if (c == 6) {
-        ui_choice_input(&g_set_video_mode, key);
-    } else if (c == 7) {
+    } else if (page[c].record == &g_switch_mode) {
         if (ui_button_activated(&g_switch_mode, key))
             menu_switch_video_mode(g_window);
-    } else if (c == 8) {
-        ui_choice_input(&g_set_hide_rider, key);
-    } else if (c == 9) {
-        ui_choice_input(&g_set_rigid_camera, key);
-    } else if (c >= 10 && c <= 15) {
-        ui_number_input(VIEW_NUMBERS[c - 10], key);
+    } else {
+        ui_item_input(&page[c], key);
     }
 }
 
 ControlRect *const *menu_graphics_hover()
 {
-    ControlRect **h = g_graphics_hover;
-    *h++ = &g_back_main.rect, *h++ = &g_to_advanced.rect;
-    for (ButtonControl &b : g_presets)
-        *h++ = &b.rect;
-    *h++ = &g_set_video_mode.rect, *h++ = &g_switch_mode.rect;
-    *h++ = &g_set_hide_rider.rect, *h++ = &g_set_rigid_camera.rect;
-    for (NumberControl *n : VIEW_NUMBERS)
-        *h++ = &n->rect;
-    *h = nullptr;
+    UiItem page[MENU_HOVER_MAX];
+    graphics_page(page);
+    menu_items_hover(page, g_graphics_hover, std::end(g_graphics_hover));
     return g_graphics_hover;
 }
 
@@ -188,12 +206,9 @@ ControlRect *const *menu_graphics_hover()
 
 namespace {
 
-// Items 1..12 in cursor order, as indices of RENDERING_ROWS.
-constexpr int32_t ADVANCED_ORDER[RENDERING] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 9, 10};
-constexpr int32_t RENDER_METHOD_ITEM = 6, SHADER_ITEM = 7, ROOST_ITEM = 10, REFLECTIONS_ITEM = 12;
 constexpr int32_t HARDWARE_DIRECT = 2;
 
-const RenderingRow &advanced_row(int32_t item) { return RENDERING_ROWS[ADVANCED_ORDER[item - 1]]; }
+const UiItem *advanced_items() { return menu_screen_settings(MENU_ADVANCED_GRAPHICS); }
 
 }  // namespace
 
@@ -206,15 +221,16 @@ int menu_shaders_available() { return g_shader_capable == 1; }
 
 int menu_rendering_waits_for_restart(int32_t item)
 {
-    if (item < 1 || item > RENDERING || item == ROOST_ITEM || item == REFLECTIONS_ITEM)
+    const UiItem *items = advanced_items();
+    if (item < 1 || item > ui_item_count(items))
+        return 0;
+    const void *record = items[item - 1].record;
+    if (record == &g_set_roost_density || record == &g_set_reflections)
         return 0;  // those two rows keep their live copies themselves
-    const RenderingRow &r = advanced_row(item);
-    return settings_wait_for_restart(r.number ? static_cast<const void *>(r.number) : r.choice);
+    return settings_wait_for_restart(record);
 }
 
 namespace {
-
-const char *row_label(const RenderingRow &r) { return r.number ? r.number->label : r.choice->label; }
 
 // Under the rows, in red: which of them a restart puts into effect, two
 // labels a line.
@@ -225,10 +241,12 @@ void draw_restart_note()
     glTranslatef(21.0033f, -1.5f, 0);
     text_draw_centered_shadowed(1, 0, 0, 1, -12.5f, 12.5f, "These take effect at the next start:");
     glScalef(0.75f, 0.75f, 0.75f);
+    const UiItem *items = advanced_items();
+    const int32_t count = ui_item_count(items);
     char line[128] = "";
     int32_t in_line = 0;
-    for (int32_t i = 1; i <= RENDERING + 1; i++) {
-        const int last = i > RENDERING;
+    for (int32_t i = 1; i <= count + 1; i++) {
+        const int last = i > count;
         if (!last && !menu_rendering_waits_for_restart(i))
             continue;
         if (in_line == 2 || (last && in_line)) {
@@ -240,7 +258,7 @@ void draw_restart_note()
         if (last)
             break;
         const size_t used = strlen(line);
-        snprintf(line + used, sizeof line - used, "%s%s", in_line ? ", " : "", row_label(advanced_row(i)));
+        snprintf(line + used, sizeof line - used, "%s%s", in_line ? ", " : "", ui_item_label(&items[i - 1]));
         in_line++;
     }
 }
@@ -252,24 +270,23 @@ void menu_draw_advanced_graphics()
     static const float yes_box[4] = {0, 1, 0, 0.5f}, yes_text[4] = {0.9f, 0.9f, 0.9f, 1};
     static const float no_box[4] = {1, 0, 0, 0.5f}, no_text[4] = {0, 0, 0, 1};
     constexpr float NARROW = 31.67f, NARROW_FRACTION = 0.66303545f;
+    const UiItem *items = advanced_items();
     MenuPage p;
     menu_begin_common(&p, "Advanced Graphics Setup", &g_back_graphics);
     menu_move(&p, 0, -2.875f);
-    for (int32_t i = 1; i <= RENDERING; i++) {
+    for (int32_t i = 1; items[i - 1].record; i++) {
         if (i > 1)
             menu_move(&p, 0, -MENU_PITCH);
-        const RenderingRow &r = advanced_row(i);
+        const UiItem &item = items[i - 1];
         const int hl = g_menu_cursor == i;
-        if (r.number) {
-            ui_draw_number(r.number, hl, &p.cursor, &p.scale, WIDE, 0, 0.5f);
+        // The rendering method and the shaders say beside them whether this card has them.
+        const int method = item.record == &g_set_render_texture, shader = item.record == &g_set_use_shader;
+        if (!method && !shader) {
+            ui_draw_item(&item, hl, &p.cursor, &p.scale, WIDE, 0, 0.5f);
             continue;
         }
-        if (i != RENDER_METHOD_ITEM && i != SHADER_ITEM) {
-            ui_draw_choice(r.choice, hl, &p.cursor, &p.scale, WIDE, 0, 0.5f);
-            continue;
-        }
-        ui_draw_choice(r.choice, hl, &p.cursor, &p.scale, NARROW, 0, NARROW_FRACTION);
-        const int ok = i == RENDER_METHOD_ITEM ? menu_render_method_available() : menu_shaders_available();
+        ui_draw_item(&item, hl, &p.cursor, &p.scale, NARROW, 0, NARROW_FRACTION);
+        const int ok = method ? menu_render_method_available() : menu_shaders_available();
         const float shift = NARROW + 3 * g_ui_border;
         menu_move(&p, shift, 0);
         ui_draw_box_text(ok ? "Available" : "Not Available", ok ? yes_text : no_text, ok ? yes_box : no_box,
@@ -282,22 +299,19 @@ void menu_draw_advanced_graphics()
 
 void menu_input_advanced_graphics(int32_t key)
 {
-    menu_move_cursor(key, RENDERING);
+    const UiItem *items = advanced_items();
+    menu_move_cursor(key, ui_item_count(items));
     const int32_t c = g_menu_cursor;
     if (c == 0) {
         if (ui_button_activated(&g_back_graphics, key))
             menu_set_screen(MENU_GRAPHICS);
         return;
     }
-    const RenderingRow &r = advanced_row(c);
-    if (r.number)
-        ui_number_input(r.number, key);
-    else
-        ui_choice_input(r.choice, key);
+    ui_item_input(&items[c - 1], key);
     // The two settings the drawing keeps live copies of.
-    if (c == ROOST_ITEM)
+    if (items[c - 1].record == &g_set_roost_density)
         g_roost_frequency = int32_t(g_set_roost_density.value);
-    else if (c == REFLECTIONS_ITEM)
+    else if (items[c - 1].record == &g_set_reflections)
         g_reflections = g_set_reflections.current;
 }
 
@@ -305,10 +319,6 @@ ControlRect *const *menu_advanced_graphics_hover()
 {
     ControlRect **h = g_advanced_hover;
     *h++ = &g_back_graphics.rect;
-    for (int32_t i = 1; i <= RENDERING; i++) {
-        const RenderingRow &r = advanced_row(i);
-        *h++ = r.number ? &r.number->rect : &r.choice->rect;
-    }
-    *h = nullptr;
+    menu_items_hover(advanced_items(), h, std::end(g_advanced_hover));
     return g_advanced_hover;
 }

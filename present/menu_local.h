@@ -118,6 +118,13 @@ ControlRect *const *menu_multiplayer_hover();
 void menu_draw_console();
 void menu_input_console(int32_t key);
 
+// The settings of screen id's row (an empty list for none).
+const UiItem *menu_screen_settings(int32_t id);
+// The items' rects from out on, at most up to end - 1, then the null; returns
+// where the null went.
+ControlRect **menu_items_hover(const UiItem *items, ControlRect **out, ControlRect **end);
+constexpr int32_t MENU_HOVER_MAX = 64;  // a hover list's pointers, the null included
+
 // Hover lists by screen id (null-terminated), null for none.
 ControlRect *const *menu_hover_list(int32_t screen);
 ControlRect *const *menu_new_race_hover();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <iterator>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
@@ -27,12 +28,12 @@ ButtonControl g_back = {"Back to Main Menu", {-1, -1, -1, -1}};
 ButtonControl g_start = {"Start", {-1, -1, -1, -1}};
 constexpr float CHOICE_WIDTH = 42.6667f - UI_COLUMN_WIDTH - 4 * g_ui_border;  // 27.167
 constexpr int32_t GATES = 40;
-constexpr int32_t NEW_RACE_LAST = 6 + GATES;
 constexpr float TRIAL_WIDTH = 41.997f;
 
-ControlRect *g_new_race_hover[NEW_RACE_LAST + 2];
-ControlRect *g_trial_hover[6];
-ControlRect *g_playback_hover[MENU_ROWS_PER_PAGE + 5];
+constexpr int32_t TRACK_ITEM = 2;  // after back and Start; the row's settings follow
+ControlRect *g_new_race_hover[MENU_HOVER_MAX];
+ControlRect *g_trial_hover[MENU_HOVER_MAX];
+ControlRect *g_playback_hover[MENU_HOVER_MAX];
 const char *const NO_DEMOS = "No demos yet: New Race with Record Demo on";
 MenuPagedList g_demo_rows = {{"Prev Page", {-1, -1, -1, -1}}, {"Next Page", {-1, -1, -1, -1}}, {}, 0};
 
@@ -52,6 +53,15 @@ void select_track(int32_t index)
 {
     menu_store_choice(index);
     track_out();
+}
+
+// 1 for the forty gate records (drawn on a page of their own).
+bool is_gate(const void *record)
+{
+    for (const ChoiceControl &gate : g_set_gates)
+        if (record == &gate)
+            return true;
+    return false;
 }
 
 int32_t current(const ChoiceControl *c) { return c->current >= 0 && c->current < c->count ? c->current : 0; }
@@ -150,28 +160,25 @@ void menu_leave_server() { client_leave(); }
 void menu_draw_new_race()
 {
     track_in();
+    const UiItem *items = menu_screen_settings(MENU_NEW_RACE);
     MenuPage p;
     menu_begin_common(&p, "New Race", &g_back);
     menu_move(&p, 0, -MENU_PITCH);
     menu_draw_start(&g_start, g_menu_cursor == 1, &p, UI_COLUMN_WIDTH);
     menu_move(&p, 15.5f, MENU_PITCH);
-    ChoiceControl *choices[3] = {&g_menu_track, &g_set_record, &g_set_skill};
-    for (int32_t i = 0; i < 3; i++) {
-        if (i)
-            menu_move(&p, 0, -MENU_PITCH);
-        ui_draw_choice(choices[i], g_menu_cursor == 2 + i, &p.cursor, &p.scale, CHOICE_WIDTH, 0, 0.375f);
+    ui_draw_choice(&g_menu_track, g_menu_cursor == TRACK_ITEM, &p.cursor, &p.scale, CHOICE_WIDTH, 0, 0.375f);
+    int32_t i = 0;
+    for (; items[i].record && !is_gate(items[i].record); i++) {
+        menu_move(&p, 0, -MENU_PITCH);
+        ui_draw_item(&items[i], g_menu_cursor == TRACK_ITEM + 1 + i, &p.cursor, &p.scale, CHOICE_WIDTH, 0, 0.375f);
     }
-    menu_move(&p, 0, -MENU_PITCH);
-    ui_draw_number(&g_set_minutes, g_menu_cursor == 5, &p.cursor, &p.scale, CHOICE_WIDTH, 0, 0.375f);
-    menu_move(&p, 0, -MENU_PITCH);
-    ui_draw_number(&g_set_laps, g_menu_cursor == 6, &p.cursor, &p.scale, CHOICE_WIDTH, 0, 0.375f);
     ui_end();
     ui_begin_page(42, 4.6667f, 20 * MENU_PITCH - 42 + 1, &p.cursor, &p.scale);
-    for (int32_t i = 0; i < GATES; i++) {
-        if (i == 20)
+    for (int32_t shown = 0; items[i].record; i++, shown++) {
+        if (shown == 20)
             menu_move(&p, 28, 27.5f);  // back to the top for the second column
         menu_move(&p, 0, -MENU_PITCH);
-        ui_draw_choice(&g_set_gates[i], g_menu_cursor == 7 + i, &p.cursor, &p.scale, 18.667f, 0, 0.33f);
+        ui_draw_item(&items[i], g_menu_cursor == TRACK_ITEM + 1 + i, &p.cursor, &p.scale, 18.667f, 0, 0.33f);
     }
     ui_end();
 }
@@ -179,7 +186,8 @@ void menu_draw_new_race()
 void menu_input_new_race(int32_t key)
 {
     track_in();
-    menu_move_cursor(key, NEW_RACE_LAST);
+    const UiItem *items = menu_screen_settings(MENU_NEW_RACE);
+    menu_move_cursor(key, TRACK_ITEM + ui_item_count(items));
     const int32_t c = g_menu_cursor;
     if (c == 0) {
         if (ui_button_activated(&g_back, key))
@@ -187,29 +195,18 @@ void menu_input_new_race(int32_t key)
     } else if (c == 1) {
         if (ui_button_activated(&g_start, key))
             start_new_race();
-    } else if (c == 2) {
+    } else if (c == TRACK_ITEM) {
         track_input(key);
-    } else if (c == 3) {
-        ui_choice_input(&g_set_record, key);
-    } else if (c == 4) {
-        ui_choice_input(&g_set_skill, key);
-    } else if (c == 5) {
-        ui_number_input(&g_set_minutes, key);
-    } else if (c == 6) {
-        ui_number_input(&g_set_laps, key);
-    } else if (c >= 7 && c <= NEW_RACE_LAST) {
-        ui_choice_input(&g_set_gates[c - 7], key);
+    } else {
+        ui_item_input(&items[c - TRACK_ITEM - 1], key);
     }
 }
 
 ControlRect *const *menu_new_race_hover()
 {
     ControlRect **h = g_new_race_hover;
-    *h++ = &g_back.rect, *h++ = &g_start.rect, *h++ = &g_menu_track.rect, *h++ = &g_set_record.rect;
-    *h++ = &g_set_skill.rect, *h++ = &g_set_minutes.rect, *h++ = &g_set_laps.rect;
-    for (ChoiceControl &gate : g_set_gates)
-        *h++ = &gate.rect;
-    *h = nullptr;
+    *h++ = &g_back.rect, *h++ = &g_start.rect, *h++ = &g_menu_track.rect;
+    menu_items_hover(menu_screen_settings(MENU_NEW_RACE), h, std::end(g_new_race_hover));
     return g_new_race_hover;
 }
 
@@ -218,35 +215,36 @@ ControlRect *const *menu_new_race_hover()
 void menu_draw_time_trial()
 {
     track_in();
+    const UiItem *items = menu_screen_settings(MENU_TIME_TRIAL);
     MenuPage p;
     menu_begin_common(&p, "Time Trial", &g_back);
     menu_move(&p, 0, -MENU_PITCH);
     menu_draw_start(&g_start, g_menu_cursor == 1, &p, UI_COLUMN_WIDTH);
     menu_move(&p, 0.33f, -2.375f);
-    ui_draw_choice(&g_menu_track, g_menu_cursor == 2, &p.cursor, &p.scale, TRIAL_WIDTH, 0, 0.4f);
-    menu_move(&p, 0, -MENU_PITCH);
-    ui_draw_number(&g_set_ghost_fade_distance, g_menu_cursor == 3, &p.cursor, &p.scale, TRIAL_WIDTH, 0, 0.4f);
-    menu_move(&p, 0, -MENU_PITCH);
-    ui_draw_choice(&g_set_time_trial_abort, g_menu_cursor == 4, &p.cursor, &p.scale, TRIAL_WIDTH, 0, 0.4f);
+    ui_draw_choice(&g_menu_track, g_menu_cursor == TRACK_ITEM, &p.cursor, &p.scale, TRIAL_WIDTH, 0, 0.4f);
+    for (int32_t i = 0; items[i].record; i++) {
+        menu_move(&p, 0, -MENU_PITCH);
+        ui_draw_item(&items[i], g_menu_cursor == TRACK_ITEM + 1 + i, &p.cursor, &p.scale, TRIAL_WIDTH, 0, 0.4f);
+    }
     ui_end();
 }
 
 void menu_input_time_trial(int32_t key)
 {
     track_in();
-    menu_move_cursor(key, 4);
-    switch (g_menu_cursor) {
-    case 0:
+    const UiItem *items = menu_screen_settings(MENU_TIME_TRIAL);
+    menu_move_cursor(key, TRACK_ITEM + ui_item_count(items));
+    const int32_t c = g_menu_cursor;
+    if (c == 0) {
         if (ui_button_activated(&g_back, key))
             menu_set_screen(MENU_MAIN);
-        break;
-    case 1:
+    } else if (c == 1) {
         if (ui_button_activated(&g_start, key))
             start_time_trial();
-        break;
-    case 2: track_input(key); break;
-    case 3: ui_number_input(&g_set_ghost_fade_distance, key); break;
-    default: ui_choice_input(&g_set_time_trial_abort, key); break;
+    } else if (c == TRACK_ITEM) {
+        track_input(key);
+    } else {
+        ui_item_input(&items[c - TRACK_ITEM - 1], key);
     }
 }
 
@@ -254,8 +252,7 @@ ControlRect *const *menu_time_trial_hover()
 {
     ControlRect **h = g_trial_hover;
     *h++ = &g_back.rect, *h++ = &g_start.rect, *h++ = &g_menu_track.rect;
-    *h++ = &g_set_ghost_fade_distance.rect, *h++ = &g_set_time_trial_abort.rect;
-    *h = nullptr;
+    menu_items_hover(menu_screen_settings(MENU_TIME_TRIAL), h, std::end(g_trial_hover));
     return g_trial_hover;
 }
 
@@ -345,10 +342,15 @@ void menu_draw_playback()
 {
     MenuPage p;
     menu_begin_common(&p, "Playback Race", &g_back);
-    menu_move(&p, 21.9933f, 0);
-    ui_draw_choice(&g_set_playback_mode, g_menu_cursor == 1, &p.cursor, &p.scale, 20.333f, 0, 0.5f);
+    const UiItem *items = menu_screen_settings(MENU_PLAYBACK);
+    menu_move(&p, 21.9933f, MENU_PITCH);
+    int32_t i = 0;
+    for (; items[i].record; i++) {
+        menu_move(&p, 0, -MENU_PITCH);
+        ui_draw_item(&items[i], g_menu_cursor == 1 + i, &p.cursor, &p.scale, 20.333f, 0, 0.5f);
+    }
     menu_move(&p, -21.6633f, -2);
-    menu_list_draw(&g_demo_rows, &p, 2);
+    menu_list_draw(&g_demo_rows, &p, 1 + i);
     if (g_demo_list_count == 0) {
         // In the first row, from "Next Page": where demos come from.
         menu_move(&p, 0, MENU_PITCH + 1.25f * float(MENU_ROWS_PER_PAGE - 1));
@@ -359,11 +361,13 @@ void menu_draw_playback()
 
 void menu_input_playback(int32_t key)
 {
-    const int32_t r = menu_list_input(&g_demo_rows, g_demo_list_names, g_demo_list_count, key, 2);
+    const UiItem *items = menu_screen_settings(MENU_PLAYBACK);
+    const int32_t settings = ui_item_count(items);
+    const int32_t r = menu_list_input(&g_demo_rows, g_demo_list_names, g_demo_list_count, key, 1 + settings);
     if (g_menu_cursor == 0 && ui_button_activated(&g_back, key))
         menu_set_screen(MENU_MAIN);
-    else if (g_menu_cursor == 1)
-        ui_choice_input(&g_set_playback_mode, key);
+    else if (g_menu_cursor >= 1 && g_menu_cursor <= settings)
+        ui_item_input(&items[g_menu_cursor - 1], key);
     else if (r >= 0)
         play_demo(g_demo_rows.page * MENU_ROWS_PER_PAGE + r);
 }
@@ -371,7 +375,8 @@ void menu_input_playback(int32_t key)
 ControlRect *const *menu_playback_hover()
 {
     g_playback_hover[0] = &g_back.rect;
-    g_playback_hover[1] = &g_set_playback_mode.rect;
-    menu_list_hover(&g_demo_rows, g_playback_hover + 2);
+    ControlRect **list = menu_items_hover(menu_screen_settings(MENU_PLAYBACK), g_playback_hover + 1,
+                                          std::end(g_playback_hover) - (MENU_ROWS_PER_PAGE + 3));
+    menu_list_hover(&g_demo_rows, list);
     return g_playback_hover;
 }

@@ -8,56 +8,66 @@
 
 namespace {
 
-// New Race's records: track, demo, skill, length, then the forty gates.
-constexpr std::array<const void *, 46> new_race_settings()
+// Each screen's settings in cursor order, ended by a null record. The
+// screen draws, takes keys and hovers from its list; a setting joins a
+// screen by its place here.
+constexpr UiItem END = {UI_ITEM_CHOICE, nullptr};
+
+// New Race's records after the track: demo, skill, length, then the forty gates.
+constexpr std::array<UiItem, 45> new_race_settings()
 {
-    std::array<const void *, 46> a{&g_menu_track, &g_set_record, &g_set_skill, &g_set_minutes, &g_set_laps};
+    std::array<UiItem, 45> a{ui_item(&g_set_record), ui_item(&g_set_skill), ui_item(&g_set_minutes),
+                             ui_item(&g_set_laps)};
     for (int32_t i = 0; i < 40; i++)
-        a[5 + size_t(i)] = &g_set_gates[i];
-    a[45] = nullptr;
+        a[4 + size_t(i)] = ui_item(&g_set_gates[i]);
+    a[44] = END;
     return a;
 }
-constexpr std::array<const void *, 46> NEW_RACE_SETTINGS = new_race_settings();
-const void *const TIME_TRIAL_SETTINGS[] = {&g_menu_track, &g_set_ghost_fade_distance, &g_set_time_trial_abort,
-                                           nullptr};
-const void *const PLAYBACK_SETTINGS[] = {&g_set_playback_mode, nullptr};
-const void *const BIKE_SETUP_SETTINGS[] = {
-    &g_setup_bike,         &g_setup_name,         &g_setup_number,        &g_setup_rider_texture,
-    &g_setup_head_texture, &g_setup_bike_texture, &g_setup_wheel_texture, &g_setup_stability,
-    &g_setup_auto_clutch_rpms, &g_setup_brake_torque, &g_setup_rear_brake_torque, &g_setup_max_dab_speed,
-    &g_setup_arcade,       &g_setup_front_brake,  &g_setup_rear_brake,    &g_setup_stop_wheelies,
-    &g_setup_auto_shift,   &g_setup_auto_dab,     &g_setup_sticky_dab,    &g_setup_auto_align,
-    &g_setup_reverse_steering, &g_setup_lean_indicator, nullptr};
-const void *const SUSPENSION_SETTINGS[] = {
-    &g_setup_fork[0],  &g_setup_fork[1],  &g_setup_fork[2],  &g_setup_fork[3],        &g_setup_fork[4],
-    &g_setup_shock[0], &g_setup_shock[1], &g_setup_shock[2], &g_setup_shock[3],       &g_setup_front_sprocket,
-    &g_setup_rear_sprocket, &g_setup_rider_yspring, &g_setup_rider_ydamping, &g_setup_rider_zspring,
-    &g_setup_rider_zdamping, &g_setup_rider_mass_distribution, nullptr};
-const void *const STABILITY_SETTINGS[] = {
-    &g_setup_leveling,           &g_setup_roll_damping,          &g_setup_roll_limit_angle,
-    &g_setup_roll_limit_factor,  &g_setup_steering_damping,      &g_setup_steering_strength,
-    &g_setup_max_steering_force, &g_setup_direct_steering,       &g_setup_slow_damping_speed,
-    &g_setup_slow_damping_factor, &g_setup_land_damping_falloff, &g_setup_land_damping_factor,
-    &g_setup_full_lock_speed,    &g_setup_restricted_lock_speed, &g_setup_restricted_lock,
-    nullptr};
-const void *const CONTROLS_SETTINGS[] = {
-    &g_bind_throttle,   &g_bind_front_brake,  &g_bind_rear_brake,    &g_bind_left,   &g_bind_right,
-    &g_bind_clutch,     &g_bind_upshift,      &g_bind_downshift,     &g_bind_sit_dab, &g_bind_back_up,
-    &g_bind_lean_forward, &g_bind_lean_backward, &g_bind_pause,      &g_bind_step,   &g_bind_rewind,
-    &g_bind_skip,       &g_bind_prev_bike,    &g_bind_next_bike,     &g_bind_chat,   &g_bind_screenshot,
-    nullptr};
-const void *const GRAPHICS_SETTINGS[] = {
-    &g_set_video_mode,           &g_set_hide_rider,          &g_set_rigid_camera,        &g_set_fov,
-    &g_set_first_person_height,  &g_set_first_person_angle,  &g_set_third_person_height, &g_set_third_person_distance,
-    &g_set_volume,
-    // the presets set the rendering settings
-    &g_set_ground_detail, &g_set_ground_texture_detail, &g_set_ground_texture_dim, &g_set_ground_mipmaps,
-    &g_set_texture_compress, &g_set_render_texture, &g_set_use_shader, &g_set_model_detail,
-    &g_set_model_texture_detail, &g_set_lens_flare, &g_set_reflections, &g_set_roost_density, nullptr};
-const void *const ADVANCED_GRAPHICS_SETTINGS[] = {
-    &g_set_ground_detail, &g_set_ground_texture_detail, &g_set_ground_texture_dim, &g_set_ground_mipmaps,
-    &g_set_texture_compress, &g_set_render_texture, &g_set_use_shader, &g_set_model_detail,
-    &g_set_model_texture_detail, &g_set_roost_density, &g_set_lens_flare, &g_set_reflections, nullptr};
+constexpr std::array<UiItem, 45> NEW_RACE_SETTINGS = new_race_settings();
+const UiItem TIME_TRIAL_SETTINGS[] = {ui_item(&g_set_ghost_fade_distance), ui_item(&g_set_time_trial_abort), END};
+const UiItem PLAYBACK_SETTINGS[] = {ui_item(&g_set_playback_mode), END};
+const UiItem BIKE_SETUP_SETTINGS[] = {
+    ui_item(&g_setup_bike),           ui_item(&g_setup_name),           ui_item(&g_setup_number),
+    ui_item(&g_setup_rider_texture),  ui_item(&g_setup_head_texture),   ui_item(&g_setup_bike_texture),
+    ui_item(&g_setup_wheel_texture),  ui_item(&g_setup_stability),      ui_item(&g_setup_auto_clutch_rpms),
+    ui_item(&g_setup_brake_torque),   ui_item(&g_setup_rear_brake_torque), ui_item(&g_setup_max_dab_speed),
+    ui_item(&g_setup_arcade),         ui_item(&g_setup_front_brake),    ui_item(&g_setup_rear_brake),
+    ui_item(&g_setup_stop_wheelies),  ui_item(&g_setup_auto_shift),     ui_item(&g_setup_auto_dab),
+    ui_item(&g_setup_sticky_dab),     ui_item(&g_setup_auto_align),     ui_item(&g_setup_reverse_steering),
+    ui_item(&g_setup_lean_indicator), END};
+const UiItem SUSPENSION_SETTINGS[] = {
+    ui_item(&g_setup_fork[0]),        ui_item(&g_setup_fork[1]),         ui_item(&g_setup_fork[2]),
+    ui_item(&g_setup_fork[3]),        ui_item(&g_setup_fork[4]),         ui_item(&g_setup_shock[0]),
+    ui_item(&g_setup_shock[1]),       ui_item(&g_setup_shock[2]),        ui_item(&g_setup_shock[3]),
+    ui_item(&g_setup_front_sprocket), ui_item(&g_setup_rear_sprocket),   ui_item(&g_setup_rider_yspring),
+    ui_item(&g_setup_rider_ydamping), ui_item(&g_setup_rider_zspring),   ui_item(&g_setup_rider_zdamping),
+    ui_item(&g_setup_rider_mass_distribution), END};
+const UiItem STABILITY_SETTINGS[] = {
+    ui_item(&g_setup_leveling),            ui_item(&g_setup_roll_damping),          ui_item(&g_setup_roll_limit_angle),
+    ui_item(&g_setup_roll_limit_factor),   ui_item(&g_setup_steering_damping),      ui_item(&g_setup_steering_strength),
+    ui_item(&g_setup_max_steering_force),  ui_item(&g_setup_direct_steering),       ui_item(&g_setup_slow_damping_speed),
+    ui_item(&g_setup_slow_damping_factor), ui_item(&g_setup_land_damping_falloff),  ui_item(&g_setup_land_damping_factor),
+    ui_item(&g_setup_full_lock_speed),     ui_item(&g_setup_restricted_lock_speed), ui_item(&g_setup_restricted_lock),
+    END};
+const UiItem CONTROLS_SETTINGS[] = {
+    ui_item(&g_bind_throttle), ui_item(&g_bind_front_brake),   ui_item(&g_bind_rear_brake),    ui_item(&g_bind_left),
+    ui_item(&g_bind_right),    ui_item(&g_bind_clutch),        ui_item(&g_bind_upshift),       ui_item(&g_bind_downshift),
+    ui_item(&g_bind_sit_dab),  ui_item(&g_bind_back_up),       ui_item(&g_bind_lean_forward),  ui_item(&g_bind_lean_backward),
+    ui_item(&g_bind_pause),    ui_item(&g_bind_step),          ui_item(&g_bind_rewind),        ui_item(&g_bind_skip),
+    ui_item(&g_bind_prev_bike), ui_item(&g_bind_next_bike),    ui_item(&g_bind_chat),          ui_item(&g_bind_screenshot),
+    END};
+// The presets set the rendering settings too (the Advanced screen's).
+const UiItem GRAPHICS_SETTINGS[] = {
+    ui_item(&g_set_video_mode),          ui_item(&g_set_hide_rider),          ui_item(&g_set_rigid_camera),
+    ui_item(&g_set_fov),                 ui_item(&g_set_first_person_height), ui_item(&g_set_first_person_angle),
+    ui_item(&g_set_third_person_height), ui_item(&g_set_third_person_distance), ui_item(&g_set_volume),
+    END};
+const UiItem ADVANCED_GRAPHICS_SETTINGS[] = {
+    ui_item(&g_set_ground_detail),      ui_item(&g_set_ground_texture_detail), ui_item(&g_set_ground_texture_dim),
+    ui_item(&g_set_ground_mipmaps),     ui_item(&g_set_texture_compress),      ui_item(&g_set_render_texture),
+    ui_item(&g_set_use_shader),         ui_item(&g_set_model_detail),          ui_item(&g_set_model_texture_detail),
+    ui_item(&g_set_roost_density),      ui_item(&g_set_lens_flare),            ui_item(&g_set_reflections),
+    END};
 
 }  // namespace
 
@@ -191,4 +201,19 @@ ControlRect *const *menu_hover_list(int32_t screen)
 {
     const MenuScreenRow *s = menu_screen_row(screen);
     return s && s->hover ? s->hover() : nullptr;
+}
+
+const UiItem *menu_screen_settings(int32_t id)
+{
+    static constexpr UiItem NONE[] = {END};
+    const MenuScreenRow *s = menu_screen_row(id);
+    return s && s->settings ? s->settings : NONE;
+}
+
+ControlRect **menu_items_hover(const UiItem *items, ControlRect **out, ControlRect **end)
+{
+    for (int32_t i = 0; items[i].record && out < end - 1; i++)
+        *out++ = ui_item_rect(&items[i]);
+    *out = nullptr;
+    return out;
 }

@@ -435,19 +435,21 @@ void menu_set_screen(int32_t screen);
 // One menu screen: its id, its title (null when it shows none or one of its
 // own), the functions that draw it, take its keys and give its hover list
 // (the items' rectangles in cursor order, null-terminated; a null function:
-// no hover), the setting records it shows, null-terminated (null: none),
-// and what it reads afresh each time menu_set_screen opens it (null: none).
+// no hover), the settings it shows in cursor order, ended by a null record
+// (null: none), from which it draws, takes keys and hovers, and what it
+// reads afresh each time menu_set_screen opens it (null: none).
 // The dispatchers and the hover code walk g_menu_screens; after a key on a
 // screen that shows settings they are put into effect (settings_apply).
 // Adding a screen is one row here and one file with its three functions.
 struct ControlRect;
+struct UiItem;
 struct MenuScreenRow {
     int32_t id;
     const char *title;
     void (*draw)();
     void (*input)(int32_t key);
     ControlRect *const *(*hover)();
-    const void *const *settings;
+    const UiItem *settings;
     void (*open)();
 };
 extern const MenuScreenRow g_menu_screens[];

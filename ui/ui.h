@@ -212,6 +212,38 @@ void ui_number_input(NumberControl *number, int32_t key);
 // or overwrites while the caret is below max_len.
 void ui_text_input(TextControl *text, int32_t key);
 
+// ================================================================ items
+
+// One control of a page, by kind: a screen walks a list of items (ended by
+// a null record) to draw its rows, take their keys and give its hover list.
+enum UiItemKind : int32_t {
+    UI_ITEM_BUTTON,
+    UI_ITEM_CHOICE,
+    UI_ITEM_NUMBER,
+    UI_ITEM_TEXT,
+    UI_ITEM_BINDING,  // drawn and bound by its screen
+};
+struct UiItem {
+    UiItemKind kind;
+    void *record;
+};
+constexpr UiItem ui_item(ButtonControl *b) { return {UI_ITEM_BUTTON, b}; }
+constexpr UiItem ui_item(ChoiceControl *c) { return {UI_ITEM_CHOICE, c}; }
+constexpr UiItem ui_item(NumberControl *n) { return {UI_ITEM_NUMBER, n}; }
+constexpr UiItem ui_item(TextControl *t) { return {UI_ITEM_TEXT, t}; }
+constexpr UiItem ui_item(ControlBinding *b) { return {UI_ITEM_BINDING, b}; }
+
+// The items before the null record.
+int32_t ui_item_count(const UiItem *items);
+ControlRect *ui_item_rect(const UiItem *item);
+const char *ui_item_label(const UiItem *item);
+// The kind's draw (label_fraction unused by a button); a binding draws nothing.
+void ui_draw_item(const UiItem *item, int highlighted, const UiCursor *cursor, const UiScale *scale, float width,
+                  float align, float label_fraction);
+// The kind's input for a choice, a number or a text; a button or a binding
+// takes nothing here (its screen says what activating it does).
+void ui_item_input(const UiItem *item, int32_t key);
+
 // ================================================================ bindings
 
 // The 0..1 value of an axis binding for a raw axis reading (-32768..32767):

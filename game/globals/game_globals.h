@@ -66,7 +66,8 @@ extern float g_lod_scale;              // squared camera distances are scaled by
 extern float g_lod_bias;               // subtracted from each level-of-detail distance (0)
 extern int32_t g_reflections;          // "reflections": reflective model parts are drawn (1)
 extern int32_t g_no_vertex_arrays;     // "--novertexarrays": immediate mode only (0)
-extern double g_fov;                   // "fov", degrees (110)
+constexpr double FOV_DEFAULT = 110;    // degrees; the "fov" record starts from it too
+extern double g_fov;                   // "fov", degrees
 extern int32_t g_editor_enabled;       // "--editor" (0)
 
 // ================================================================ tracks

@@ -34,7 +34,7 @@ float g_lod_scale = 1.0f;
 float g_lod_bias = 0.0f;
 int32_t g_reflections = 1;
 int32_t g_no_vertex_arrays;
-double g_fov = 110.0;
+double g_fov = FOV_DEFAULT;
 int32_t g_editor_enabled;
 
 const char *g_track_dir;

@@ -143,6 +143,7 @@ int prepare(MainState *m, int argc, char **argv, int *code)
     memset(g_knockout_ticks, 0, sizeof g_knockout_ticks);
     client_reset();
     msg_clear();
+    settings_init();  // the records' start values kept as their defaults, before anything changes one
     menu_build_video_modes();
     ground_detect_mmx();  // "--nommx" clears it again
     if (!g_have_mmx)

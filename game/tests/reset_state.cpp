@@ -11,6 +11,9 @@
 #include "net/net.h"
 #include "testsupport/rvtest.h"
 
+// Before any test can change a record: the settings' defaults.
+static const int g_settings_defaults_kept = (settings_init(), 1);
+
 static const int g_reset_game = rvtest_register_reset([] {
     reset_files_state();
     reset_graphics_state();

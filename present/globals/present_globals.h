@@ -35,14 +35,25 @@ extern int32_t g_stat_model_vertices;
 // ================================================================ settings in effect
 
 // Written by the game's settings_apply from the setting records (their
-// configuration keys in quotes, defaults in brackets); read while drawing.
-extern float g_ghost_fade_distance;     // "ghost_fade_distance", feet 0..40 (10)
-extern int32_t g_hide_rider;            // "hide_rider": 1 leaves out the first-person rider's body (0)
-extern float g_model_detail;            // "model_detail" 0..100 (50): at 10 or below far objects are culled
-extern int32_t g_billboard_lookahead;   // "billboard_optimize_lookahead" (8)
-extern int32_t g_lens_flares;           // "lens_flare" (1)
-extern float g_first_person_height;     // "first_person_height" 0..1 (0)
-extern float g_first_person_angle;      // "first_person_angle" degrees 0..40 (0)
-extern float g_third_person_distance;   // "third_person_distance" feet (10)
-extern float g_third_person_height;     // "third_person_height" feet (5)
-extern int32_t g_rigid_camera;          // "rigid_camera" (0)
+// configuration keys in quotes); read while drawing. Each starts at its
+// default, which its record starts from too.
+constexpr float GHOST_FADE_DISTANCE_DEFAULT = 10;   // feet
+constexpr int32_t HIDE_RIDER_DEFAULT = 0;
+constexpr float MODEL_DETAIL_DEFAULT = 50;
+constexpr int32_t BILLBOARD_LOOKAHEAD_DEFAULT = 8;
+constexpr int32_t LENS_FLARES_DEFAULT = 1;
+constexpr float FIRST_PERSON_HEIGHT_DEFAULT = 0;
+constexpr float FIRST_PERSON_ANGLE_DEFAULT = 0;     // degrees
+constexpr float THIRD_PERSON_DISTANCE_DEFAULT = 10; // feet
+constexpr float THIRD_PERSON_HEIGHT_DEFAULT = 5;    // feet
+constexpr int32_t RIGID_CAMERA_DEFAULT = 0;
+extern float g_ghost_fade_distance;     // "ghost_fade_distance", feet 0..40
+extern int32_t g_hide_rider;            // "hide_rider": 1 leaves out the first-person rider's body
+extern float g_model_detail;            // "model_detail" 0..100: at 10 or below far objects are culled
+extern int32_t g_billboard_lookahead;   // "billboard_optimize_lookahead"
+extern int32_t g_lens_flares;           // "lens_flare"
+extern float g_first_person_height;     // "first_person_height" 0..1
+extern float g_first_person_angle;      // "first_person_angle" degrees 0..40
+extern float g_third_person_distance;   // "third_person_distance" feet
+extern float g_third_person_height;     // "third_person_height" feet
+extern int32_t g_rigid_camera;          // "rigid_camera"

@@ -122,6 +122,33 @@ TEST_F(Menu, EveryScreenIsOneRowThatDrawsAndTakesKeys)
     EXPECT_EQ(menu_screen_row(MENU_NONE), nullptr);
 }
 
+// A screen's settings are its row's list: each is a record of the settings
+// table, and the screen lays each out and hovers over it.
+TEST_F(Menu, EverySettingAScreenShowsIsARowOfTheSettingsTable)
+{
+    for (int32_t r = 0; r < g_menu_screen_count; r++) {
+        const MenuScreenRow &row = g_menu_screens[r];
+        if (!row.settings)
+            continue;
+        menu_fixture_start();
+        menu_set_screen(row.id);
+        menu_draw();
+        ControlRect *const *hover = menu_hover_list(row.id);
+        ASSERT_TRUE(hover) << row.id;
+        ASSERT_GT(ui_item_count(row.settings), 0) << row.id;
+        for (int32_t i = 0; row.settings[i].record; i++) {
+            const UiItem &item = row.settings[i];
+            EXPECT_TRUE(settings_has_record(item.record)) << row.id << ": " << ui_item_label(&item);
+            const ControlRect *rect = ui_item_rect(&item);
+            EXPECT_GT(rect->x1, rect->x0) << row.id << ": " << ui_item_label(&item) << " laid out";
+            bool hovered = false;
+            for (int32_t h = 0; hover[h]; h++)
+                hovered = hovered || hover[h] == rect;
+            EXPECT_TRUE(hovered) << row.id << ": " << ui_item_label(&item);
+        }
+    }
+}
+
 // The Time Trial screen's "Ghost Fade Distance" reaches the scene's fade.
 TEST_F(Menu, GhostFadeDistanceTakesEffectAtOnce)
 {

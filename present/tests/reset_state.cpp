@@ -3,6 +3,7 @@
 // table or wave read yet, and the camera at rest. While the scene tests'
 // suite is open its window, GL device and loaded track stay: the suite
 // loads everything it uses before its first test.
+#include "game/settings.h"
 #include "gfx/tests/reset_state.h"
 #include "present/globals/present_globals.h"
 #include "present/present.h"
@@ -11,6 +12,9 @@
 #include <cstring>
 
 int g_scene_suite_open;
+
+// Before any test can change a record: the settings' defaults.
+static const int g_settings_defaults_kept = (settings_init(), 1);
 
 static const int g_reset_present = rvtest_register_reset([] {
     sound_free_all();
