@@ -94,6 +94,16 @@ double distance(const Eye &a, const Eye &b)
                      (a.p[2] - b.p[2]) * (a.p[2] - b.p[2]));
 }
 
+// The eye's speed (ft/s) over the next quarter second of race time; *eye is
+// the last line read.
+double speed(int fd, std::string *pending, Eye *eye)
+{
+    const Eye from = *eye;
+    while (eye->t < from.t + 0.25 && read_eye(fd, pending, eye, 60000)) {
+    }
+    return eye->t > from.t ? distance(from, *eye) / (eye->t - from.t) : 0;
+}
+
 void wait_exit(Child c, const std::string &xdg)
 {
     int status = 0;
@@ -157,12 +167,16 @@ TEST(ControlsRun, ThrottleReboundFromTheMenusIsKeptAndRidden)
     // Past the gate drop (13 to 15 s after the reset), standing still.
     while (eye.t < 16 && read_eye(race.out, &pending, &eye, 10000)) {
     }
-    const Eye before = eye;
-    ASSERT_TRUE(hold_for(input, 'x', 1.5, race.out, &pending, &eye));  // the old throttle key does nothing now
-    EXPECT_LT(distance(before, eye), 1.0) << "the bike moved without throttle";
+    // "k" rides away from the gate; then, rolling, the old key "x" gives
+    // no throttle: the bike gains no speed while it is held. (Standing
+    // still, a bike left without throttle falls over in a while, and a
+    // loaded machine reaches the first press at a later race time.)
     const Eye still = eye;
     ASSERT_TRUE(hold_for(input, 'k', 3, race.out, &pending, &eye));
     EXPECT_GT(distance(still, eye), 3.0) << "the bike did not ride on k";
+    const double rolling = speed(race.out, &pending, &eye);
+    ASSERT_TRUE(hold_for(input, 'x', 1.5, race.out, &pending, &eye));
+    EXPECT_LT(speed(race.out, &pending, &eye), rolling + 1.0) << "the old throttle key still rides";
     kill(race.pid, SIGTERM);
     while (read_eye(race.out, &pending, &eye, 2000)) {
     }
