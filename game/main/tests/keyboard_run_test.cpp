@@ -29,15 +29,11 @@ TEST(KeyboardRun, PlayerRidesPastTheFirstThreeCheckpoints)
     const double third = std::fmod(double(gates[2]), double(loop->length));  // the start row is near the loop's end
     FakeInput input;
     ASSERT_TRUE(input.open()) << "the X test extension";
-    input.move(630, 470);
     const std::string rv_home = built_data(), xdg = rvtest_dir() + "keyboard_xdg";
-    mkdir(xdg.c_str(), 0700);
-    Child c = spawn_with_pipe({program(), "--print-orientation", "--nosound"}, xdg, rv_home);
+    Child c;
+    ASSERT_TRUE(start_new_race(input, &c, {program(), "--print-orientation", "--nosound"}, xdg, rv_home))
+        << "the main menu never showed";
     PoseReader reader(c.out);
-    ASSERT_TRUE(input.wait_bright(MENU_FIRST_ROW_X, MENU_FIRST_ROW_Y, 150, 90)) << "the main menu never showed";
-    input.press(KEY_RETURN);  // "New Race"
-    input.press(KEY_DOWN);    // "Start"
-    input.press(KEY_RETURN);
     KeyState keys[] = {{'x', &KpKeys::throttle, false},   {'c', &KpKeys::front_brake, false},
                        {'v', &KpKeys::rear_brake, false}, {KEY_LEFT, &KpKeys::left, false},
                        {KEY_RIGHT, &KpKeys::right, false}, {'b', &KpKeys::back_up, false}};
@@ -76,18 +72,8 @@ TEST(KeyboardRun, PlayerRidesPastTheFirstThreeCheckpoints)
     for (KeyState &s : keys)
         if (s.down)
             input.key(s.keysym, 0);
-    input.press(KEY_ESCAPE);
-    for (int i = 0; i < 8; i++)
-        input.press(KEY_DOWN);
-    input.press(KEY_RETURN);  // "Quit"
-    input.press('x');
     int status = 0;
-    for (int i = 0; i < 900 && waitpid(c.pid, &status, WNOHANG) == 0; i++)
-        usleep(100 * 1000);
-    if (waitpid(c.pid, &status, WNOHANG) == 0) {
-        kill(c.pid, SIGKILL);
-        waitpid(c.pid, &status, 0);
-    }
+    quit_from_race(input, c, &status);
     reader.join();
     close(c.out);
     ASSERT_GT(fed, 10u) << "orientation lines";

@@ -192,6 +192,40 @@ inline int editor_save(FakeInput &input, const std::string &track_dir)
     return wait_for_file(track_dir + "edinfo");
 }
 
+// The program started as a player starts it (argv), then "New Race" and
+// "Start" pressed at the main menu: 1 when the menu showed.
+inline int start_new_race(FakeInput &input, Child *c, const std::vector<std::string> &argv, const std::string &xdg,
+                          const std::string &rv_home)
+{
+    input.move(630, 470);  // over no menu item
+    mkdir(xdg.c_str(), 0700);
+    *c = spawn_with_pipe(argv, xdg, rv_home);
+    if (!input.wait_bright(MENU_FIRST_ROW_X, MENU_FIRST_ROW_Y, 150, 120))
+        return 0;
+    input.press(KEY_RETURN);  // "New Race"
+    input.press(KEY_DOWN);    // "Start"
+    input.press(KEY_RETURN);
+    return 1;
+}
+
+// From a race: Esc opens the main menu, "Quit", and any key ends the game.
+// 1 when the program ended by itself (*status set); else it is killed, 0.
+inline int quit_from_race(FakeInput &input, const Child &c, int *status)
+{
+    input.press(KEY_ESCAPE);
+    for (int i = 0; i < 8; i++)
+        input.press(KEY_DOWN);
+    input.press(KEY_RETURN);  // "Quit"
+    input.press('x');
+    // A loaded machine draws slowly: the queued presses may take a while.
+    const int ended = wait_until([&] { return waitpid(c.pid, status, WNOHANG) == c.pid; });
+    if (!ended) {
+        kill(c.pid, SIGKILL);
+        waitpid(c.pid, status, 0);
+    }
+    return ended;
+}
+
 // The editor as a track maker opens it: "--editor --track cedarcreek" in a
 // 640 x 480 window in the middle of the screen, the main menu closed, Tab
 // into the editor, '-' zoom_outs times, and "s" saving the track as loaded

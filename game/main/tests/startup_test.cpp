@@ -212,31 +212,15 @@ TEST(Startup, PlayerStartsARaceFromTheMenusAndQuits)
     ASSERT_NE(getenv("DISPLAY"), nullptr) << "run under Xvfb";
     FakeInput input;
     ASSERT_TRUE(input.open()) << "the X test extension";
-    input.move(630, 470);  // over no menu item
     const std::string rv_home = built_data(), xdg = rvtest_dir() + "play_xdg";
-    mkdir(xdg.c_str(), 0700);
-    Child c = spawn_with_pipe({program()}, xdg, rv_home);
-    ASSERT_TRUE(input.wait_bright(MENU_FIRST_ROW_X, MENU_FIRST_ROW_Y, 150, 120)) << "the main menu never showed";
-    input.press(KEY_RETURN);  // "New Race"
-    input.press(KEY_DOWN);    // "Start"
-    input.press(KEY_RETURN);
+    Child c;
+    ASSERT_TRUE(start_new_race(input, &c, {program()}, xdg, rv_home)) << "the main menu never showed";
     input.wait_frames(90);  // the track loads and the race runs
     input.press(0x78, 3000);  // "x": throttle
-    input.press(KEY_ESCAPE);    // the main menu over the race
-    for (int i = 0; i < 8; i++)
-        input.press(KEY_DOWN);
-    input.press(KEY_RETURN);  // "Quit": the quit screen
-    input.press('x');         // any key ends the game
     int status = 0;
-    // A loaded machine draws slowly: the queued presses may take a while.
-    for (int i = 0; i < 900 && waitpid(c.pid, &status, WNOHANG) == 0; i++)
-        usleep(100 * 1000);
-    if (waitpid(c.pid, &status, WNOHANG) == 0) {
-        kill(c.pid, SIGKILL);
-        waitpid(c.pid, &status, 0);
+    if (!quit_from_race(input, c, &status))
         FAIL() << "the game did not end from the quit screen; its log:\n"
                << fixture_text_of(xdg + "/Rutvane/lastlog.txt");
-    }
     close(c.out);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -343,15 +327,11 @@ TEST(Startup, PlayerLaunchesThroughTheDropAndTurnsLeft)
     ASSERT_NE(getenv("DISPLAY"), nullptr) << "run under Xvfb";
     FakeInput input;
     ASSERT_TRUE(input.open()) << "the X test extension";
-    input.move(630, 470);
     const std::string rv_home = built_data(), xdg = rvtest_dir() + "launch_xdg";
-    mkdir(xdg.c_str(), 0700);
-    Child c = spawn_with_pipe({program(), "--print-orientation", "--nosound"}, xdg, rv_home);
+    Child c;
+    ASSERT_TRUE(start_new_race(input, &c, {program(), "--print-orientation", "--nosound"}, xdg, rv_home))
+        << "the main menu never showed";
     PoseReader reader(c.out);
-    ASSERT_TRUE(input.wait_bright(MENU_FIRST_ROW_X, MENU_FIRST_ROW_Y, 150, 120)) << "the main menu never showed";
-    input.press(KEY_RETURN);  // "New Race"
-    input.press(KEY_DOWN);    // "Start"
-    input.press(KEY_RETURN);
     auto hold = [&](unsigned long keysym, int down) { input.key(keysym, down); };
     hold('x', 1);  // wide open from before the drop
     // Ride until 60 ft from where the first pose stood (or 120 s).
@@ -374,18 +354,8 @@ TEST(Startup, PlayerLaunchesThroughTheDropAndTurnsLeft)
     }
     hold(KEY_LEFT, 0);
     hold('x', 0);
-    input.press(KEY_ESCAPE);
-    for (int i = 0; i < 8; i++)
-        input.press(KEY_DOWN);
-    input.press(KEY_RETURN);  // "Quit"
-    input.press('x');
     int status = 0;
-    for (int i = 0; i < 900 && waitpid(c.pid, &status, WNOHANG) == 0; i++)
-        usleep(100 * 1000);
-    if (waitpid(c.pid, &status, WNOHANG) == 0) {
-        kill(c.pid, SIGKILL);
-        waitpid(c.pid, &status, 0);
-    }
+    quit_from_race(input, c, &status);
     reader.join();  // the pipe closed with the program
     close(c.out);
     const std::vector<Pose> poses = reader.copy();
