@@ -18,6 +18,8 @@ inline float terrain_clampf(float v, float lo, float hi) { return !(v >= lo) ? l
 // Back to the empty record: every array null, textures 0, the tile tables at
 // their start values, lod_centre at TERRAIN_LOD_CENTRE_NONE, block_resolution 128.
 void terrain_reset(Terrain *t);
+// The decal lists emptied and their memory freed, as terrain_free leaves them.
+void terrain_free_decals(Terrain *t);
 // Sets level, n, side, spacing and tile_size. The caller has checked them.
 void terrain_set_geometry(Terrain *t, int32_t level, float spacing);
 // folder + "/" + name, newly allocated.

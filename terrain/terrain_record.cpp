@@ -52,7 +52,7 @@ static void delete_texture(uint32_t *texture)
     *texture = 0;
 }
 
-static void free_decals(Terrain *t)
+void terrain_free_decals(Terrain *t)
 {
     if (!t->decals.data)
         return;
@@ -89,7 +89,7 @@ void terrain_free(Terrain *t)
 {
     if (t->framebuffer)
         g_gfx_device->framebuffer_delete(t->framebuffer);
-    free_decals(t);
+    terrain_free_decals(t);
     if (t->level >= TERRAIN_MIN_LEVEL)
         free_ground_textures(t);
     // Tile textures, tile pictures and decal textures belong to the caches.

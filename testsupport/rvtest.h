@@ -8,6 +8,19 @@
 #include <string>
 #include <vector>
 
+// 1 in the sanitizer build, where the long rides run shorter.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int RVTEST_SANITIZED = 1;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int RVTEST_SANITIZED = 1;
+#else
+constexpr int RVTEST_SANITIZED = 0;
+#endif
+#else
+constexpr int RVTEST_SANITIZED = 0;
+#endif
+
 // The private folder of this test, ending in '/' (a new one for each test
 // of a process, with its own user, data and home folders).
 const std::string &rvtest_dir();

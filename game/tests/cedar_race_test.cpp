@@ -1,6 +1,7 @@
 // Races of robots on the starter track cedarcreek, with no window: the
 // track, its robot lines files and the program's data as the game finds
 // them.
+#include "testsupport/rvtest.h"
 #include "files/tests/files_fixture.h"
 #include "game/race_local.h"
 #include "game/tests/race_fixture.h"
@@ -16,17 +17,7 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int SANITIZED = 1;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int SANITIZED = 1;
-#else
-constexpr int SANITIZED = 0;
-#endif
-#else
-constexpr int SANITIZED = 0;
-#endif
+constexpr int SANITIZED = RVTEST_SANITIZED;
 
 constexpr int32_t ROBOTS = 8;
 constexpr int32_t RACE_LAPS = SANITIZED ? 1 : 3;  // the sanitizer build rides a shorter race

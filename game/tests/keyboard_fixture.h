@@ -2,6 +2,7 @@
 // first-start setup, his keys handed over as the main loop hands them, the
 // bike put on the course at speed, and what a player sees of it.
 #pragma once
+#include "testsupport/rvtest.h"
 #include "game/race_local.h"
 #include "game/settings.h"
 #include "game/tests/race_fixture.h"
@@ -10,17 +11,7 @@
 
 #include <cmath>
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int KEYS_SANITIZED = 1;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int KEYS_SANITIZED = 1;
-#else
-constexpr int KEYS_SANITIZED = 0;
-#endif
-#else
-constexpr int KEYS_SANITIZED = 0;
-#endif
+constexpr int KEYS_SANITIZED = RVTEST_SANITIZED;
 
 constexpr double MPH = 1.4666666666666666;  // ft/s
 constexpr double DEG = M_PI / 180;

@@ -2,6 +2,7 @@
 // ground of g_terrain (flat unless a test shapes it) and riders in slots,
 // all freed again; helpers that read body state.
 #pragma once
+#include "testsupport/rvtest.h"
 #include "game/globals/game_globals.h"
 #include "riders/dynamics_local.h"
 #include "riders/tests/riders_fixture.h"
@@ -13,17 +14,7 @@
 
 // The same tests run with fewer cases under the sanitizers, to keep their
 // run time short there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int RIDE_SANITIZED = 1;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int RIDE_SANITIZED = 1;
-#else
-constexpr int RIDE_SANITIZED = 0;
-#endif
-#else
-constexpr int RIDE_SANITIZED = 0;
-#endif
+constexpr int RIDE_SANITIZED = RVTEST_SANITIZED;
 
 // Every rider in g_riders freed and its slot cleared, the contacts made
 // for them dropped.

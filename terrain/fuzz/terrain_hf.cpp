@@ -50,18 +50,6 @@ void make_folder()
     write_file(g_folder + "/terrain.hf", "");  // from now on the input's
 }
 
-// The decal lists as terrain_free leaves them, for the next input's read.
-void free_decals(Terrain *t)
-{
-    if (!t->decals.data)
-        return;
-    grow_array_free(&t->decals);
-    grow_array_free(&t->decal_query_a);
-    grow_array_free(&t->decal_query_b);
-    for (GrowArray &cell : t->decal_grid)
-        grow_array_free(&cell);
-}
-
 void height_field(const uint8_t *data, size_t size)
 {
     if (!fuzz_write_file(g_folder + "/terrain.hf", data, size))
@@ -95,7 +83,7 @@ void other_file(int which, const uint8_t *data, size_t size)
     if (which == 1) {
         tilemap_load(t, s, path.c_str());
     } else {
-        free_decals(t);
+        terrain_free_decals(t);  // for the next input's read
         terrain_load_decals(t, s);
     }
     stream_close(s);
