@@ -382,7 +382,7 @@ struct EditorToolRow {
 extern const EditorToolRow g_editor_tools[TOOL_COUNT];
 // 1 when every row has all its slots (editor_load asserts it).
 int editor_tools_complete();
-// The row of the current tool (a tool out of range reads as Raise's).
+// The row of the current tool (a tool out of range is a caller's bug: asserted, and read as Raise's in release).
 const EditorToolRow *editor_tool_row();
 
 void editor_tool_nothing();

@@ -4,6 +4,7 @@
 #include "editor/editor.h"
 
 #include "editor/editor_local.h"
+#include "loam/rv_assert.h"
 
 #include <array>
 #include <utility>
@@ -106,5 +107,6 @@ int editor_tools_complete()
 const EditorToolRow *editor_tool_row()
 {
     const int32_t t = g_editor.tool;
+    RV_ASSERT(t >= 0 && t < TOOL_COUNT);  // only editor_select_tool sets it
     return &g_editor_tools[t >= 0 && t < TOOL_COUNT ? t : 0];
 }
