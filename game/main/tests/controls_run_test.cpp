@@ -13,8 +13,27 @@ namespace {
 // The eye of the first-person view, printed each frame by
 // "--print-orientation": time and position of the newest line read.
 struct Eye {
-    double t = -1, p[3] = {0, 0, 0};
+    double t = -1, p[3] = {0, 0, 0}, up = 1;  // up: the body's y axis, upward part
 };
+
+// Every eye line read in this test, for the message of a failed check.
+std::vector<Eye> g_path;
+
+// The eye's path from race time from on, a line a quarter second.
+std::string path_text(double from)
+{
+    std::string text;
+    double next = from;
+    for (const Eye &e : g_path) {
+        if (e.t < next)
+            continue;
+        char line[160];
+        snprintf(line, sizeof line, "t=%.2f p=(%.1f %.1f %.1f) up=%.2f\n", e.t, e.p[0], e.p[1], e.p[2], e.up);
+        text += line;
+        next = e.t + 0.25;
+    }
+    return text;
+}
 
 // Reads what the game has printed so far (waiting at most wait_ms for the
 // first bytes); each complete eye line goes to eyes.
@@ -35,8 +54,15 @@ void read_eyes(int fd, std::string *pending, std::vector<Eye> *eyes, int wait_ms
         const std::string line = pending->substr(0, end);
         pending->erase(0, end + 1);
         Eye e;
-        if (sscanf(line.c_str(), "t=%lf p0=%lf p1=%lf p2=%lf", &e.t, &e.p[0], &e.p[1], &e.p[2]) == 4)
+        double x[3], z[3];
+        const int n = sscanf(line.c_str(), "t=%lf p0=%lf p1=%lf p2=%lf x0=%lf x1=%lf x2=%lf z0=%lf z1=%lf z2=%lf", &e.t,
+                             &e.p[0], &e.p[1], &e.p[2], &x[0], &x[1], &x[2], &z[0], &z[1], &z[2]);
+        if (n == 10)
+            e.up = z[2] * x[0] - z[0] * x[2];  // y of z cross x
+        if (n >= 4) {
             eyes->push_back(e);
+            g_path.push_back(e);
+        }
     }
 }
 
@@ -86,6 +112,21 @@ int hold_for(FakeInput &input, unsigned long keysym, double seconds, int fd, std
     while (eye->t < up + 1 && read_eye(fd, pending, eye, 60000)) {
     }
     return eye->t >= up + 1;
+}
+
+// Waits for the race's first eye line, Tabbing round to the first-person
+// view if the race opens with another. A loaded machine takes long over the
+// track load and the first frames, and a Tab pressed before the race shows
+// would turn the view away from first person once it does: each press
+// waits a minute for its effect. 1 when a line came.
+int first_person(FakeInput &input, int fd, std::string *pending, Eye *eye)
+{
+    for (int i = 0; i < 4; i++) {
+        if (read_eye(fd, pending, eye, 60000))
+            return 1;
+        input.press(KEY_TAB);
+    }
+    return 0;
 }
 
 double distance(const Eye &a, const Eye &b)
@@ -160,20 +201,20 @@ TEST(ControlsRun, ThrottleReboundFromTheMenusIsKeptAndRidden)
     input.press(KEY_RETURN);
     std::string pending;
     Eye eye;
-    // The view the race opens with may be another: Tab round to first person.
-    for (int i = 0; i < 8 && !read_eye(race.out, &pending, &eye, 4000); i++)
-        input.press(KEY_TAB);
-    ASSERT_GE(eye.t, 0) << "no first-person view";
+    ASSERT_TRUE(first_person(input, race.out, &pending, &eye)) << "no first-person view";
     // Past the gate drop (13 to 15 s after the reset), standing still.
-    while (eye.t < 16 && read_eye(race.out, &pending, &eye, 10000)) {
+    while (eye.t < 16 && read_eye(race.out, &pending, &eye, 60000)) {
     }
+    ASSERT_GE(eye.t, 16) << "the race stopped before the gate dropped";
     // "k" rides away from the gate; then, rolling, the old key "x" gives
     // no throttle: the bike gains no speed while it is held. (Standing
     // still, a bike left without throttle falls over in a while, and a
     // loaded machine reaches the first press at a later race time.)
     const Eye still = eye;
     ASSERT_TRUE(hold_for(input, 'k', 3, race.out, &pending, &eye));
-    EXPECT_GT(distance(still, eye), 3.0) << "the bike did not ride on k";
+    EXPECT_GT(distance(still, eye), 3.0) << "the bike did not ride on k; the eye from the gate:\n"
+                                          << path_text(still.t - 4) << "the game's log:\n"
+                                          << fixture_text_of(xdg + "/Rutvane/lastlog.txt");
     const double rolling = speed(race.out, &pending, &eye);
     ASSERT_TRUE(hold_for(input, 'x', 1.5, race.out, &pending, &eye));
     EXPECT_LT(speed(race.out, &pending, &eye), rolling + 1.0) << "the old throttle key still rides";
@@ -212,9 +253,7 @@ TEST(ControlsRun, PauseReboundTakesEffectAtOnce)
     input.press(KEY_RETURN);
     std::string pending;
     Eye eye;
-    for (int i = 0; i < 8 && !read_eye(c.out, &pending, &eye, 4000); i++)
-        input.press(KEY_TAB);
-    ASSERT_GE(eye.t, 0) << "no first-person view";
+    ASSERT_TRUE(first_person(input, c.out, &pending, &eye)) << "no first-person view";
     constexpr unsigned long KEY_PAUSE = 0xff13;
     input.press(KEY_PAUSE);  // the old Pause key pauses nothing now
     EXPECT_TRUE(clock_watch(c.out, &pending, 0, 0)) << "the race did not run on after the old Pause key";

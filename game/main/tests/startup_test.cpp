@@ -169,6 +169,8 @@ TEST(Startup, RecordedRaceEndsOnSigterm)
 TEST(Startup, ClosedVideoPipeKeepsTheGame)
 {
     ASSERT_NE(getenv("DISPLAY"), nullptr) << "run under Xvfb";
+    FakeInput screen;  // counts the frames drawn after the pipe closes
+    ASSERT_TRUE(screen.open()) << "the X test extension";
     const std::string rv_home = built_data(), xdg = rvtest_dir() + "pipe_xdg";
     mkdir(xdg.c_str(), 0700);
     Child c = spawn_with_pipe({program(), "--track", "starter_valley", "--record-video", "--nosound"}, xdg, rv_home);
@@ -176,7 +178,8 @@ TEST(Startup, ClosedVideoPipeKeepsTheGame)
     std::vector<uint8_t> frame;
     ASSERT_TRUE(read_frame(c.out, &w, &h, &frame));
     close(c.out);
-    usleep(500000);
+    // The next frame finds the pipe closed; the game plays on.
+    EXPECT_TRUE(screen.wait_frames(5)) << "no frames drawn after the pipe closed";
     int status = 0;
     EXPECT_EQ(waitpid(c.pid, &status, WNOHANG), 0);  // still running
     kill(c.pid, SIGTERM);
@@ -184,6 +187,7 @@ TEST(Startup, ClosedVideoPipeKeepsTheGame)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(fixture_exists(xdg + "/Rutvane/config"));
+    EXPECT_NE(fixture_text_of(xdg + "/Rutvane/lastlog.txt").find("video recording stopped"), std::string::npos);
 }
 
 // "--record-audio": the mixed sound of every tick, 690 stereo pairs of 8-bit
