@@ -5,11 +5,13 @@ find_package(Threads REQUIRED)
 # a change to the list changes the command line, so it rebuilds and misses
 # the compiler cache. (A definition carrying the hash would not: the cache
 # keys its results on the preprocessed text, which no such name changes.)
-set(RV_FUZZ_IGNORE_SOURCE ${CMAKE_SOURCE_DIR}/cmake/fuzz_coverage_ignore.txt)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${RV_FUZZ_IGNORE_SOURCE})
-file(SHA1 ${RV_FUZZ_IGNORE_SOURCE} RV_FUZZ_IGNORE_HASH)
-set(RV_FUZZ_IGNORE ${CMAKE_BINARY_DIR}/generated/fuzz_coverage_ignore_${RV_FUZZ_IGNORE_HASH}.txt)
-configure_file(${RV_FUZZ_IGNORE_SOURCE} ${RV_FUZZ_IGNORE} COPYONLY)
+if(RV_FUZZ)
+  set(RV_FUZZ_IGNORE_SOURCE ${CMAKE_SOURCE_DIR}/cmake/fuzz_coverage_ignore.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${RV_FUZZ_IGNORE_SOURCE})
+  file(SHA1 ${RV_FUZZ_IGNORE_SOURCE} RV_FUZZ_IGNORE_HASH)
+  set(RV_FUZZ_IGNORE ${CMAKE_BINARY_DIR}/generated/fuzz_coverage_ignore_${RV_FUZZ_IGNORE_HASH}.txt)
+  configure_file(${RV_FUZZ_IGNORE_SOURCE} ${RV_FUZZ_IGNORE} COPYONLY)
+endif()
 
 # -Wformat-security: a format that is not a literal (a name from a file or a
 # peer passed as the format) is an error under RV_WERROR.

@@ -57,7 +57,7 @@ struct RaceSetup {
     const char *texts[6][MAX_RIDERS];
     char numbers[MAX_RIDERS][4];
 };
-RaceSetup g_setup;
+RaceSetup g_race_setup;
 
 const char **slot_texts(int i)
 {
@@ -199,7 +199,7 @@ void connect_and_start()
     feed(datagram(PKT_CLOCK, {1, 5000, 0}));
     if (g_client_state != CLIENT_CONNECTED || !g_riders[0] || !g_riders[1])
         abort();
-    setup_keep(&g_setup);
+    setup_keep(&g_race_setup);
 }
 
 // Back to a running race without loading the track again, when the last
@@ -208,14 +208,14 @@ void connect_and_start()
 // or a closed connection, needs the whole handshake again).
 void restart_input()
 {
-    const bool racing = g_net_socket != UDP_NO_SOCKET && g_race_resets == g_setup.resets && g_riders[0] &&
+    const bool racing = g_net_socket != UDP_NO_SOCKET && g_race_resets == g_race_setup.resets && g_riders[0] &&
                         g_riders[1] && g_rider_slot_kind[0] == SLOT_REMOTE && g_rider_slot_kind[1] == SLOT_LOCAL &&
                         g_local_slot == 1;
     if (!racing) {
         connect_and_start();
         return;
     }
-    setup_restore(g_setup);
+    setup_restore(g_race_setup);
     client_reset_receive();
     g_client_state = CLIENT_CONNECTED;
     g_net_race_mode = 1;
