@@ -1,11 +1,17 @@
 # Build helpers shared by every module.
 find_package(Threads REQUIRED)
 
-# The fuzz builds' coverage ignore list. Its hash goes on the command line,
-# so that a change to the list rebuilds (and misses the compiler cache).
-set(RV_FUZZ_IGNORE ${CMAKE_SOURCE_DIR}/cmake/fuzz_coverage_ignore.txt)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${RV_FUZZ_IGNORE})
-file(SHA1 ${RV_FUZZ_IGNORE} RV_FUZZ_IGNORE_HASH)
+# The fuzz builds' coverage ignore list, used as a copy named by its hash:
+# a change to the list changes the command line, so it rebuilds and misses
+# the compiler cache. (A definition carrying the hash would not: the cache
+# keys its results on the preprocessed text, which no such name changes.)
+if(RV_FUZZ)
+  set(RV_FUZZ_IGNORE_SOURCE ${CMAKE_SOURCE_DIR}/cmake/fuzz_coverage_ignore.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${RV_FUZZ_IGNORE_SOURCE})
+  file(SHA1 ${RV_FUZZ_IGNORE_SOURCE} RV_FUZZ_IGNORE_HASH)
+  set(RV_FUZZ_IGNORE ${CMAKE_BINARY_DIR}/generated/fuzz_coverage_ignore_${RV_FUZZ_IGNORE_HASH}.txt)
+  configure_file(${RV_FUZZ_IGNORE_SOURCE} ${RV_FUZZ_IGNORE} COPYONLY)
+endif()
 
 # -Wformat-security: a format that is not a literal (a name from a file or a
 # peer passed as the format) is an error under RV_WERROR.
@@ -21,7 +27,7 @@ function(rv_target_flags target)
   endif()
   if(RV_FUZZ)
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
-                           -fsanitize-coverage-ignorelist=${RV_FUZZ_IGNORE} -DRV_FUZZ_IGNORE_HASH=${RV_FUZZ_IGNORE_HASH})
+                           -fsanitize-coverage-ignorelist=${RV_FUZZ_IGNORE})
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)
   endif()
 endfunction()

@@ -17,10 +17,13 @@
 #include "game/settings.h"
 
 #include "files/files.h"
+#include "game/globals/game_globals.h"
+#include "gfx/gfx.h"
 #include "net/net.h"
 #include "riders/riders.h"
 #include "terrain/terrain.h"
 #include "testsupport/fuzz_folder.h"
+#include "tools/common/mesh_build.h"
 #include "tools/common/stock_shapes.h"
 
 #include <algorithm>
@@ -29,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <netinet/in.h>
+#include <set>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -39,6 +43,61 @@ namespace {
 constexpr int32_t TICKS_MAX = 256;  // race ticks one input may run
 uint8_t g_digest[20];
 char g_server[64];
+int32_t g_race_resets;  // lines of progress race resets have reported
+
+// The client's setup of the race as the connection left it. A restart, a
+// track and rider information from the server rewrite it before a race is
+// built on it; until then the race it built still runs.
+struct RaceSetup {
+    int32_t resets;  // g_race_resets when the race was built
+    uint32_t serial;
+    int32_t slot_kinds[MAX_RIDERS], last_info_slot, race_ticks, race_laps, start_tick, timing_reported;
+    uint8_t digest[20];
+    const char *track_dir;
+    const char *texts[6][MAX_RIDERS];
+    char numbers[MAX_RIDERS][4];
+};
+RaceSetup g_race_setup;
+
+const char **slot_texts(int i)
+{
+    const char **const TEXTS[6] = {g_slot_bike_name,      g_slot_gear_name,   g_slot_bike_graphics,
+                                   g_slot_wheel_graphics, g_slot_helmet_name, g_slot_rider_name};
+    return TEXTS[i];
+}
+
+void setup_keep(RaceSetup *s)
+{
+    s->resets = g_race_resets;
+    s->serial = g_race_serial;
+    memcpy(s->slot_kinds, g_net_slot_kinds, sizeof s->slot_kinds);
+    s->last_info_slot = g_last_info_slot;
+    s->race_ticks = g_net_race_ticks;
+    s->race_laps = g_net_race_laps;
+    s->start_tick = g_net_start_tick;
+    s->timing_reported = g_timing_reported;
+    memcpy(s->digest, g_server_track_digest, 20);
+    s->track_dir = g_server_track_dir;
+    for (int i = 0; i < 6; i++)
+        memcpy(s->texts[i], slot_texts(i), sizeof s->texts[i]);
+    memcpy(s->numbers, g_slot_rider_number, sizeof s->numbers);
+}
+
+void setup_restore(const RaceSetup &s)
+{
+    g_race_serial = s.serial;
+    memcpy(g_net_slot_kinds, s.slot_kinds, sizeof s.slot_kinds);
+    g_last_info_slot = s.last_info_slot;
+    g_net_race_ticks = s.race_ticks;
+    g_net_race_laps = s.race_laps;
+    g_net_start_tick = s.start_tick;
+    g_timing_reported = s.timing_reported;
+    memcpy(g_server_track_digest, s.digest, 20);
+    g_server_track_dir = s.track_dir;
+    for (int i = 0; i < 6; i++)
+        memcpy(slot_texts(i), s.texts[i], sizeof s.texts[i]);
+    memcpy(g_slot_rider_number, s.numbers, sizeof s.numbers);
+}
 
 std::vector<uint8_t> datagram(uint8_t kind, std::initializer_list<uint32_t> words, const std::string &tail = "")
 {
@@ -53,16 +112,57 @@ std::vector<uint8_t> datagram(uint8_t kind, std::initializer_list<uint32_t> word
 
 void feed(const std::vector<uint8_t> &d) { client_receive_datagram(d.data(), int32_t(d.size())); }
 
+// Small stand-ins for the part models and textures of every bike, so that
+// each reset finds them in the caches: a missing file is looked for again,
+// through every variant in every data folder, by every rider of every reset.
+int write_bike_parts(const std::string &data)
+{
+    std::set<std::string> models, textures;
+    for (const BikeModel *const *b = g_bike_models; *b; b++) {
+        const BikeModel &m = **b;
+        for (const char *f : {m.frame_model_file, m.fork_upper_model_file, m.fork_lower_model_file,
+                              m.swingarm_model_file, m.front_wheel_model_file, m.rear_wheel_model_file,
+                              m.head_model_file, m.body_model_file, m.body_fp_model_file, m.side_plates_model_file,
+                              m.front_plate_model_file, m.rider_plate_model_file})
+            if (f && f[0] == '@')
+                models.insert(f + 1);
+        for (const char *f : {m.bike_texture_file, m.wheel_texture_file, m.head_texture_file, m.body_texture_file})
+            if (f && f[0] == '@')
+                textures.insert(f + 1);
+    }
+    MeshPart part;
+    mesh_part_init(&part, 0.5f, 0.5f, 0.5f, 10);
+    const float centre[3] = {0, 0, 0}, half[3] = {0.5f, 0.5f, 0.5f};
+    mesh_box(&part, centre, half, 0);
+    for (const std::string &name : models) {
+        Model *m = mesh_model(name.c_str(), {part}, 0);
+        Stream *s = m ? stream_open((data + name).c_str(), "wb") : nullptr;
+        const int ok = s && model_write_qm(m, s, nullptr);
+        model_free(m);
+        if (!s || !stream_close(s) || !ok)
+            return 0;
+    }
+    const uint8_t pixels[4 * 4 * 3] = {200, 60, 60};
+    for (const std::string &name : textures)
+        if (!img_write_png_rgb((data + name).c_str(), pixels, 4, 4))
+            return 0;
+    return 1;
+}
+
 // The world, the track and a socket the "server" address names (a bound
 // socket of our own that nobody reads), once.
 void open_world()
 {
     const std::string root = fuzz_private_folder("client", "data");
     const std::string data = root + "data/";
-    if (!stock_shapes_write(data.c_str()) ||
+    // No shader programs without a window: the game draws with none and
+    // looks for no normal or specular maps.
+    g_use_shaders = 0;
+    if (!stock_shapes_write(data.c_str()) || !write_bike_parts(data) ||
         !terrain_generate_track((data + "starter_valley").c_str(), "starter_valley", "Starter Valley"))
         abort();
     game_hooks_install();
+    g_game_hooks.race_progress = [](const char *) { g_race_resets++; };
     riders_init();
     physics_world_open();
     static const char *names[] = {"starter_valley/terrain.hf", nullptr};
@@ -99,19 +199,23 @@ void connect_and_start()
     feed(datagram(PKT_CLOCK, {1, 5000, 0}));
     if (g_client_state != CLIENT_CONNECTED || !g_riders[0] || !g_riders[1])
         abort();
+    setup_keep(&g_race_setup);
 }
 
 // Back to a running race without loading the track again, when the last
-// input left one.
+// input left the race the connection built: the setup the datagrams of a
+// restart, a track or a refusal rewrote is put back (a race built since,
+// or a closed connection, needs the whole handshake again).
 void restart_input()
 {
-    const bool racing = g_net_socket != UDP_NO_SOCKET && g_riders[0] && g_riders[1] &&
-                        g_rider_slot_kind[0] == SLOT_REMOTE && g_rider_slot_kind[1] == SLOT_LOCAL &&
-                        g_local_slot == 1 && g_race_serial == 1;
+    const bool racing = g_net_socket != UDP_NO_SOCKET && g_race_resets == g_race_setup.resets && g_riders[0] &&
+                        g_riders[1] && g_rider_slot_kind[0] == SLOT_REMOTE && g_rider_slot_kind[1] == SLOT_LOCAL &&
+                        g_local_slot == 1;
     if (!racing) {
         connect_and_start();
         return;
     }
+    setup_restore(g_race_setup);
     client_reset_receive();
     g_client_state = CLIENT_CONNECTED;
     g_net_race_mode = 1;
