@@ -71,10 +71,8 @@ void text(Panel *p, const char *s)
     ui_draw_box_text(s, g_ui_theme.label.text, g_ui_theme.label.box, PANEL_WIDTH, 0);
 }
 
-void background(int32_t height)
+void background_pass(void *)
 {
-    if (ui_layout_only() || !gfx_device_is_gl() || height <= 0)
-        return;
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -91,6 +89,12 @@ void background(int32_t height)
     glVertex2f(21.25f, 0);
     glEnd();
     glDisable(GL_BLEND);
+}
+
+void background(int32_t height)
+{
+    if (!ui_layout_only() && height > 0)
+        g_gfx_device->paint(background_pass, nullptr);
 }
 
 // The texture of a tile. A ground composed on the processor keeps its
@@ -113,11 +117,9 @@ uint32_t tile_texture(const Terrain *t, int32_t tile)
 }
 
 // The chosen tile's texture as a 4 x 4-unit square below the Tile row.
-void tile_preview()
+void tile_preview_pass(void *context)
 {
-    const Terrain *t = g_editor.terrain;
-    if (ui_layout_only() || !gfx_device_is_gl() || !t || t->tile_count < 1)
-        return;
+    const Terrain *t = static_cast<const Terrain *>(context);
     const uint32_t tex = tile_texture(t, editor_panel_tile());
     if (!tex)
         return;
@@ -142,6 +144,13 @@ void tile_preview()
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
     glPopMatrix();
+}
+
+void tile_preview()
+{
+    const Terrain *t = g_editor.terrain;
+    if (!ui_layout_only() && t && t->tile_count >= 1)
+        g_gfx_device->paint(tile_preview_pass, const_cast<Terrain *>(t));
 }
 
 }  // namespace
@@ -242,18 +251,30 @@ int editor_point_readout(char *slope, char *height, size_t size)
     return 1;
 }
 
-void editor_draw_panel(int32_t height)
+// The panel's page: the top left corner, PAGE_UNITS units high.
+static void panel_begin_pass(void *)
 {
     const float ex = g_view_extent_x, ey = g_view_extent_y;
-    const int draw = !ui_layout_only() && gfx_device_is_gl();
-    if (draw) {
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glTranslatef(-ex, ey, -1);
-        glScalef(2 * ey / PAGE_UNITS, 2 * ey / PAGE_UNITS, 1);
-        glDisable(GL_LIGHTING);
-        glDisable(GL_DEPTH_TEST);
-    }
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(-ex, ey, -1);
+    glScalef(2 * ey / PAGE_UNITS, 2 * ey / PAGE_UNITS, 1);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+}
+
+static void panel_end_pass(void *)
+{
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    glLoadIdentity();
+}
+
+void editor_draw_panel(int32_t height)
+{
+    const int draw = !ui_layout_only();
+    if (draw)
+        g_gfx_device->paint(panel_begin_pass, nullptr);
     Panel p = {{0, 0}, {float(height) / PAGE_UNITS, -float(height) / PAGE_UNITS}};
     g_ed_panel_area.rect = {0, 0, int32_t(std::lround(PANEL_WIDTH * float(height) / PAGE_UNITS)), height};
     for (ControlRect *r : k_tool_rows)
@@ -283,11 +304,8 @@ void editor_draw_panel(int32_t height)
              double(m[1]));
     text(&p, s);
     text(&p, g_editor.status ? g_editor.status : "");
-    if (draw) {
-        glDisable(GL_BLEND);
-        glDisable(GL_TEXTURE_2D);
-        glLoadIdentity();
-    }
+    if (draw)
+        g_gfx_device->paint(panel_end_pass, nullptr);
 }
 
 void editor_layout_panel(int32_t height)

@@ -155,7 +155,9 @@ void img_build_mips(uint8_t *pixels, int32_t width, int32_t height, int channels
 //
 // Texture names are nonzero on success, 0 on failure. The null device never
 // fails a texture and never makes a framebuffer (so the ground falls back to
-// composing on the CPU).
+// composing on the CPU). Drawing code hands its GL calls to paint rather than
+// asking which device is there: the layout, input and choices around a pass
+// run the same headless, and only the card's side is left out.
 struct GfxDevice {
     const char *name;  // "null", "gl": for the log
     // A texture from a picture with its mip chain (channels 3 or 4; flags are
@@ -170,8 +172,11 @@ struct GfxDevice {
     void (*texture_delete)(uint32_t texture);  // 0 is ignored
     uint32_t (*framebuffer_create)();          // framebuffer object name, 0 when there is none
     void (*framebuffer_delete)(uint32_t framebuffer);  // 0 is ignored
+    // Runs pass(context), a run of GL calls on the current context, where
+    // there is a card to take them; the null device skips it.
+    void (*paint)(void (*pass)(void *context), void *context);
 };
-static_assert(sizeof(GfxDevice) == 6 * sizeof(void *));
+static_assert(sizeof(GfxDevice) == 7 * sizeof(void *));
 
 extern const GfxDevice g_gfx_null_device;
 extern const GfxDevice *g_gfx_device;  // never null; &g_gfx_null_device until start-up installs the GL one
@@ -179,9 +184,6 @@ extern const GfxDevice *g_gfx_device;  // never null; &g_gfx_null_device until s
 // Makes d the device (null: back to the null device, as when the context
 // closes). Every slot must be filled; 1, or 0 and no change after logging.
 int gfx_device_install(const GfxDevice *d);
-// 1 while the GL device is installed (a context is current); the drawing
-// code of text and the widget kit tests this at its one GL choke point.
-int gfx_device_is_gl();
 
 // ================================================================ texture manager
 

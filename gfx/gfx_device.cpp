@@ -5,8 +5,8 @@
 // the memory a real texture would take, so the texture cache, the terrain
 // and every loader above them behave headless as with a card: a texture
 // "exists", its CPU-side picture is kept by whoever owns it, and nothing is
-// drawn. It makes no framebuffer object, so the ground takes the texture
-// mode that composes on the CPU.
+// drawn (paint skips every pass). It makes no framebuffer object, so the
+// ground takes the texture mode that composes on the CPU.
 #include "gfx/gfx.h"
 
 #include "loam/loam.h"
@@ -33,6 +33,7 @@ static void null_texture_update(uint32_t, int32_t, int32_t, int32_t, int32_t, in
 static void null_texture_delete(uint32_t) {}
 static uint32_t null_framebuffer_create() { return 0; }
 static void null_framebuffer_delete(uint32_t) {}
+static void null_paint(void (*)(void *), void *) {}
 
 const GfxDevice g_gfx_null_device = {
     .name = "null",
@@ -41,21 +42,17 @@ const GfxDevice g_gfx_null_device = {
     .texture_delete = null_texture_delete,
     .framebuffer_create = null_framebuffer_create,
     .framebuffer_delete = null_framebuffer_delete,
+    .paint = null_paint,
 };
 
 const GfxDevice *g_gfx_device = &g_gfx_null_device;
-
-int gfx_device_is_gl()
-{
-    return g_gfx_device == &g_gfx_gl_device;
-}
 
 int gfx_device_install(const GfxDevice *d)
 {
     if (!d)
         d = &g_gfx_null_device;
     if (!d->name || !d->texture_create || !d->texture_update || !d->texture_delete || !d->framebuffer_create ||
-        !d->framebuffer_delete) {
+        !d->framebuffer_delete || !d->paint) {
         loam_log("Graphics device '%.64s' is incomplete\n", d->name ? d->name : "?");
         return 0;
     }

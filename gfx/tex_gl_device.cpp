@@ -123,6 +123,11 @@ static void gl_framebuffer_delete(uint32_t framebuffer)
     }
 }
 
+static void gl_paint(void (*pass)(void *), void *context)
+{
+    pass(context);
+}
+
 const GfxDevice g_gfx_gl_device = {
     .name = "gl",
     .texture_create = gl_texture_create,
@@ -130,6 +135,7 @@ const GfxDevice g_gfx_gl_device = {
     .texture_delete = gl_texture_delete,
     .framebuffer_create = gl_framebuffer_create,
     .framebuffer_delete = gl_framebuffer_delete,
+    .paint = gl_paint,
 };
 
 int gfx_device_install_gl()

@@ -124,10 +124,9 @@ void line(const char *text)
 
 }  // namespace
 
-void hud_draw_race_overlay(int32_t slot)
+static void race_overlay_pass(void *context)
 {
-    if (!gfx_device_is_gl())
-        return;
+    const int32_t slot = *static_cast<const int32_t *>(context);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -191,6 +190,8 @@ void hud_draw_race_overlay(int32_t slot)
     glDisable(GL_BLEND);
 }
 
+void hud_draw_race_overlay(int32_t slot) { g_gfx_device->paint(race_overlay_pass, &slot); }
+
 const char *hud_status_line(char *buffer, int32_t room)
 {
     // Before the server has accepted there is no warm-up yet to speak of.
@@ -202,12 +203,16 @@ const char *hud_status_line(char *buffer, int32_t room)
     return warmup ? "Warmup mode - collisions disabled" : nullptr;
 }
 
-void hud_draw_status_lines(int paused)
+// The pause line and the status line (status null: none).
+struct StatusPass {
+    int paused;
+    const char *status;
+};
+
+static void status_pass(void *context)
 {
-    char buffer[160];
-    const char *status = hud_status_line(buffer, sizeof buffer);
-    if ((!paused && !status) || !gfx_device_is_gl())
-        return;
+    const int paused = static_cast<const StatusPass *>(context)->paused;
+    const char *status = static_cast<const StatusPass *>(context)->status;
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -225,4 +230,12 @@ void hud_draw_status_lines(int paused)
         ui_end();
     }
     glDisable(GL_BLEND);
+}
+
+void hud_draw_status_lines(int paused)
+{
+    char buffer[160];
+    StatusPass pass = {paused, hud_status_line(buffer, sizeof buffer)};
+    if (pass.paused || pass.status)
+        g_gfx_device->paint(status_pass, &pass);
 }

@@ -322,10 +322,9 @@ void hud_draw_announced_name(const char *name)
     ui_end();
 }
 
-void hud_draw_rider_panel(int32_t slot)
+static void rider_panel_pass(void *context)
 {
-    if (!gfx_device_is_gl())
-        return;
+    const int32_t slot = *static_cast<const int32_t *>(context);
     const float ex = g_view_extent_x, ey = g_view_extent_y;
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
@@ -355,4 +354,9 @@ void hud_draw_rider_panel(int32_t slot)
     glEnable(GL_CULL_FACE);  // the next frame's models are drawn culled
     glColor4f(1, 1, 1, 1);
     glPopMatrix();
+}
+
+void hud_draw_rider_panel(int32_t slot)
+{
+    g_gfx_device->paint(rider_panel_pass, &slot);
 }

@@ -293,7 +293,7 @@ void menu_draw_suspension()
             menu_move(&p, 0, starts_run(items[i - 1].record) ? -1.875f : -MENU_PITCH);
         ui_draw_item(&items[i - 1], g_menu_cursor == i, &p.cursor, &p.scale, RIGHT_HALF, 0, 0.5f);
         char text[64];
-        if (gfx_device_is_gl() && menu_suspension_readout(i, text, sizeof text))
+        if (menu_suspension_readout(i, text, sizeof text))
             text_draw_centered(0.5f, 0.5f, 0.5f, 0.8f, 20.998f, RIGHT_HALF, text);
     }
     ui_end();

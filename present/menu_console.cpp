@@ -22,10 +22,8 @@ int32_t console_message_line(int32_t i)
     return std::clamp(k, 0, MSG_LOG_LINES - 1);
 }
 
-void menu_draw_console()
+static void console_pass(void *)
 {
-    if (!gfx_device_is_gl())
-        return;
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
@@ -53,5 +51,7 @@ void menu_draw_console()
     ui_draw_text_field(&g_console_field, g_menu_cursor == 0, &cursor, &scale, width, 0, 0.009481132f);
     ui_end();
 }
+
+void menu_draw_console() { g_gfx_device->paint(console_pass, nullptr); }
 
 void menu_input_console(int32_t key) { console_edit_line(key); }

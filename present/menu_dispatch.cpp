@@ -45,10 +45,8 @@ void menu_fill_view(float r, float g, float b, float a)
     glEnd();
 }
 
-void menu_draw_backdrop()
+static void backdrop_pass(void *)
 {
-    if (!gfx_device_is_gl())
-        return;  // laid out with no window: nothing to draw
     const float ex = g_view_extent_x, ey = g_view_extent_y;
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
@@ -64,6 +62,8 @@ void menu_draw_backdrop()
     text_draw_right_shadowed(0.75f, 0.75f, 0.75f, 1, 0, "2014-02-18-1220 snapshot");
     glPopMatrix();
 }
+
+void menu_draw_backdrop() { g_gfx_device->paint(backdrop_pass, nullptr); }
 
 void menu_begin_common(MenuPage *p, const char *title, ButtonControl *back)
 {

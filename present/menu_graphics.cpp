@@ -136,6 +136,21 @@ void graphics_move(MenuPage *p, const void *record)
         menu_move(p, 0, -MENU_PITCH);
 }
 
+// Under the rows: the restart warning and what the driver calls itself.
+void driver_note(void *)
+{
+    glTranslatef(21.0033f, -1.5f, 0);
+    text_draw_centered_shadowed(1, 0, 0, 1, -12.5f, 12.5f, "Some settings will not take effect until next restart");
+    glTranslatef(0, -1, 0);
+    glScalef(0.75f, 0.75f, 0.75f);
+    const char *lines[4] = {"Driver info:", g_gl_caps.vendor, g_gl_caps.renderer, g_gl_caps.version};
+    for (int32_t i = 0; i < 4; i++) {
+        if (i)
+            glTranslatef(0, -1, 0);
+        text_draw_centered_shadowed(1, 1, 1, 1, -12.5f / 0.75f, 12.5f / 0.75f, lines[i] ? lines[i] : "");
+    }
+}
+
 }  // namespace
 
 void menu_draw_graphics()
@@ -157,18 +172,7 @@ void menu_draw_graphics()
         graphics_move(&p, page[i].record);
         ui_draw_item(&page[i], c == i, &p.cursor, &p.scale, WIDE, 0, 0.5f);
     }
-    if (gfx_device_is_gl()) {
-        glTranslatef(21.0033f, -1.5f, 0);
-        text_draw_centered_shadowed(1, 0, 0, 1, -12.5f, 12.5f, "Some settings will not take effect until next restart");
-        glTranslatef(0, -1, 0);
-        glScalef(0.75f, 0.75f, 0.75f);
-        const char *lines[4] = {"Driver info:", g_gl_caps.vendor, g_gl_caps.renderer, g_gl_caps.version};
-        for (int32_t i = 0; i < 4; i++) {
-            if (i)
-                glTranslatef(0, -1, 0);
-            text_draw_centered_shadowed(1, 1, 1, 1, -12.5f / 0.75f, 12.5f / 0.75f, lines[i] ? lines[i] : "");
-        }
-    }
+    g_gfx_device->paint(driver_note, nullptr);
     ui_end();
 }
 
@@ -234,10 +238,8 @@ namespace {
 
 // Under the rows, in red: which of them a restart puts into effect, two
 // labels a line.
-void draw_restart_note()
+void draw_restart_note(void *)
 {
-    if (!gfx_device_is_gl())
-        return;
     glTranslatef(21.0033f, -1.5f, 0);
     text_draw_centered_shadowed(1, 0, 0, 1, -12.5f, 12.5f, "These take effect at the next start:");
     glScalef(0.75f, 0.75f, 0.75f);
@@ -293,7 +295,7 @@ void menu_draw_advanced_graphics()
                          10.996668f - 3 * g_ui_border - 0.67f, 0.5f);
         menu_move(&p, -shift, 0);
     }
-    draw_restart_note();
+    g_gfx_device->paint(draw_restart_note, nullptr);
     ui_end();
 }
 

@@ -31,6 +31,21 @@ ControlRect *const g_main_hover[MAIN_ITEMS + 1] = {
 
 }  // namespace
 
+// The notice under the main menu, fading out over the first seconds.
+static void notice_pass(void *context)
+{
+    const float alpha = *static_cast<const float *>(context);
+    ui_begin_overlay(40);
+    glTranslatef(0, -37, 0);
+    const float right = 40 * g_view_extent_x / g_view_extent_y;
+    text_draw_centered_shadowed(1, 1, 1, alpha, 0, right,
+                                "Although this software depicts real objects and places, it is not");
+    glTranslatef(0, -1, 0);
+    text_draw_centered_shadowed(1, 1, 1, alpha, 0, right,
+                                "endorsed by or affiliated with any of the subjects depicted.");
+    ui_end();
+}
+
 void menu_draw_main()
 {
     MenuPage p;
@@ -42,18 +57,9 @@ void menu_draw_main()
         ui_draw_button(&g_main_buttons[i], g_menu_cursor == i, &p.cursor, &p.scale, UI_COLUMN_WIDTH, 0);
     }
     ui_end();
-    const float alpha = std::clamp(float(10 - g_game_time), 0.0f, 1.0f);
-    if (alpha <= 0 || g_view_extent_y <= 0 || !gfx_device_is_gl())
-        return;
-    ui_begin_overlay(40);
-    glTranslatef(0, -37, 0);
-    const float right = 40 * g_view_extent_x / g_view_extent_y;
-    text_draw_centered_shadowed(1, 1, 1, alpha, 0, right,
-                                "Although this software depicts real objects and places, it is not");
-    glTranslatef(0, -1, 0);
-    text_draw_centered_shadowed(1, 1, 1, alpha, 0, right,
-                                "endorsed by or affiliated with any of the subjects depicted.");
-    ui_end();
+    float alpha = std::clamp(float(10 - g_game_time), 0.0f, 1.0f);
+    if (alpha > 0 && g_view_extent_y > 0)
+        g_gfx_device->paint(notice_pass, &alpha);
 }
 
 void menu_input_main(int32_t key)
@@ -67,18 +73,21 @@ void menu_input_main(int32_t key)
         g_menu_screen_changed = 1;  // the key that chose Quit does not answer the quit screen
 }
 
-void menu_draw_quit()
+static void quit_pass(void *)
 {
     UiCursor cursor;
     UiScale scale;
-    menu_draw_backdrop();
-    if (!gfx_device_is_gl())
-        return;
     ui_begin_page(25, 16.666666f, -10, &cursor, &scale);
     text_draw_centered_shadowed(1, 1, 1, 1, -12.5f, 12.5f, "Rutvane");
     glTranslatef(0, -4, 0);
     text_draw_centered_shadowed(1, 1, 1, 1, -12.5f, 12.5f, "Press any key to exit or ESC to keep playing");
     ui_end();
+}
+
+void menu_draw_quit()
+{
+    menu_draw_backdrop();
+    g_gfx_device->paint(quit_pass, nullptr);
 }
 
 void menu_input_quit(int32_t key)

@@ -80,7 +80,7 @@ const char *cut(const char *text, char *out, size_t n)
     return out;
 }
 
-void mp_draw_riders()
+void mp_draw_riders(void *)
 {
     static const float white[4] = {1, 1, 1, 1};
     glTranslatef(-20, -0.5f, 0);
@@ -112,8 +112,9 @@ void mp_draw_riders()
 }
 
 // Where the rider table will be, until the server accepts.
-void mp_draw_contact(const char *line)
+void mp_draw_contact(void *context)
 {
+    const char *line = static_cast<const char *>(context);
     glTranslatef(-20, -0.5f, 0);
     text_draw_centered_shadowed(1, 1, 1, 1, 0.5f, 39.5f, line);
 }
@@ -133,10 +134,10 @@ void menu_draw_multiplayer()
     ui_draw_text_field(&g_set_server_name, g_menu_cursor == 3, &p.cursor, &p.scale, 32, 0, 0.1875f);
     menu_move(&p, 16, -1.875f);
     char contact[160];
-    if (g_net_socket != UDP_NO_SOCKET && g_client_state == CLIENT_CONNECTED && gfx_device_is_gl())
-        mp_draw_riders();
-    else if (client_contact_line(contact, sizeof contact) && gfx_device_is_gl())
-        mp_draw_contact(contact);
+    if (g_net_socket != UDP_NO_SOCKET && g_client_state == CLIENT_CONNECTED)
+        g_gfx_device->paint(mp_draw_riders, nullptr);
+    else if (client_contact_line(contact, sizeof contact))
+        g_gfx_device->paint(mp_draw_contact, contact);
     ui_end();
 }
 

@@ -125,8 +125,9 @@ void draw_block(const Series *s, const std::vector<int32_t> &closing, int32_t bl
     }
 }
 
-void draw_table(const Series *s)
+void draw_table(void *context)
 {
+    const Series *s = static_cast<const Series *>(context);
     glPushMatrix();
     ui_fill_rect(0, 0, 0, 0.5f, 0, 0, 38, 1);
     char text[1024];
@@ -320,8 +321,8 @@ void menu_draw_series_event()
     menu_move(&p, 0, -MENU_PITCH);
     ui_draw_button(&g_reset, g_menu_cursor == 3, &p.cursor, &p.scale, UI_COLUMN_WIDTH, 0);
     menu_move(&p, 2.3333f, -2);
-    if (s && gfx_device_is_gl())
-        draw_table(s);
+    if (s)
+        g_gfx_device->paint(draw_table, const_cast<Series *>(s));
     ui_end();
 }
 

@@ -19,6 +19,9 @@ TEST(GfxDevice, NullDeviceUntilInstalled)
     g_gfx_device->texture_update(a, 0, 0, 0, 2, 2, 3, px);
     g_gfx_device->texture_delete(a);
     EXPECT_EQ(g_gfx_device->framebuffer_create(), 0u);  // no framebuffer objects headless
+    int painted = 0;
+    g_gfx_device->paint([](void *c) { ++*static_cast<int *>(c); }, &painted);
+    EXPECT_EQ(painted, 0);  // no card: a drawing pass is left out
 }
 
 static uint32_t fake_create(const uint8_t *, int32_t, int32_t, int32_t, int32_t, const float *, uint32_t *bytes)
@@ -36,6 +39,9 @@ TEST(GfxDevice, InstallNeedsEverySlot)
     EXPECT_EQ(0, gfx_device_install(&d));
     EXPECT_EQ(g_gfx_device, &g_gfx_null_device);
     d.texture_update = g_gfx_null_device.texture_update;
+    d.paint = nullptr;
+    EXPECT_EQ(0, gfx_device_install(&d));
+    d.paint = g_gfx_null_device.paint;
     ASSERT_EQ(1, gfx_device_install(&d));
     uint32_t bytes = 0;
     EXPECT_EQ(g_gfx_device->texture_create(nullptr, 1, 1, 3, 0, nullptr, &bytes), 42u);

@@ -62,6 +62,7 @@ static void record_delete(uint32_t texture)
 
 static uint32_t record_framebuffer_create() { return 0; }
 static void record_framebuffer_delete(uint32_t) {}
+static void record_paint(void (*)(void *), void *) {}  // no card: nothing drawn
 
 static const GfxDevice k_recording = {
     .name = "recording",
@@ -70,6 +71,7 @@ static const GfxDevice k_recording = {
     .texture_delete = record_delete,
     .framebuffer_create = record_framebuffer_create,
     .framebuffer_delete = record_framebuffer_delete,
+    .paint = record_paint,
 };
 
 void tex_fixture_record()

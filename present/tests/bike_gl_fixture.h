@@ -36,7 +36,7 @@ inline int bike_gl_open()
         if (!gfx_device_install_gl() || !shader_build_all())
             return 0;
     }
-    if (!gfx_device_is_gl() && !gfx_device_install_gl())
+    if (g_gfx_device != &g_gfx_gl_device && !gfx_device_install_gl())
         return 0;
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

@@ -154,6 +154,7 @@ inline void rec_fbo_delete(uint32_t f)
     if (f)
         g_device_log.framebuffers--;
 }
+inline void rec_paint(void (*)(void *), void *) {}  // no card: nothing drawn
 inline const GfxDevice g_recording_device = {
     .name = "recording",
     .texture_create = rec_create,
@@ -161,6 +162,7 @@ inline const GfxDevice g_recording_device = {
     .texture_delete = rec_delete,
     .framebuffer_create = rec_fbo_create,
     .framebuffer_delete = rec_fbo_delete,
+    .paint = rec_paint,
 };
 
 // The game data archive the build packed, put in this test's data folder so

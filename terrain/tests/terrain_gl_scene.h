@@ -43,7 +43,7 @@ inline int scene_open()
         gfx_init_caps();
     }
     // Run whole, the reset between tests puts the null device back.
-    if (!gfx_device_is_gl() && (!gfx_device_install_gl() || !shader_build_all()))
+    if (g_gfx_device != &g_gfx_gl_device && (!gfx_device_install_gl() || !shader_build_all()))
         return 0;
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

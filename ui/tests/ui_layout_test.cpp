@@ -101,5 +101,5 @@ TEST(UiLayout, DrawingHeadlessIsHarmless)
     ui_begin_page(0, 0, 0, &cur, &sc);  // a page of no height gives no usable rects, but no fault
     ui_draw_choice(&empty, 0, &cur, &sc, 20, 0, 0.5f);
     ui_end();
-    EXPECT_EQ(gfx_device_is_gl(), 0);
+    EXPECT_EQ(g_gfx_device, &g_gfx_null_device);
 }
