@@ -36,7 +36,7 @@ struct SlotInfo {
     int32_t kind;
 };
 
-void progress(const char *text) { game_hook_race_progress(text); }
+void progress(const char *text) { game_hook_progress(text); }
 
 void shuffle_roster(int32_t order[ROSTER_SIZE])
 {

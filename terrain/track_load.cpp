@@ -153,12 +153,7 @@ int track_load()
     Rmd160Context digest;
     rmd160_init(&digest);
     track_arrays_init();
-    if (g_window)
-        if (LoamFrame *frame = loam_frame_begin(g_window)) {
-            game_hook_view_set_projection(float(frame->width), float(frame->height), float(g_fov));
-            game_hook_view_draw_progress("Loading track...");
-            loam_frame_end(g_window);
-        }
+    game_hook_progress("Loading track...");
     const char *dir = g_track_dir;
     const std::string folder = std::string("@") + dir;
     file_replace_recover(folder.c_str());  // a save cut short is finished before any file is read

@@ -138,15 +138,10 @@ struct GameHooks {
     // Rebuilds and sorts g_standings; the rider code calls it after every
     // checkpoint a rider passes.
     void (*results_update)();
-    // Sets the GL viewport and projection for a window of width x height
-    // pixels and a field of view in degrees, and g_view_extent_x / _y.
-    void (*view_set_projection)(float width, float height, float fov_degrees);
-    // Draws the loading screen with a progress text ("Loading track...") and
-    // logs the text; called between loam_frame_begin and loam_frame_end.
-    void (*view_draw_progress)(const char *text);
-    // A whole frame of the loading screen showing text, for the race reset's
-    // progress lines (only logged while no window is open).
-    void (*race_progress)(const char *text);
+    // A whole frame of the loading screen showing text, for the progress
+    // lines of the race reset and the track loader ("Loading track..."); the
+    // text is logged, and only logged while no window is open.
+    void (*progress)(const char *text);
     // Sets up the track editor for the track just loaded (with "--editor");
     // editor_free releases it before the track goes.
     void (*editor_load)(LoamWindow *window, Terrain *terrain);
@@ -180,20 +175,10 @@ inline void game_hook_results_update()
     if (g_game_hooks.results_update)
         g_game_hooks.results_update();
 }
-inline void game_hook_view_set_projection(float width, float height, float fov_degrees)
+inline void game_hook_progress(const char *text)
 {
-    if (g_game_hooks.view_set_projection)
-        g_game_hooks.view_set_projection(width, height, fov_degrees);
-}
-inline void game_hook_view_draw_progress(const char *text)
-{
-    if (g_game_hooks.view_draw_progress)
-        g_game_hooks.view_draw_progress(text);
-}
-inline void game_hook_race_progress(const char *text)
-{
-    if (g_game_hooks.race_progress)
-        g_game_hooks.race_progress(text);
+    if (g_game_hooks.progress)
+        g_game_hooks.progress(text);
 }
 inline void game_hook_editor_load(LoamWindow *window, Terrain *terrain)
 {

@@ -56,8 +56,6 @@ class SceneGl : public ::testing::Test {
         font_load_all();
         g_tex_title = tex_load("!@title.png");
         game_hooks_install();
-        g_game_hooks.view_set_projection = view_set_projection;
-        g_game_hooks.view_draw_progress = view_draw_progress;
         riders_init();
         physics_world_open();
         ASSERT_GT(track_list_build(file_list_names(), track_desc_from_data), 0);
