@@ -3,8 +3,8 @@
 // and what the track loader asks of the rider code.
 #include "game/race.h"
 
-#include "game/globals/game_globals.h"
 #include "riders/riders.h"
+#include "state/hooks.h"
 
 void game_hooks_install()
 {

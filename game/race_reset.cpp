@@ -17,6 +17,11 @@
 #include "loam/rv_assert.h"
 #include "riders/riders.h"
 #include "riders/robots.h"
+#include "state/hooks.h"
+#include "state/physics.h"
+#include "state/program.h"
+#include "state/race.h"
+#include "state/track.h"
 #include "terrain/terrain.h"
 
 #include <ode/ode.h>

@@ -2,9 +2,13 @@
 // fixed order the parts depend on (lighting before the ground, the ground
 // before what stands on it, the gates before the flaggers that watch them,
 // every statue before the grid and the digest), and back.
-#include "game/globals/game_globals.h"
 #include "gfx/gfx.h"
 #include "loam/loam.h"
+#include "state/graphics.h"
+#include "state/hooks.h"
+#include "state/program.h"
+#include "state/track.h"
+#include "state/window.h"
 #include "terrain/track_local.h"
 
 #include <cstdlib>

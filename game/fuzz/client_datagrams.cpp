@@ -19,6 +19,7 @@
 #include "files/files.h"
 #include "net/net.h"
 #include "riders/riders.h"
+#include "state/window.h"
 #include "terrain/terrain.h"
 #include "testsupport/fuzz_folder.h"
 #include "tools/common/stock_shapes.h"

@@ -7,6 +7,7 @@
 #include "present/present.h"
 #include "riders/riders.h"
 #include "riders/robots.h"
+#include "state/hooks.h"
 
 void main_hooks_install()
 {

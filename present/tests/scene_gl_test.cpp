@@ -15,9 +15,12 @@
 #include "game/tests/track_choice.h"
 #include "gfx/gl_local.h"
 #include "loam/loam.h"
-#include "present/globals/present_globals.h"
 #include "present/tests/gl_frame.h"
 #include "riders/riders.h"
+#include "state/camera.h"
+#include "state/graphics.h"
+#include "state/race.h"
+#include "state/window.h"
 #include "terrain/terrain.h"
 #include "testsupport/rvtest.h"
 

@@ -1,6 +1,6 @@
 // The hooks the lower modules call up through: a null slot does nothing, a
 // filled one is called with the arguments as given.
-#include "game/globals/game_globals.h"
+#include "state/hooks.h"
 
 #include <gtest/gtest.h>
 
