@@ -4,8 +4,9 @@
 //
 // This is the presentation's own interface. What the lower modules read of
 // it (the view extents, the camera position, the frame statistics) lives in
-// state/camera.h and state/graphics.h; its calls from below (the loading
-// screen) go through g_game_hooks (state/hooks.h).
+// state/camera.h and state/graphics.h; the loading screen the lower modules
+// show goes through the progress hook (state/hooks.h), which the program
+// fills.
 //
 // Sections: engine sound · view and scene · cameras · loading screen and
 // screenshots · bikes and riders · menus · HUD and race overlay
