@@ -11,9 +11,10 @@
 #include "bench/scene/bench_scene.h"
 #include "game/race.h"
 #include "gfx/gl_local.h"
-#include "present/globals/present_globals.h"
 #include "present/present.h"
 #include "riders/riders.h"
+#include "state/camera.h"
+#include "state/graphics.h"
 #include "terrain/terrain.h"
 
 #include <benchmark/benchmark.h>

@@ -4,8 +4,8 @@
 // routines and on the MMX-arithmetic ones. The upload goes to the null
 // device, so this is the composition alone.
 #include "bench/common/bench_terrain.h"
-#include "game/globals/game_globals.h"
 #include "gfx/gfx.h"
+#include "state/graphics.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_local.h"
 

@@ -28,6 +28,8 @@
 #include "bench/common/bench_dir.h"
 #include "game/race.h"
 #include "riders/riders.h"
+#include "state/physics.h"
+#include "state/race.h"
 #include "terrain/terrain.h"
 
 #include <benchmark/benchmark.h>

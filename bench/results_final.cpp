@@ -7,6 +7,8 @@
 #include "bench/common/bench_dir.h"
 #include "files/files.h"
 #include "riders/riders.h"
+#include "state/race.h"
+#include "state/track.h"
 #include "terrain/terrain.h"
 
 #include <benchmark/benchmark.h>

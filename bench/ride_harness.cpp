@@ -19,8 +19,9 @@
 // Each run rides 10 s (1280 ticks) from the same start. Riders, shapes and
 // the track live in a private temporary folder, removed at exit.
 #include "bench/common/bench_dir.h"
-#include "game/globals/game_globals.h"
 #include "riders/riders.h"
+#include "state/physics.h"
+#include "state/race.h"
 #include "terrain/terrain.h"
 #include "tools/common/stock_shapes.h"
 

@@ -15,9 +15,11 @@
 //                     picks its first line at once (the planning spike)
 //   worst_tick_ms     the robots' work in the worst tick of the run
 #include "bench/common/bench_dir.h"
-#include "game/globals/game_globals.h"
 #include "riders/riders.h"
 #include "riders/robots.h"
+#include "state/physics.h"
+#include "state/race.h"
+#include "state/track.h"
 #include "terrain/terrain.h"
 
 #include <benchmark/benchmark.h>

@@ -14,9 +14,11 @@
 #include "game/race.h"
 #include "gfx/gl_local.h"
 #include "loam/loam.h"
-#include "present/globals/present_globals.h"
 #include "present/present.h"
 #include "riders/riders.h"
+#include "state/camera.h"
+#include "state/graphics.h"
+#include "state/race.h"
 #include "terrain/terrain.h"
 #include "testsupport/rvtest.h"
 

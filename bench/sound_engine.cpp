@@ -3,10 +3,10 @@
 // the last frame (the ring's steady state) with the starter data's class
 // sounds, then the readback mixer plays the frame.
 #include "bench/common/bench_dir.h"
-#include "game/globals/game_globals.h"
 #include "loam/loam.h"
 #include "present/present.h"
 #include "riders/riders.h"
+#include "state/window.h"
 #include "testsupport/rvtest.h"
 #include "tools/common/stock_shapes.h"
 

@@ -3,7 +3,7 @@
 // gives it), the whole pass (track load), and the CPU side of a terrain
 // draw (active set and fans, headless: the null GL table).
 #include "bench/common/bench_terrain.h"
-#include "game/globals/game_globals.h"
+#include "state/graphics.h"
 #include "terrain/terrain.h"
 
 #include <benchmark/benchmark.h>

@@ -4,7 +4,7 @@
 // over a level-10 terrain (many rider squares straddle cells, so the lists
 // are merged).
 #include "bench/common/bench_terrain.h"
-#include "game/globals/game_globals.h"
+#include "state/hooks.h"
 #include "terrain/terrain.h"
 
 #include <benchmark/benchmark.h>

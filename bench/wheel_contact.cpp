@@ -8,7 +8,8 @@
 #include "riders/riders_local.h"
 
 #include "bench/common/bench_dir.h"
-#include "game/globals/game_globals.h"
+#include "state/physics.h"
+#include "state/race.h"
 #include "terrain/terrain.h"
 #include "tools/common/stock_shapes.h"
 

@@ -11,9 +11,10 @@
 #include "editor/editor.h"
 
 #include "editor/editor_local.h"
-#include "game/globals/game_globals.h"
 #include "gfx/gfx.h"
 #include "present/present.h"
+#include "state/camera.h"
+#include "state/graphics.h"
 
 #include <GL/gl.h>
 

@@ -13,7 +13,7 @@
 #include "editor/editor.h"
 
 #include "editor/editor_local.h"
-#include "game/globals/game_globals.h"
+#include "state/window.h"
 
 #include <charconv>
 #include <cmath>

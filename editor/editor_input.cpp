@@ -10,8 +10,9 @@
 #include "editor/editor.h"
 
 #include "editor/editor_local.h"
-#include "game/globals/game_globals.h"
 #include "present/present.h"
+#include "state/menu_keys.h"
+#include "state/window.h"
 
 #include <algorithm>
 #include <cctype>

@@ -9,9 +9,9 @@
 #include "editor/editor.h"
 
 #include "editor/editor_local.h"
-#include "game/globals/game_globals.h"
 #include "gfx/gfx.h"
 #include "present/present.h"
+#include "state/camera.h"
 
 #include <GL/gl.h>
 

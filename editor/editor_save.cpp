@@ -11,7 +11,7 @@
 #include "editor/editor.h"
 
 #include "editor/editor_local.h"
-#include "game/globals/game_globals.h"
+#include "state/track.h"
 
 #include <cstdio>
 #include <cstring>

@@ -8,8 +8,9 @@
 #include "editor/editor.h"
 
 #include "editor/editor_local.h"
-#include "game/globals/game_globals.h"
 #include "gfx/gfx.h"
+#include "state/track.h"
+#include "state/window.h"
 
 #include <array>
 #include <cassert>

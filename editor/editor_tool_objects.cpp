@@ -11,8 +11,8 @@
 #include "editor/editor.h"
 
 #include "editor/editor_local.h"
-#include "game/globals/game_globals.h"
 #include "gfx/gfx.h"
+#include "state/hooks.h"
 
 #include <cmath>
 #include <string>

@@ -2,8 +2,8 @@
 // program, so callers never test for null.
 #include "files/files.h"
 
-#include "game/globals/game_globals.h"
 #include "loam/loam.h"
+#include "state/window.h"
 
 #include <cstdlib>
 #include <cstring>

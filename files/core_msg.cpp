@@ -5,8 +5,9 @@
 // g_game_time passes g_msg_hide_time.
 #include "files/files.h"
 
-#include "game/globals/game_globals.h"
 #include "loam/loam.h"
+#include "state/program.h"
+#include "state/window.h"
 
 #include <cstdarg>
 #include <cstdio>

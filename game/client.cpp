@@ -9,6 +9,9 @@
 #include "game/client_local.h"
 #include "net/net.h"
 #include "riders/riders.h"
+#include "state/hooks.h"
+#include "state/race.h"
+#include "state/window.h"
 
 #include <cstdio>
 #include <cstring>

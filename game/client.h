@@ -4,7 +4,6 @@
 //
 // Sections: network client · fixed files · main loop views and clock
 #pragma once
-#include "game/globals/game_globals.h"
 #include "riders/riders.h"
 
 #include <cstdint>

@@ -9,6 +9,9 @@
 #include "loam/rv_assert.h"
 #include "net/net.h"
 #include "riders/riders.h"
+#include "state/race.h"
+#include "state/track.h"
+#include "state/window.h"
 #include "terrain/terrain.h"
 
 #include <cmath>

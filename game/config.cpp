@@ -5,7 +5,9 @@
 
 #include "files/files.h"
 #include "game/race.h"
-#include "present/globals/present_globals.h"
+#include "state/camera.h"
+#include "state/graphics.h"
+#include "state/program.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,6 +4,7 @@
 
 #include "files/files.h"
 #include "loam/loam.h"
+#include "state/program.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -8,6 +8,9 @@
 #include "files/files.h"
 #include "net/net.h"
 #include "riders/riders.h"
+#include "state/physics.h"
+#include "state/race.h"
+#include "state/track.h"
 
 #include <cstdio>
 #include <cstring>

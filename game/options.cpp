@@ -7,6 +7,10 @@
 #include "files/files.h"
 #include "loam/loam.h"
 #include "riders/riders.h"
+#include "state/graphics.h"
+#include "state/physics.h"
+#include "state/program.h"
+#include "state/track.h"
 #include "terrain/terrain.h"
 
 #include <algorithm>

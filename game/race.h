@@ -4,8 +4,8 @@
 // This is the game library's race interface, for the game, its program,
 // tests, benchmarks and tools. What the lower modules read of the race
 // (settings, race state) and the hooks through which they call up into it
-// live in game/globals/game_globals.h; the lower modules include that,
-// never this.
+// live in state/ (state/race.h, state/hooks.h ...); the lower modules
+// include those, never this.
 //
 // Nothing here touches the window, the picture or the sound: a race runs
 // headless in tests, benchmarks and tools exactly as it runs in the game.
@@ -13,9 +13,9 @@
 // Sections: race state · race reset · race tick · standings and results ·
 // demos · track list
 #pragma once
-#include "game/globals/game_globals.h"
 #include "demo/demo.h"
 #include "riders/riders.h"
+#include "state/race.h"
 
 #include <cstdint>
 

@@ -4,6 +4,7 @@
 #include "game/race.h"
 
 #include "riders/riders.h"
+#include "state/physics.h"
 #include "terrain/terrain.h"
 
 #include <ode/ode.h>

@@ -17,6 +17,11 @@
 #include "loam/rv_assert.h"
 #include "riders/riders.h"
 #include "riders/robots.h"
+#include "state/hooks.h"
+#include "state/physics.h"
+#include "state/program.h"
+#include "state/race.h"
+#include "state/track.h"
 #include "terrain/terrain.h"
 
 #include <ode/ode.h>
@@ -36,7 +41,7 @@ struct SlotInfo {
     int32_t kind;
 };
 
-void progress(const char *text) { game_hook_race_progress(text); }
+void progress(const char *text) { game_hook_progress(text); }
 
 void shuffle_roster(int32_t order[ROSTER_SIZE])
 {

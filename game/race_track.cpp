@@ -4,6 +4,7 @@
 
 #include "game/race.h"
 #include "riders/riders.h"
+#include "state/track.h"
 #include "terrain/terrain.h"
 
 #include <cstdlib>

@@ -324,12 +324,6 @@ void results_update()
     series_record_event();
 }
 
-void game_hooks_install()
-{
-    g_game_hooks.results_update = results_update;
-    riders_install_track_hooks();
-}
-
 int race_is_off_course(const Rider *r, int32_t c)
 {
     const int32_t passed = rider_get_checkpoints_passed(r);

@@ -6,6 +6,8 @@
 #include "game/race.h"
 #include "loam/loam.h"
 #include "riders/riders.h"
+#include "state/program.h"
+#include "state/race.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,8 @@
 // server and its history.
 #include "game/settings_local.h"
 
-#include "present/globals/present_globals.h"
+#include "state/camera.h"
+#include "state/graphics.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 // Sections: start-up values · command line · control bindings and channels ·
 // settings · configuration file · bike setup · graphics variants
 #pragma once
-#include "game/globals/game_globals.h"
 #include "riders/riders.h"
 #include "ui/ui.h"
 

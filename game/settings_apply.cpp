@@ -3,6 +3,7 @@
 #include "game/settings_local.h"
 
 #include "gfx/gfx.h"
+#include "state/graphics.h"
 
 int32_t g_shader_capable = -1;
 

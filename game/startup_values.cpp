@@ -5,6 +5,8 @@
 
 #include "files/files.h"
 #include "riders/riders.h"
+#include "state/graphics.h"
+#include "state/physics.h"
 
 #include <cstring>
 

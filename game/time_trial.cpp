@@ -9,6 +9,9 @@
 #include "game/race_local.h"
 #include "riders/riders.h"
 #include "riders/robots.h"
+#include "state/hooks.h"
+#include "state/physics.h"
+#include "state/track.h"
 #include "terrain/terrain.h"
 
 #include <ode/ode.h>

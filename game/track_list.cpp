@@ -3,6 +3,8 @@
 #include "game/race.h"
 
 #include "files/files.h"
+#include "state/program.h"
+#include "state/track.h"
 
 #include <algorithm>
 #include <cctype>

@@ -320,7 +320,7 @@ void shader_set_bones(int32_t count, const float *centres, const float *translat
 // QM model files: plain-text meshes made of parts, each part with its own
 // material, optionally skinned to up to four bones per vertex out of at most
 // MAX_BONE bones per file. Models are cached by name with load generations
-// (g_model_generation, game/globals/game_globals.h) and may have coarser level-of-detail
+// (g_model_generation, state/race.h) and may have coarser level-of-detail
 // variants stored as files beside them ("<base>_lod<n>.<ext>", used from
 // 2^n feet).
 //

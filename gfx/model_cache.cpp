@@ -3,7 +3,8 @@
 #include "gfx/model_local.h"
 
 #include "files/files.h"
-#include "game/globals/game_globals.h"
+#include "state/program.h"
+#include "state/race.h"
 
 #include <cmath>
 #include <cstdlib>

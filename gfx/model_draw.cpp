@@ -8,8 +8,8 @@
 #include "gfx/model_local.h"
 
 #include "files/files.h"
-#include "game/globals/game_globals.h"
-#include "present/globals/present_globals.h"
+#include "state/camera.h"
+#include "state/graphics.h"
 
 #include <cstring>
 

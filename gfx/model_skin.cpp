@@ -2,7 +2,7 @@
 // environment-map texture coordinates, for drawing without shader programs.
 #include "gfx/model_local.h"
 
-#include "game/globals/game_globals.h"
+#include "state/graphics.h"
 
 #include <cmath>
 

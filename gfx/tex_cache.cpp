@@ -1,7 +1,7 @@
 // The texture manager's caches and the small helpers its loaders share.
 #include "gfx/tex_local.h"
 
-#include "game/globals/game_globals.h"
+#include "state/program.h"
 
 #include <cctype>
 #include <cstring>

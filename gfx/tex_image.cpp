@@ -2,8 +2,8 @@
 // memory for the ground composed on the processor.
 #include "gfx/tex_local.h"
 
-#include "game/globals/game_globals.h"
 #include "gfx/image_local.h"
+#include "state/graphics.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -12,7 +12,7 @@
 // cycle ends (with a message) instead of recursing without end.
 #include "gfx/tex_local.h"
 
-#include "game/globals/game_globals.h"
+#include "state/graphics.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Freeing what a load generation no longer uses.
 #include "gfx/tex_local.h"
 
-#include "game/globals/game_globals.h"
+#include "state/program.h"
 
 #include <cstdlib>
 

@@ -4,6 +4,8 @@
 
 #include "files/files.h"
 #include "game/race.h"
+#include "state/camera.h"
+#include "state/race.h"
 #include "terrain/terrain.h"
 
 #include <cmath>

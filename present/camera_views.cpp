@@ -7,8 +7,10 @@
 #include "game/settings.h"
 #include "gfx/gfx.h"
 #include "loam/rv_assert.h"
-#include "present/globals/present_globals.h"
 #include "riders/riders.h"
+#include "state/camera.h"
+#include "state/race.h"
+#include "state/window.h"
 #include "terrain/terrain.h"
 #include "ui/ui.h"
 

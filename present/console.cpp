@@ -4,8 +4,9 @@
 
 #include "files/files.h"
 #include "game/client.h"
-#include "game/globals/game_globals.h"
 #include "net/net.h"
+#include "state/menu_keys.h"
+#include "state/window.h"
 #include "ui/ui.h"
 
 #include <algorithm>

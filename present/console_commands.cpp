@@ -7,11 +7,13 @@
 
 #include "files/files.h"
 #include "game/client.h"
-#include "game/globals/game_globals.h"
 #include "game/race.h"
 #include "game/settings.h"
 #include "net/net.h"
 #include "riders/riders.h"
+#include "state/program.h"
+#include "state/race.h"
+#include "state/track.h"
 #include "terrain/terrain.h"
 #include "ui/ui.h"
 

@@ -2,8 +2,8 @@
 // race-length texts.
 #include "present/present.h"
 
-#include "game/globals/game_globals.h"
 #include "riders/riders.h"
+#include "state/race.h"
 
 #include <algorithm>
 

@@ -8,8 +8,10 @@
 #include "game/settings.h"
 #include "gfx/gfx.h"
 #include "net/net.h"
-#include "present/globals/present_globals.h"
 #include "riders/riders.h"
+#include "state/camera.h"
+#include "state/graphics.h"
+#include "state/race.h"
 #include "terrain/terrain.h"
 #include "ui/ui.h"
 

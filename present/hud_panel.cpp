@@ -8,8 +8,10 @@
 #include "game/series.h"
 #include "game/settings.h"
 #include "gfx/gfx.h"
-#include "present/globals/present_globals.h"
 #include "riders/riders.h"
+#include "state/camera.h"
+#include "state/race.h"
+#include "state/track.h"
 #include "terrain/terrain.h"
 #include "ui/ui.h"
 

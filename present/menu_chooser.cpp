@@ -2,7 +2,7 @@
 // option of a long choice.
 #include "present/menu_local.h"
 
-#include "game/globals/game_globals.h"
+#include "state/menu_keys.h"
 
 #include <algorithm>
 

@@ -5,6 +5,8 @@
 
 #include "game/settings.h"
 #include "loam/loam.h"
+#include "state/menu_keys.h"
+#include "state/window.h"
 
 #include <cstdio>
 #include <iterator>

@@ -3,9 +3,10 @@
 #include "present/menu_local.h"
 
 #include "game/settings.h"
-#include "game/globals/game_globals.h"
 #include "gfx/gfx.h"
-#include "present/globals/present_globals.h"
+#include "state/camera.h"
+#include "state/menu_keys.h"
+#include "state/window.h"
 
 #include <GL/gl.h>
 

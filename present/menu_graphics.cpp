@@ -3,9 +3,11 @@
 // strings, and the twelve rendering settings one by one.
 #include "present/menu_local.h"
 
-#include "game/globals/game_globals.h"
 #include "game/settings.h"
 #include "gfx/gfx.h"
+#include "state/graphics.h"
+#include "state/physics.h"
+#include "state/window.h"
 
 #include <GL/gl.h>
 

@@ -10,6 +10,8 @@
 #include "game/settings.h"
 #include "gfx/gfx.h"
 #include "net/net.h"
+#include "state/menu_keys.h"
+#include "state/race.h"
 
 #include <GL/gl.h>
 

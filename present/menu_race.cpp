@@ -6,6 +6,8 @@
 #include "game/client.h"
 #include "game/race.h"
 #include "game/settings.h"
+#include "state/race.h"
+#include "state/track.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -7,6 +7,8 @@
 #include "game/series.h"
 #include "game/settings.h"
 #include "gfx/gfx.h"
+#include "state/menu_keys.h"
+#include "state/race.h"
 
 #include <GL/gl.h>
 

@@ -4,13 +4,14 @@
 //
 // This is the presentation's own interface. What the lower modules read of
 // it (the view extents, the camera position, the frame statistics) lives in
-// present/globals/present_globals.h; its calls from below (the projection
-// and the loading screen) go through g_game_hooks (game/globals/game_globals.h).
+// state/camera.h and state/graphics.h; the loading screen the lower modules
+// show goes through the progress hook (state/hooks.h), which the program
+// fills.
 //
 // Sections: engine sound · view and scene · cameras · loading screen and
 // screenshots · bikes and riders · menus · HUD and race overlay
 #pragma once
-#include "present/globals/present_globals.h"
+#include "state/race.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -141,7 +142,7 @@ extern int32_t g_stat_billboards;       // sprites drawn
 extern int32_t g_stat_texture_changes;  // counted texture binds (statues, sprites)
 
 // The settings the scene and the cameras read (g_hide_rider, g_lens_flares,
-// g_third_person_distance ...) are in present/globals/present_globals.h:
+// g_third_person_distance ...) are in state/graphics.h and state/camera.h:
 // the game's settings table feeds them.
 // g_fugly ("--fugly": no sky box, the colour buffer cleared) is the game's option (game/settings.h).
 

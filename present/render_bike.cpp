@@ -5,10 +5,11 @@
 // bodies' poses (the torso lean included), so nothing here moves a body.
 #include "present/present.h"
 
-#include "game/globals/game_globals.h"
 #include "gfx/gfx.h"
 #include "gfx/gl_local.h"
 #include "riders/riders.h"
+#include "state/graphics.h"
+#include "state/program.h"
 #include "terrain/terrain.h"
 
 #include <ode/ode.h>

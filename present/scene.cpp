@@ -7,9 +7,13 @@
 #include "game/settings.h"
 #include "gfx/gfx.h"
 #include "net/net.h"
-#include "present/globals/present_globals.h"
 #include "riders/riders.h"
 #include "riders/robots.h"
+#include "state/camera.h"
+#include "state/graphics.h"
+#include "state/program.h"
+#include "state/race.h"
+#include "state/window.h"
 #include "terrain/terrain.h"
 
 #include <GL/gl.h>

@@ -3,8 +3,9 @@
 // elements drawn additively along the line through the screen centre.
 #include "present/scene_local.h"
 
-#include "game/globals/game_globals.h"
-#include "present/globals/present_globals.h"
+#include "state/camera.h"
+#include "state/graphics.h"
+#include "state/window.h"
 #include "terrain/terrain.h"
 
 #include <GL/gl.h>

@@ -8,6 +8,8 @@
 #include "game/race.h"
 #include "gfx/gfx.h"
 #include "riders/riders.h"
+#include "state/graphics.h"
+#include "state/race.h"
 #include "terrain/terrain.h"
 
 #include <GL/gl.h>

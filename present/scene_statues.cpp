@@ -4,8 +4,8 @@
 #include "present/scene_local.h"
 
 #include "gfx/gfx.h"
-#include "game/globals/game_globals.h"
 #include "gfx/gl_local.h"
+#include "state/graphics.h"
 #include "terrain/terrain.h"
 
 #include <cmath>

@@ -3,9 +3,9 @@
 #include "present/sound_local.h"
 
 #include "files/files.h"
-#include "game/globals/game_globals.h"
 #include "loam/loam.h"
 #include "riders/riders.h"
+#include "state/window.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -14,6 +14,7 @@
 
 #include "loam/loam.h"
 #include "riders/riders.h"
+#include "state/camera.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,10 +3,10 @@
 #include "present/scene_local.h"
 
 #include "files/files.h"
-#include "game/globals/game_globals.h"
 #include "gfx/gfx.h"
 #include "loam/loam.h"
-#include "present/globals/present_globals.h"
+#include "state/camera.h"
+#include "state/window.h"
 #include "ui/ui.h"
 
 #include <GL/gl.h>

@@ -10,7 +10,7 @@
 // speed only acts as far as the front wheel is on its lock.
 #include "riders/dynamics_local.h"
 
-#include "game/globals/game_globals.h"
+#include "state/race.h"
 #include "terrain/terrain.h"
 
 namespace {

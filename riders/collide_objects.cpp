@@ -6,7 +6,7 @@
 // Statues are static: their contacts hold against the world.
 #include "riders/dynamics_local.h"
 
-#include "game/globals/game_globals.h"
+#include "state/race.h"
 #include "terrain/terrain.h"
 
 namespace {

@@ -13,6 +13,8 @@
 // they are pushed apart straight up rather than along a normal of 0/0.
 #include "riders/math_local.h"
 #include "riders/riders_local.h"
+#include "state/physics.h"
+#include "state/race.h"
 
 #include <cmath>
 #include <cstdlib>

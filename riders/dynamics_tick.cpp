@@ -17,8 +17,9 @@
 // it does not (a brake against motion, never a pull). The library then
 // solves them together with the contacts, which keeps a stiff suspension
 // stable at 128 ticks per second.
-#include "game/globals/game_globals.h"
 #include "riders/dynamics_local.h"
+#include "state/physics.h"
+#include "state/race.h"
 
 #include <cstring>
 

@@ -8,9 +8,10 @@
 // damaged entry, so an absurd entry count cannot keep the reader going.
 #include "riders/lines_local.h"
 
-#include "game/globals/game_globals.h"
 #include "loam/loam.h"
 #include "riders/robots.h"
+#include "state/program.h"
+#include "state/track.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,9 +6,11 @@
 // reports whether the line it followed worked.
 #include "riders/lines_local.h"
 
-#include "game/globals/game_globals.h"
 #include "loam/loam.h"
 #include "riders/robots.h"
+#include "state/hooks.h"
+#include "state/program.h"
+#include "state/race.h"
 
 #include <algorithm>
 #include <cstring>

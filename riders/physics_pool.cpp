@@ -25,6 +25,7 @@
 #include "riders/riders_local.h"
 
 #include "loam/loam.h"
+#include "state/physics.h"
 
 #include <ode/threading.h>
 

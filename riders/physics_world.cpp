@@ -2,6 +2,7 @@
 #include "riders/riders_local.h"
 
 #include "loam/loam.h"
+#include "state/physics.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -11,9 +11,10 @@
 // after it.
 #include "riders/dynamics_local.h"
 
-#include "game/globals/game_globals.h"
 #include "loam/rv_assert.h"
 #include "riders/robots.h"
+#include "state/physics.h"
+#include "state/race.h"
 #include "terrain/terrain.h"
 
 #include <algorithm>

@@ -12,12 +12,14 @@
 
 #include "gfx/gfx.h"
 #include "loam/rv_assert.h"
+#include "state/physics.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 Rider *g_riders[MAX_RIDERS];
+int32_t g_rider_slot_kind[MAX_RIDERS];
 
 const float *rider_rest_position(const Rider *r, int i)
 {

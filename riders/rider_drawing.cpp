@@ -10,6 +10,7 @@
 
 #include "files/files.h"
 #include "gfx/gfx.h"
+#include "state/graphics.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -17,7 +17,8 @@
 // stands still on the ground (no direction along it) throws nothing.
 #include "riders/dynamics_local.h"
 
-#include "game/globals/game_globals.h"
+#include "state/physics.h"
+#include "state/race.h"
 #include "terrain/terrain.h"
 
 namespace {

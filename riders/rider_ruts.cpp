@@ -10,7 +10,7 @@
 // point is higher than the slope limit allows; either way the entry goes.
 #include "riders/dynamics_local.h"
 
-#include "game/globals/game_globals.h"
+#include "state/physics.h"
 #include "terrain/terrain.h"
 
 namespace {

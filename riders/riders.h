@@ -10,14 +10,12 @@
 // packed states
 #pragma once
 #include "files/files.h"                // GrowArray, held by value in Rider
+#include "state/race.h"                 // MAX_RIDERS, SLOT_NONE
 
 #include <cstdint>
 #include <type_traits>
 
 // ================================================================ rider slots
-
-constexpr int32_t MAX_RIDERS = 160;          // rider slots 0..159
-constexpr int32_t SLOT_NONE = MAX_RIDERS;    // a slot number meaning "no slot"
 
 // What drives the rider of a slot.
 enum SlotKind : int32_t {
@@ -230,7 +228,7 @@ extern const char g_fixed_files_digest[41];
 // riders_init, before any world exists, and closed by riders_shutdown,
 // which also empties the shape cache. main and the tests call both.
 // physics_world_open makes g_physics_world (gravity (0, -32, 0)) and
-// g_contact_group (game/globals/game_globals.h); physics_world_close destroys them.
+// g_contact_group (state/physics.h); physics_world_close destroys them.
 void riders_init();
 void riders_shutdown();
 void physics_world_open();

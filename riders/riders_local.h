@@ -1,7 +1,6 @@
 // Shared by the rider code: the physics library (ODE, double precision) and
 // the guard every value handed to it passes through.
 #pragma once
-#include "game/globals/game_globals.h"  // the race state the riders read
 #include "riders/riders.h"
 
 #include <chrono>

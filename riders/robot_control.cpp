@@ -5,9 +5,10 @@
 // the line, then, after 19 s, towed towards it.
 #include "riders/lines_local.h"
 
-#include "game/globals/game_globals.h"
 #include "loam/loam.h"
 #include "riders/robots.h"
+#include "state/program.h"
+#include "state/race.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,8 +9,8 @@
 // our turning centre) is guarded, so the controls stay finite.
 #include "riders/lines_local.h"
 
-#include "game/globals/game_globals.h"
 #include "riders/robots.h"
+#include "state/race.h"
 #include "terrain/terrain.h"
 
 #include <algorithm>

@@ -6,9 +6,10 @@
 // line, the first lap as a path into that cycle.
 #include "riders/lines_local.h"
 
-#include "game/globals/game_globals.h"
 #include "loam/loam.h"
 #include "riders/robots.h"
+#include "state/program.h"
+#include "state/race.h"
 
 #include <algorithm>
 #include <cstring>

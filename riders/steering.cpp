@@ -18,7 +18,7 @@
 // infinity, so the result is the same wherever it was finite before.
 #include "riders/dynamics_local.h"
 
-#include "game/globals/game_globals.h"
+#include "state/race.h"
 #include "terrain/terrain.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // What the track loader, below this module, calls of it.
-#include "game/globals/game_globals.h"
 #include "riders/riders.h"
 #include "riders/robots.h"
+#include "state/hooks.h"
 
 void riders_install_track_hooks()
 {

@@ -14,6 +14,7 @@
 #include "riders/math_local.h"
 #include "riders/riders_local.h"
 
+#include "state/physics.h"
 #include "terrain/terrain.h"
 
 #include <cmath>

@@ -9,8 +9,8 @@
 // levels built for the upload.
 #include "terrain/terrain.h"
 
-#include "game/globals/game_globals.h"
 #include "gfx/gfx.h"
+#include "state/graphics.h"
 #include "terrain/terrain_local.h"
 
 #include <cmath>

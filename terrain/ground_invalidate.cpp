@@ -10,8 +10,8 @@
 // over it are stamped when the chunk goes to the card (one per frame).
 #include "terrain/terrain.h"
 
-#include "game/globals/game_globals.h"
 #include "gfx/gfx.h"
+#include "state/graphics.h"
 #include "terrain/terrain_local.h"
 
 namespace {

@@ -10,7 +10,7 @@
 // by one unit.
 #include "terrain/terrain.h"
 
-#include "game/globals/game_globals.h"
+#include "state/graphics.h"
 #include "terrain/terrain_local.h"
 
 #include <cstring>

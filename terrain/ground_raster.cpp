@@ -5,7 +5,7 @@
 // their centres do, so neighbouring quads neither overlap nor leave gaps.
 #include "terrain/terrain.h"
 
-#include "game/globals/game_globals.h"
+#include "state/graphics.h"
 
 #include <cmath>
 

@@ -10,8 +10,8 @@
 // exactly onto the res x res viewport: x is world x, y is world z.
 #include "terrain/terrain.h"
 
-#include "game/globals/game_globals.h"
 #include "gfx/gl_local.h"
+#include "state/graphics.h"
 #include "terrain/terrain_local.h"
 
 namespace {

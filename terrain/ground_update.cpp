@@ -10,9 +10,9 @@
 // the slots that now show new ground are marked undrawn.
 #include "terrain/terrain.h"
 
-#include "game/globals/game_globals.h"
 #include "gfx/gfx.h"
 #include "loam/loam.h"
+#include "state/graphics.h"
 #include "terrain/terrain_local.h"
 
 #include <cmath>

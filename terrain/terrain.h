@@ -392,8 +392,7 @@ struct Shape;   // riders/riders.h: a statue's collision shape, a private copy
 struct Rmd160Context;
 
 // What the track code needs of the modules above it (statue shapes, the
-// robot line library) it calls through g_game_hooks
-// (game/globals/game_globals.h).
+// robot line library) it calls through g_game_hooks (state/hooks.h).
 
 // ---------------------------------------------------------------- lighting
 

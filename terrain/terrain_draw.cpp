@@ -14,8 +14,8 @@
 // above still runs (the statistics and frame_stamp move as with a card).
 #include "terrain/terrain.h"
 
-#include "game/globals/game_globals.h"
 #include "gfx/gfx.h"
+#include "state/graphics.h"
 #include "terrain/terrain_local.h"
 
 #include <cmath>

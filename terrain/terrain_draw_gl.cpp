@@ -4,8 +4,8 @@
 // ground placeholder textures.
 #include "terrain/terrain.h"
 
-#include "game/globals/game_globals.h"
 #include "gfx/gl_local.h"
+#include "state/graphics.h"
 #include "terrain/terrain_local.h"
 
 #include <cstring>

@@ -12,9 +12,10 @@
 // leaving part of the track at some made-up height.
 #include "terrain/terrain.h"
 
-#include "game/globals/game_globals.h"
 #include "gfx/gfx.h"
 #include "loam/loam.h"
+#include "state/graphics.h"
+#include "state/program.h"
 #include "terrain/terrain_local.h"
 
 #include <cmath>

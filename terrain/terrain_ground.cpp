@@ -6,7 +6,7 @@
 
 #include "gfx/gfx.h"
 #include "loam/loam.h"
-#include "game/globals/game_globals.h"
+#include "state/program.h"
 #include "terrain/terrain_local.h"
 
 #include <cstring>

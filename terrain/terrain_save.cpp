@@ -9,8 +9,8 @@
 // 0 naming that file.
 #include "terrain/terrain.h"
 
-#include "game/globals/game_globals.h"
 #include "gfx/gfx.h"
+#include "state/track.h"
 #include "terrain/terrain_local.h"
 
 #include <cerrno>

@@ -1,7 +1,7 @@
 // The "cameras" file: trackside cameras standing at a height above the
 // ground, their field of view, and which camera covers each timing gate.
-#include "game/globals/game_globals.h"
 #include "loam/loam.h"
+#include "state/program.h"
 #include "terrain/track_local.h"
 
 #include <cmath>

@@ -2,8 +2,9 @@
 // piece), the checkpoints, and the first-lap and normal-lap sequences that
 // lap counting and the robots follow. Every count and index is held to the
 // gates the file really has.
-#include "game/globals/game_globals.h"
 #include "loam/loam.h"
+#include "state/hooks.h"
+#include "state/program.h"
 #include "terrain/track_local.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 // merged, duplicate-free candidate list of the cells around a point.
 #include "terrain/track_local.h"
 
-#include "game/globals/game_globals.h"
+#include "state/hooks.h"
 
 #include <cmath>
 

@@ -2,9 +2,13 @@
 // fixed order the parts depend on (lighting before the ground, the ground
 // before what stands on it, the gates before the flaggers that watch them,
 // every statue before the grid and the digest), and back.
-#include "game/globals/game_globals.h"
 #include "gfx/gfx.h"
 #include "loam/loam.h"
+#include "state/graphics.h"
+#include "state/hooks.h"
+#include "state/program.h"
+#include "state/track.h"
+#include "state/window.h"
 #include "terrain/track_local.h"
 
 #include <cstdlib>
@@ -153,12 +157,7 @@ int track_load()
     Rmd160Context digest;
     rmd160_init(&digest);
     track_arrays_init();
-    if (g_window)
-        if (LoamFrame *frame = loam_frame_begin(g_window)) {
-            game_hook_view_set_projection(float(frame->width), float(frame->height), float(g_fov));
-            game_hook_view_draw_progress("Loading track...");
-            loam_frame_end(g_window);
-        }
+    game_hook_progress("Loading track...");
     const char *dir = g_track_dir;
     const std::string folder = std::string("@") + dir;
     file_replace_recover(folder.c_str());  // a save cut short is finished before any file is read

@@ -1,6 +1,6 @@
 // The dirt particles the wheels throw: a fixed pool of records on two
 // singly linked lists (free, flying), each particle with its own sprite.
-#include "game/globals/game_globals.h"
+#include "state/race.h"
 #include "terrain/track_local.h"
 
 #include <cmath>

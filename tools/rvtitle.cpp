@@ -7,11 +7,11 @@
 //   rvtitle <data folder> <out folder>
 //
 // The same bytes on every run.
-#include "game/globals/game_globals.h"
 #include "gfx/gfx.h"
 #include "gfx/model_local.h"
 #include "present/present.h"
 #include "riders/riders.h"
+#include "state/graphics.h"
 #include "terrain/terrain.h"
 #include "tools/common/course.h"
 #include "tools/common/course_pictures.h"

@@ -3,9 +3,10 @@
 // key codes resolved at start-up. Tests set those globals to drive the kit.
 #include "ui/ui_local.h"
 
-#include "game/globals/game_globals.h"
 #include "loam/loam.h"
-#include "present/globals/present_globals.h"
+#include "state/camera.h"
+#include "state/menu_keys.h"
+#include "state/window.h"
 
 UiInputs ui_inputs()
 {

@@ -5,9 +5,11 @@
 #include "game/race.h"
 #include "gfx/gl_local.h"
 #include "loam/loam.h"
-#include "present/globals/present_globals.h"
 #include "present/present.h"
 #include "riders/riders.h"
+#include "state/graphics.h"
+#include "state/race.h"
+#include "state/window.h"
 
 #include <cstring>
 
@@ -30,8 +32,6 @@ int bench_scene_open(const char *track, int32_t robots)
     g_window_width = BENCH_SCENE_WIDTH, g_window_height = BENCH_SCENE_HEIGHT;
     font_load_all();
     game_hooks_install();
-    g_game_hooks.view_set_projection = view_set_projection;
-    g_game_hooks.view_draw_progress = view_draw_progress;
     riders_init();
     physics_world_open();
     if (track_list_build(file_list_names(), track_desc_from_data) <= 0)

@@ -6,9 +6,10 @@
 #pragma once
 #include "editor/editor_local.h"
 
-#include "game/globals/game_globals.h"
 #include "loam/loam.h"
 #include "present/present.h"
+#include "state/menu_keys.h"
+#include "state/track.h"
 #include "terrain/tests/terrain_fixture.h"
 #include "ui/tests/ui_fixture.h"
 

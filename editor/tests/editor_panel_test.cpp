@@ -6,6 +6,7 @@
 #include "editor/tests/editor_fixture.h"
 
 #include "editor/editor_local.h"
+#include "state/hooks.h"
 
 #include <unistd.h>
 

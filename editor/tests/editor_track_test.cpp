@@ -4,6 +4,10 @@
 // holds them; "p" writes the scene beside them.
 #include "editor/tests/editor_fixture.h"
 
+#include "state/hooks.h"
+#include "state/program.h"
+#include "state/track.h"
+#include "state/window.h"
 #include "terrain/tests/track_fixture.h"
 
 #include <array>

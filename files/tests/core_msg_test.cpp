@@ -1,8 +1,9 @@
 // The message log: what reaches the log file and what the ring keeps.
 #include "files/files.h"
 
-#include "game/globals/game_globals.h"
 #include "loam/loam.h"
+#include "state/program.h"
+#include "state/window.h"
 #include "testsupport/rvtest.h"
 
 #include <gtest/gtest.h>

@@ -21,6 +21,7 @@
 #include "gfx/gfx.h"
 #include "net/net.h"
 #include "riders/riders.h"
+#include "state/window.h"
 #include "terrain/terrain.h"
 #include "testsupport/fuzz_folder.h"
 #include "tools/common/mesh_build.h"

@@ -2,6 +2,8 @@
 // ranges (window size and message lines within their safe bounds too).
 #include "game/fuzz/settings_fuzz.h"
 
+#include "state/program.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     settings_reset_defaults();

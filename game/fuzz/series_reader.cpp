@@ -7,6 +7,7 @@
 #include "game/series.h"
 
 #include "files/files.h"
+#include "state/track.h"
 #include "testsupport/fuzz_folder.h"
 
 #include <cstdio>

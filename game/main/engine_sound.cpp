@@ -4,7 +4,7 @@
 // every rider's engine is synthesised at the gain the view allows.
 #include "game/main/main_local.h"
 
-#include "game/globals/game_globals.h"
+#include "state/race.h"
 #include "loam/rv_assert.h"
 #include "present/present.h"
 #include "riders/riders.h"

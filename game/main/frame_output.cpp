@@ -13,6 +13,9 @@
 #include "riders/riders.h"
 #include "terrain/terrain.h"
 #include "game/client.h"
+#include "state/camera.h"
+#include "state/race.h"
+#include "state/window.h"
 
 #include <GL/gl.h>
 #include <ode/ode.h>

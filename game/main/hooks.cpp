@@ -7,14 +7,13 @@
 #include "present/present.h"
 #include "riders/riders.h"
 #include "riders/robots.h"
+#include "state/hooks.h"
 
 void main_hooks_install()
 {
     g_game_hooks = GameHooks{
         .results_update = results_update,
-        .view_set_projection = view_set_projection,
-        .view_draw_progress = view_draw_progress,
-        .race_progress = main_draw_progress,
+        .progress = main_draw_progress,
         .editor_load = editor_load,
         .editor_free = editor_free,
         .engine_sound_create = main_sound_create,

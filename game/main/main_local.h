@@ -48,7 +48,8 @@ int main_write_video_frame(int32_t width, int32_t height);
 void main_gl_finish();
 // The OpenGL state the frames start from (clear colour, culling, alignment).
 void main_gl_initial_state();
-// The progress screen of a race reset.
+// A whole frame of the loading screen (the progress hook): the race
+// reset's and the track loader's progress lines.
 void main_draw_progress(const char *text);
 // The menus' share of a pressed key: 1 when they took it.
 int main_menu_event(MainState *m, int32_t code);

@@ -15,6 +15,11 @@
 #include "terrain/terrain.h"
 #include "game/race.h"
 #include "game/client.h"
+#include "state/menu_keys.h"
+#include "state/program.h"
+#include "state/race.h"
+#include "state/track.h"
+#include "state/window.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,6 +5,8 @@
 
 #include "present/present.h"
 #include "game/client.h"
+#include "state/menu_keys.h"
+#include "state/window.h"
 
 int main_menu_rider_info_held() { return g_menu_screen == MENU_BIKE_SETUP || g_menu_screen == MENU_LIST_CHOOSER; }
 

@@ -18,6 +18,12 @@
 #include "game/race.h"
 #include "game/client.h"
 #include "game/series.h"
+#include "state/graphics.h"
+#include "state/menu_keys.h"
+#include "state/physics.h"
+#include "state/race.h"
+#include "state/track.h"
+#include "state/window.h"
 
 #include <algorithm>
 #include <csignal>

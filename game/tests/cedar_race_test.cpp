@@ -11,6 +11,8 @@
 #include "game/client.h"
 #include "game/settings.h"
 #include "gfx/gfx.h"
+#include "state/physics.h"
+#include "state/race.h"
 
 #include <cmath>
 #include <vector>

@@ -15,6 +15,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "state/hooks.h"
+#include "state/race.h"
+#include "state/window.h"
 #include "test_race_server.h"
 
 #include <cstdio>

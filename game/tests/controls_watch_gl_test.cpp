@@ -4,6 +4,7 @@
 // range of its direction.
 #include "game/settings.h"
 #include "loam/loam.h"
+#include "state/window.h"
 #include "testsupport/rvtest.h"
 
 #include <SDL.h>

@@ -5,6 +5,8 @@
 #include "game/settings_local.h"
 #include "game/tests/race_fixture.h"
 #include "loam/loam.h"
+#include "state/race.h"
+#include "state/window.h"
 
 #include <SDL.h>
 

@@ -2,6 +2,8 @@
 // written last, switches that must match exactly, the clamps and messages.
 #include "game/settings.h"
 
+#include "state/graphics.h"
+#include "state/track.h"
 #include "testsupport/rvtest.h"
 
 #include <gtest/gtest.h>

@@ -9,6 +9,8 @@
 #include "game/settings.h"
 #include "gfx/tests/reset_state.h"
 #include "net/net.h"
+#include "state/hooks.h"
+#include "state/physics.h"
 #include "testsupport/rvtest.h"
 
 // Before any test can change a record: the settings' defaults.

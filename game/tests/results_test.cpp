@@ -5,6 +5,8 @@
 #include "files/files.h"
 #include "game/race_local.h"
 #include "riders/riders.h"
+#include "state/race.h"
+#include "state/track.h"
 #include "terrain/terrain.h"
 #include "testsupport/rvtest.h"
 

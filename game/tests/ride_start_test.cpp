@@ -4,6 +4,8 @@
 #include "game/race_local.h"
 #include "game/tests/race_fixture.h"
 #include "game/settings.h"
+#include "state/physics.h"
+#include "state/race.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,10 @@
 // stored and shown but reaches nothing fails here.
 #include "game/settings_local.h"
 
-#include "present/globals/present_globals.h"
+#include "state/camera.h"
+#include "state/graphics.h"
+#include "state/physics.h"
+#include "state/program.h"
 
 #include <gtest/gtest.h>
 

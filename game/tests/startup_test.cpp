@@ -2,6 +2,9 @@
 #include "game/client.h"
 #include "game/race.h"
 #include "game/settings.h"
+#include "state/graphics.h"
+#include "state/race.h"
+#include "state/track.h"
 
 #include <gtest/gtest.h>
 

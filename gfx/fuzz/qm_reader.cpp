@@ -3,10 +3,10 @@
 // shape; then it is posed and environment-mapped. So a model the reader
 // accepts is whole inside its arrays, and the writer and reader agree.
 #include "files/files.h"
-#include "game/globals/game_globals.h"
 #include "gfx/fuzz/image_fuzz_file.h"
 #include "gfx/gfx.h"
 #include "gfx/model_local.h"
+#include "state/graphics.h"
 
 #include <cstdlib>
 #include <string>

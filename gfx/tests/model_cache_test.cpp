@@ -3,8 +3,10 @@
 #include "gfx/model_local.h"
 #include "gfx/tests/model_fixtures.h"
 
-#include "game/globals/game_globals.h"
-#include "present/globals/present_globals.h"
+#include "state/camera.h"
+#include "state/graphics.h"
+#include "state/program.h"
+#include "state/race.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -12,11 +12,11 @@
 #include "gfx/model_local.h"
 #include "gfx/shader_local.h"
 
-#include "game/globals/game_globals.h"
 #include "gfx/tests/model_fixtures.h"
 #include "gfx/tests/tex_gl_fixture.h"
 #include "loam/loam.h"
-#include "present/globals/present_globals.h"
+#include "state/camera.h"
+#include "state/graphics.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "gfx/model_local.h"
 #include "gfx/tests/model_fixtures.h"
 
-#include "game/globals/game_globals.h"
+#include "state/graphics.h"
 
 #include <gtest/gtest.h>
 

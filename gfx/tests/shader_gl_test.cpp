@@ -8,10 +8,10 @@
 #include "gfx/shader_local.h"
 #include "gfx/tex_local.h"
 
-#include "game/globals/game_globals.h"
 #include "gfx/tests/image_fixtures.h"
 #include "gfx/tests/tex_fixtures.h"
 #include "gfx/tests/tex_gl_fixture.h"
+#include "state/graphics.h"
 
 #include <gtest/gtest.h>
 

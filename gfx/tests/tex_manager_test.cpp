@@ -3,9 +3,10 @@
 // device that records what it is handed.
 #include "gfx/tex_local.h"
 
-#include "game/globals/game_globals.h"
 #include "gfx/tests/image_fixtures.h"
 #include "gfx/tests/tex_fixtures.h"
+#include "state/graphics.h"
+#include "state/program.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,6 @@
 #include "present/present.h"
 
 #include "files/files.h"
-#include "game/globals/game_globals.h"
 #include "gfx/gl_local.h"
 #include "loam/loam.h"
 #include "riders/riders.h"

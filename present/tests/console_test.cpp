@@ -14,6 +14,13 @@
 #include "terrain/terrain.h"
 #include "testsupport/rvtest.h"
 #include "ui/ui.h"
+#include "state/camera.h"
+#include "state/graphics.h"
+#include "state/menu_keys.h"
+#include "state/program.h"
+#include "state/race.h"
+#include "state/track.h"
+#include "state/window.h"
 
 #include <gtest/gtest.h>
 

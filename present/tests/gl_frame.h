@@ -3,10 +3,10 @@
 // beside the test program for a person to look at.
 #pragma once
 #include "files/files.h"
-#include "game/globals/game_globals.h"
 #include "gfx/gfx.h"
 #include "gfx/gl_local.h"
 #include "loam/loam.h"
+#include "state/graphics.h"
 #include "testsupport/rvtest.h"
 
 #include <gtest/gtest.h>

@@ -15,9 +15,10 @@
 #include "gfx/gl_local.h"
 #include "loam/loam.h"
 #include "net/net.h"
-#include "present/globals/present_globals.h"
 #include "present/tests/gl_frame.h"
 #include "riders/riders.h"
+#include "state/race.h"
+#include "state/window.h"
 #include "terrain/terrain.h"
 #include "testsupport/rvtest.h"
 
@@ -69,8 +70,6 @@ class MenuGl : public ::testing::Test {
         g_tex_title = tex_load("!@title.png");
         hud_load_textures();
         game_hooks_install();
-        g_game_hooks.view_set_projection = view_set_projection;
-        g_game_hooks.view_draw_progress = view_draw_progress;
         riders_init();
         physics_world_open();
         ASSERT_GT(track_list_build(file_list_names(), track_desc_from_data), 0);

@@ -11,6 +11,11 @@
 #include "game/settings.h"
 #include "gfx/gfx.h"
 #include "riders/riders.h"
+#include "state/camera.h"
+#include "state/graphics.h"
+#include "state/menu_keys.h"
+#include "state/physics.h"
+#include "state/race.h"
 #include "testsupport/rvtest.h"
 
 #include <gtest/gtest.h>

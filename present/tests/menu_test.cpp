@@ -8,6 +8,8 @@
 #include "game/settings.h"
 #include "loam/loam.h"
 #include "riders/riders.h"
+#include "state/graphics.h"
+#include "state/menu_keys.h"
 #include "testsupport/rvtest.h"
 
 #include <gtest/gtest.h>

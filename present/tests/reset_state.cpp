@@ -5,8 +5,8 @@
 // loads everything it uses before its first test.
 #include "game/settings.h"
 #include "gfx/tests/reset_state.h"
-#include "present/globals/present_globals.h"
 #include "present/present.h"
+#include "state/camera.h"
 #include "testsupport/rvtest.h"
 
 #include <cstring>

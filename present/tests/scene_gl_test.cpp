@@ -15,9 +15,12 @@
 #include "game/tests/track_choice.h"
 #include "gfx/gl_local.h"
 #include "loam/loam.h"
-#include "present/globals/present_globals.h"
 #include "present/tests/gl_frame.h"
 #include "riders/riders.h"
+#include "state/camera.h"
+#include "state/graphics.h"
+#include "state/race.h"
+#include "state/window.h"
 #include "terrain/terrain.h"
 #include "testsupport/rvtest.h"
 
@@ -56,8 +59,6 @@ class SceneGl : public ::testing::Test {
         font_load_all();
         g_tex_title = tex_load("!@title.png");
         game_hooks_install();
-        g_game_hooks.view_set_projection = view_set_projection;
-        g_game_hooks.view_draw_progress = view_draw_progress;
         riders_init();
         physics_world_open();
         ASSERT_GT(track_list_build(file_list_names(), track_desc_from_data), 0);

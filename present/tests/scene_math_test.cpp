@@ -8,6 +8,8 @@
 #include "files/files.h"
 #include "game/client.h"
 #include "game/race.h"
+#include "state/graphics.h"
+#include "state/race.h"
 #include "terrain/terrain.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,10 @@
 #include "present/sound_local.h"
 
 #include "files/files.h"
-#include "game/globals/game_globals.h"
 #include "loam/loam.h"
 #include "riders/riders.h"
+#include "state/camera.h"
+#include "state/window.h"
 #include "testsupport/rvtest.h"
 #include "tools/common/stock_shapes.h"
 

@@ -11,9 +11,10 @@
 #include "gfx/gl_local.h"
 #include "gfx/tests/reset_state.h"
 #include "loam/loam.h"
-#include "present/globals/present_globals.h"
 #include "present/tests/gl_frame.h"
 #include "riders/riders.h"
+#include "state/race.h"
+#include "state/window.h"
 #include "terrain/terrain.h"
 #include "testsupport/rvtest.h"
 

@@ -7,6 +7,8 @@
 // must leave the rider as it was.
 #include "riders/riders_local.h"
 
+#include "state/physics.h"
+#include "state/race.h"
 #include "terrain/terrain.h"
 
 #include <cmath>

@@ -1,8 +1,10 @@
 // Robots riding three laps of the starter track cedarcreek from its
 // starter lines, as the built archive holds them.
-#include "game/globals/game_globals.h"
 #include "riders/robots.h"
 #include "riders/tests/robot_fixture.h"
+#include "state/physics.h"
+#include "state/race.h"
+#include "state/track.h"
 #include "tools/common/starter_lines.h"
 
 #include <gtest/gtest.h>

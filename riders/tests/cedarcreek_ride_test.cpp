@@ -3,9 +3,12 @@
 // eroding and roost thrown; it stays finite, throws dirt and ruts the
 // ground behind it; then, moved gate by gate round the track's lap lists,
 // it completes its laps and finishes.
-#include "game/globals/game_globals.h"
 #include "riders/robots.h"
 #include "riders/tests/ride_fixture.h"
+#include "state/graphics.h"
+#include "state/physics.h"
+#include "state/race.h"
+#include "state/track.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,8 @@
 // joint's feedback cleared, the foot targets and the free feet.
 #include "riders/tests/riders_fixture.h"
 
-#include "game/globals/game_globals.h"
+#include "state/physics.h"
+#include "state/race.h"
 #include "terrain/terrain.h"
 
 #include <climits>

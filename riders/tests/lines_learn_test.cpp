@@ -2,9 +2,9 @@
 // the line teacher round the oval: lines are offered one section late, a
 // replay of the same lap is a duplicate, a slower lap does not evict
 // faster lines, and skipped gates are credited as the recorder says.
-#include "game/globals/game_globals.h"
 #include "riders/robots.h"
 #include "riders/tests/robot_fixture.h"
+#include "state/race.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,10 @@
 // The line library and its lines files: round trip, damaged files, the
 // scaling of oversized statistics, the expected time and weakest entry,
 // sections of checkpoints, the crossing test, personalities and pruning.
-#include "game/globals/game_globals.h"
 #include "riders/lines_local.h"
 #include "riders/robots.h"
+#include "state/program.h"
+#include "state/track.h"
 #include "testsupport/rvtest.h"
 #include "tools/common/oval_track.h"
 

@@ -5,9 +5,10 @@
 // straight up, no contact), so a rider created before the first track
 // load, or after a failed one, falls freely and nothing reads a missing
 // map.
-#include "game/globals/game_globals.h"
 #include "riders/robots.h"
 #include "riders/tests/ride_fixture.h"
+#include "state/physics.h"
+#include "state/race.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 // The guard at the physics library's boundary: every kind of bad value is
 // caught, logged and replaced, and the world steps on afterwards (the
 // library itself would abort or spread NaN through the island).
-#include "game/globals/game_globals.h"
 #include "riders/tests/riders_fixture.h"
+#include "state/physics.h"
+#include "state/race.h"
 
 #include <gtest/gtest.h>
 

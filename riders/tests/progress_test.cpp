@@ -2,9 +2,10 @@
 // on a sequence of 3 first-lap and 4 normal-lap gates, a track whose
 // normal lap is empty, the finish once the leader is home, and the dab's
 // auto align aiming at the next gate.
-#include "game/globals/game_globals.h"
 #include "riders/robots.h"
 #include "riders/tests/ride_fixture.h"
+#include "state/physics.h"
+#include "state/race.h"
 
 #include <gtest/gtest.h>
 

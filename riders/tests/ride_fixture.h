@@ -3,7 +3,8 @@
 // all freed again; helpers that read body state.
 #pragma once
 #include "testsupport/rvtest.h"
-#include "game/globals/game_globals.h"
+#include "state/physics.h"
+#include "state/race.h"
 #include "riders/dynamics_local.h"
 #include "riders/tests/riders_fixture.h"
 #include "terrain/terrain.h"

@@ -3,7 +3,7 @@
 // velocities it derives, refusals, and the whole-rider moves.
 #include "riders/tests/riders_fixture.h"
 
-#include "game/globals/game_globals.h"
+#include "state/race.h"
 #include "terrain/terrain.h"
 
 #include <array>

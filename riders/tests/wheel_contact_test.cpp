@@ -1,8 +1,8 @@
 // Wheel and shape contacts: the tyre model's contact record and joint, the
 // ground triangles and search area against brute force, the slope normals,
 // rolling resistance, the point-pair modes and the degenerate inputs.
-#include "game/globals/game_globals.h"
 #include "riders/tests/riders_fixture.h"
+#include "state/physics.h"
 #include "terrain/terrain.h"
 
 #include <algorithm>

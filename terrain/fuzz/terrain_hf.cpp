@@ -9,7 +9,7 @@
 #include "terrain/terrain.h"
 #include "terrain/terrain_local.h"
 
-#include "game/globals/game_globals.h"
+#include "state/graphics.h"
 #include "testsupport/fuzz_folder.h"
 
 #include <cstdlib>

@@ -5,6 +5,7 @@
 // terrain's edge be seen.
 #include "terrain/terrain.h"
 
+#include "state/program.h"
 #include "terrain/tests/terrain_fixture.h"
 #include "terrain/tests/track_fixture.h"
 

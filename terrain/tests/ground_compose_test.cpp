@@ -6,7 +6,7 @@
 // their own formulas and within one unit of the plain ones.
 #include "terrain/terrain.h"
 
-#include "game/globals/game_globals.h"
+#include "state/graphics.h"
 #include "terrain/terrain_local.h"
 #include "terrain/tests/ground_fixture.h"
 

@@ -4,7 +4,7 @@
 // ground under a changed decal is marked stale oldest-first.
 #include "terrain/terrain.h"
 
-#include "game/globals/game_globals.h"
+#include "state/graphics.h"
 #include "terrain/terrain_local.h"
 #include "terrain/tests/ground_fixture.h"
 

@@ -4,7 +4,7 @@
 // to the LOD tiles), and how the LOD slots follow the camera.
 #include "terrain/terrain.h"
 
-#include "game/globals/game_globals.h"
+#include "state/graphics.h"
 #include "terrain/tests/terrain_fixture.h"
 #include "terrain/tests/terrain_gl_recorder.h"
 

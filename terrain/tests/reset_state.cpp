@@ -3,8 +3,8 @@
 // settings and the lighting as the program starts with them (a test that
 // picks a render mode or loads a lit track leaves them changed), and an
 // empty log of the recording device.
-#include "game/globals/game_globals.h"
 #include "gfx/tests/reset_state.h"
+#include "state/graphics.h"
 #include "terrain/terrain.h"
 #include "terrain/tests/terrain_fixture.h"
 #include "testsupport/rvtest.h"

@@ -5,9 +5,9 @@
 #pragma once
 #include "terrain/terrain.h"
 
-#include "game/globals/game_globals.h"
 #include "gfx/gl_local.h"
 #include "loam/loam.h"
+#include "state/graphics.h"
 
 #include <cmath>
 #include <cstring>

@@ -6,7 +6,7 @@
 // look at.
 #include "terrain/terrain.h"
 
-#include "game/globals/game_globals.h"
+#include "state/graphics.h"
 #include "terrain/terrain_local.h"
 #include "terrain/tests/terrain_fixture.h"
 #include "terrain/tests/terrain_gl_scene.h"

@@ -2,7 +2,8 @@
 // each refused with its message and the record released.
 #include "terrain/terrain.h"
 
-#include "game/globals/game_globals.h"
+#include "state/graphics.h"
+#include "state/program.h"
 #include "terrain/tests/terrain_fixture.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // where a node is drawn unrefined the surface stays within its error bound.
 #include "terrain/terrain.h"
 
-#include "game/globals/game_globals.h"
+#include "state/graphics.h"
 #include "terrain/tests/terrain_fixture.h"
 #include "terrain/tests/terrain_gl_recorder.h"
 

@@ -2,7 +2,7 @@
 // upload of what is drawn from changed ground.
 #include "terrain/terrain.h"
 
-#include "game/globals/game_globals.h"
+#include "state/graphics.h"
 #include "terrain/terrain_local.h"
 #include "terrain/tests/terrain_fixture.h"
 

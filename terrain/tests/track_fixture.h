@@ -5,8 +5,9 @@
 #include "terrain/terrain.h"
 #include "terrain/tests/terrain_fixture.h"
 
-#include "game/globals/game_globals.h"
 #include "loam/loam.h"
+#include "state/hooks.h"
+#include "state/track.h"
 
 #include <cmath>
 #include <cstring>

@@ -4,11 +4,14 @@
 #include "terrain/tests/track_fixture.h"
 
 #include "gfx/gfx.h"
+#include "state/hooks.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
 #include <csignal>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -106,6 +109,28 @@ TEST_F(TrackLoad, FolderLoadsInOrderAndItsDigestCoversTheRightBytes)
     EXPECT_EQ(g_timing_gate_count, 0);
     EXPECT_EQ(g_start_slot_count, 0);
     EXPECT_EQ(g_timing_gates, nullptr);
+}
+
+// The loading screen is the progress hook's: the loader opens no frame of
+// its own, so the one hook sees its line with or without a window, before
+// the ground is read.
+TEST_F(TrackLoad, TheLoadingScreenIsTheProgressHooks)
+{
+    static std::vector<std::string> shown;
+    static int ground_loaded_when_shown;
+    shown.clear();
+    ground_loaded_when_shown = -1;
+    write_hand_folder();
+    const GameHooks kept = g_game_hooks;
+    g_game_hooks.progress = [](const char *text) {
+        shown.push_back(text);
+        ground_loaded_when_shown = g_terrain->heights != nullptr;
+    };
+    const int loaded = load_track("hand");
+    g_game_hooks = kept;
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(shown, std::vector<std::string>{"Loading track..."});
+    EXPECT_EQ(ground_loaded_when_shown, 0);
 }
 
 TEST_F(TrackLoad, AFolderWithoutGroundFailsAndForgetsTheTrack)

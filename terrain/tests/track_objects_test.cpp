@@ -2,6 +2,8 @@
 #include "terrain/tests/track_fixture.h"
 
 #include "gfx/gfx.h"
+#include "state/graphics.h"
+#include "state/race.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 // limited forwards by the acceleration and backwards by the braking.
 #include "tools/common/line_teacher.h"
 
-#include "game/globals/game_globals.h"
 #include "riders/lines_local.h"
 #include "riders/robots.h"
+#include "state/race.h"
 #include "terrain/terrain.h"
 
 #include <algorithm>

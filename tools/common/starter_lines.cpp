@@ -1,9 +1,9 @@
 // The starter lines (see starter_lines.h).
 #include "tools/common/starter_lines.h"
 
-#include "game/globals/game_globals.h"
 #include "riders/riders.h"
 #include "riders/robots.h"
+#include "state/race.h"
 #include "terrain/terrain.h"
 #include "tools/common/line_teacher.h"
 

@@ -2,9 +2,10 @@
 // mouse position and menu keys (resolved by name, as start-up does), and the
 // presses the platform makes for keys and typed text.
 #pragma once
-#include "game/globals/game_globals.h"
 #include "loam/loam.h"
-#include "present/globals/present_globals.h"
+#include "state/camera.h"
+#include "state/menu_keys.h"
+#include "state/window.h"
 #include "ui/ui.h"
 
 #include <cctype>

@@ -1,7 +1,11 @@
 // The menu key codes, resolved once at start-up from their key names.
-#include "game/globals/game_globals.h"
+#include "state/menu_keys.h"
 
 #include "loam/loam.h"
+
+int32_t g_menu_key_up, g_menu_key_down, g_menu_key_left, g_menu_key_right, g_menu_key_enter;
+int32_t g_menu_key_keypad_enter, g_menu_key_esc, g_menu_key_pause, g_menu_key_click;
+int32_t g_menu_key_click_right, g_menu_key_page_up, g_menu_key_page_down;
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The menu key codes start-up resolves from their names.
-#include "game/globals/game_globals.h"
+#include "state/menu_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The hooks the lower modules call up through: a null slot does nothing, a
 // filled one is called with the arguments as given.
-#include "game/globals/game_globals.h"
+#include "state/hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@ namespace {
 
 int g_results_calls;
 std::string g_progress;
-float g_projection[3];
 
 }  // namespace
 
@@ -18,29 +17,21 @@ TEST(GameHooks, NullSlotsDoNothingAndFilledOnesAreCalled)
 {
     g_game_hooks = GameHooks{};
     game_hook_results_update();
-    game_hook_race_progress("Resetting...");
+    game_hook_progress("Resetting...");
     game_hook_shape_free(nullptr);
     game_hook_lines_create();
     game_hook_lines_free();
     EXPECT_EQ(game_hook_shape_create("x.shape"), nullptr);
     EXPECT_EQ(game_hook_shape_name(nullptr), nullptr);
     EXPECT_LT(game_hook_shape_radius(nullptr), 0);  // the track grid skips a statue then
-    game_hook_view_set_projection(640, 480, 110);
-    game_hook_view_draw_progress("Loading track...");
     game_hook_editor_load(nullptr, nullptr);
     game_hook_editor_free();
 
     g_game_hooks.results_update = [] { g_results_calls++; };
-    g_game_hooks.view_draw_progress = [](const char *text) { g_progress = text; };
-    g_game_hooks.view_set_projection = [](float w, float h, float fov) {
-        g_projection[0] = w, g_projection[1] = h, g_projection[2] = fov;
-    };
+    g_game_hooks.progress = [](const char *text) { g_progress = text; };
     game_hook_results_update();
-    game_hook_view_draw_progress("Loading track...");
-    game_hook_view_set_projection(640, 480, 110);
+    game_hook_progress("Loading track...");
     EXPECT_EQ(g_results_calls, 1);
     EXPECT_EQ(g_progress, "Loading track...");
-    EXPECT_FLOAT_EQ(g_projection[0], 640);
-    EXPECT_FLOAT_EQ(g_projection[2], 110);
     g_game_hooks = GameHooks{};
 }
