@@ -17,10 +17,12 @@
 #include "game/settings.h"
 
 #include "files/files.h"
-#include "game/globals/game_globals.h"
 #include "gfx/gfx.h"
 #include "net/net.h"
 #include "riders/riders.h"
+#include "state/graphics.h"
+#include "state/hooks.h"
+#include "state/race.h"
 #include "state/window.h"
 #include "terrain/terrain.h"
 #include "testsupport/fuzz_folder.h"
