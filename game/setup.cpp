@@ -157,10 +157,10 @@ constexpr float STABILITY_PRESETS[STABILITY_SLIDERS][6] = {
 // file keeps hand-set sliders the same way): at the preset's strength a
 // held key swings the bike the wrong way for a fifth of a second before
 // it turns; at full strength it turns the way held within 0.15 s, a held
-// key turns tighter than every starter corner and a tap still gives a
-// small turn. The damping stays light enough to keep that swing short
-// (from 40 up it lengthens again) and firm enough to keep the bike steady
-// through whoops.
+// key turns as tight or tighter (inside each starter corner at the speed
+// it is entered) and a tap still gives a small turn. From a damping of
+// 40 up the wrong-way swing lengthens again; below 25 the bike is thrown
+// about more on the whoops.
 constexpr double FIRST_START_STEERING_STRENGTH = 100;
 constexpr double FIRST_START_STEERING_DAMPING = 30;
 
