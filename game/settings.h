@@ -258,7 +258,10 @@ int setup_reverse_steering();  // "Reversed Steering" is "Yes"
 int setup_name_is_safe(const char *name);
 int setup_save_file(const char *name);
 int setup_load_file(const char *name);
-// Every setup record back to its default, Stability 100 applied.
+// What a first start gives before "@config" is read: the Stability
+// preset, then the first start's own steering strength and damping.
+void setup_start_values();
+// Every setup record back to its default and the start values applied.
 void setup_reset_defaults();
 
 // ================================================================ graphics variants

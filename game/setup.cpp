@@ -153,6 +153,17 @@ constexpr float STABILITY_PRESETS[STABILITY_SLIDERS][6] = {
     {10, 10, 10, 10, 10, 10},       {50, 50, 50, 50, 50, 50},  {45, 15, 10, 5, 5, 5},
 };
 
+// A first start's steering, kept over the Stability preset's (the setup
+// file keeps hand-set sliders the same way): at the preset's strength a
+// held key swings the bike the wrong way for a fifth of a second before
+// it turns; at full strength it turns the way held within 0.15 s, a held
+// key turns as tight or tighter (inside each starter corner at the speed
+// it is entered) and a tap still gives a small turn. From a damping of
+// 40 up the wrong-way swing lengthens again; below 25 the bike is thrown
+// about more on the whoops.
+constexpr double FIRST_START_STEERING_STRENGTH = 100;
+constexpr double FIRST_START_STEERING_DAMPING = 30;
+
 constexpr double DEGREES = 0.017453292519943295;
 constexpr double MPH = 1.4666666666666666;
 
@@ -250,12 +261,19 @@ void setup_keep_defaults()
     setting_snapshot(g_setup_keys, SETUP_KEY_COUNT, g_setup_defaults);
 }
 
+void setup_start_values()
+{
+    setup_set_stability(int32_t(g_setup_stability.value));
+    g_setup_steering_strength.value = FIRST_START_STEERING_STRENGTH;
+    g_setup_steering_damping.value = FIRST_START_STEERING_DAMPING;
+}
+
 void setup_reset_defaults()
 {
     setup_keep_defaults();
     setting_restore(g_setup_keys, SETUP_KEY_COUNT, g_setup_defaults);
     setup_forget_graphics_lists();
-    setup_set_stability(int32_t(g_setup_stability.value));
+    setup_start_values();
 }
 
 int setup_name_is_safe(const char *name)

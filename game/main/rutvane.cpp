@@ -154,7 +154,7 @@ int prepare(MainState *m, int argc, char **argv, int *code)
     ground_detect_mmx();  // "--nommx" clears it again
     if (!g_have_mmx)
         loam_log("This CPU does not have MMX!\n");
-    setup_set_stability(int32_t(g_setup_stability.value));
+    setup_start_values();
     settings_apply_compatibility();
     setup_build_graphics_lists();
     config_read();

@@ -19,10 +19,12 @@
 constexpr double KP_SEEN_DELAY = 0.156;  // s
 // His speed and the bike's turning judged over this long a glance.
 constexpr double KP_GLANCE = 0.125;  // s
-// He aims at the centre line this far ahead in time: about the 0.8 s the
-// bike takes to lean fully in, plus his reaction time, so the turn is under
-// way when the bend arrives; never nearer than a couple of bike lengths.
-constexpr double KP_AIM_TIME = 0.9;  // s
+// He aims at the centre line this far ahead in time: twice the 0.8 s the
+// bike takes to lean fully in, so a step off the line is taken out over a
+// long arc; aimed nearer (0.9 s) the heading, which lags the key by most
+// of a second, overshot and he weaved across the track on the straights.
+// Never nearer than a couple of bike lengths.
+constexpr double KP_AIM_TIME = 1.6;  // s
 constexpr double KP_AIM_MIN = 30;    // ft
 // The turn runs on after a key is let go, the bike still leaned: he judges
 // the heading by where the turning he sees takes it this much later (the
@@ -32,9 +34,13 @@ constexpr double KP_RUN_ON_TIME = 0.4;  // s
 // smaller one; the gap keeps him from fluttering the key.
 constexpr double KP_STEER_ON = 4 * M_PI / 180, KP_STEER_OFF = 1.5 * M_PI / 180;
 // In the air (the bike this much higher over the ground than where it
-// stood at the gate) he leaves the turn keys: a bike leaned in the air
-// lands leaned and spins out.
+// stood at the gate) he leaves the turn keys, and for a moment after it
+// lands: a bike leaned in the air lands leaned and spins out, and a front
+// wheel steered as it lands snaps the bike round (40-80 degrees in a
+// quarter of a second on the whoops). He is off the throttle in the air
+// too: held through the whoops it threw him down on the landings.
 constexpr double KP_AIRBORNE = 1.5;  // ft
+constexpr double KP_SETTLE = 0.15;   // s on the ground before he steers again
 // Corner speed: what a held key turns at, with a wide margin. The steering
 // figures of the first-start setup give 0.55-0.7 g; he asks for 0.3 g.
 constexpr double KP_SIDE_ACCEL = 0.3 * 32;  // ft/s^2
@@ -45,9 +51,14 @@ constexpr double KP_LOOK_AHEAD = 300;        // ft of course he reads for bends
 // Speed band: throttle below the wanted speed less this, both brakes
 // above it plus this, else he rolls.
 constexpr double KP_SPEED_BAND = 3;  // ft/s
-// The most he rides at, about 40 mph: a landing off line can still be
+// The most he rides at, about 37 mph: a landing off line can still be
 // caught inside the track's width.
-constexpr double KP_TOP_SPEED = 60;  // ft/s
+constexpr double KP_TOP_SPEED = 55;  // ft/s
+// Pointing this far off his aim at speed he rolls off the throttle until
+// the bike points back: slower, the same key turns it tighter and a run
+// wide ends sooner. Below the speed he needs the throttle to get going
+// at all (from the gate, after a fall).
+constexpr double KP_WIDE_ERROR = 15 * M_PI / 180, KP_WIDE_SPEED = 20;  // rad, ft/s
 // Getting nowhere (under 3 ft in a second) for 5 s, longer than a fall
 // keeps him down, he holds Back up to be put back on the course.
 constexpr double KP_STOPPED_TIME = 5;        // s
@@ -73,6 +84,7 @@ struct KpPlayer {
     double rest_height;   // over the ground, where the bike stood first
     bool left, right;
     double stopped_since; // game time he saw it begin to get nowhere; -1 when moving
+    double down_since;    // game time he saw it back on the ground; -1 in the air
 };
 
 inline void kp_start(KpPlayer *p)
@@ -133,7 +145,12 @@ inline KpKeys kp_keys(KpPlayer *p, double t)
     float ax, az, dx, dz;
     course_point(l, n.s + float(std::max(KP_AIM_MIN, v * KP_AIM_TIME)), &ax, &az, &dx, &dz);
     const double error = std::remainder(std::atan2(-(ax - x), -(az - z)) - yaw, 2 * M_PI);
-    const bool flying = now.y - kp_ground(now.x, now.z) - p->rest_height > KP_AIRBORNE;
+    const bool up = now.y - kp_ground(now.x, now.z) - p->rest_height > KP_AIRBORNE;
+    if (up)
+        p->down_since = -1;
+    else if (p->down_since < 0)
+        p->down_since = now.t;
+    const bool flying = up || now.t - p->down_since < KP_SETTLE;
     const double off = p->left || p->right ? KP_STEER_OFF : KP_STEER_ON;
     p->left = !flying && error > off;
     p->right = !flying && error < -off;
@@ -148,5 +165,7 @@ inline KpKeys kp_keys(KpPlayer *p, double t)
         p->stopped_since = now.t;
     if (nowhere && now.t - p->stopped_since > KP_STOPPED_TIME)
         return {false, false, false, false, false, true};
-    return {slow, fast, fast, p->left, p->right, false};
+    if (v > KP_WIDE_SPEED && std::fabs(error) > KP_WIDE_ERROR)
+        return {false, false, false, p->left, p->right, false};
+    return {slow && !up, fast, fast, p->left, p->right, false};
 }

@@ -16,6 +16,7 @@ constexpr double PUT_BACK_JUMP = 20;               // ft in one tick: the race p
 struct LapFigures {
     double time;  // s
     int32_t exits, put_backs;
+    double widest;  // ft off the centre line at the most
 };
 
 class KeyboardPlayer : public KeyboardRide {
@@ -36,7 +37,7 @@ class KeyboardPlayer : public KeyboardRide {
         static KpPlayer p;
         kp_start(&p);
         const CourseLoop *l = course_loop();
-        std::vector<LapFigures> laps(LAPS, LapFigures{0, 0, 0});
+        std::vector<LapFigures> laps(LAPS, LapFigures{0, 0, 0, 0});
         bool out = false;
         double last_x = position()[0], last_z = position()[2];
         const int32_t limit = g_start_tick + 128 * 200 * LAPS;
@@ -49,7 +50,9 @@ class KeyboardPlayer : public KeyboardRide {
             tick(k);
             q = position();
             const int32_t lap = std::min(rider_laps_completed(g_riders[0]), LAPS - 1);
-            const bool away = course_nearest(l, float(q[0]), float(q[2])).d > OFF_COURSE;
+            const double off = course_nearest(l, float(q[0]), float(q[2])).d;
+            const bool away = off > OFF_COURSE;
+            laps[size_t(lap)].widest = std::max(laps[size_t(lap)].widest, off);
             laps[size_t(lap)].exits += away && !out;
             out = away;
             laps[size_t(lap)].put_backs += std::hypot(q[0] - last_x, q[2] - last_z) > PUT_BACK_JUMP;
@@ -66,9 +69,7 @@ class KeyboardPlayer : public KeyboardRide {
 
 // On each starter track the player rides his laps after the first clean:
 // none put back, each within 1.5 times the expert robot's best lap and the
-// best within 1.2 times, off the course at most twice a lap. Once a lap is
-// the aim; the first start's steering does not give it on Sand Hollow yet
-// (the figures are printed).
+// best within 1.2 times, off the course at most once a lap.
 TEST_F(KeyboardPlayer, RidesCleanLapsOfEachStarterTrack)
 {
     for (const char *track : {"cedarcreek", "sandhollow"}) {
@@ -77,7 +78,7 @@ TEST_F(KeyboardPlayer, RidesCleanLapsOfEachStarterTrack)
         const std::vector<LapFigures> laps = ride(track, &robot_best);
         std::printf("%s: expert robot's best lap %.1f s; the keyboard player's laps:", track, robot_best);
         for (const LapFigures &f : laps)
-            std::printf(" %.1f s (%d off, %d put back)", f.time, f.exits, f.put_backs);
+            std::printf(" %.1f s (%d off, widest %.0f ft, %d put back)", f.time, f.exits, f.widest, f.put_backs);
         std::printf("\n");
         ASSERT_GT(robot_best, 0);
         double best = INFINITY;
@@ -87,7 +88,7 @@ TEST_F(KeyboardPlayer, RidesCleanLapsOfEachStarterTrack)
             EXPECT_GT(f.time, 0) << "completed";
             EXPECT_LE(f.time, 1.5 * robot_best);
             EXPECT_EQ(f.put_backs, 0);
-            EXPECT_LE(f.exits, 2);
+            EXPECT_LE(f.exits, 1);
             if (f.time > 0)
                 best = std::min(best, f.time);
         }

@@ -2,7 +2,9 @@
 // tracks: a held Left or Right at 20 to 50 mph (the heading rate, the turn
 // radius, and how soon the bike turns the way held), and the heading that
 // a short tap gives, with the first-start setup and with other Stability
-// and Arcade Physics choices for comparison; the figures are printed.
+// and Arcade Physics choices for comparison; the figures are printed. The
+// first start turns the way held within 0.15 s and its taps turn in
+// proportion.
 #include "game/tests/keyboard_fixture.h"
 
 #include <algorithm>
@@ -96,8 +98,9 @@ void choose(const SetupChoice &c)
 
 }  // namespace
 
-// The figures of every setup choice on both tracks, printed; the bike turns
-// the way held on each, at every speed.
+// The figures of every setup choice on both tracks, printed; on the first
+// start the bike turns the way held at every speed, soon, and taps turn it
+// in proportion.
 TEST_F(KeyboardSteer, HeldAndTappedKeysFigures)
 {
     const SetupChoice setups[] = {{"first start", -1, -1}, {"Stability 0", 0, 0},   {"Stability 20", 20, 0},
@@ -135,9 +138,19 @@ TEST_F(KeyboardSteer, HeldAndTappedKeysFigures)
             }
             std::snprintf(cell, sizeof cell, " first %.2f wrong %.2f | taps", first, wrong);
             row += cell;
+            double before = 0;
             for (int32_t t : taps) {
-                std::snprintf(cell, sizeof cell, " %5.1f", tap(30 * MPH, t));
+                const double turned = tap(30 * MPH, t);
+                std::snprintf(cell, sizeof cell, " %5.1f", turned);
                 row += cell;
+                if (c.stability < 0) {  // a longer tap turns further, a short one only a little
+                    EXPECT_GT(turned, before) << t << " ticks";
+                    EXPECT_LT(turned, t < 20 ? 5 : 90) << t << " ticks";
+                }
+                before = turned;
+            }
+            if (c.stability < 0) {
+                EXPECT_LE(wrong, 0.15) << "swung the wrong way first";
             }
             std::printf("  %-17s%s\n", c.name, row.c_str());
         }

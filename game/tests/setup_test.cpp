@@ -56,6 +56,14 @@ TEST(Stability, Presets)
     // records' first values.
     EXPECT_EQ(g_setup_roll_damping.value, 80);
     EXPECT_EQ(g_setup_roll_limit_factor.value, 32);
+    // A first start steers with its own strength and damping, not the
+    // preset's; the Stability slider moved gives the preset's again.
+    EXPECT_EQ(g_setup_steering_strength.value, 100);
+    EXPECT_EQ(g_setup_steering_damping.value, 30);
+    setup_parse_key("stability", "100");
+    EXPECT_EQ(g_setup_steering_strength.value, 75);
+    EXPECT_EQ(g_setup_steering_damping.value, 45);
+    settings_reset_defaults();
 }
 
 TEST_F(SetupTest, AppliedWithConversions)
