@@ -22,22 +22,20 @@
 #include <chrono>
 #include <cmath>
 
-namespace {
-
-constexpr int32_t FIELD = 40;
+static constexpr int32_t FIELD = 40;
 
 // Eight rows of five behind the gate, 8 ft apart side by side and 9 ft
 // from row to row, on the gate's heading (nothing ticks the race).
-constexpr float ACROSS = 8, ROW = 9;
+static constexpr float ACROSS = 8, ROW = 9;
 
 struct FieldPlace {
     float gate[3], heading;  // the middle of the gate's riders, their heading
 };
-FieldPlace g_place;
+static FieldPlace g_place;
 
 // The race's riders, and copies of them past its start slots, placed in
 // the rows.
-int field_open()
+static int field_open()
 {
     if (!bench_scene_open("cedarcreek", FIELD))
         return 0;
@@ -75,7 +73,7 @@ int field_open()
 
 // 20 ft behind the last row and 14 ft over the ground, looking down the
 // gate's heading at the middle of the field.
-void field_camera(float eye[3], float m[9])
+static void field_camera(float eye[3], float m[9])
 {
     const FieldPlace &f = g_place;
     const float bx = std::sin(f.heading), bz = std::cos(f.heading), last = ROW * 7;
@@ -96,7 +94,7 @@ void field_camera(float eye[3], float m[9])
 }
 
 // One frame from the camera, with the field or with its slots empty.
-double field_frame_seconds(const float eye[3], const float m[9], int bikes)
+static double field_frame_seconds(const float eye[3], const float m[9], int bikes)
 {
     Rider *kept[FIELD];
     for (int32_t k = 0; k < FIELD; k++) {
@@ -113,9 +111,9 @@ double field_frame_seconds(const float eye[3], const float m[9], int bikes)
     return std::chrono::duration<double>(t1 - t0).count();
 }
 
-int g_field_ready = -1;  // -1 not tried yet
+static int g_field_ready = -1;  // -1 not tried yet
 
-void BM_FortyBikesFrame(benchmark::State &state)
+static void BM_FortyBikesFrame(benchmark::State &state)
 {
     if (g_field_ready < 0)
         g_field_ready = field_open();
@@ -146,7 +144,7 @@ void BM_FortyBikesFrame(benchmark::State &state)
 }
 BENCHMARK(BM_FortyBikesFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-void BM_PoseOneFigure(benchmark::State &state)
+static void BM_PoseOneFigure(benchmark::State &state)
 {
     // The field's world when the frame benchmark opened it, else one of its own.
     const int own = g_field_ready != 1;
@@ -171,5 +169,3 @@ void BM_PoseOneFigure(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PoseOneFigure);
-
-}  // namespace

@@ -8,14 +8,16 @@
 #include <cmath>
 #include <vector>
 
-namespace {
+namespace {  // kept unnamed: another file defines a type of the same name
 
 struct Tri {
     float v[3][3];
 };
 
+}  // namespace
+
 // An 8 x 8 cell patch, 0.5 ft cells, gently rolling, around the wheel.
-std::vector<Tri> patch()
+static std::vector<Tri> patch()
 {
     auto height = [](int i, int k) { return 0.15f * std::sin(0.9f * i) * std::cos(0.7f * k); };
     std::vector<Tri> tris;
@@ -29,7 +31,7 @@ std::vector<Tri> patch()
     return tris;
 }
 
-void run(benchmark::State &state, bool probe)
+static void run(benchmark::State &state, bool probe)
 {
     std::vector<Tri> tris = patch();
     const float axle[3] = {0.98f, 0.05f, 0.19f};  // leaning and steering a little
@@ -46,10 +48,10 @@ void run(benchmark::State &state, bool probe)
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
-void BM_TorusTriangle(benchmark::State &state) { run(state, false); }
-void BM_TorusTriangleProbe(benchmark::State &state) { run(state, true); }
+static void BM_TorusTriangle(benchmark::State &state) { run(state, false); }
+static void BM_TorusTriangleProbe(benchmark::State &state) { run(state, true); }
 
-void BM_SphereTriangle(benchmark::State &state)
+static void BM_SphereTriangle(benchmark::State &state)
 {
     std::vector<Tri> tris = patch();
     float centre[3] = {0.3f, 0.2f, 0.1f}, point[3], normal[3];
@@ -63,8 +65,6 @@ void BM_SphereTriangle(benchmark::State &state)
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
-
-}  // namespace
 
 BENCHMARK(BM_TorusTriangle);
 BENCHMARK(BM_TorusTriangleProbe);

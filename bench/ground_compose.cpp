@@ -15,9 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-std::vector<uint8_t> picture(int32_t w, int32_t h, uint32_t seed)
+static std::vector<uint8_t> picture(int32_t w, int32_t h, uint32_t seed)
 {
     std::vector<uint8_t> p(img_chain_pixels(w, h) * 4);
     for (size_t i = 0; i < size_t(w) * size_t(h) * 4; i++) {
@@ -28,7 +26,7 @@ std::vector<uint8_t> picture(int32_t w, int32_t h, uint32_t seed)
     return p;
 }
 
-Terrain *ground()
+static Terrain *ground()
 {
     static std::vector<uint8_t> tiles[2] = {picture(128, 128, 1), picture(128, 128, 2)}, decal = picture(64, 64, 3);
     static Terrain *t = [] {
@@ -65,7 +63,7 @@ Terrain *ground()
 
 // range(0): 1 for the MMX-arithmetic routines; range(1): cells a side
 // (64 a ground block, 1 a level-0 LOD tile).
-void BM_Compose(benchmark::State &state)
+static void BM_Compose(benchmark::State &state)
 {
     Terrain *t = ground();
     t->block_resolution = 128;
@@ -78,7 +76,7 @@ BENCHMARK(BM_Compose)->ArgsProduct({{0, 1}, {64, 1}})->Unit(benchmark::kMicrosec
 
 // The MMX-arithmetic spans one lane at a time against their SSE2 forms,
 // over one 128-pixel row (range(0): 1 for SSE2): what the SSE2 forms buy.
-void BM_ShadeSpan(benchmark::State &state)
+static void BM_ShadeSpan(benchmark::State &state)
 {
     Terrain *t = ground();
     std::vector<uint8_t> row(128 * 3, 200);
@@ -93,7 +91,7 @@ void BM_ShadeSpan(benchmark::State &state)
 }
 BENCHMARK(BM_ShadeSpan)->Arg(0)->Arg(1);
 
-void BM_BilinearSpan(benchmark::State &state)
+static void BM_BilinearSpan(benchmark::State &state)
 {
     static const std::vector<uint8_t> texels = picture(64, 64, 5);
     std::vector<uint8_t> row(128 * 3, 90);
@@ -107,5 +105,3 @@ void BM_BilinearSpan(benchmark::State &state)
     state.SetLabel(state.range(0) ? "sse2" : "scalar");
 }
 BENCHMARK(BM_BilinearSpan)->Arg(0)->Arg(1);
-
-}  // namespace

@@ -45,18 +45,16 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+static constexpr int RUN_TICKS = 1280;
 
-constexpr int RUN_TICKS = 1280;
-
-int64_t now_ns()
+static int64_t now_ns()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
 // The archive beside the program (build/*/bin/zzzz.saf) into the private data folder.
-bool copy_archive()
+static bool copy_archive()
 {
     char exe[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -78,7 +76,7 @@ bool copy_archive()
     return ok;
 }
 
-void set_up_game()
+static void set_up_game()
 {
     static bool done = false;
     if (done)
@@ -101,7 +99,7 @@ void set_up_game()
 // The track has fewer start slots than riders can race: the riders past
 // them stand in rows 14 ft behind the grid's riders, on their bikes, with
 // no controls (the crowd the field rides through).
-void add_riders_behind(int32_t count, int robots)
+static void add_riders_behind(int32_t count, int robots)
 {
     int32_t gridded = 0;
     while (gridded < MAX_RIDERS && g_riders[gridded])
@@ -126,7 +124,7 @@ void add_riders_behind(int32_t count, int robots)
 
 // The riders' bodies (positions, rotations, velocities) and gates passed,
 // hashed bit for bit.
-uint64_t race_state_hash()
+static uint64_t race_state_hash()
 {
     uint64_t h = 1469598103934665603ull;
     auto mix = [&h](const void *data, size_t size) {
@@ -146,12 +144,12 @@ uint64_t race_state_hash()
 }
 
 // The state hash of each case's one-worker run, by case.
-std::map<std::string, uint64_t> g_one_thread_hash;
+static std::map<std::string, uint64_t> g_one_thread_hash;
 
 // Times the benchmark's iterations of the race as it stands on threads
 // workers and reports the figures (see the top of the file); key names
 // the case apart from its workers.
-void time_race(benchmark::State &state, int32_t threads, int32_t plain, const std::string &key)
+static void time_race(benchmark::State &state, int32_t threads, int32_t plain, const std::string &key)
 {
     int32_t present = 0;
     for (const Rider *r : g_riders)
@@ -197,7 +195,7 @@ void time_race(benchmark::State &state, int32_t threads, int32_t plain, const st
 // A race of count robot entries reset (the crowd behind the grid robots
 // too when robots_behind is 1), ridden until ticks after the gate drops on
 // threads workers.
-void start_race(int32_t count, int robots_behind, int32_t ticks, int32_t threads = 1)
+static void start_race(int32_t count, int robots_behind, int32_t ticks, int32_t threads = 1)
 {
     set_up_game();
     memset(g_lineup, 0, sizeof g_lineup);
@@ -217,7 +215,7 @@ void start_race(int32_t count, int robots_behind, int32_t ticks, int32_t threads
 // drops, then timed for the benchmark's iterations on threads workers;
 // robots 0 turns every robot into a rider holding the controls his robot
 // last set (the race without the robots' planning and driving).
-void ride_race(benchmark::State &state, int32_t count, int32_t robots, int32_t threads, int32_t plain)
+static void ride_race(benchmark::State &state, int32_t count, int32_t robots, int32_t threads, int32_t plain)
 {
     start_race(count, 0, 256);
     for (int32_t k = 0; k < MAX_RIDERS; k++)
@@ -227,10 +225,10 @@ void ride_race(benchmark::State &state, int32_t count, int32_t robots, int32_t t
     race_free_riders();
 }
 
-constexpr int32_t SPREAD_SECONDS = 60;
+static constexpr int32_t SPREAD_SECONDS = 60;
 
 // The 160-robot race a minute after the start, ridden afresh for each case.
-void BM_RaceTickInProgress(benchmark::State &state)
+static void BM_RaceTickInProgress(benchmark::State &state)
 {
     start_race(MAX_RIDERS, 1, SPREAD_SECONDS * 128, 8);
     time_race(state, int32_t(state.range(0)), 0, "in progress");
@@ -239,7 +237,7 @@ void BM_RaceTickInProgress(benchmark::State &state)
 
 // The world of that race stepped bare on one worker: bodies and the
 // riders' own joints, no contacts, no dynamics.
-void BM_RaceBareStep(benchmark::State &state)
+static void BM_RaceBareStep(benchmark::State &state)
 {
     start_race(MAX_RIDERS, 1, SPREAD_SECONDS * 128, 8);
     for (auto _ : state)
@@ -249,15 +247,15 @@ void BM_RaceBareStep(benchmark::State &state)
 
 // range(0) entries, range(1) threads, range(2) 1 for the plain collision
 // pass (every pair, no whole-shape ground bound: the pass as it was).
-void BM_RaceTickRiders(benchmark::State &state)
+static void BM_RaceTickRiders(benchmark::State &state)
 {
     ride_race(state, int32_t(state.range(0)), 0, int32_t(state.range(1)), int32_t(state.range(2)));
 }
-void BM_RaceTickRobots(benchmark::State &state)
+static void BM_RaceTickRobots(benchmark::State &state)
 {
     ride_race(state, int32_t(state.range(0)), 1, int32_t(state.range(1)), int32_t(state.range(2)));
 }
-void race_args(benchmark::internal::Benchmark *b, std::initializer_list<int64_t> counts)
+static void race_args(benchmark::internal::Benchmark *b, std::initializer_list<int64_t> counts)
 {
     for (int64_t count : counts) {
         b->Args({count, 1, 0});  // first: the other cases compare with it
@@ -279,5 +277,3 @@ BENCHMARK(BM_RaceTickRobots)
     ->Iterations(RUN_TICKS)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RaceBareStep)->Iterations(32)->Unit(benchmark::kMillisecond);
-
-}  // namespace

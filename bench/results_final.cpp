@@ -15,10 +15,8 @@
 
 #include <cstdlib>
 
-namespace {
-
 // A rider record holding only what the results read.
-Rider *make_rider(int32_t slot, int32_t checkpoints, bool cutter)
+static Rider *make_rider(int32_t slot, int32_t checkpoints, bool cutter)
 {
     Rider *r = static_cast<Rider *>(calloc(1, sizeof(Rider)));
     r->model.name = "bench";
@@ -34,7 +32,7 @@ Rider *make_rider(int32_t slot, int32_t checkpoints, bool cutter)
     return r;
 }
 
-void free_riders()
+static void free_riders()
 {
     for (Rider *&r : g_riders) {
         if (r) {
@@ -46,7 +44,7 @@ void free_riders()
     g_standings_count = 0;
 }
 
-void BM_FinalResultsWithACutter(benchmark::State &state)
+static void BM_FinalResultsWithACutter(benchmark::State &state)
 {
     bench_temp_dir();  // "@results.txt" goes to the private folder
     const int32_t checkpoints = int32_t(state.range(0));
@@ -71,5 +69,3 @@ void BM_FinalResultsWithACutter(benchmark::State &state)
     g_track_dir = nullptr;
 }
 BENCHMARK(BM_FinalResultsWithACutter)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-
-}  // namespace

@@ -32,14 +32,12 @@
 #include <string>
 #include <sys/stat.h>
 
-namespace {
-
-constexpr int RUN_TICKS = 1280;
-constexpr float PI_F = 3.14159265f;
+static constexpr int RUN_TICKS = 1280;
+static constexpr float PI_F = 3.14159265f;
 
 // The generated track's centre line: a superellipse about (512, 512) with
 // half-axes 380 and 250 and exponent 3.2, as the track generator draws it.
-void loop_point(float t, float *x, float *z)
+static void loop_point(float t, float *x, float *z)
 {
     const float c = std::cos(t), s = std::sin(t);
     *x = 512 + 380 * std::copysign(std::pow(std::fabs(c), 2 / 3.2f), c);
@@ -48,17 +46,17 @@ void loop_point(float t, float *x, float *z)
 
 // The centre line sampled at LOOP_POINTS points, and each rider's nearest
 // sample, kept from tick to tick (searched near the last one).
-constexpr int LOOP_POINTS = 512;
-float g_loop[LOOP_POINTS][2];
-int g_nearest[MAX_RIDERS];
+static constexpr int LOOP_POINTS = 512;
+static float g_loop[LOOP_POINTS][2];
+static int g_nearest[MAX_RIDERS];
 
-void make_loop_table()
+static void make_loop_table()
 {
     for (int i = 0; i < LOOP_POINTS; i++)
         loop_point(2 * PI_F * float(i) / LOOP_POINTS, &g_loop[i][0], &g_loop[i][1]);
 }
 
-int nearest_sample(int slot, float x, float z)
+static int nearest_sample(int slot, float x, float z)
 {
     int best = g_nearest[slot];
     float best_d2 = 1e30f;
@@ -72,10 +70,10 @@ int nearest_sample(int slot, float x, float z)
 }
 
 // Heading (about the world vertical, 0 facing -z) of travel from a to b.
-float heading_to(float ax, float az, float bx, float bz) { return std::atan2(-(bx - ax), -(bz - az)); }
+static float heading_to(float ax, float az, float bx, float bz) { return std::atan2(-(bx - ax), -(bz - az)); }
 
 // The physics world, the stock shapes and the generated track, once.
-void set_up_world()
+static void set_up_world()
 {
     static bool done = false;
     if (done)
@@ -95,7 +93,7 @@ void set_up_world()
         abort();
 }
 
-void free_riders()
+static void free_riders()
 {
     for (Rider *&r : g_riders) {
         rider_free(r);
@@ -105,7 +103,7 @@ void free_riders()
 
 // count riders at equal steps round the loop, alternately 5 ft either side
 // of the centre line, facing along it; then a second for them to settle.
-void place_riders(int count)
+static void place_riders(int count)
 {
     free_riders();
     particles_reset();
@@ -134,7 +132,7 @@ void place_riders(int count)
 }
 
 // Steers each rider towards a point a little ahead on the centre line.
-void script_controls()
+static void script_controls()
 {
     for (int slot = 0; slot < MAX_RIDERS; slot++) {
         Rider *r = g_riders[slot];
@@ -151,7 +149,7 @@ void script_controls()
     }
 }
 
-void BM_RaceTick(benchmark::State &state)
+static void BM_RaceTick(benchmark::State &state)
 {
     set_up_world();
     place_riders(int(state.range(0)));
@@ -171,7 +169,7 @@ void BM_RaceTick(benchmark::State &state)
 }
 BENCHMARK(BM_RaceTick)->Arg(1)->Arg(10)->Arg(40)->Arg(160)->Iterations(RUN_TICKS)->Unit(benchmark::kMillisecond);
 
-void BM_RaceTickGround(benchmark::State &state)
+static void BM_RaceTickGround(benchmark::State &state)
 {
     set_up_world();
     place_riders(int(state.range(0)));
@@ -195,7 +193,7 @@ void BM_RaceTickGround(benchmark::State &state)
 }
 BENCHMARK(BM_RaceTickGround)->Arg(20)->Iterations(RUN_TICKS)->Unit(benchmark::kMillisecond);
 
-void BM_BareStep(benchmark::State &state)
+static void BM_BareStep(benchmark::State &state)
 {
     set_up_world();
     place_riders(int(state.range(0)));
@@ -205,5 +203,3 @@ void BM_BareStep(benchmark::State &state)
     free_riders();
 }
 BENCHMARK(BM_BareStep)->Arg(1)->Arg(10)->Arg(40)->Arg(160)->Iterations(RUN_TICKS)->Unit(benchmark::kMillisecond);
-
-}  // namespace

@@ -31,13 +31,11 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
-
-constexpr int RUN_TICKS = 3840;
+static constexpr int RUN_TICKS = 3840;
 
 // The built archive beside the benchmarks' folder, copied into the private
 // data folder, and cedarcreek loaded from it with its novice lines.
-void set_up_track()
+static void set_up_track()
 {
     static bool done = false;
     if (done)
@@ -73,9 +71,9 @@ void set_up_track()
     robot_plan_lines();
 }
 
-const char *const NAMES[4] = {"slate", "flint", "cobble", "tester"};
+static const char *const NAMES[4] = {"slate", "flint", "cobble", "tester"};
 
-void reset_race(int count)
+static void reset_race(int count)
 {
     for (Rider *&r : g_riders) {
         rider_free(r);
@@ -97,7 +95,7 @@ void reset_race(int count)
     }
 }
 
-void BM_RobotRace(benchmark::State &state)
+static void BM_RobotRace(benchmark::State &state)
 {
     set_up_track();
     reset_race(int(state.range(0)));
@@ -122,5 +120,3 @@ void BM_RobotRace(benchmark::State &state)
     state.counters["worst_tick_ms"] = double(worst) * 1e-6;
 }
 BENCHMARK(BM_RobotRace)->Arg(1)->Arg(8)->Arg(40)->Iterations(RUN_TICKS)->Unit(benchmark::kMillisecond);
-
-}  // namespace

@@ -30,9 +30,7 @@
 #include <cstring>
 #include <unistd.h>
 
-namespace {
-
-int set_up()
+static int set_up()
 {
     if (!bench_scene_open("cedarcreek", 8))
         return 0;
@@ -43,7 +41,7 @@ int set_up()
 }
 
 // The race is set up once for every case.
-int scene_ready()
+static int scene_ready()
 {
     static const int ready = set_up();
     return ready;
@@ -51,7 +49,7 @@ int scene_ready()
 
 // One chase frame; others 0 draws it with every rider but the followed one
 // (the camera's) out of the slots for the frame.
-double frame_seconds(int others)
+static double frame_seconds(int others)
 {
     Rider *kept[MAX_RIDERS];
     for (int32_t k = 0; k < MAX_RIDERS; k++) {
@@ -68,7 +66,7 @@ double frame_seconds(int others)
     return std::chrono::duration<double>(t1 - t0).count();
 }
 
-void BM_SceneFrameChase(benchmark::State &state)
+static void BM_SceneFrameChase(benchmark::State &state)
 {
     if (!scene_ready()) {
         state.SkipWithError("no display, no game data or no track");
@@ -104,7 +102,7 @@ BENCHMARK(BM_SceneFrameChase)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Us
 // waited for: 1 times each frame whole; with 4 the driver may draw one
 // frame while the next is being sent, unless something in the frame (the
 // flare's pixel read) waits for it.
-void BM_SceneFrameSun(benchmark::State &state)
+static void BM_SceneFrameSun(benchmark::State &state)
 {
     const int ready = scene_ready();
     const Flare *sun = nullptr;
@@ -151,5 +149,3 @@ void BM_SceneFrameSun(benchmark::State &state)
     state.counters["ms_without_flares"] = 1000 * without / double(state.iterations());
 }
 BENCHMARK(BM_SceneFrameSun)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
-
-}  // namespace

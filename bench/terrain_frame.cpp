@@ -12,9 +12,7 @@
 #include <climits>
 #include <unistd.h>
 
-namespace {
-
-void BM_TerrainFrame(benchmark::State &state)
+static void BM_TerrainFrame(benchmark::State &state)
 {
     const RenderMode &mode = k_render_modes[state.range(0)];
     state.SetLabel(mode.label);
@@ -39,7 +37,7 @@ BENCHMARK(BM_TerrainFrame)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Use
 
 // The camera riding along at about 60 ft/s (half a foot a frame): LOD
 // tiles move with it, so most frames redraw one ground texture.
-void BM_TerrainFrameMoving(benchmark::State &state)
+static void BM_TerrainFrameMoving(benchmark::State &state)
 {
     const RenderMode &mode = k_render_modes[state.range(0)];
     state.SetLabel(mode.label);
@@ -60,5 +58,3 @@ void BM_TerrainFrameMoving(benchmark::State &state)
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TerrainFrameMoving)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-}  // namespace

@@ -8,17 +8,15 @@
 
 #include <benchmark/benchmark.h>
 
-namespace {
-
 // The bench terrain with the default level of detail.
-Terrain *lod_terrain()
+static Terrain *lod_terrain()
 {
     Terrain *t = bench_terrain_level10();
     t->lod_detail = g_terrain_detail;
     return t;
 }
 
-void BM_ErrorPassFrameSlice(benchmark::State &state)
+static void BM_ErrorPassFrameSlice(benchmark::State &state)
 {
     Terrain *t = lod_terrain();
     for (auto _ : state)
@@ -27,7 +25,7 @@ void BM_ErrorPassFrameSlice(benchmark::State &state)
 }
 BENCHMARK(BM_ErrorPassFrameSlice);
 
-void BM_ErrorPassWhole(benchmark::State &state)
+static void BM_ErrorPassWhole(benchmark::State &state)
 {
     Terrain *t = lod_terrain();
     for (auto _ : state) {
@@ -37,7 +35,7 @@ void BM_ErrorPassWhole(benchmark::State &state)
 }
 BENCHMARK(BM_ErrorPassWhole)->Unit(benchmark::kMillisecond);
 
-void BM_DrawActiveSet(benchmark::State &state)
+static void BM_DrawActiveSet(benchmark::State &state)
 {
     Terrain *t = lod_terrain();
     t->change_serial++;
@@ -49,5 +47,3 @@ void BM_DrawActiveSet(benchmark::State &state)
     state.counters["rim_vertices"] = t->stat_ground_polygons;
 }
 BENCHMARK(BM_DrawActiveSet)->Unit(benchmark::kMicrosecond);
-
-}  // namespace

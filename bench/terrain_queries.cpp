@@ -10,9 +10,7 @@
 
 #include <vector>
 
-namespace {
-
-std::vector<float> points(int count)
+static std::vector<float> points(int count)
 {
     std::vector<float> p(size_t(count) * 2);
     uint32_t s = 12345;
@@ -23,7 +21,7 @@ std::vector<float> points(int count)
     return p;
 }
 
-void BM_HeightAt(benchmark::State &state)
+static void BM_HeightAt(benchmark::State &state)
 {
     Terrain *t = bench_terrain_level10();
     const std::vector<float> p = points(4096);
@@ -36,7 +34,7 @@ void BM_HeightAt(benchmark::State &state)
 BENCHMARK(BM_HeightAt);
 
 // The physics asks near where it asked last: a wheel's neighbourhood stays in cache.
-void BM_HeightAtNearby(benchmark::State &state)
+static void BM_HeightAtNearby(benchmark::State &state)
 {
     Terrain *t = bench_terrain_level10();
     std::vector<float> p = points(4096);
@@ -50,7 +48,7 @@ void BM_HeightAtNearby(benchmark::State &state)
 }
 BENCHMARK(BM_HeightAtNearby);
 
-void BM_NormalAt(benchmark::State &state)
+static void BM_NormalAt(benchmark::State &state)
 {
     Terrain *t = bench_terrain_level10();
     const std::vector<float> p = points(4096);
@@ -64,7 +62,7 @@ void BM_NormalAt(benchmark::State &state)
 }
 BENCHMARK(BM_NormalAt);
 
-void BM_TileAt(benchmark::State &state)
+static void BM_TileAt(benchmark::State &state)
 {
     Terrain *t = bench_terrain_level10();
     const std::vector<float> p = points(4096);
@@ -75,5 +73,3 @@ void BM_TileAt(benchmark::State &state)
     }
 }
 BENCHMARK(BM_TileAt);
-
-}  // namespace

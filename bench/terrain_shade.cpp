@@ -10,9 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-namespace {
-
-void BM_Deform(benchmark::State &state)
+static void BM_Deform(benchmark::State &state)
 {
     Terrain *t = bench_terrain_level10();
     const float radius = float(state.range(0));
@@ -24,7 +22,7 @@ void BM_Deform(benchmark::State &state)
 }
 BENCHMARK(BM_Deform)->Arg(4)->Arg(50);
 
-void BM_RutFlush(benchmark::State &state)
+static void BM_RutFlush(benchmark::State &state)
 {
     Terrain *t = bench_terrain_level10();
     const int32_t per_flush = int32_t(state.range(0));
@@ -41,7 +39,7 @@ void BM_RutFlush(benchmark::State &state)
 }
 BENCHMARK(BM_RutFlush)->Arg(1)->Arg(16);
 
-void BM_FullShadingPass(benchmark::State &state)
+static void BM_FullShadingPass(benchmark::State &state)
 {
     Terrain *t = bench_terrain_level10();
     for (auto _ : state)
@@ -49,5 +47,3 @@ void BM_FullShadingPass(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * int64_t(t->n) * t->n);
 }
 BENCHMARK(BM_FullShadingPass)->Unit(benchmark::kMillisecond);
-
-}  // namespace

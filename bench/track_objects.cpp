@@ -11,22 +11,20 @@
 
 #include <vector>
 
-namespace {
+static float g_radius = 4;
+static Shape *bench_shape(const char *) { return reinterpret_cast<Shape *>(&g_radius); }
+static void bench_shape_free(Shape *) {}
+static float bench_shape_radius(const Shape *s) { return *reinterpret_cast<const float *>(s); }
+static const char *bench_shape_name(const Shape *) { return "@bench.shp"; }
 
-float g_radius = 4;
-Shape *bench_shape(const char *) { return reinterpret_cast<Shape *>(&g_radius); }
-void bench_shape_free(Shape *) {}
-float bench_shape_radius(const Shape *s) { return *reinterpret_cast<const float *>(s); }
-const char *bench_shape_name(const Shape *) { return "@bench.shp"; }
-
-uint32_t g_seed = 12345;
-float random_unit()
+static uint32_t g_seed = 12345;
+static float random_unit()
 {
     g_seed = g_seed * 1664525u + 1013904223u;
     return float(g_seed >> 8) / 16777216.0f;
 }
 
-void setup_track()
+static void setup_track()
 {
     static int done = 0;
     if (done++)
@@ -47,7 +45,7 @@ void setup_track()
     trackobj_grid_rebuild();
 }
 
-void BM_ParticlesStep(benchmark::State &state)
+static void BM_ParticlesStep(benchmark::State &state)
 {
     setup_track();
     const RoostParams &dirt = g_terrain->roost[0][0];
@@ -63,7 +61,7 @@ void BM_ParticlesStep(benchmark::State &state)
 }
 BENCHMARK(BM_ParticlesStep);
 
-void BM_GridCandidates160Riders(benchmark::State &state)
+static void BM_GridCandidates160Riders(benchmark::State &state)
 {
     setup_track();
     std::vector<float> riders(320);
@@ -76,5 +74,3 @@ void BM_GridCandidates160Riders(benchmark::State &state)
     benchmark::DoNotOptimize(found);
 }
 BENCHMARK(BM_GridCandidates160Riders);
-
-}  // namespace

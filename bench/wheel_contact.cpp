@@ -18,10 +18,8 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace {
-
 // Once per program: data folder, physics world, bumpy ground.
-void setup_once()
+static void setup_once()
 {
     static bool done = false;
     if (done)
@@ -40,7 +38,7 @@ void setup_once()
                 0.15f * std::sin(0.37f * float(i)) * std::cos(0.29f * float(k));
 }
 
-Rider *rider_at(float x, float z)
+static Rider *rider_at(float x, float z)
 {
     Rider *r = rider_create(g_bike_models[0]->name, 0, "1", nullptr, nullptr, nullptr, nullptr);
     race_harness_place(r, x, z, 0);
@@ -48,7 +46,7 @@ Rider *rider_at(float x, float z)
     return r;
 }
 
-void BM_WheelContact(benchmark::State &state)
+static void BM_WheelContact(benchmark::State &state)
 {
     setup_once();
     Rider *r = rider_at(200, 200);
@@ -60,7 +58,7 @@ void BM_WheelContact(benchmark::State &state)
     rider_free(r);
 }
 
-void BM_RiderTerrain(benchmark::State &state)
+static void BM_RiderTerrain(benchmark::State &state)
 {
     setup_once();
     Rider *r = rider_at(200, 200);
@@ -73,7 +71,7 @@ void BM_RiderTerrain(benchmark::State &state)
 
 // Argument: the gap between the two bikes side by side (ft); 0 overlaps
 // them, so every pair of parts is tested.
-void BM_RiderPair(benchmark::State &state)
+static void BM_RiderPair(benchmark::State &state)
 {
     setup_once();
     Rider *a = rider_at(200, 200), *b = rider_at(200 + float(state.range(0)) + 0.5f, 200);
@@ -86,8 +84,6 @@ void BM_RiderPair(benchmark::State &state)
     rider_free(a);
     rider_free(b);
 }
-
-}  // namespace
 
 BENCHMARK(BM_WheelContact);
 BENCHMARK(BM_RiderTerrain);

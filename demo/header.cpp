@@ -7,12 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
 // One header line into buffer with its newline taken off; its byte length
 // (newline included), or the refusal: the file ended first, or the line did
 // not fit.
-int32_t read_line(Stream *s, char buffer[DEMO_LINE_SIZE], DemoRefusal *why)
+static int32_t read_line(Stream *s, char buffer[DEMO_LINE_SIZE], DemoRefusal *why)
 {
     if (!stream_gets(s, buffer, DEMO_LINE_SIZE)) {
         *why = DEMO_REFUSED_CUT;
@@ -27,9 +25,9 @@ int32_t read_line(Stream *s, char buffer[DEMO_LINE_SIZE], DemoRefusal *why)
     return int32_t(n);
 }
 
-const char *intern_or_null(const char *text, bool present) { return present ? str_pool_intern(text) : nullptr; }
+static const char *intern_or_null(const char *text, bool present) { return present ? str_pool_intern(text) : nullptr; }
 
-int fail(DemoHeader *out, DemoRefusal why, int32_t version = 0)
+static int fail(DemoHeader *out, DemoRefusal why, int32_t version = 0)
 {
     memset(out, 0, sizeof *out);
     out->refusal = why;
@@ -40,7 +38,7 @@ int fail(DemoHeader *out, DemoRefusal why, int32_t version = 0)
 // Line 1 as "RV%d %d %d %d %d" scans it, each number as "%d" reads one but
 // refused when it does not fit: the count of numbers read, -1 after one
 // that does not fit.
-int scan_first_line(const char *line, int32_t numbers[5])
+static int scan_first_line(const char *line, int32_t numbers[5])
 {
     if (line[0] != 'R' || line[1] != 'V')
         return 0;
@@ -55,8 +53,6 @@ int scan_first_line(const char *line, int32_t numbers[5])
     }
     return got;
 }
-
-}  // namespace
 
 int32_t demo_record_size(int32_t version)
 {

@@ -20,11 +20,9 @@
 #include <cmath>
 #include <vector>
 
-namespace {
+static constexpr int32_t SMOOTH_RADIUS_MAX = 1024;
 
-constexpr int32_t SMOOTH_RADIUS_MAX = 1024;
-
-float base_at(const float *base, int32_t n, int32_t ix, int32_t iz)
+static float base_at(const float *base, int32_t n, int32_t ix, int32_t iz)
 {
     ix = std::clamp(ix, 0, n - 1);
     iz = std::clamp(iz, 0, n - 1);
@@ -35,7 +33,7 @@ float base_at(const float *base, int32_t n, int32_t ix, int32_t iz)
 // vertex-unit point (vx, vz). The diagonal runs from (x0, z0) to
 // (x0 + s, z0 + s) in cells with x0/s + z0/s even, else the other way; a
 // point on the diagonal takes the first triangle.
-float cell_surface(const float *base, int32_t n, int32_t c, double vx, double vz)
+static float cell_surface(const float *base, int32_t n, int32_t c, double vx, double vz)
 {
     const int32_t s = 1 << c;
     // Far off the grid every corner reads the border, so the point can be
@@ -66,17 +64,15 @@ float cell_surface(const float *base, int32_t n, int32_t c, double vx, double vz
 }
 
 // floor(v / spacing) or ceil, within the grid.
-int32_t vertex_floor(double v, float spacing, int32_t n) { return terrain_float_to_index(floorf(float(v / spacing)), 0, n - 1); }
-int32_t vertex_ceil(double v, float spacing, int32_t n) { return terrain_float_to_index(ceilf(float(v / spacing)), 0, n - 1); }
+static int32_t vertex_floor(double v, float spacing, int32_t n) { return terrain_float_to_index(floorf(float(v / spacing)), 0, n - 1); }
+static int32_t vertex_ceil(double v, float spacing, int32_t n) { return terrain_float_to_index(ceilf(float(v / spacing)), 0, n - 1); }
 
-void after_application(Terrain *t, int32_t x0, int32_t z0, int32_t x1, int32_t z1)
+static void after_application(Terrain *t, int32_t x0, int32_t z0, int32_t x1, int32_t z1)
 {
     g_editor.dirty = 1;
     g_editor.status = "Update needed!";
     terrain_heights_changed(t, x0, z0, x1, z1, TERRAIN_REDO_SHADING);
 }
-
-}  // namespace
 
 // The Smooth kernel: a disc of rows -(r-1)..r-1, row j holding the columns
 // -half[|j|]..half[|j|]. Along a row of the brush box the sum is carried
@@ -122,11 +118,9 @@ struct SmoothKernel {
     }
 };
 
-namespace {
-
 // Smudge: the mean of the ground behind the vertex, sampled every half
 // spacing back along the mouse path (u points back) for A spacings.
-float smudge_target(const float *base, const Terrain *t, double wx, double wz, double ux, double uz, float amount)
+static float smudge_target(const float *base, const Terrain *t, double wx, double wz, double ux, double uz, float amount)
 {
     const int32_t count = std::max(1, int32_t(std::ceil(std::min(2.0 * amount, 1e6))));
     double sum = 0;
@@ -138,19 +132,17 @@ float smudge_target(const float *base, const Terrain *t, double wx, double wz, d
 }
 
 // The brush tools' targets at one vertex.
-float raise_target(const BrushPoint *p) { return p->h0 + p->amount; }
-float lower_target(const BrushPoint *p) { return p->h0 - p->amount; }
-float smooth_target(const BrushPoint *p) { return p->kernel->mean(p->base, p->t->n, p->ix, p->iz); }
-float smudge_point_target(const BrushPoint *p)
+static float raise_target(const BrushPoint *p) { return p->h0 + p->amount; }
+static float lower_target(const BrushPoint *p) { return p->h0 - p->amount; }
+static float smooth_target(const BrushPoint *p) { return p->kernel->mean(p->base, p->t->n, p->ix, p->iz); }
+static float smudge_point_target(const BrushPoint *p)
 {
     return smudge_target(p->base, p->t, p->wx, p->wz, p->ux, p->uz, p->amount);
 }
-float linear_paint_target(const BrushPoint *p) { return gradient_linear_at(p->g, float(p->wx), float(p->wz)); }
-float linear_add_target(const BrushPoint *p) { return p->h0 + gradient_linear_at(p->g, float(p->wx), float(p->wz)); }
-float radial_paint_target(const BrushPoint *p) { return gradient_radial_at(p->g, float(p->wx), float(p->wz)); }
-float radial_add_target(const BrushPoint *p) { return p->h0 + gradient_radial_at(p->g, float(p->wx), float(p->wz)); }
-
-}  // namespace
+static float linear_paint_target(const BrushPoint *p) { return gradient_linear_at(p->g, float(p->wx), float(p->wz)); }
+static float linear_add_target(const BrushPoint *p) { return p->h0 + gradient_linear_at(p->g, float(p->wx), float(p->wz)); }
+static float radial_paint_target(const BrushPoint *p) { return gradient_radial_at(p->g, float(p->wx), float(p->wz)); }
+static float radial_add_target(const BrushPoint *p) { return p->h0 + gradient_radial_at(p->g, float(p->wx), float(p->wz)); }
 
 float editor_cell_height(int32_t c, int32_t ix, int32_t iz)
 {

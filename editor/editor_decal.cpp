@@ -18,64 +18,62 @@
 
 #include <cmath>
 
-namespace {
+static constexpr int32_t LEVEL_TOP = 0, LEVEL_UNDER = 1, LEVEL_OVER = 2, LEVEL_BOTTOM = 3;
+static constexpr int32_t ORIENT_COPY = 0, ORIENT_RANDOM = 1, ORIENT_FLOW = 2, ORIENT_FLOW2 = 3, ORIENT_UPHILL = 4;
 
-constexpr int32_t LEVEL_TOP = 0, LEVEL_UNDER = 1, LEVEL_OVER = 2, LEVEL_BOTTOM = 3;
-constexpr int32_t ORIENT_COPY = 0, ORIENT_RANDOM = 1, ORIENT_FLOW = 2, ORIENT_FLOW2 = 3, ORIENT_UPHILL = 4;
-
-Terrain *decal_terrain()
+static Terrain *decal_terrain()
 {
     Terrain *t = g_editor.terrain;
     return t && t->decals.data ? t : nullptr;
 }
-Decal *decal_at(Terrain *t, int32_t i) { return static_cast<Decal *>(grow_array_at(&t->decals, i)); }
-int32_t *selection() { return static_cast<int32_t *>(g_editor.selected_decals.data); }
+static Decal *decal_at(Terrain *t, int32_t i) { return static_cast<Decal *>(grow_array_at(&t->decals, i)); }
+static int32_t *selection() { return static_cast<int32_t *>(g_editor.selected_decals.data); }
 
-int same_texture(const Decal *a, const Decal *b)
+static int same_texture(const Decal *a, const Decal *b)
 {
     return a->cpu_pixels == b->cpu_pixels && a->colour_texture == b->colour_texture;
 }
 
 // "Hide different": with "Yes" only decals of the reference's texture count
 // (none without a reference).
-int passes(const Decal *d, const Decal *reference)
+static int passes(const Decal *d, const Decal *reference)
 {
     if (g_ed_hide_different.current != 1)
         return 1;
     return reference && same_texture(d, reference);
 }
 
-float spacing_of(const Decal *d) { return float(g_ed_decal_spacing.value) * d->size; }
+static float spacing_of(const Decal *d) { return float(g_ed_decal_spacing.value) * d->size; }
 
-void set_angle(Decal *d, float a)
+static void set_angle(Decal *d, float a)
 {
     d->angle = a;
     d->sin_angle = std::sin(a);
     d->cos_angle = std::cos(a);
 }
 
-float random_angle() { return float(double(rand15_next()) * (1.0 / 32767) * 2 * M_PI - M_PI); }
+static float random_angle() { return float(double(rand15_next()) * (1.0 / 32767) * 2 * M_PI - M_PI); }
 
 // atan2(dx, dz), or fallback when the direction has no length.
-float direction_or(float dx, float dz, float fallback)
+static float direction_or(float dx, float dz, float fallback)
 {
     return dx == 0 && dz == 0 ? fallback : std::atan2(dx, dz);
 }
 
-void back_point(const Decal *d, float out[2])
+static void back_point(const Decal *d, float out[2])
 {
     const float h = spacing_of(d) / 2;
     out[0] = d->x - h * d->sin_angle;
     out[1] = d->z - h * d->cos_angle;
 }
 
-int near(const Decal *d, const float p[2], float r) { return std::hypot(d->x - p[0], d->z - p[1]) < r; }
-int handle_near(const Decal *d, const float p[2], float r, float m)
+static int near(const Decal *d, const float p[2], float r) { return std::hypot(d->x - p[0], d->z - p[1]) < r; }
+static int handle_near(const Decal *d, const float p[2], float r, float m)
 {
     return std::hypot(d->x - d->sin_angle * 4 * m - p[0], d->z - d->cos_angle * 4 * m - p[1]) < r;
 }
 
-int32_t selection_find(int32_t i)
+static int32_t selection_find(int32_t i)
 {
     for (int32_t k = 0; k < g_editor.selected_decals.count; k++)
         if (selection()[k] == i)
@@ -84,7 +82,7 @@ int32_t selection_find(int32_t i)
 }
 
 // Inserts a copy of d at list position k and moves every index past k up.
-void insert_decal(Terrain *t, int32_t k, const Decal &d)
+static void insert_decal(Terrain *t, int32_t k, const Decal &d)
 {
     const Decal copy = d;
     grow_array_insert(&t->decals, k, &copy);
@@ -99,7 +97,7 @@ void insert_decal(Terrain *t, int32_t k, const Decal &d)
 }
 
 // Takes decal i out of the list, the selection and the index.
-void delete_decal(Terrain *t, int32_t i)
+static void delete_decal(Terrain *t, int32_t i)
 {
     EditorState *e = &g_editor;
     const int32_t at = selection_find(i);
@@ -117,7 +115,7 @@ void delete_decal(Terrain *t, int32_t i)
         e->decal = -1;
 }
 
-void pick(int32_t i, int32_t drag)
+static void pick(int32_t i, int32_t drag)
 {
     EditorState *e = &g_editor;
     if (i != e->decal) {
@@ -129,7 +127,7 @@ void pick(int32_t i, int32_t drag)
 
 // The orientation of a new decal n made from s with the mouse at p
 // (Flow2 also moves it by half a spacing).
-void orient_new(Terrain *t, const Decal *s, Decal *n, const float p[2], int32_t duplicate)
+static void orient_new(Terrain *t, const Decal *s, Decal *n, const float p[2], int32_t duplicate)
 {
     switch (g_ed_orientation.current) {
     case ORIENT_RANDOM: set_angle(n, random_angle()); break;
@@ -160,8 +158,6 @@ void orient_new(Terrain *t, const Decal *s, Decal *n, const float p[2], int32_t 
     default: break;  // the source's angle
     }
 }
-
-}  // namespace
 
 int32_t decal_insert_index(int32_t i)
 {

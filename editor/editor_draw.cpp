@@ -22,20 +22,18 @@
 #include <cmath>
 #include <cstdio>
 
-namespace {
-
 // The profile graph draws at most this many lines of each grid and this
 // many samples of its curve, whatever the profile's span.
-constexpr int32_t GRAPH_LINES_MAX = 4096;
-constexpr int32_t GRAPH_SAMPLES_MAX = 65536;
+static constexpr int32_t GRAPH_LINES_MAX = 4096;
+static constexpr int32_t GRAPH_SAMPLES_MAX = 65536;
 
 using View = EditorView;
 
-void colour(float grey, float alpha) { glColor4f(grey, grey, grey, alpha); }
-void vertex(double x, double z) { glVertex3f(float(x), 0, float(z)); }
+static void colour(float grey, float alpha) { glColor4f(grey, grey, grey, alpha); }
+static void vertex(double x, double z) { glVertex3f(float(x), 0, float(z)); }
 
 // A flat annulus between radii r - w/2 and r + w/2.
-void ring(double cx, double cz, double r, double w)
+static void ring(double cx, double cz, double r, double w)
 {
     glBegin(GL_QUAD_STRIP);
     for (int32_t i = 0; i <= 64; i++) {
@@ -46,7 +44,7 @@ void ring(double cx, double cz, double r, double w)
     glEnd();
 }
 
-void handle(double cx, double cz, float m, float outer, float inner, float alpha = 1)
+static void handle(double cx, double cz, float m, float outer, float inner, float alpha = 1)
 {
     colour(outer, alpha);
     ring(cx, cz, 0.5 * m, 0.375 * m);
@@ -54,7 +52,7 @@ void handle(double cx, double cz, float m, float outer, float inner, float alpha
     ring(cx, cz, 0.5 * m, 0.25 * m);
 }
 
-void circle(double cx, double cz, double r)
+static void circle(double cx, double cz, double r)
 {
     glBegin(GL_LINE_LOOP);
     for (int32_t i = 0; i < 64; i++) {
@@ -64,7 +62,7 @@ void circle(double cx, double cz, double r)
     glEnd();
 }
 
-void bar(double ax, double az, double bx, double bz, double w)
+static void bar(double ax, double az, double bx, double bz, double w)
 {
     const double dx = bx - ax, dz = bz - az, len = std::hypot(dx, dz);
     if (!(len > 0))
@@ -79,7 +77,7 @@ void bar(double ax, double az, double bx, double bz, double w)
 }
 
 // The arrow of a statue or decal, in local units scaled by the pick size.
-void pointer_shape(double w)
+static void pointer_shape(double w)
 {
     ring(0, 0, 0.5, w);
     ring(0, -4, 0.5, w);
@@ -88,7 +86,7 @@ void pointer_shape(double w)
     bar(0, -3.5, -1, -2.5, w);
 }
 
-void pointer(double x, double z, double angle, float m, float outer, float inner)
+static void pointer(double x, double z, double angle, float m, float outer, float inner)
 {
     glPushMatrix();
     glTranslatef(float(x), 0, float(z));
@@ -102,7 +100,7 @@ void pointer(double x, double z, double angle, float m, float outer, float inner
 }
 
 // The brush: two circles, or two capsules from the anchor to the mouse.
-void brush_outline(const View &v)
+static void brush_outline(const View &v)
 {
     const EditorState *e = &g_editor;
     const double radii[2] = {g_ed_radius.value * v.fpp, g_ed_radius.value * g_ed_focus.value * v.fpp};
@@ -129,7 +127,7 @@ void brush_outline(const View &v)
     }
 }
 
-void snap_cell(const View &v, const Terrain *t)
+static void snap_cell(const View &v, const Terrain *t)
 {
     const double amount = exp2(g_ed_strength.value);
     double c = t->spacing;
@@ -149,7 +147,7 @@ void snap_cell(const View &v, const Terrain *t)
 // dim with the selected point's distance ringed (Edit).
 enum GradientLook { GRADIENT_DIM, GRADIENT_PLACEMENT, GRADIENT_EDIT };
 
-void gradient_overlay(const View &v, int32_t i, GradientLook look)
+static void gradient_overlay(const View &v, int32_t i, GradientLook look)
 {
     const EditorState *e = &g_editor;
     const Gradient *g = static_cast<const Gradient *>(grow_array_at(&e->gradients, i));
@@ -185,7 +183,7 @@ void gradient_overlay(const View &v, int32_t i, GradientLook look)
 }
 
 // Lines across the graph every `pitch` feet of height and distance.
-void graph_grid(double x0, double z0, double d0, double d1, double pitch, float alpha)
+static void graph_grid(double x0, double z0, double d0, double d1, double pitch, float alpha)
 {
     colour(0, alpha);
     glBegin(GL_LINES);
@@ -202,7 +200,7 @@ void graph_grid(double x0, double z0, double d0, double d1, double pitch, float 
 
 // The selected gradient's profile in the map plane from its start point,
 // distance to the right and height up the window.
-void profile_graph(const View &v)
+static void profile_graph(const View &v)
 {
     const EditorState *e = &g_editor;
     const Gradient *g = editor_selected_gradient();
@@ -251,13 +249,11 @@ void profile_graph(const View &v)
     }
 }
 
-void gradients_overlay(const View &v, GradientLook look)
+static void gradients_overlay(const View &v, GradientLook look)
 {
     for (int32_t i = 0; i < g_editor.gradients.count; i++)
         gradient_overlay(v, i, look);
 }
-
-}  // namespace
 
 void editor_brush_overlay(const EditorView *v, Terrain *) { brush_outline(*v); }
 void editor_snap_overlay(const EditorView *v, Terrain *t) { snap_cell(*v, t); }
@@ -341,9 +337,7 @@ void editor_statue_overlay(const EditorView *vp, Terrain *)
     }
 }
 
-namespace {
-
-int decal_selected(int32_t i)
+static int decal_selected(int32_t i)
 {
     const GrowArray *sel = &g_editor.selected_decals;
     for (int32_t k = 0; k < sel->count; k++)
@@ -351,8 +345,6 @@ int decal_selected(int32_t i)
             return 1;
     return 0;
 }
-
-}  // namespace
 
 void editor_decal_overlay(const EditorView *vp, Terrain *t)
 {
@@ -382,9 +374,7 @@ void editor_decal_overlay(const EditorView *vp, Terrain *t)
     }
 }
 
-namespace {
-
-void tool_overlay(const View &v, Terrain *t)
+static void tool_overlay(const View &v, Terrain *t)
 {
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_LIGHTING);
@@ -393,7 +383,7 @@ void tool_overlay(const View &v, Terrain *t)
     glEnable(GL_CULL_FACE);
 }
 
-void draw_statues()
+static void draw_statues()
 {
     render_set_sun();
     glDepthFunc(GL_LEQUAL);
@@ -419,8 +409,6 @@ void draw_statues()
     glDisable(GL_ALPHA_TEST);
     glDepthFunc(GL_ALWAYS);
 }
-
-}  // namespace
 
 void editor_draw(int32_t width, int32_t height)
 {

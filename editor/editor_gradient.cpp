@@ -20,13 +20,11 @@
 #include <cstring>
 #include <initializer_list>
 
-namespace {
+static constexpr int EDINFO_LINE_SIZE = 1000;
 
-constexpr int EDINFO_LINE_SIZE = 1000;
+static int is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-int is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-const char *skip_space(const char *p)
+static const char *skip_space(const char *p)
 {
     while (*p && is_space(*p))
         p++;
@@ -34,7 +32,7 @@ const char *skip_space(const char *p)
 }
 
 // The keyword at p followed by white space or the end: p past it, else null.
-const char *after_keyword(const char *p, const char *word)
+static const char *after_keyword(const char *p, const char *word)
 {
     const size_t n = strlen(word);
     if (strncmp(p, word, n) != 0 || (p[n] && !is_space(p[n])))
@@ -42,7 +40,7 @@ const char *after_keyword(const char *p, const char *word)
     return p + n;
 }
 
-int read_float(const char **p, float *out)
+static int read_float(const char **p, float *out)
 {
     const char *s = skip_space(*p);
     const char *end = s + strlen(s);
@@ -57,7 +55,7 @@ int read_float(const char **p, float *out)
     return 1;
 }
 
-int read_int(const char **p, int32_t *out)
+static int read_int(const char **p, int32_t *out)
 {
     const char *s = skip_space(*p);
     const char *end = s + strlen(s);
@@ -72,7 +70,7 @@ int read_int(const char **p, int32_t *out)
     return 1;
 }
 
-void read_gradient_line(const char *p)
+static void read_gradient_line(const char *p)
 {
     float v[4];
     for (float &x : v)
@@ -90,7 +88,7 @@ void read_gradient_line(const char *p)
     g->segment_types.count = 0;
 }
 
-void read_point_line(const char *p)
+static void read_point_line(const char *p)
 {
     int32_t type = 0;
     GradientPoint point;
@@ -108,15 +106,13 @@ void read_point_line(const char *p)
 }
 
 // "%f" without the locale: fixed, six decimals.
-void put_float(Stream *s, float v)
+static void put_float(Stream *s, float v)
 {
     char text[64];
     auto r = std::to_chars(text, text + sizeof text - 1, double(v), std::chars_format::fixed, 6);
     *r.ptr = 0;
     stream_puts(s, text);
 }
-
-}  // namespace
 
 void gradient_reset_profile(Gradient *g)
 {

@@ -16,21 +16,19 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-const GradientPoint *point_at(const Gradient *g, int32_t i)
+static const GradientPoint *point_at(const Gradient *g, int32_t i)
 {
     return static_cast<const GradientPoint *>(grow_array_at(&g->points, i));
 }
 
-uint8_t type_at(const Gradient *g, int32_t i)
+static uint8_t type_at(const Gradient *g, int32_t i)
 {
     const uint8_t *t = static_cast<const uint8_t *>(grow_array_at(&g->segment_types, i));
     return t ? *t : uint8_t(SEGMENT_LINE);
 }
 
 // Slope of segment j (points j and j + 1); 0 where the two share a distance.
-double chord_slope(const Gradient *g, int32_t j)
+static double chord_slope(const Gradient *g, int32_t j)
 {
     const GradientPoint *a = point_at(g, j), *b = point_at(g, j + 1);
     if (!a || !b)
@@ -43,7 +41,7 @@ double chord_slope(const Gradient *g, int32_t j)
 }
 
 // The unit axis; 0 when the axis has no length.
-int axis_unit(const Gradient *g, double *ux, double *uz)
+static int axis_unit(const Gradient *g, double *ux, double *uz)
 {
     const double ax = double(g->x1) - g->x0, az = double(g->z1) - g->z0, len = std::hypot(ax, az);
     if (!(len > 0) || !std::isfinite(len))
@@ -53,9 +51,7 @@ int axis_unit(const Gradient *g, double *ux, double *uz)
     return 1;
 }
 
-float finite_or_zero(double v) { return std::isfinite(v) ? float(v) : 0.0f; }
-
-}  // namespace
+static float finite_or_zero(double v) { return std::isfinite(v) ? float(v) : 0.0f; }
 
 float editor_pick_size()
 {

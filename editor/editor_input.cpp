@@ -19,9 +19,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace {
-
-void update_hover()
+static void update_hover()
 {
     if (g_mouse_x == g_editor_last_mouse_x && g_mouse_y == g_editor_last_mouse_y)
         return;
@@ -30,7 +28,7 @@ void update_hover()
     g_editor_hover = ui_rect_under_mouse(g_editor_panel_rects.data());
 }
 
-void release_action()
+static void release_action()
 {
     EditorState *e = &g_editor;
     const EditorToolRow *row = editor_tool_row();
@@ -39,7 +37,7 @@ void release_action()
     row->release();
 }
 
-void pressed_status(int32_t code)
+static void pressed_status(int32_t code)
 {
     if (code >= 0x20 && code <= 0x7e)
         snprintf(g_editor_status_text, sizeof g_editor_status_text, "Pressed 0x%02x ('%c')", unsigned(code), char(code));
@@ -48,7 +46,7 @@ void pressed_status(int32_t code)
     g_editor.status = g_editor_status_text;
 }
 
-void toggle_anchor()
+static void toggle_anchor()
 {
     EditorState *e = &g_editor;
     if (!(editor_tool_row()->flags & EDITOR_TOOL_ANCHOR))
@@ -63,7 +61,7 @@ void toggle_anchor()
     }
 }
 
-int typed_key(int32_t code)
+static int typed_key(int32_t code)
 {
     switch (code) {
     case '=': g_ed_zoom.value += 0.5; return 1;
@@ -89,8 +87,6 @@ int typed_key(int32_t code)
         }
     return editor_tool_row()->keys(code);
 }
-
-}  // namespace
 
 void editor_select_tool(int32_t tool)
 {

@@ -14,19 +14,17 @@
 #include <cmath>
 #include <vector>
 
-namespace {
-
-NumberControl *const k_numbers[] = {&g_ed_zoom, &g_ed_strength, &g_ed_focus, &g_ed_radius, &g_ed_billboard_spacing,
-                                    &g_ed_granularity, &g_ed_tile, &g_ed_decal_spacing};
-ChoiceControl *const k_choices[] = {&g_ed_submode, &g_ed_orientation, &g_ed_hide_different, &g_ed_level};
+static NumberControl *const k_numbers[] = {&g_ed_zoom, &g_ed_strength, &g_ed_focus, &g_ed_radius, &g_ed_billboard_spacing,
+                                           &g_ed_granularity, &g_ed_tile, &g_ed_decal_spacing};
+static ChoiceControl *const k_choices[] = {&g_ed_submode, &g_ed_orientation, &g_ed_hide_different, &g_ed_level};
 
 // Set From Terrain samples at most this many points along an axis (a longer
 // one, dragged far off the map, is sampled more coarsely).
-constexpr int32_t SAMPLE_TERRAIN_SIDES = 16;
+static constexpr int32_t SAMPLE_TERRAIN_SIDES = 16;
 
-Gradient *gradient_at(int32_t i) { return static_cast<Gradient *>(grow_array_at(&g_editor.gradients, i)); }
+static Gradient *gradient_at(int32_t i) { return static_cast<Gradient *>(grow_array_at(&g_editor.gradients, i)); }
 
-void set_height()
+static void set_height()
 {
     EditorState *e = &g_editor;
     Billboard *b = static_cast<Billboard *>(grow_array_at(&g_billboards, e->billboard));
@@ -36,7 +34,7 @@ void set_height()
     b->y = terrain_height_at(e->terrain, b->x, b->z) + b->y_offset;
 }
 
-void set_segment_type()
+static void set_segment_type()
 {
     const EditorState *e = &g_editor;
     Gradient *g = editor_selected_gradient();
@@ -45,7 +43,7 @@ void set_segment_type()
         *type = g_ed_segment_type.current == 1 ? SEGMENT_CURVE : SEGMENT_LINE;
 }
 
-void copy_gradient()
+static void copy_gradient()
 {
     EditorState *e = &g_editor;
     const int32_t source = e->gradient;
@@ -81,7 +79,7 @@ void copy_gradient()
 // removes them one at a time would (the right neighbour is the nearest
 // point kept so far). pass_curves: only points between two Curve segments
 // (the second pass); else each removal makes the segment before it Line.
-void thin(std::vector<GradientPoint> &pts, std::vector<uint8_t> &types, double tolerance, int pass_curves)
+static void thin(std::vector<GradientPoint> &pts, std::vector<uint8_t> &types, double tolerance, int pass_curves)
 {
     const int32_t n = int32_t(pts.size());
     if (n < 3)
@@ -112,7 +110,7 @@ void thin(std::vector<GradientPoint> &pts, std::vector<uint8_t> &types, double t
     types.swap(out_types);
 }
 
-void set_from_terrain()
+static void set_from_terrain()
 {
     EditorState *e = &g_editor;
     Gradient *g = editor_selected_gradient();
@@ -146,7 +144,7 @@ void set_from_terrain()
     e->gradient_point = -1;
 }
 
-void set_switch(int on)
+static void set_switch(int on)
 {
     const int32_t gate = g_editor.gate;
     if (gate < 0 || !g_lap_gates)
@@ -159,7 +157,7 @@ void set_switch(int on)
 
 // Onto the gradient's axis line or onto the circle about its start through
 // the nearest profile distance, whichever is nearer, facing along it.
-void snap_to_gradient()
+static void snap_to_gradient()
 {
     EditorState *e = &g_editor;
     Terrain *t = e->terrain;
@@ -217,9 +215,7 @@ void snap_to_gradient()
     trackobj_grid_rebuild();  // riders meet it where it now stands
 }
 
-int is_button(int32_t i, const ButtonControl *b) { return g_editor_panel_rects[i] == &b->rect; }
-
-}  // namespace
+static int is_button(int32_t i, const ButtonControl *b) { return g_editor_panel_rects[i] == &b->rect; }
 
 void editor_handle_panel(int32_t code)
 {

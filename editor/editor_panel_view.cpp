@@ -19,14 +19,12 @@
 #include <cmath>
 #include <cstdio>
 
-namespace {
-
-constexpr float PAGE_UNITS = 64;
-constexpr float PANEL_WIDTH = 20;
-constexpr float ROW_PITCH = 1.5f;
+static constexpr float PAGE_UNITS = 64;
+static constexpr float PANEL_WIDTH = 20;
+static constexpr float ROW_PITCH = 1.5f;
 
 // The controls that only some tools show (panel indices 22..37).
-ControlRect *const k_tool_rows[] = {
+static ControlRect *const k_tool_rows[] = {
     &g_ed_billboard_spacing.rect, &g_ed_height.rect,       &g_ed_new_gradient.rect,   &g_ed_copy_gradient.rect,
     &g_ed_segment_type.rect,      &g_ed_granularity.rect,  &g_ed_set_from_terrain.rect, &g_ed_flatten.rect,
     &g_ed_set_switch.rect,        &g_ed_clear_switch.rect, &g_ed_tile.rect,          &g_ed_snap_to_gradient.rect,
@@ -35,7 +33,7 @@ ControlRect *const k_tool_rows[] = {
 
 using Panel = EditorPanel;
 
-int32_t index_of(const ControlRect *r)
+static int32_t index_of(const ControlRect *r)
 {
     for (int32_t i = 0; i < EDITOR_PANEL_CONTROLS; i++)
         if (g_editor_panel_rects[i] == r)
@@ -43,35 +41,35 @@ int32_t index_of(const ControlRect *r)
     return -1;
 }
 
-int hovered(const ControlRect *r) { return g_editor_hover >= 0 && g_editor_hover == index_of(r); }
+static int hovered(const ControlRect *r) { return g_editor_hover >= 0 && g_editor_hover == index_of(r); }
 
-void next_row(Panel *p) { ui_move(&p->cursor, &p->scale, 0, -ROW_PITCH); }
+static void next_row(Panel *p) { ui_move(&p->cursor, &p->scale, 0, -ROW_PITCH); }
 
-void button(Panel *p, ButtonControl *b, int lit = 0)
+static void button(Panel *p, ButtonControl *b, int lit = 0)
 {
     next_row(p);
     ui_draw_button(b, lit || hovered(&b->rect), &p->cursor, &p->scale, PANEL_WIDTH, 0);
 }
 
-void number(Panel *p, NumberControl *n)
+static void number(Panel *p, NumberControl *n)
 {
     next_row(p);
     ui_draw_number(n, hovered(&n->rect), &p->cursor, &p->scale, PANEL_WIDTH, 0, 0.5f);
 }
 
-void choice(Panel *p, ChoiceControl *c)
+static void choice(Panel *p, ChoiceControl *c)
 {
     next_row(p);
     ui_draw_choice(c, hovered(&c->rect), &p->cursor, &p->scale, PANEL_WIDTH, 0, 0.5f);
 }
 
-void text(Panel *p, const char *s)
+static void text(Panel *p, const char *s)
 {
     next_row(p);
     ui_draw_box_text(s, g_ui_theme.label.text, g_ui_theme.label.box, PANEL_WIDTH, 0);
 }
 
-void background_pass(void *)
+static void background_pass(void *)
 {
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
@@ -91,7 +89,7 @@ void background_pass(void *)
     glDisable(GL_BLEND);
 }
 
-void background(int32_t height)
+static void background(int32_t height)
 {
     if (!ui_layout_only() && height > 0)
         g_gfx_device->paint(background_pass, nullptr);
@@ -100,7 +98,7 @@ void background(int32_t height)
 // The texture of a tile. A ground composed on the processor keeps its
 // tiles as pictures alone, so the preview makes its own texture of the one
 // shown, made again when another picture is chosen.
-uint32_t tile_texture(const Terrain *t, int32_t tile)
+static uint32_t tile_texture(const Terrain *t, int32_t tile)
 {
     if (t->tile_texture[tile])
         return t->tile_texture[tile];
@@ -117,7 +115,7 @@ uint32_t tile_texture(const Terrain *t, int32_t tile)
 }
 
 // The chosen tile's texture as a 4 x 4-unit square below the Tile row.
-void tile_preview_pass(void *context)
+static void tile_preview_pass(void *context)
 {
     const Terrain *t = static_cast<const Terrain *>(context);
     const uint32_t tex = tile_texture(t, editor_panel_tile());
@@ -146,14 +144,12 @@ void tile_preview_pass(void *context)
     glPopMatrix();
 }
 
-void tile_preview()
+static void tile_preview()
 {
     const Terrain *t = g_editor.terrain;
     if (!ui_layout_only() && t && t->tile_count >= 1)
         g_gfx_device->paint(tile_preview_pass, const_cast<Terrain *>(t));
 }
-
-}  // namespace
 
 void editor_billboard_rows(EditorPanel *p)
 {

@@ -19,14 +19,12 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+static const Statue *statue_at(int32_t i) { return static_cast<const Statue *>(grow_array_at(&g_statues, i)); }
+static const Billboard *billboard_at(int32_t i) { return static_cast<const Billboard *>(grow_array_at(&g_billboards, i)); }
 
-const Statue *statue_at(int32_t i) { return static_cast<const Statue *>(grow_array_at(&g_statues, i)); }
-const Billboard *billboard_at(int32_t i) { return static_cast<const Billboard *>(grow_array_at(&g_billboards, i)); }
+static const char *no_at(const char *name) { return name[0] == '@' ? name + 1 : name; }
 
-const char *no_at(const char *name) { return name[0] == '@' ? name + 1 : name; }
-
-int quotable(const char *name)
+static int quotable(const char *name)
 {
     for (const char *c = name; *c; c++)
         if (*c == '"' || *c == '\\' || static_cast<unsigned char>(*c) < 0x20)
@@ -34,14 +32,14 @@ int quotable(const char *name)
     return 1;
 }
 
-int write_identifier(Stream *s, const char *name)
+static int write_identifier(Stream *s, const char *name)
 {
     char id[1100];
     editor_pov_identifier(name, id, sizeof id);
     return stream_puts(s, id) >= 0;
 }
 
-int write_texture_line(Stream *s, const char *texture)
+static int write_texture_line(Stream *s, const char *texture)
 {
     if (!texture || !texture[0])
         return 1;
@@ -56,7 +54,7 @@ int write_texture_line(Stream *s, const char *texture)
                          name) > 0;
 }
 
-int write_statues(Stream *s)
+static int write_statues(Stream *s)
 {
     const int32_t count = g_statues.count;
     if (count <= 0)
@@ -91,7 +89,7 @@ int write_statues(Stream *s)
     return ok && stream_puts(s, "}\n") >= 0;
 }
 
-int write_billboards(Stream *s)
+static int write_billboards(Stream *s)
 {
     int ok = stream_puts(s, "#declare billboards = union {\n") >= 0;
     for (int32_t i = 0; ok && i < g_billboards.count; i++) {
@@ -104,8 +102,6 @@ int write_billboards(Stream *s)
     }
     return ok && stream_puts(s, "}\n") >= 0;
 }
-
-}  // namespace
 
 void editor_pov_identifier(const char *name, char *out, size_t size)
 {

@@ -16,17 +16,13 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+static int write_edinfo(Stream *s, const void *) { return editor_write_edinfo(s); }
 
-int write_edinfo(Stream *s, const void *) { return editor_write_edinfo(s); }
-
-void status_failed(const char *file, const char *reason)
+static void status_failed(const char *file, const char *reason)
 {
     snprintf(g_editor_status_text, sizeof g_editor_status_text, "Save failed: %.60s: %.80s", file, reason);
     g_editor.status = g_editor_status_text;
 }
-
-}  // namespace
 
 int editor_track_dir_ok(const char *dir)
 {

@@ -25,17 +25,13 @@ int32_t g_editor_hover = -1;
 int32_t g_editor_last_mouse_x = INT_MIN, g_editor_last_mouse_y = INT_MIN;
 char g_editor_status_text[EDITOR_STATUS_TEXT_SIZE];
 
-namespace {
+static const char *k_submodes[] = {"Assign", "Raise Only", "Lower Only"};
+static const char *k_segment_types[] = {"Line", "Curve"};
+static const char *k_orientations[] = {"Copy", "Random", "Flow", "Flow2", "Uphill"};
+static const char *k_no_yes[] = {"No", "Yes"};
+static const char *k_levels[] = {"Top", "Under Current", "Over Current", "Bottom"};
 
-const char *k_submodes[] = {"Assign", "Raise Only", "Lower Only"};
-const char *k_segment_types[] = {"Line", "Curve"};
-const char *k_orientations[] = {"Copy", "Random", "Flow", "Flow2", "Uphill"};
-const char *k_no_yes[] = {"No", "Yes"};
-const char *k_levels[] = {"Top", "Under Current", "Over Current", "Bottom"};
-
-constexpr ControlRect OFF = {-1, -1, -1, -1};
-
-}  // namespace
+static constexpr ControlRect OFF = {-1, -1, -1, -1};
 
 ChoiceControl g_ed_submode = {"SubMode", k_submodes, 3, 0, OFF};
 ButtonControl g_ed_save = {"Save", OFF};
@@ -61,11 +57,9 @@ ChoiceControl g_ed_hide_different = {"Hide different", k_no_yes, 2, 0, OFF};
 ChoiceControl g_ed_level = {"Level", k_levels, 4, 2, OFF};
 ButtonControl g_ed_panel_area = {"dummy", OFF};
 
-namespace {
-
 // The tool buttons first, one per tool row, then the settings.
 template <size_t... I>
-constexpr std::array<ControlRect *, EDITOR_PANEL_CONTROLS + 1> panel_rects(std::index_sequence<I...>)
+static constexpr std::array<ControlRect *, EDITOR_PANEL_CONTROLS + 1> panel_rects(std::index_sequence<I...>)
 {
     return {&g_ed_tool_buttons[I].rect...,
             &g_ed_submode.rect, &g_ed_save.rect, &g_ed_zoom.rect, &g_ed_strength.rect, &g_ed_focus.rect,
@@ -77,16 +71,12 @@ constexpr std::array<ControlRect *, EDITOR_PANEL_CONTROLS + 1> panel_rects(std::
             nullptr};
 }
 
-}  // namespace
-
 const std::array<ControlRect *, EDITOR_PANEL_CONTROLS + 1> g_editor_panel_rects =
     panel_rects(std::make_index_sequence<TOOL_COUNT>{});
 
-namespace {
-
 // Entry i of the tile list counts while it is the plain tile i (both of its
 // tiles i); the Tile control picks among those alone.
-int32_t plain_tile_count(const Terrain *t)
+static int32_t plain_tile_count(const Terrain *t)
 {
     int32_t k = 0;
     while (k < t->tile_count && k < TERRAIN_TILE_SLOTS) {
@@ -98,7 +88,7 @@ int32_t plain_tile_count(const Terrain *t)
     return k;
 }
 
-void free_gradient_lists(GrowArray *gradients)
+static void free_gradient_lists(GrowArray *gradients)
 {
     for (int32_t i = 0; i < gradients->count; i++) {
         Gradient *g = static_cast<Gradient *>(grow_array_at(gradients, i));
@@ -108,7 +98,7 @@ void free_gradient_lists(GrowArray *gradients)
     grow_array_free(gradients);
 }
 
-void load_edinfo()
+static void load_edinfo()
 {
     if (!editor_track_dir_ok(g_track_dir))
         return;
@@ -120,8 +110,6 @@ void load_edinfo()
     editor_read_edinfo(s);
     stream_close(s);
 }
-
-}  // namespace
 
 void editor_load(LoamWindow *window, Terrain *terrain)
 {

@@ -18,12 +18,10 @@
 #include <cmath>
 #include <vector>
 
-namespace {
-
-constexpr int32_t CORNER_BITS[4] = {8, 4, 2, 1};
+static constexpr int32_t CORNER_BITS[4] = {8, 4, 2, 1};
 
 // The four corner tiles of tile i; 0 when it has no usable code.
-int corners_of(const Terrain *t, int32_t i, int32_t out[4])
+static int corners_of(const Terrain *t, int32_t i, int32_t out[4])
 {
     if (i < 0 || i >= t->tile_count || i >= TERRAIN_TILE_SLOTS)
         return 0;
@@ -36,16 +34,16 @@ int corners_of(const Terrain *t, int32_t i, int32_t out[4])
     return 1;
 }
 
-int32_t tile_index_floor(double v, float spacing, int32_t hi)
+static int32_t tile_index_floor(double v, float spacing, int32_t hi)
 {
     return terrain_float_to_index(floorf(float(v / spacing)), 0, hi);
 }
-int32_t tile_index_ceil(double v, float spacing, int32_t hi)
+static int32_t tile_index_ceil(double v, float spacing, int32_t hi)
 {
     return terrain_float_to_index(ceilf(float(v / spacing)), 0, hi);
 }
 
-double segment_distance(double wx, double wz, double sx, double sz, double px, double pz)
+static double segment_distance(double wx, double wz, double sx, double sz, double px, double pz)
 {
     const double ex = px - sx, ez = pz - sz, e2 = ex * ex + ez * ez;
     const double tt = (wx - sx) * ex + (wz - sz) * ez;
@@ -55,8 +53,6 @@ double segment_distance(double wx, double wz, double sx, double sz, double px, d
         return std::hypot(wx - sx, wz - sz);
     return std::hypot(wx - (sx + ex * tt / e2), wz - (sz + ez * tt / e2));
 }
-
-}  // namespace
 
 void tilemap_set_corners(int32_t tx, int32_t tz, int32_t tile, int32_t mask)
 {

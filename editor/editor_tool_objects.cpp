@@ -17,14 +17,12 @@
 #include <cmath>
 #include <string>
 
-namespace {
-
-Billboard *billboard_at(int32_t i) { return static_cast<Billboard *>(grow_array_at(&g_billboards, i)); }
-Statue *statue_at(int32_t i) { return static_cast<Statue *>(grow_array_at(&g_statues, i)); }
+static Billboard *billboard_at(int32_t i) { return static_cast<Billboard *>(grow_array_at(&g_billboards, i)); }
+static Statue *statue_at(int32_t i) { return static_cast<Statue *>(grow_array_at(&g_statues, i)); }
 
 // The first billboard within r of p, searching cyclically from the one
 // after the selected; -1 when none.
-int32_t billboard_find(const float p[2], float r)
+static int32_t billboard_find(const float p[2], float r)
 {
     const int32_t c = g_billboards.count;
     if (c <= 0)
@@ -44,7 +42,7 @@ int32_t billboard_find(const float p[2], float r)
 // texture name of its own (a particle or flagger sprite) is not copied:
 // the "billboards" file could not keep the copy, so it is refused on the
 // status line rather than shown and then lost at the save.
-int32_t billboard_place_copy(const float p[2])
+static int32_t billboard_place_copy(const float p[2])
 {
     const Billboard *src = billboard_at(g_editor.billboard);
     if (!src)
@@ -64,20 +62,18 @@ int32_t billboard_place_copy(const float p[2])
     return i;
 }
 
-float wrap_pi(float a)
+static float wrap_pi(float a)
 {
     const double f = (double(a) + M_PI) / (2 * M_PI);
     return float((f - std::floor(f)) * 2 * M_PI - M_PI);
 }
 
-int objects_locked() { return !g_editor.terrain || g_editor.terrain->edit_lock; }
-void set_modified()
+static int objects_locked() { return !g_editor.terrain || g_editor.terrain->edit_lock; }
+static void set_modified()
 {
     if (g_editor.terrain)
         g_editor.terrain->modified = 1;
 }
-
-}  // namespace
 
 void billboard_tool_press()
 {

@@ -9,11 +9,7 @@
 #include <array>
 #include <utility>
 
-namespace {
-
-constexpr ControlRect OFF = {-1, -1, -1, -1};
-
-}  // namespace
+static constexpr ControlRect OFF = {-1, -1, -1, -1};
 
 void editor_tool_nothing() {}
 int editor_tool_no_keys(int32_t) { return 0; }
@@ -72,12 +68,10 @@ constexpr EditorToolRow g_editor_tools[TOOL_COUNT] = {
      .keys = editor_decal_keys, .overlay = editor_decal_overlay, .panel_rows = editor_decal_rows},
 };
 
-namespace {
-
 // The order and the rates hold at compile time; the function slots are
 // checked once at load (not every compiler takes a function's address as a
 // constant there).
-constexpr int tools_in_order()
+static constexpr int tools_in_order()
 {
     for (int32_t i = 0; i < TOOL_COUNT; i++)
         if (g_editor_tools[i].tool != i || !g_editor_tools[i].name || g_editor_tools[i].rate < 1)
@@ -87,12 +81,10 @@ constexpr int tools_in_order()
 static_assert(tools_in_order(), "every tool has its row, in EditorTool order, stepping at least every tick");
 
 template <size_t... I>
-constexpr std::array<ButtonControl, TOOL_COUNT> tool_buttons(std::index_sequence<I...>)
+static constexpr std::array<ButtonControl, TOOL_COUNT> tool_buttons(std::index_sequence<I...>)
 {
     return {{{g_editor_tools[I].name, OFF}...}};
 }
-
-}  // namespace
 
 std::array<ButtonControl, TOOL_COUNT> g_ed_tool_buttons = tool_buttons(std::make_index_sequence<TOOL_COUNT>{});
 

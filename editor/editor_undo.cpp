@@ -9,9 +9,7 @@
 
 #include <cstring>
 
-namespace {
-
-void copy_terrain_into(const Terrain *t, UndoSnapshot *u, float *base)
+static void copy_terrain_into(const Terrain *t, UndoSnapshot *u, float *base)
 {
     const size_t nn = editor_vertex_count(t);
     memcpy(base, t->heights, nn * sizeof(float));
@@ -20,8 +18,6 @@ void copy_terrain_into(const Terrain *t, UndoSnapshot *u, float *base)
     if (editor_has_normal_layer(t) && u->normal)
         memcpy(u->normal, t->normal_bytes, nn * 3);
 }
-
-}  // namespace
 
 void editor_push_undo()
 {

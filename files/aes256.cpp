@@ -7,11 +7,9 @@
 #include <cstring>
 #include <strings.h>
 
-namespace {
+static constexpr uint8_t xtime(uint8_t x) { return uint8_t((x << 1) ^ ((x & 0x80) ? 0x1B : 0)); }
 
-constexpr uint8_t xtime(uint8_t x) { return uint8_t((x << 1) ^ ((x & 0x80) ? 0x1B : 0)); }
-
-constexpr uint8_t gf_mul(uint8_t a, uint8_t b)
+static constexpr uint8_t gf_mul(uint8_t a, uint8_t b)
 {
     uint8_t p = 0;
     while (b) {
@@ -31,7 +29,7 @@ struct SBoxes {
 // The S-box from its definition: the multiplicative inverse in GF(2^8)
 // (through powers of the generator 3) followed by the affine map with
 // constant 0x63.
-constexpr SBoxes make_sboxes()
+static constexpr SBoxes make_sboxes()
 {
     uint8_t exp[256]{}, log[256]{};
     uint8_t x = 1;
@@ -52,16 +50,16 @@ constexpr SBoxes make_sboxes()
     return s;
 }
 
-constexpr SBoxes SBOX = make_sboxes();
+static constexpr SBoxes SBOX = make_sboxes();
 static_assert(SBOX.fwd[0x00] == 0x63 && SBOX.fwd[0x53] == 0xED && SBOX.fwd[0xFF] == 0x16);
 
-void add_round_key(uint8_t s[16], const uint8_t *k)
+static void add_round_key(uint8_t s[16], const uint8_t *k)
 {
     for (int i = 0; i < 16; i++)
         s[i] ^= k[i];
 }
 
-void sub_bytes(uint8_t s[16], const uint8_t box[256])
+static void sub_bytes(uint8_t s[16], const uint8_t box[256])
 {
     for (int i = 0; i < 16; i++)
         s[i] = box[s[i]];
@@ -69,7 +67,7 @@ void sub_bytes(uint8_t s[16], const uint8_t box[256])
 
 // Column-major state: byte r + 4c is row r of column c. Row r moves r
 // columns left (shift_rows) or right (inverse).
-void shift_rows(uint8_t s[16], int inverse)
+static void shift_rows(uint8_t s[16], int inverse)
 {
     uint8_t t[16];
     for (int c = 0; c < 4; c++)
@@ -80,7 +78,7 @@ void shift_rows(uint8_t s[16], int inverse)
     memcpy(s, t, 16);
 }
 
-void mix_columns(uint8_t s[16])
+static void mix_columns(uint8_t s[16])
 {
     for (int c = 0; c < 4; c++) {
         uint8_t *p = s + 4 * c;
@@ -92,7 +90,7 @@ void mix_columns(uint8_t s[16])
     }
 }
 
-void inv_mix_columns(uint8_t s[16])
+static void inv_mix_columns(uint8_t s[16])
 {
     for (int c = 0; c < 4; c++) {
         uint8_t *p = s + 4 * c;
@@ -106,7 +104,7 @@ void inv_mix_columns(uint8_t s[16])
 
 // One 32-byte step of the key schedule (eight words), forwards. rcon is the
 // round constant of this step and advances.
-void expand_forward(uint8_t k[32], uint8_t *rcon)
+static void expand_forward(uint8_t k[32], uint8_t *rcon)
 {
     k[0] ^= SBOX.fwd[k[29]] ^ *rcon;
     k[1] ^= SBOX.fwd[k[30]];
@@ -123,7 +121,7 @@ void expand_forward(uint8_t k[32], uint8_t *rcon)
 
 // The same step undone; rcon is the constant of the step before the one
 // being undone and steps back first.
-void expand_backward(uint8_t k[32], uint8_t *rcon)
+static void expand_backward(uint8_t k[32], uint8_t *rcon)
 {
     for (int i = 31; i >= 20; i--)
         k[i] ^= k[i - 4];
@@ -137,8 +135,6 @@ void expand_backward(uint8_t k[32], uint8_t *rcon)
     k[2] ^= SBOX.fwd[k[31]];
     k[3] ^= SBOX.fwd[k[28]];
 }
-
-}  // namespace
 
 void aes_init(Aes256Context *ctx, const uint8_t key[32])
 {

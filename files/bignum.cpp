@@ -5,11 +5,9 @@
 
 #include <cstring>
 
-namespace {
-
 // out = a b, truncated to BIGNUM_BYTES. out may not alias a or b. Works in
 // 16-bit limbs: a column sums at most 66 products below 2^32.
-void bn_mul(BigNum *out, const BigNum *a, const BigNum *b)
+static void bn_mul(BigNum *out, const BigNum *a, const BigNum *b)
 {
     constexpr int LIMBS = BIGNUM_BYTES / 2;
     uint32_t la = uint32_t(bignum_length(a) + 1) / 2, lb = uint32_t(bignum_length(b) + 1) / 2;
@@ -32,7 +30,7 @@ void bn_mul(BigNum *out, const BigNum *a, const BigNum *b)
 }
 
 // a -= b over the low `bytes` bytes, modulo 256^bytes.
-void bn_sub(BigNum *a, const BigNum *b, int bytes)
+static void bn_sub(BigNum *a, const BigNum *b, int bytes)
 {
     int borrow = 0;
     for (int i = 0; i < bytes; i++) {
@@ -43,7 +41,7 @@ void bn_sub(BigNum *a, const BigNum *b, int bytes)
 }
 
 // a = (a << 1) | bit; the top bit falls off (callers keep a small).
-void bn_shl1(BigNum *a, int bit)
+static void bn_shl1(BigNum *a, int bit)
 {
     for (int i = 0; i < BIGNUM_BYTES; i++) {
         int top = a->b[i] >> 7;
@@ -53,16 +51,14 @@ void bn_shl1(BigNum *a, int bit)
 }
 
 // a = floor(a / 256^bytes)
-void bn_shr_bytes(BigNum *a, int bytes)
+static void bn_shr_bytes(BigNum *a, int bytes)
 {
     memmove(a->b, a->b + bytes, size_t(BIGNUM_BYTES - bytes));
     memset(a->b + BIGNUM_BYTES - bytes, 0, size_t(bytes));
 }
 
 // a = a mod 256^bytes
-void bn_keep_bytes(BigNum *a, int bytes) { memset(a->b + bytes, 0, size_t(BIGNUM_BYTES - bytes)); }
-
-}  // namespace
+static void bn_keep_bytes(BigNum *a, int bytes) { memset(a->b + bytes, 0, size_t(BIGNUM_BYTES - bytes)); }
 
 void bignum_from_bytes(BigNum *out, const uint8_t *bytes, int n)
 {

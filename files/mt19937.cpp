@@ -4,13 +4,11 @@
 // Main thread only. The order of draws is part of reproducible behaviour.
 #include "files/files.h"
 
-namespace {
-constexpr int MT_N = 624;
-constexpr int MT_M = 397;
-constexpr uint32_t MT_MATRIX_A = 0x9908B0DFu;
-constexpr uint32_t MT_UPPER = 0x80000000u;
-constexpr uint32_t MT_LOWER = 0x7FFFFFFFu;
-}  // namespace
+static constexpr int MT_N = 624;
+static constexpr int MT_M = 397;
+static constexpr uint32_t MT_MATRIX_A = 0x9908B0DFu;
+static constexpr uint32_t MT_UPPER = 0x80000000u;
+static constexpr uint32_t MT_LOWER = 0x7FFFFFFFu;
 
 // Static data: all zero, so mt_next before mt_seed returns 0.
 MtState g_mt;

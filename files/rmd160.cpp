@@ -4,43 +4,41 @@
 
 #include <cstring>
 
-namespace {
-
-constexpr uint32_t RMD_INIT[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
+static constexpr uint32_t RMD_INIT[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
 
 // Message word order and rotations per step, left and right lines.
-constexpr uint8_t R_LEFT[80] = {
+static constexpr uint8_t R_LEFT[80] = {
     0, 1, 2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,  //
     7, 4, 13, 1,  10, 6,  15, 3,  12, 0,  9,  5,  2,  14, 11, 8,   //
     3, 10, 14, 4, 9,  15, 8,  1,  2,  7,  0,  6,  13, 11, 5,  12,  //
     1, 9, 11, 10, 0,  8,  12, 4,  13, 3,  7,  15, 14, 5,  6,  2,   //
     4, 0, 5,  9,  7,  12, 2,  10, 14, 1,  3,  8,  11, 6,  15, 13};
-constexpr uint8_t R_RIGHT[80] = {
+static constexpr uint8_t R_RIGHT[80] = {
     5,  14, 7,  0, 9, 2,  11, 4,  13, 6,  15, 8,  1,  10, 3,  12,  //
     6,  11, 3,  7, 0, 13, 5,  10, 14, 15, 8,  12, 4,  9,  1,  2,   //
     15, 5,  1,  3, 7, 14, 6,  9,  11, 8,  12, 2,  10, 0,  4,  13,  //
     8,  6,  4,  1, 3, 11, 15, 0,  5,  12, 2,  13, 9,  7,  10, 14,  //
     12, 15, 10, 4, 1, 5,  8,  7,  6,  2,  13, 14, 0,  3,  9,  11};
-constexpr uint8_t S_LEFT[80] = {
+static constexpr uint8_t S_LEFT[80] = {
     11, 14, 15, 12, 5,  8,  7,  9,  11, 13, 14, 15, 6,  7,  9,  8,   //
     7,  6,  8,  13, 11, 9,  7,  15, 7,  12, 15, 9,  11, 7,  13, 12,  //
     11, 13, 6,  7,  14, 9,  13, 15, 14, 8,  13, 6,  5,  12, 7,  5,   //
     11, 12, 14, 15, 14, 15, 9,  8,  9,  14, 5,  6,  8,  6,  5,  12,  //
     9,  15, 5,  11, 6,  8,  13, 12, 5,  12, 13, 14, 11, 8,  5,  6};
-constexpr uint8_t S_RIGHT[80] = {
+static constexpr uint8_t S_RIGHT[80] = {
     8,  9,  9,  11, 13, 15, 15, 5,  7,  7,  8,  11, 14, 14, 12, 6,   //
     9,  13, 15, 7,  12, 8,  9,  11, 7,  7,  12, 7,  6,  15, 13, 11,  //
     9,  7,  15, 11, 8,  6,  6,  14, 12, 13, 5,  14, 13, 13, 7,  5,   //
     15, 5,  8,  11, 14, 14, 6,  14, 6,  9,  12, 9,  12, 5,  15, 8,   //
     8,  5,  12, 9,  12, 5,  14, 6,  8,  13, 6,  5,  15, 13, 11, 11};
-constexpr uint32_t K_LEFT[5] = {0x00000000u, 0x5A827999u, 0x6ED9EBA1u, 0x8F1BBCDCu, 0xA953FD4Eu};
-constexpr uint32_t K_RIGHT[5] = {0x50A28BE6u, 0x5C4DD124u, 0x6D703EF3u, 0x7A6D76E9u, 0x00000000u};
+static constexpr uint32_t K_LEFT[5] = {0x00000000u, 0x5A827999u, 0x6ED9EBA1u, 0x8F1BBCDCu, 0xA953FD4Eu};
+static constexpr uint32_t K_RIGHT[5] = {0x50A28BE6u, 0x5C4DD124u, 0x6D703EF3u, 0x7A6D76E9u, 0x00000000u};
 
-inline uint32_t rol(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+static inline uint32_t rol(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
 // The five boolean functions; the left line uses them in order 0..4, the
 // right line in order 4..0.
-inline uint32_t rmd_f(int j, uint32_t x, uint32_t y, uint32_t z)
+static inline uint32_t rmd_f(int j, uint32_t x, uint32_t y, uint32_t z)
 {
     switch (j) {
     case 0: return x ^ y ^ z;
@@ -51,7 +49,7 @@ inline uint32_t rmd_f(int j, uint32_t x, uint32_t y, uint32_t z)
     }
 }
 
-void rmd160_compress(uint32_t state[5], const uint8_t block[64])
+static void rmd160_compress(uint32_t state[5], const uint8_t block[64])
 {
     uint32_t x[16];
     for (int i = 0; i < 16; i++)
@@ -75,7 +73,7 @@ void rmd160_compress(uint32_t state[5], const uint8_t block[64])
     state[0] = t;
 }
 
-int hex_value(char c)
+static int hex_value(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -85,8 +83,6 @@ int hex_value(char c)
         return c - 'A' + 10;
     return -1;
 }
-
-}  // namespace
 
 void rmd160_init(Rmd160Context *ctx)
 {

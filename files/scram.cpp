@@ -40,45 +40,43 @@
 #include <cstring>
 #include <strings.h>
 
-namespace {
-
-constexpr int SCRAM_HEADER_BYTES = 64;
-constexpr int SCRAM_BLOCK_BYTES = 16;
-constexpr uint8_t SCRAM_MAGIC[6] = {'R', 'v', 'S', 'c', 'r', '1'};
-constexpr int SCRAM_KEY_DATA_OFFSET = 10;
-constexpr int SCRAM_KEY_DATA_BYTES = 32;
-constexpr int SCRAM_ZERO_OFFSET = SCRAM_KEY_DATA_OFFSET + SCRAM_KEY_DATA_BYTES;
+static constexpr int SCRAM_HEADER_BYTES = 64;
+static constexpr int SCRAM_BLOCK_BYTES = 16;
+static constexpr uint8_t SCRAM_MAGIC[6] = {'R', 'v', 'S', 'c', 'r', '1'};
+static constexpr int SCRAM_KEY_DATA_OFFSET = 10;
+static constexpr int SCRAM_KEY_DATA_BYTES = 32;
+static constexpr int SCRAM_ZERO_OFFSET = SCRAM_KEY_DATA_OFFSET + SCRAM_KEY_DATA_BYTES;
 
 // ---- Key material: in the clear on purpose (see the note above). ----
 
 // n = p q for two 256-bit primes of our own, little-endian.
-constexpr uint8_t SCRAM_MODULUS[64] = {
+static constexpr uint8_t SCRAM_MODULUS[64] = {
     0xfb, 0xd1, 0xb5, 0x8f, 0x14, 0xaf, 0x20, 0xce, 0x20, 0x26, 0x42, 0x8b, 0xd6, 0xb4, 0xba, 0x00,
     0xb7, 0xb3, 0xb1, 0xe3, 0x69, 0x41, 0xf2, 0x84, 0xb2, 0xf0, 0x0a, 0xea, 0x73, 0xd2, 0x33, 0x15,
     0x0b, 0x4d, 0x03, 0x63, 0x51, 0xd9, 0xef, 0xf0, 0x2d, 0xee, 0x7b, 0xcc, 0x37, 0x2e, 0x0c, 0x5f,
     0xa5, 0xfc, 0x55, 0xfa, 0x2b, 0x60, 0xfa, 0x1c, 0xf7, 0xa4, 0x52, 0xaf, 0xf1, 0xd4, 0xcb, 0xb4};
-constexpr uint8_t SCRAM_READ_EXPONENT[3] = {0x01, 0x00, 0x01};  // 65537
+static constexpr uint8_t SCRAM_READ_EXPONENT[3] = {0x01, 0x00, 0x01};  // 65537
 // d = e^-1 mod lcm(p - 1, q - 1), little-endian.
-constexpr uint8_t SCRAM_WRITE_EXPONENT[64] = {
+static constexpr uint8_t SCRAM_WRITE_EXPONENT[64] = {
     0x21, 0x81, 0xa5, 0x08, 0x9f, 0xc0, 0x35, 0xc0, 0x46, 0xb6, 0x03, 0xa3, 0x37, 0xb5, 0xc6, 0x1f,
     0xe9, 0xda, 0xc8, 0x89, 0xcf, 0x0c, 0xae, 0xed, 0xfa, 0xf1, 0x26, 0xec, 0xcf, 0x72, 0x98, 0x4c,
     0xfd, 0xe1, 0xdb, 0xf6, 0xa1, 0x75, 0xe7, 0xe9, 0x59, 0xda, 0x73, 0x96, 0xdb, 0xb6, 0xe1, 0x2b,
     0x21, 0x03, 0x3b, 0x63, 0x90, 0xfe, 0xe4, 0xa8, 0x6a, 0x48, 0x56, 0xd4, 0x56, 0x2f, 0xe0, 0x0c};
 // Mixed into every file key.
-constexpr char SCRAM_KEY_MATERIAL[] = "Rutvane scrambled data, not a secret";
+static constexpr char SCRAM_KEY_MATERIAL[] = "Rutvane scrambled data, not a secret";
 
-void put_le32(uint8_t *p, uint32_t v)
+static void put_le32(uint8_t *p, uint32_t v)
 {
     for (int i = 0; i < 4; i++)
         p[i] = uint8_t(v >> (8 * i));
 }
 
-uint32_t get_le32(const uint8_t *p)
+static uint32_t get_le32(const uint8_t *p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-void xor_offset(uint8_t block[16], int32_t offset)
+static void xor_offset(uint8_t block[16], int32_t offset)
 {
     uint8_t le[4];
     put_le32(le, uint32_t(offset));
@@ -86,7 +84,7 @@ void xor_offset(uint8_t block[16], int32_t offset)
         block[i] ^= le[i];
 }
 
-void derive_file_key(const uint8_t key_data[SCRAM_KEY_DATA_BYTES], uint8_t key[32])
+static void derive_file_key(const uint8_t key_data[SCRAM_KEY_DATA_BYTES], uint8_t key[32])
 {
     uint8_t digest[2][20];
     for (uint8_t which = 1; which <= 2; which++) {
@@ -110,7 +108,7 @@ struct ScramModulus {
 
 // The modulus and its reciprocal, worked out on first use (the long
 // division costs more than a whole header).
-const ScramModulus &scram_modulus()
+static const ScramModulus &scram_modulus()
 {
     static const ScramModulus m = [] {
         ScramModulus r;
@@ -123,7 +121,7 @@ const ScramModulus &scram_modulus()
 
 // header^exponent mod n, 64 bytes each way; 0 when the header's number is
 // not below n (not one of ours).
-int transform_header(const uint8_t in[64], const uint8_t *exponent, int exponent_bytes, uint8_t out[64])
+static int transform_header(const uint8_t in[64], const uint8_t *exponent, int exponent_bytes, uint8_t out[64])
 {
     const ScramModulus &m = scram_modulus();
     BigNum x, e, y;
@@ -135,8 +133,6 @@ int transform_header(const uint8_t in[64], const uint8_t *exponent, int exponent
     memcpy(out, y.b, 64);
     return 1;
 }
-
-}  // namespace
 
 int scram_header_seal(const uint8_t plain[64], uint8_t stored[64])
 {

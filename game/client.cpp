@@ -36,11 +36,9 @@ char g_send_file_text[300];
 UdpAddress g_server_udp_address;
 
 
-namespace {
-
-constexpr int32_t SEND_QUEUE_MAX = 64;  // reliable messages waiting; file chunks wait for room
-constexpr double STATE_REPEAT = 1.0, RELIABLE_REPEAT = 0.5, FILE_CHUNK_EVERY = 0.25;
-constexpr double NO_ANSWER_AFTER = 10.0;
+static constexpr int32_t SEND_QUEUE_MAX = 64;  // reliable messages waiting; file chunks wait for room
+static constexpr double STATE_REPEAT = 1.0, RELIABLE_REPEAT = 0.5, FILE_CHUNK_EVERY = 0.25;
+static constexpr double NO_ANSWER_AFTER = 10.0;
 
 struct ReliableMessage {
     double next_send;  // 0 = at the first chance
@@ -48,18 +46,18 @@ struct ReliableMessage {
     int32_t length;
     uint8_t packet[NET_RELIABLE_HEADER + NET_RELIABLE_MAX_DATA];
 };
-ReliableMessage g_queue[SEND_QUEUE_MAX];
-int32_t g_queue_head, g_queue_count;
-uint32_t g_reliable_seq;
+static ReliableMessage g_queue[SEND_QUEUE_MAX];
+static int32_t g_queue_head, g_queue_count;
+static uint32_t g_reliable_seq;
 
-char g_password[256];          // "" = none
-char g_password_server[1024];  // the address the password was given for
-char g_address_copy[1024];
-double g_send_file_next;
-double g_contact_since;     // game time the socket opened
-int32_t g_no_answer_said;   // "No answer from" printed for this contact
+static char g_password[256];          // "" = none
+static char g_password_server[1024];  // the address the password was given for
+static char g_address_copy[1024];
+static double g_send_file_next;
+static double g_contact_since;     // game time the socket opened
+static int32_t g_no_answer_said;   // "No answer from" printed for this contact
 
-int send(const uint8_t *bytes, int32_t length)
+static int send(const uint8_t *bytes, int32_t length)
 {
     if (udp_send(g_net_socket, bytes, length, &g_server_udp_address) >= 0)
         return 1;
@@ -68,7 +66,7 @@ int send(const uint8_t *bytes, int32_t length)
     return 0;
 }
 
-void send_words(uint8_t kind, std::initializer_list<uint32_t> words, const char *message)
+static void send_words(uint8_t kind, std::initializer_list<uint32_t> words, const char *message)
 {
     uint8_t out[21];
     const int32_t n = net_build_words(out, kind, uint32_t(g_local_slot), g_session_id, words.begin(),
@@ -77,13 +75,13 @@ void send_words(uint8_t kind, std::initializer_list<uint32_t> words, const char 
         msg_print(message);
 }
 
-const char *password_for_this_server()
+static const char *password_for_this_server()
 {
     return g_password[0] && g_server_address && strcmp(g_password_server, g_server_address) == 0 ? g_password
                                                                                                : nullptr;
 }
 
-int connect()
+static int connect()
 {
     if (!g_fixed_files_ok) {
         msg_print("Fixed file mismatch\n");
@@ -114,7 +112,7 @@ int connect()
     return 1;
 }
 
-void file_chunk()
+static void file_chunk()
 {
     if (!g_send_file_ready || !g_send_file || g_game_time < g_send_file_next || !client_queue_has_room())
         return;
@@ -131,7 +129,7 @@ void file_chunk()
     client_queue_reliable(RMSG_COMMAND, g_send_file_text, int32_t(strlen(g_send_file_text)));
 }
 
-void resend()
+static void resend()
 {
     if (g_queue_count == 0)
         return;
@@ -142,7 +140,7 @@ void resend()
     send(m.packet, m.length);
 }
 
-void connected_duties()
+static void connected_duties()
 {
     Rider *r = g_local_slot < MAX_RIDERS ? g_riders[g_local_slot] : nullptr;
     if (g_local_slot != SLOT_NONE && g_net_race_mode != NET_RACE_MODE_WARMUP && r) {
@@ -173,7 +171,7 @@ void connected_duties()
 
 // Said once per contact; the contact itself goes on until the player
 // leaves.
-void watch_contact()
+static void watch_contact()
 {
     if (g_client_state != CLIENT_CONTACT || g_no_answer_said || g_game_time < g_contact_since + NO_ANSWER_AFTER)
         return;
@@ -181,7 +179,7 @@ void watch_contact()
     msg_printf("No answer from %.100s\n", g_server_address ? g_server_address : "");
 }
 
-void state_machine()
+static void state_machine()
 {
     if (g_client_state != CLIENT_CONNECTED && g_game_time < g_client_last_send + STATE_REPEAT)
         return;
@@ -220,8 +218,6 @@ void state_machine()
     case CLIENT_CONNECTED: connected_duties(); break;
     }
 }
-
-}  // namespace
 
 void client_set_server(const char *address, const char *password)
 {

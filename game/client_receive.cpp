@@ -19,10 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-constexpr int32_t RECEIVE_PER_TICK = 4096;
-constexpr int32_t DELAY_QUEUE_MAX = 1024;
+static constexpr int32_t RECEIVE_PER_TICK = 4096;
+static constexpr int32_t DELAY_QUEUE_MAX = 1024;
 
 struct PendingDatagram {
     double receive_time;
@@ -30,12 +28,12 @@ struct PendingDatagram {
     UdpAddress sender;
     uint8_t data[NET_MAX_RECEIVE + 1];
 };
-PendingDatagram g_delay[DELAY_QUEUE_MAX];
-int32_t g_delay_head, g_delay_count;
-ReliableReceiver g_reliable_in;
-int32_t g_clock_refusal_said;  // a refused server clock is reported once per connection
+static PendingDatagram g_delay[DELAY_QUEUE_MAX];
+static int32_t g_delay_head, g_delay_count;
+static ReliableReceiver g_reliable_in;
+static int32_t g_clock_refusal_said;  // a refused server clock is reported once per connection
 
-bool from_server(const UdpAddress *from)
+static bool from_server(const UdpAddress *from)
 {
     return from->length == g_server_udp_address.length &&
            memcmp(from->area, g_server_udp_address.area, sizeof from->area) == 0;
@@ -43,10 +41,10 @@ bool from_server(const UdpAddress *from)
 
 // Socket reads this tick: a flood, even of datagrams that are dropped
 // unread, cannot hold the tick; the rest wait in the socket.
-int32_t g_reads;
+static int32_t g_reads;
 
 // A datagram too long to read is dropped; only the server's is worth a line.
-void drop_oversized(const UdpAddress *from)
+static void drop_oversized(const UdpAddress *from)
 {
     if (from_server(from))
         msg_print("WSAEMSGSIZE");
@@ -54,7 +52,7 @@ void drop_oversized(const UdpAddress *from)
 
 // One datagram into buffer: its length, -1 when none is waiting (or due),
 // or UDP_OVERSIZED for one dropped as too long (then go on to the next).
-int32_t take_datagram(uint8_t *buffer, UdpAddress *from)
+static int32_t take_datagram(uint8_t *buffer, UdpAddress *from)
 {
     if (!(g_fake_lag > 0 || g_fake_loss > 0)) {
         g_reads++;
@@ -88,22 +86,22 @@ int32_t take_datagram(uint8_t *buffer, UdpAddress *from)
     return p.length;
 }
 
-void enter(ClientState s)
+static void enter(ClientState s)
 {
     g_client_state = s;
     g_client_last_send = 0.0;
 }
 
-bool slot_assigned() { return g_local_slot >= 0 && g_local_slot < MAX_RIDERS; }
+static bool slot_assigned() { return g_local_slot >= 0 && g_local_slot < MAX_RIDERS; }
 
-void show_text(const uint8_t *text, int32_t length)
+static void show_text(const uint8_t *text, int32_t length)
 {
     char clean[NET_TEXT_MAX + 1];
     net_clean_text(text, length, clean);
     msg_printf("%s\n", clean);
 }
 
-void clear_race_setup()
+static void clear_race_setup()
 {
     for (int32_t k = 0; k < MAX_RIDERS; k++) {
         g_slot_bike_name[k] = g_slot_gear_name[k] = g_slot_bike_graphics[k] = nullptr;
@@ -119,7 +117,7 @@ void clear_race_setup()
     g_timing_reported = 0;
 }
 
-void on_track(const ServerDatagram &d)
+static void on_track(const ServerDatagram &d)
 {
     if (!slot_assigned() || (g_client_state != CLIENT_SEND_INFO && g_client_state != CLIENT_RESTART) ||
         (g_race_serial != 0 && d.word[0] != g_race_serial))
@@ -150,7 +148,7 @@ void on_track(const ServerDatagram &d)
     clear_race_setup();
 }
 
-void on_race_start(const ServerDatagram &d)
+static void on_race_start(const ServerDatagram &d)
 {
     g_net_slot_kinds[g_local_slot] = NET_SLOT_PLAYER;
     client_parse_rider_info(g_local_slot, d.text, d.text_length);
@@ -163,13 +161,13 @@ void on_race_start(const ServerDatagram &d)
     }
 }
 
-void take_echo(uint32_t echo)
+static void take_echo(uint32_t echo)
 {
     if (echo != 0 && echo <= NET_TICK_MAX)
         g_snapshot_ping[g_local_slot] = int32_t(uint32_t(g_tick) - echo);
 }
 
-void clock_update(uint32_t server_tick)
+static void clock_update(uint32_t server_tick)
 {
     if (server_tick > NET_TICK_MAX) {
         // No clock a race can reach: the game's tick would overflow.
@@ -197,7 +195,7 @@ void clock_update(uint32_t server_tick)
     g_client_state = CLIENT_CONNECTED;
 }
 
-void on_state(const ServerDatagram &d)
+static void on_state(const ServerDatagram &d)
 {
     for (uint32_t i = 0; i < d.word[3]; i++) {
         StateEntry e;
@@ -220,7 +218,7 @@ void on_state(const ServerDatagram &d)
     clock_update(d.word[1]);
 }
 
-void deliver(void *, uint8_t sub_type, const uint8_t *data, int32_t length)
+static void deliver(void *, uint8_t sub_type, const uint8_t *data, int32_t length)
 {
     if (sub_type == RMSG_TEXT) {
         show_text(data, length);
@@ -234,7 +232,7 @@ void deliver(void *, uint8_t sub_type, const uint8_t *data, int32_t length)
     }
 }
 
-void on_reliable(const ServerDatagram &d, const uint8_t *raw, int32_t n)
+static void on_reliable(const ServerDatagram &d, const uint8_t *raw, int32_t n)
 {
     // Acknowledged only when kept (delivered, held or a duplicate): one
     // beyond the window is sent again by the server once the gap closes.
@@ -247,7 +245,7 @@ void on_reliable(const ServerDatagram &d, const uint8_t *raw, int32_t n)
         msg_printf("sendto error (%.100s)", g_udp_error);
 }
 
-void dispatch(const ServerDatagram &d, const uint8_t *raw, int32_t n)
+static void dispatch(const ServerDatagram &d, const uint8_t *raw, int32_t n)
 {
     const bool racing = slot_assigned() && (g_client_state == CLIENT_READY || g_client_state == CLIENT_CONNECTED);
     const bool announcing =
@@ -314,8 +312,6 @@ void dispatch(const ServerDatagram &d, const uint8_t *raw, int32_t n)
     default: break;
     }
 }
-
-}  // namespace
 
 void client_reset_receive()
 {

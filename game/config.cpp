@@ -16,34 +16,30 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
 // Rows that feed a runtime value (the target's type picks the conversion)
 // or call an apply function; plain rows {key, kind, record} are read where
 // they are used.
-constexpr SettingKey feeds(const char *key, SettingKind kind, void *control, int32_t *target)
+static constexpr SettingKey feeds(const char *key, SettingKind kind, void *control, int32_t *target)
 {
     return {key, kind, control, FEED_INT, target};
 }
-constexpr SettingKey feeds(const char *key, SettingKind kind, void *control, float *target)
+static constexpr SettingKey feeds(const char *key, SettingKind kind, void *control, float *target)
 {
     return {key, kind, control, FEED_FLOAT, target};
 }
-constexpr SettingKey feeds(const char *key, SettingKind kind, void *control, double *target)
+static constexpr SettingKey feeds(const char *key, SettingKind kind, void *control, double *target)
 {
     return {key, kind, control, FEED_DOUBLE, target};
 }
-constexpr SettingKey applies(const char *key, SettingKind kind, void *control, void (*apply)())
+static constexpr SettingKey applies(const char *key, SettingKind kind, void *control, void (*apply)())
 {
     return {key, kind, control, FEED_APPLY, nullptr, apply};
 }
 // Taken over into the graphics working values at start-up only.
-constexpr SettingKey at_start(const char *key, SettingKind kind, void *control)
+static constexpr SettingKey at_start(const char *key, SettingKind kind, void *control)
 {
     return {key, kind, control, FEED_START};
 }
-
-}  // namespace
 
 // In the order config_write writes them.
 const SettingKey g_config_keys[] = {
@@ -115,17 +111,15 @@ const SettingKey g_config_keys[] = {
 };
 const int32_t g_config_key_count = int32_t(sizeof g_config_keys / sizeof g_config_keys[0]);
 
-namespace {
-
-constexpr int32_t LINE_SIZE = 1024;
-constexpr int32_t HISTORY_TEXT_MAX = 127;  // a whole "Server" text: an address typed survives the file
+static constexpr int32_t LINE_SIZE = 1024;
+static constexpr int32_t HISTORY_TEXT_MAX = 127;  // a whole "Server" text: an address typed survives the file
 
 // The records' start values (settings_init keeps them once).
-SettingValue g_config_defaults[sizeof g_config_keys / sizeof g_config_keys[0]];
-int g_defaults_kept;
+static SettingValue g_config_defaults[sizeof g_config_keys / sizeof g_config_keys[0]];
+static int g_defaults_kept;
 
 // "name%02d" with n in 0..count-1: n, else -1.
-int32_t numbered_key(const char *key, const char *name, int32_t count)
+static int32_t numbered_key(const char *key, const char *name, int32_t count)
 {
     const size_t n = strlen(name);
     if (strncmp(key, name, n) != 0)
@@ -137,7 +131,7 @@ int32_t numbered_key(const char *key, const char *name, int32_t count)
     return i < count ? i : -1;
 }
 
-void parse_pair(const char *key, const char *value, int setup_only)
+static void parse_pair(const char *key, const char *value, int setup_only)
 {
     if (setup_parse_key(key, value) || setup_only)
         return;
@@ -164,14 +158,14 @@ void parse_pair(const char *key, const char *value, int setup_only)
 }
 
 // Settings a bad file could make unusable are brought within safe bounds.
-void clamp_settings()
+static void clamp_settings()
 {
     g_xres = options_window_size(g_xres);
     g_yres = options_window_size(g_yres);
     g_message_lines = std::clamp(g_message_lines, 0, MESSAGE_LINES_MAX);
 }
 
-void parse_line(char *line, int setup_only)
+static void parse_line(char *line, int setup_only)
 {
     char *eq = strchr(line, '=');
     if (!eq)
@@ -183,8 +177,6 @@ void parse_line(char *line, int setup_only)
         value[--n] = 0;
     parse_pair(line, value, setup_only);
 }
-
-}  // namespace
 
 void config_parse_line(char *line)
 {
@@ -249,15 +241,13 @@ int config_write()
     return stream_commit_replace(s);
 }
 
-namespace {
-
 // Axis ends closer than one step of the raw reading put no reading between
 // off and full: such an axis is only a switch.
-constexpr float AXIS_SPAN_MIN = 1.0f / 32768;
+static constexpr float AXIS_SPAN_MIN = 1.0f / 32768;
 
 // An axis end of "(lo,hi)": a finite float within the reading's -1..1,
 // blanks before it allowed, and nothing else before end.
-int read_axis_end(const char *text, const char *end, float *out)
+static int read_axis_end(const char *text, const char *end, float *out)
 {
     while (text < end && (*text == ' ' || *text == '\t'))
         text++;
@@ -270,8 +260,6 @@ int read_axis_end(const char *text, const char *end, float *out)
     *out = v;
     return 1;
 }
-
-}  // namespace
 
 int config_parse_binding(ControlBinding *b, const char *text)
 {

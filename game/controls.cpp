@@ -51,10 +51,8 @@ const ControlChannel g_control_channels[CONTROL_CHANNEL_ROWS + 1] = {
 ControlBinding *const g_action_bindings[8] = {&g_bind_pause,     &g_bind_step,      &g_bind_rewind, &g_bind_skip,
                                               &g_bind_next_bike, &g_bind_prev_bike, &g_bind_chat,   &g_bind_screenshot};
 
-namespace {
-int g_dab_latch;
-float g_dab_previous;
-}  // namespace
+static int g_dab_latch;
+static float g_dab_previous;
 
 void controls_key_event(ControlChannel *rows, int32_t code, int32_t pressed)
 {

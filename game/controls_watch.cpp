@@ -12,12 +12,10 @@
 
 ControlBinding *g_axis_watch;
 
-namespace {
-std::vector<LoamAxis *> g_axis_watch_axes;         // open, parallel to the names
-std::vector<const char *> g_axis_watch_names;
-int32_t g_watch_esc;                               // the "esc" key's code
-constexpr int32_t WATCH_OFF_CENTRE = 16384;        // raw reading of an axis not at rest
-}  // namespace
+static std::vector<LoamAxis *> g_axis_watch_axes;         // open, parallel to the names
+static std::vector<const char *> g_axis_watch_names;
+static int32_t g_watch_esc;                               // the "esc" key's code
+static constexpr int32_t WATCH_OFF_CENTRE = 16384;        // raw reading of an axis not at rest
 
 void controls_watch_end()
 {

@@ -24,25 +24,23 @@ DemoRiderEntry g_demo_riders[MAX_RIDERS];
 float g_demo_playback_gain[MAX_RIDERS];
 char g_demo_refusal[192];
 
-namespace {
+static constexpr const char *DEFAULT_DEMO = "@demos/default.rvdemo";
 
-constexpr const char *DEFAULT_DEMO = "@demos/default.rvdemo";
+static DemoHeader g_read_header;  // large: kept out of the stack
 
-DemoHeader g_read_header;  // large: kept out of the stack
-
-void lap_demo_name(char *out, size_t size, const char *file)
+static void lap_demo_name(char *out, size_t size, const char *file)
 {
     snprintf(out, size, "@%s/%s", g_track_dir ? g_track_dir : "", file);
 }
 
-void clear_tables()
+static void clear_tables()
 {
     g_demo_track_dir = nullptr;
     memset(g_demo_riders, 0, sizeof g_demo_riders);
     g_demo_rider_count = 0;
 }
 
-void read_records(int32_t blocks)
+static void read_records(int32_t blocks)
 {
     const int32_t size = demo_record_size(g_demo_version);
     uint8_t record[PACKED_STATE_SIZE];
@@ -66,13 +64,11 @@ void read_records(int32_t blocks)
 
 // A name from the server goes into the header only when it cannot break a
 // line or a field of it.
-const char *header_field(const char *name)
+static const char *header_field(const char *name)
 {
     name = race_safe_texture_name(name);
     return name && !strchr(name, '|') ? name : nullptr;
 }
-
-}  // namespace
 
 const char *race_safe_texture_name(const char *name)
 {

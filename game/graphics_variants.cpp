@@ -14,11 +14,9 @@
 GraphicsVariants g_rider_variants, g_head_variants, g_bike_variants, g_wheel_variants;
 const char *g_bike_graphics_prefixes[BIKE_MODEL_COUNT];
 
-namespace {
+static int32_t g_variants_built;
 
-int32_t g_variants_built;
-
-bool ends_with(const char *s, size_t n, const char *tail)
+static bool ends_with(const char *s, size_t n, const char *tail)
 {
     const size_t t = strlen(tail);
     return n >= t && memcmp(s + n - t, tail, t) == 0;
@@ -26,7 +24,7 @@ bool ends_with(const char *s, size_t n, const char *tail)
 
 // The length of the name without ".png" or ".png.scram", or 0 when it is no
 // colour picture (other extensions, normal and specular maps).
-size_t picture_stem(const char *name)
+static size_t picture_stem(const char *name)
 {
     size_t n = strlen(name);
     if (ends_with(name, n, ".png.scram"))
@@ -41,10 +39,10 @@ size_t picture_stem(const char *name)
 // A bike's paint prefix: its texture's base without ".png", then '-'. Made
 // from the model table on first use (not by a global constructor, which
 // could run before the table's).
-char g_bike_prefix_texts[BIKE_MODEL_COUNT][64];
-int32_t g_bike_prefixes_made;
+static char g_bike_prefix_texts[BIKE_MODEL_COUNT][64];
+static int32_t g_bike_prefixes_made;
 
-void make_bike_prefixes()
+static void make_bike_prefixes()
 {
     if (g_bike_prefixes_made)
         return;
@@ -63,15 +61,13 @@ void make_bike_prefixes()
     }
 }
 
-void point_choice(ChoiceControl *c, GraphicsVariants *v)
+static void point_choice(ChoiceControl *c, GraphicsVariants *v)
 {
     c->options = v->names.data();
     c->count = int32_t(v->names.size());
     if (c->current < 0 || c->current >= c->count)
         c->current = 0;
 }
-
-}  // namespace
 
 void menu_list_graphics_variants(std::vector<const char *> *paths, std::vector<const char *> *names,
                                  const char *prefix)

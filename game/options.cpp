@@ -71,9 +71,7 @@ int config_match_option(OptionCursor *c, const char *name, const char **value)
 
 int32_t options_window_size(int32_t pixels) { return std::clamp(pixels, WINDOW_SIZE_MIN, WINDOW_SIZE_MAX); }
 
-namespace {
-
-int bad_arg(const char *option)
+static int bad_arg(const char *option)
 {
     fprintf(stderr, "Bad arg for --%s\n", option);
     return 0;
@@ -82,8 +80,8 @@ int bad_arg(const char *option)
 // "%d" and "%f" values: 1 when one number reads; a missing value (the
 // option came last) reads nothing. As in the configuration, a number too
 // large for its type, "nan" and "inf" are no numbers.
-int read_int(const char *v, int32_t *out) { return v && str_scan_int32(v, out, nullptr) == 1; }
-int read_float(const char *v, float *out)
+static int read_int(const char *v, int32_t *out) { return v && str_scan_int32(v, out, nullptr) == 1; }
+static int read_float(const char *v, float *out)
 {
     float x;
     if (!v || sscanf(v, "%f", &x) != 1 || !std::isfinite(x))
@@ -126,7 +124,7 @@ using V = const OptionValue *;
 using O = StartOptions *;
 
 // In the order they are tried.
-constexpr OptionRow OPTION_ROWS[] = {
+static constexpr OptionRow OPTION_ROWS[] = {
     {"fugly", OPTION_SWITCH, [](V, O) { g_fugly = 1; }, "", "no sky box"},
     {"nosound", OPTION_SWITCH, [](V, O o) { o->nosound = 1; }, "", "open no audio"},
     {"novertexarrays", OPTION_SWITCH, [](V, O) { g_no_vertex_arrays = 1; }, "", "draw without vertex arrays"},
@@ -210,7 +208,7 @@ constexpr OptionRow OPTION_ROWS[] = {
 // last or before another option, they switch it on: a plain "--draw-fps"
 // otherwise took the next option for its value (atoi gives 0, and that
 // option was lost) or, last, no value at all, and so showed nothing.
-int display_alone(OptionCursor *c, const char *name)
+static int display_alone(OptionCursor *c, const char *name)
 {
     const char *arg = c->left > 0 ? c->next[0] : nullptr;
     if (!arg || strncmp(arg, "--", 2) != 0 || strcmp(arg + 2, name) != 0 ||
@@ -220,7 +218,7 @@ int display_alone(OptionCursor *c, const char *name)
     return 1;
 }
 
-int read_point(const char *v, float p[3])
+static int read_point(const char *v, float p[3])
 {
     return v && sscanf(v, "%f,%f,%f", &p[0], &p[1], &p[2]) == 3 && std::isfinite(p[0]) && std::isfinite(p[1]) &&
            std::isfinite(p[2]);
@@ -228,7 +226,7 @@ int read_point(const char *v, float p[3])
 
 // The value of a matched row by its kind: 1 to apply, 0 to leave the
 // setting, -1 for the "Bad arg" line.
-int read_value(const OptionRow *r, const char *text, OptionValue *v)
+static int read_value(const OptionRow *r, const char *text, OptionValue *v)
 {
     v->text = text;
     switch (r->arg) {
@@ -248,7 +246,7 @@ int read_value(const OptionRow *r, const char *text, OptionValue *v)
 // The row whose option is at the cursor, taken with its value (*text;
 // *alone for a display option written alone); null when none matches or
 // "--" ended the options.
-const OptionRow *match_row(OptionCursor *c, const char **text, int *alone)
+static const OptionRow *match_row(OptionCursor *c, const char **text, int *alone)
 {
     *text = nullptr;
     *alone = 0;
@@ -268,7 +266,7 @@ const OptionRow *match_row(OptionCursor *c, const char **text, int *alone)
 // One option at the cursor: 1 when taken (or ended by "--"), 0 when none
 // matches, -1 after an error line. The first value option that meets "--"
 // ends the options (and takes it).
-int take_option(OptionCursor *c, StartOptions *o)
+static int take_option(OptionCursor *c, StartOptions *o)
 {
     if (c->ended)
         return 0;
@@ -286,8 +284,6 @@ int take_option(OptionCursor *c, StartOptions *o)
         r->apply(&v, o);
     return 1;
 }
-
-}  // namespace
 
 int options_parse(int argc, char **argv, StartOptions *o)
 {

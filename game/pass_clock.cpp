@@ -5,10 +5,8 @@
 #include "game/race.h"
 #include "game/settings.h"
 
-namespace {
-constexpr double MAX_PASS_SECONDS = 0.125;  // 16 ticks at most after a stall
-constexpr int32_t WARP_TICKS_PER_PASS = 100;
-}  // namespace
+static constexpr double MAX_PASS_SECONDS = 0.125;  // 16 ticks at most after a stall
+static constexpr int32_t WARP_TICKS_PER_PASS = 100;
 
 int32_t g_frame_time_histogram[FRAME_TIME_BUCKETS];
 

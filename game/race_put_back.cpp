@@ -29,31 +29,29 @@
 #include <cmath>
 #include <vector>
 
-namespace {
-
-constexpr int32_t BACK_UP_TICKS = 256;  // 2 s
-constexpr double ANY_DISTANCE2 = INFINITY;
-constexpr double STUCK_DISTANCE2 = 9;  // 3 ft
-constexpr int32_t OFF_COURSE_TICKS = 1280;  // 10 s: time to find the way back on his own
-constexpr double OFF_COURSE2 = 3600;        // 60 ft from the gates' chain: two track widths out
-constexpr double BELOW_GROUND = 10;    // ft under the height field: fallen through
-constexpr int32_t ROBOT_STILL_TICKS = 1280;  // 10 s, well before the tow of a stalled robot
-constexpr int32_t ROBOT_LOCK_TICKS = 1280;   // 10 s touching another rider at every tick...
-constexpr double ROBOT_LOCK_DISTANCE2 = 10000;  // ...without getting 100 ft: towed along as one
-constexpr double PLACE_TAKEN2 = 100;            // another bike's frame within 10 ft of the place
+static constexpr int32_t BACK_UP_TICKS = 256;  // 2 s
+static constexpr double ANY_DISTANCE2 = INFINITY;
+static constexpr double STUCK_DISTANCE2 = 9;  // 3 ft
+static constexpr int32_t OFF_COURSE_TICKS = 1280;  // 10 s: time to find the way back on his own
+static constexpr double OFF_COURSE2 = 3600;        // 60 ft from the gates' chain: two track widths out
+static constexpr double BELOW_GROUND = 10;    // ft under the height field: fallen through
+static constexpr int32_t ROBOT_STILL_TICKS = 1280;  // 10 s, well before the tow of a stalled robot
+static constexpr int32_t ROBOT_LOCK_TICKS = 1280;   // 10 s touching another rider at every tick...
+static constexpr double ROBOT_LOCK_DISTANCE2 = 10000;  // ...without getting 100 ft: towed along as one
+static constexpr double PLACE_TAKEN2 = 100;            // another bike's frame within 10 ft of the place
 
 struct Hold {
     int32_t ticks;   // the condition held for this many ticks in a row
     double x, z;     // where the frame stood when it began
 };
-Hold g_holds[MAX_RIDERS];   // Back up held
-Hold g_aways[MAX_RIDERS];   // a player off the course
-Hold g_stills[MAX_RIDERS];  // a racing robot
-Hold g_locks[MAX_RIDERS];   // a racing robot touching another rider
+static Hold g_holds[MAX_RIDERS];   // Back up held
+static Hold g_aways[MAX_RIDERS];   // a player off the course
+static Hold g_stills[MAX_RIDERS];  // a racing robot
+static Hold g_locks[MAX_RIDERS];   // a racing robot touching another rider
 
 // 1 once condition on has held for limit ticks in a row while the frame
 // at p got less than sqrt(distance2) from where it stood when it began.
-bool held(Hold &h, bool on, const dReal *p, double distance2, int32_t limit)
+static bool held(Hold &h, bool on, const dReal *p, double distance2, int32_t limit)
 {
     if (!on) {
         h.ticks = 0;
@@ -68,7 +66,7 @@ bool held(Hold &h, bool on, const dReal *p, double distance2, int32_t limit)
 }
 
 // The gate of checkpoint c as a place and a heading; 0 without one.
-int gate_place(int32_t c, float *x, float *z, float *heading)
+static int gate_place(int32_t c, float *x, float *z, float *heading)
 {
     const int32_t f = race_first_lap_gates(), l = race_normal_lap_gates();
     if (c < 0 || !g_lap_gates || (c >= f && l <= 0))
@@ -85,7 +83,7 @@ int gate_place(int32_t c, float *x, float *z, float *heading)
 
 // The number in its lap (1 for the lap's first) of checkpoint c's gate; 0
 // for the start slot before the first.
-int32_t lap_gate_number(int32_t c)
+static int32_t lap_gate_number(int32_t c)
 {
     const int32_t f = race_first_lap_gates(), l = race_normal_lap_gates();
     if (c < 0)
@@ -94,13 +92,13 @@ int32_t lap_gate_number(int32_t c)
 }
 
 // Back up held 2 s, however the bike moves meanwhile.
-bool stuck(int32_t slot, const Rider *r, const dReal *p)
+static bool stuck(int32_t slot, const Rider *r, const dReal *p)
 {
     return held(g_holds[slot], r->back_up > 0.5f, p, ANY_DISTANCE2, BACK_UP_TICKS);
 }
 
 // The place of checkpoint c's gate, the start slot for c = -1; 0 without.
-int chain_point(int32_t slot, int32_t c, float *x, float *z)
+static int chain_point(int32_t slot, int32_t c, float *x, float *z)
 {
     float heading;
     if (c >= 0)
@@ -112,7 +110,7 @@ int chain_point(int32_t slot, int32_t c, float *x, float *z)
 }
 
 // Squared distance from (px, pz) to the segment a-b.
-double segment_distance2(double px, double pz, float ax, float az, float bx, float bz)
+static double segment_distance2(double px, double pz, float ax, float az, float bx, float bz)
 {
     const double ux = bx - ax, uz = bz - az, wx = px - ax, wz = pz - az, u2 = ux * ux + uz * uz;
     const double t = u2 > 0 ? std::clamp((wx * ux + wz * uz) / u2, 0.0, 1.0) : 0.0;
@@ -124,7 +122,7 @@ double segment_distance2(double px, double pz, float ax, float az, float bx, flo
 // progress: the gate chain from two gates behind his last passed one to
 // two ahead of the next (a gate missed or a corner cut still counts as
 // near). 0 when the track has no chain to measure by.
-double course_distance2(int32_t slot, const Rider *r, const dReal *p)
+static double course_distance2(int32_t slot, const Rider *r, const dReal *p)
 {
     const int32_t passed = rider_get_checkpoints_passed(r);
     double best = INFINITY;
@@ -141,7 +139,7 @@ double course_distance2(int32_t slot, const Rider *r, const dReal *p)
 
 // A player racing (after the drop, not finished) more than 60 ft from the
 // course for 10 s.
-bool lost_off_course(int32_t slot, const Rider *r, const dReal *p)
+static bool lost_off_course(int32_t slot, const Rider *r, const dReal *p)
 {
     const bool racing = r->personality == 0 && !r->finished && g_tick > g_start_tick;
     const bool away = racing && course_distance2(slot, r, p) > OFF_COURSE2;
@@ -151,7 +149,7 @@ bool lost_off_course(int32_t slot, const Rider *r, const dReal *p)
 // A robot still in the race, with a line to follow (one waiting for a
 // line stands by design), that has not got 3 ft anywhere for 10 s, or has
 // touched another rider at every tick of 10 s without getting 100 ft.
-bool robot_stalled(int32_t slot, const Rider *r, const dReal *p)
+static bool robot_stalled(int32_t slot, const Rider *r, const dReal *p)
 {
     const bool racing = g_rider_slot_kind[slot] == SLOT_ROBOT && r->personality > 0 && !r->finished &&
                         g_tick > g_start_tick && r->follow_index < r->followed_line.count;
@@ -163,7 +161,7 @@ bool robot_stalled(int32_t slot, const Rider *r, const dReal *p)
 
 // Where rider slot would be put back: the gate of his last passed
 // checkpoint, else his start slot; 0 when neither exists.
-int put_back_place(int32_t slot, const Rider *r, float *x, float *z, float *heading)
+static int put_back_place(int32_t slot, const Rider *r, float *x, float *z, float *heading)
 {
     if (gate_place(rider_get_checkpoints_passed(r) - 1, x, z, heading))
         return 1;
@@ -175,7 +173,7 @@ int put_back_place(int32_t slot, const Rider *r, float *x, float *z, float *head
 
 // Another rider's frame stands within 10 ft of (x, z): a bike put back
 // there would land inside it.
-bool place_taken(int32_t slot, float x, float z)
+static bool place_taken(int32_t slot, float x, float z)
 {
     for (int32_t k = 0; k < MAX_RIDERS; k++) {
         const Rider *o = g_riders[k];
@@ -188,8 +186,6 @@ bool place_taken(int32_t slot, float x, float z)
     }
     return false;
 }
-
-}  // namespace
 
 int race_rider_off_ground(const Rider *r)
 {

@@ -31,9 +31,7 @@
 
 TrackCamera g_free_camera = {0, 5, 0, {0, 0, 0, 0}, 110, 0};
 
-namespace {
-
-constexpr int32_t START_TICK_BASE = 13;  // seconds after the reset, plus up to 2 more
+static constexpr int32_t START_TICK_BASE = 13;  // seconds after the reset, plus up to 2 more
 
 struct SlotInfo {
     const char *bike, *number, *body, *head, *bike_texture, *wheel_texture;
@@ -41,9 +39,9 @@ struct SlotInfo {
     int32_t kind;
 };
 
-void progress(const char *text) { game_hook_progress(text); }
+static void progress(const char *text) { game_hook_progress(text); }
 
-void shuffle_roster(int32_t order[ROSTER_SIZE])
+static void shuffle_roster(int32_t order[ROSTER_SIZE])
 {
     for (int32_t i = 0; i < ROSTER_SIZE; i++)
         order[i] = i;
@@ -58,7 +56,7 @@ void shuffle_roster(int32_t order[ROSTER_SIZE])
 
 // Brings the first roster row from order[r + 1 ..] (searched from the end)
 // that matches to order[r].
-void pick_roster_row(int32_t order[ROSTER_SIZE], int32_t r, int32_t entry)
+static void pick_roster_row(int32_t order[ROSTER_SIZE], int32_t r, int32_t entry)
 {
     char number[16];
     if (entry >= LINEUP_ROSTER_NUMBER)
@@ -78,7 +76,7 @@ void pick_roster_row(int32_t order[ROSTER_SIZE], int32_t r, int32_t entry)
 }
 
 // The working slot table and the viewed slot.
-void prepare_slots(const int32_t *slots, int32_t table[MAX_RIDERS])
+static void prepare_slots(const int32_t *slots, int32_t table[MAX_RIDERS])
 {
     if (slots) {
         for (int32_t k = 0; k < MAX_RIDERS; k++) {
@@ -110,7 +108,7 @@ void prepare_slots(const int32_t *slots, int32_t table[MAX_RIDERS])
     }
 }
 
-void start_place(int32_t p, float *x, float *z, float *heading)
+static void start_place(int32_t p, float *x, float *z, float *heading)
 {
     const int32_t n = race_start_slot_count();
     if (n > 0) {
@@ -128,7 +126,7 @@ void start_place(int32_t p, float *x, float *z, float *heading)
 }
 
 // What rides in slot k, or kind -1 for an empty slot.
-SlotInfo slot_info(int32_t k, int32_t entry, int32_t order[ROSTER_SIZE], int32_t *r, int32_t *d)
+static SlotInfo slot_info(int32_t k, int32_t entry, int32_t order[ROSTER_SIZE], int32_t *r, int32_t *d)
 {
     RV_ASSERT(k >= 0 && k < MAX_RIDERS);
     SlotInfo info = {};
@@ -182,7 +180,7 @@ SlotInfo slot_info(int32_t k, int32_t entry, int32_t order[ROSTER_SIZE], int32_t
 // The start place of slot k. For a server event the race mode is the
 // player's place (the first gate in warm-up) and every other rider stands
 // behind the grid, skipping the player's place, until his states arrive.
-int32_t start_index(int32_t k, int32_t entry, bool server_event, int32_t *peers)
+static int32_t start_index(int32_t k, int32_t entry, bool server_event, int32_t *peers)
 {
     if (!server_event)
         return k;
@@ -195,7 +193,7 @@ int32_t start_index(int32_t k, int32_t entry, bool server_event, int32_t *peers)
     return p;
 }
 
-void build_riders(const int32_t table[MAX_RIDERS], int32_t order[ROSTER_SIZE], bool server_event)
+static void build_riders(const int32_t table[MAX_RIDERS], int32_t order[ROSTER_SIZE], bool server_event)
 {
     int32_t r = 0, d = 0, peers = 0;
     for (int32_t k = 0; k < MAX_RIDERS; k++) {
@@ -229,8 +227,8 @@ void build_riders(const int32_t table[MAX_RIDERS], int32_t order[ROSTER_SIZE], b
 }
 
 // Steps 2 to 8 of a reset: roster, old event closed, clock and track.
-int begin_event(int32_t order[ROSTER_SIZE], int32_t race_ticks, int32_t laps, bool time_trial, int play_demo,
-                bool server_event)
+static int begin_event(int32_t order[ROSTER_SIZE], int32_t race_ticks, int32_t laps, bool time_trial, int play_demo,
+                       bool server_event)
 {
     shuffle_roster(order);
     progress("Remembering lines...");
@@ -276,8 +274,6 @@ int begin_event(int32_t order[ROSTER_SIZE], int32_t race_ticks, int32_t laps, bo
     g_terrain->edit_lock = server_event ? 1 : 0;
     return 1;
 }
-
-}  // namespace
 
 void race_free_riders()
 {

@@ -20,16 +20,14 @@
 
 #include <cmath>
 
-namespace {
+static constexpr int32_t EXTRAPOLATE_MAX = 64;                    // ticks
+static constexpr float GATE_FALL_PER_TICK = float(8 * TICK_DT);  // the gate falls in 1/8 s
+static constexpr float GATE_UP_ANGLE = 0.5890486f;                // 3 pi / 16
+static constexpr int32_t GATE_RUN_SECONDS = 10;                   // the gate animates this long after the drop
+static constexpr int32_t FALSE_START_SECONDS = 15;
+static constexpr float FALSE_START_DISTANCE2 = 9;                 // 3 ft
 
-constexpr int32_t EXTRAPOLATE_MAX = 64;                    // ticks
-constexpr float GATE_FALL_PER_TICK = float(8 * TICK_DT);  // the gate falls in 1/8 s
-constexpr float GATE_UP_ANGLE = 0.5890486f;                // 3 pi / 16
-constexpr int32_t GATE_RUN_SECONDS = 10;                   // the gate animates this long after the drop
-constexpr int32_t FALSE_START_SECONDS = 15;
-constexpr float FALSE_START_DISTANCE2 = 9;                 // 3 ft
-
-Rider *local_rider()
+static Rider *local_rider()
 {
     const int32_t k = g_local_slot;
     return k >= 0 && k < MAX_RIDERS && g_rider_slot_kind[k] == SLOT_LOCAL ? g_riders[k] : nullptr;
@@ -37,7 +35,7 @@ Rider *local_rider()
 
 // Online only: the local rider held after a false start, or earning it by
 // leaving the start slot before the drop.
-void false_start_rule(Rider *r)
+static void false_start_rule(Rider *r)
 {
     if (g_false_start_hold > 0) {
         g_false_start_hold--;
@@ -60,7 +58,7 @@ void false_start_rule(Rider *r)
 }
 
 // After the robots' controller plans (the pass runs them).
-void before_dynamics(Rider *r, int32_t slot)
+static void before_dynamics(Rider *r, int32_t slot)
 {
     if (g_net_online && g_rider_slot_kind[slot] == SLOT_REMOTE)
         rider_disable_bodies(r);
@@ -68,14 +66,14 @@ void before_dynamics(Rider *r, int32_t slot)
         false_start_rule(r);
 }
 
-void after_dynamics(Rider *r, int32_t slot)
+static void after_dynamics(Rider *r, int32_t slot)
 {
     if (!g_net_online || g_rider_slot_kind[slot] == SLOT_LOCAL)
         lines_record_tick(r);
 }
 
 // Slot j's gate piece and its orientation at rest; 0 when it has none.
-int gate_piece_rest(int32_t j, float **orientation, float rest[9])
+static int gate_piece_rest(int32_t j, float **orientation, float rest[9])
 {
     float angle, x, z;
     int32_t hit_tick;
@@ -86,12 +84,12 @@ int gate_piece_rest(int32_t j, float **orientation, float rest[9])
 }
 
 // The tick the gate drops on.
-int32_t gate_drop_tick()
+static int32_t gate_drop_tick()
 {
     return g_start_tick + (g_net_online && g_net_race_mode == NET_RACE_MODE_WARMUP ? 127 : 0);
 }
 
-void starting_gate()
+static void starting_gate()
 {
     if (!race_gate_runs())
         return;
@@ -113,7 +111,7 @@ void starting_gate()
 
 // In warm-up every remote rider is shown as it was SNAPSHOT_DELAY ticks ago,
 // blended from its ring.
-void remote_riders_from_snapshots()
+static void remote_riders_from_snapshots()
 {
     uint8_t state[PACKED_STATE_SIZE], current[PACKED_STATE_SIZE];
     for (int32_t k = 0; k < MAX_RIDERS; k++) {
@@ -127,7 +125,7 @@ void remote_riders_from_snapshots()
 
 // During an online race a remote rider whose states stopped coming runs on
 // from its newest one, for at most half a second.
-void remote_riders_extrapolated()
+static void remote_riders_extrapolated()
 {
     for (int32_t k = 0; k < MAX_RIDERS; k++) {
         if (!g_riders[k] || g_rider_slot_kind[k] != SLOT_REMOTE || g_snapshot_last_tick[k] == 0)
@@ -143,14 +141,14 @@ struct Remote {
     Rider *rider;
 };
 
-int faster_first(const void *a, const void *b)
+static int faster_first(const void *a, const void *b)
 {
     return static_cast<const Remote *>(a)->speed2 < static_cast<const Remote *>(b)->speed2 ? 1 : 0;
 }
 
 // Online only the local rider is simulated here: it meets the track objects
 // and, outside warm-up, every remote rider in play, the fastest first.
-void online_collision_pass()
+static void online_collision_pass()
 {
     Rider *local = local_rider();
     if (!local)
@@ -171,7 +169,7 @@ void online_collision_pass()
 }
 
 // Online the remote riders keep the velocities their states gave them.
-void remote_velocities(void (*op)(Rider *))
+static void remote_velocities(void (*op)(Rider *))
 {
     if (!g_net_online)
         return;
@@ -179,8 +177,6 @@ void remote_velocities(void (*op)(Rider *))
         if (g_riders[k] && g_rider_slot_kind[k] == SLOT_REMOTE)
             op(g_riders[k]);
 }
-
-}  // namespace
 
 int race_slot_silent(int32_t slot)
 {

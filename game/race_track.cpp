@@ -10,9 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-char *g_loaded_folder;  // owned copy of the folder loaded, null = none
-}
+static char *g_loaded_folder;  // owned copy of the folder loaded, null = none
 
 int32_t race_first_lap_gates() { return g_first_lap_gate_count; }
 int32_t race_normal_lap_gates() { return g_normal_lap_gate_count; }

@@ -24,14 +24,12 @@
 #include <unordered_map>
 #include <vector>
 
-namespace {
-
-constexpr int32_t GRACE_TICKS = 128;  // one second
-constexpr int32_t MIN_LAP_TICKS = 128 * 5;  // no lap of a track is ridden faster than 5 s
-constexpr int32_t CHECKPOINT_MARGIN = 16;
+static constexpr int32_t GRACE_TICKS = 128;  // one second
+static constexpr int32_t MIN_LAP_TICKS = 128 * 5;  // no lap of a track is ridden faster than 5 s
+static constexpr int32_t CHECKPOINT_MARGIN = 16;
 
 // Tick of checkpoint i, 0 for i < 0 (the start of the race).
-int32_t tick_or_start(const Rider *r, int32_t i) { return i < 0 ? 0 : rider_get_checkpoint_tick(r, i); }
+static int32_t tick_or_start(const Rider *r, int32_t i) { return i < 0 ? 0 : rider_get_checkpoint_tick(r, i); }
 
 // While the results are made final, each rider's skipped gates are
 // counted once into a prefix table (skips[k]: gates skipped among
@@ -43,15 +41,15 @@ struct SkipIndex {
     int32_t passed;
     std::vector<int32_t> skips;
 };
-SkipIndex g_skip_index[MAX_RIDERS];
+static SkipIndex g_skip_index[MAX_RIDERS];
 // The final pass's reference times by stretch: a stretch of a later lap
 // has one reference time whichever lap it is asked for (the same gates in
 // every lap), so a rider who cuts the same gate lap after lap costs one
 // walk of the laps, not one per lap.
-std::unordered_map<uint64_t, int32_t> g_reference_memo;
-bool g_final_pass;
+static std::unordered_map<uint64_t, int32_t> g_reference_memo;
+static bool g_final_pass;
 
-void index_skips()
+static void index_skips()
 {
     g_final_pass = true;
     g_reference_memo.clear();
@@ -69,7 +67,7 @@ void index_skips()
     }
 }
 
-void drop_skip_index()
+static void drop_skip_index()
 {
     g_final_pass = false;
     g_reference_memo.clear();
@@ -79,7 +77,7 @@ void drop_skip_index()
     }
 }
 
-const SkipIndex *skip_index_of(const Rider *r)
+static const SkipIndex *skip_index_of(const Rider *r)
 {
     const int32_t s = r->slot;
     if (s < 0 || s >= MAX_RIDERS || g_skip_index[s].rider != r || g_skip_index[s].passed != rider_get_checkpoints_passed(r))
@@ -88,7 +86,7 @@ const SkipIndex *skip_index_of(const Rider *r)
 }
 
 // Every checkpoint strictly between a and b was passed.
-bool passed_between(const Rider *r, int32_t a, int32_t b)
+static bool passed_between(const Rider *r, int32_t a, int32_t b)
 {
     if (a + 1 >= b)
         return true;
@@ -104,7 +102,7 @@ bool passed_between(const Rider *r, int32_t a, int32_t b)
 }
 
 // One rider's time over the stretch a..b, -1 when he has none.
-int32_t stretch_time(const Rider *r, int32_t a, int32_t b)
+static int32_t stretch_time(const Rider *r, int32_t a, int32_t b)
 {
     const int32_t first = race_first_lap_gates(), normal = race_normal_lap_gates();
     const int32_t p = rider_get_checkpoints_passed(r);
@@ -126,13 +124,13 @@ int32_t stretch_time(const Rider *r, int32_t a, int32_t b)
     return count ? int32_t(sum / count) : -1;
 }
 
-bool warmup_local_row(int32_t slot)
+static bool warmup_local_row(int32_t slot)
 {
     return g_net_online && slot == g_local_slot && g_net_race_mode == NET_RACE_MODE_WARMUP;
 }
 
 // The reference time of a stretch, walked over the standings.
-int32_t reference_time_walk(int32_t a, int32_t b)
+static int32_t reference_time_walk(int32_t a, int32_t b)
 {
     int64_t sum = 0;
     int32_t n = 0;
@@ -148,7 +146,7 @@ int32_t reference_time_walk(int32_t a, int32_t b)
     return n ? int32_t(sum / n) : REFERENCE_TIME_DEFAULT;
 }
 
-void build_rows(StandingsEntry *rows)
+static void build_rows(StandingsEntry *rows)
 {
     int32_t n = 0;
     for (int32_t s = 0; s < MAX_RIDERS; s++) {
@@ -162,7 +160,7 @@ void build_rows(StandingsEntry *rows)
 }
 
 // Time up in a timed race: the laps the leader must ride.
-void fix_laps_to_finish(int32_t leader_passed)
+static void fix_laps_to_finish(int32_t leader_passed)
 {
     if (g_laps_to_finish == LAPS_UNSET) {
         g_laps_to_finish = rider_laps_after(leader_passed) + g_race_laps + 1;
@@ -179,7 +177,7 @@ void fix_laps_to_finish(int32_t leader_passed)
     }
 }
 
-bool rider_done(int32_t slot)
+static bool rider_done(int32_t slot)
 {
     const Rider *r = g_riders[slot];
     if (race_rider_finished(r))
@@ -197,7 +195,7 @@ bool rider_done(int32_t slot)
 
 // The penalty applied to a final row: whole best laps cost laps, the rest
 // is added to its tick (64-bit sums, the tick kept within its type).
-void apply_penalty(StandingsEntry *row)
+static void apply_penalty(StandingsEntry *row)
 {
     const Rider *r = g_riders[row->slot];
     int64_t penalty = results_cut_penalty(r);
@@ -213,8 +211,6 @@ void apply_penalty(StandingsEntry *row)
     }
     row->tick = int32_t(std::min<int64_t>(int64_t(row->tick) + penalty, INT32_MAX));
 }
-
-}  // namespace
 
 int results_compare_standings(const void *pa, const void *pb)
 {

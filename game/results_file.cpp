@@ -12,18 +12,16 @@
 
 #include <ctime>
 
-namespace {
-
 // m:ss.mmm of a time in seconds, taken through a float as the HUD does
 // (in 64 bits: a penalised time of weeks has more milliseconds than int32).
-void put_time(Stream *s, const char *format, double seconds)
+static void put_time(Stream *s, const char *format, double seconds)
 {
     const int64_t ms = int64_t(float(seconds) * 1000.0f);
     stream_printf(s, format, int(ms / 60000), int((ms / 1000) % 60), int(ms % 1000));
 }
 
 // The lap a checkpoint belongs to (the first-lap checkpoints are lap 0).
-int32_t lap_of(int32_t i)
+static int32_t lap_of(int32_t i)
 {
     const int32_t first = race_first_lap_gates(), normal = race_normal_lap_gates();
     if (i < first || normal <= 0)
@@ -31,7 +29,7 @@ int32_t lap_of(int32_t i)
     return 1 + (i - first) / normal;
 }
 
-void put_row(Stream *s, const StandingsEntry *row)
+static void put_row(Stream *s, const StandingsEntry *row)
 {
     const Rider *r = g_riders[row->slot];
     stream_printf(s, "%4s | %12s | %4d | ", rider_get_number(r), rider_get_model_name(r),
@@ -42,7 +40,7 @@ void put_row(Stream *s, const StandingsEntry *row)
     put_time(s, "%3d:%02d.%03d\r\n", rider_lap_time(r, best));
 }
 
-void put_splits(Stream *s, const Rider *r)
+static void put_splits(Stream *s, const Rider *r)
 {
     const int32_t passed = rider_get_checkpoints_passed(r);
     stream_printf(s, "\r\n%d\r\n", passed);
@@ -56,8 +54,6 @@ void put_splits(Stream *s, const Rider *r)
         stream_puts(s, same_lap ? " " : "\r\n");
     }
 }
-
-}  // namespace
 
 int results_write_file(const char *name)
 {

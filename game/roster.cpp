@@ -5,24 +5,22 @@
 #include "game/race.h"
 #include "loam/rv_assert.h"
 
-namespace {
-
-const char *const BIKES_125[] = {"cr125", "kx125", "rm125", "yz125", "125sx"};
-const char *const BIKES_250[] = {"250sx(2012)", "cr250(2007)", "kx250(2006)", "rm250(2008)", "yz250(2012)",
-                                 "crf250(2013)", "kx250f(2013)", "rmz250(2013)", "yz250f(2013)", "250sxf(2013)"};
-const char *const BODIES[] = {"@rider_body-alt1.png", "@rider_body-alt2.png", "@rider_body-alt3.png"};
-const char *const HEADS[] = {"@rider_head-alt1.png", "@rider_head-alt2.png", "@rider_head-alt3.png"};
-const char *const NUMBERS[ROSTER_SIZE] = {
+static const char *const BIKES_125[] = {"cr125", "kx125", "rm125", "yz125", "125sx"};
+static const char *const BIKES_250[] = {"250sx(2012)", "cr250(2007)", "kx250(2006)", "rm250(2008)", "yz250(2012)",
+                                        "crf250(2013)", "kx250f(2013)", "rmz250(2013)", "yz250f(2013)", "250sxf(2013)"};
+static const char *const BODIES[] = {"@rider_body-alt1.png", "@rider_body-alt2.png", "@rider_body-alt3.png"};
+static const char *const HEADS[] = {"@rider_head-alt1.png", "@rider_head-alt2.png", "@rider_head-alt3.png"};
+static const char *const NUMBERS[ROSTER_SIZE] = {
     "20", "21", "22", "23", "24", "25", "26", "27", "28", "29", "30", "31", "32", "33", "34", "35", "36", "37", "38", "39",
     "40", "41", "42", "43", "44", "45", "46", "47", "48", "49", "50", "51", "52", "53", "54", "55", "56", "57", "58", "59",
     "60", "61", "62", "63", "64", "65", "66", "67", "68", "69", "70", "71", "72", "73", "74", "75", "76", "77", "78", "79",
     "80", "81", "82", "83", "84", "85", "86", "87", "88", "89", "90", "91", "92", "93", "94", "95", "96", "97", "98", "99",
 };
 
-constexpr int N125 = sizeof BIKES_125 / sizeof *BIKES_125;
-constexpr int N250 = sizeof BIKES_250 / sizeof *BIKES_250;
+static constexpr int N125 = sizeof BIKES_125 / sizeof *BIKES_125;
+static constexpr int N250 = sizeof BIKES_250 / sizeof *BIKES_250;
 
-RosterRow make_row(int i)
+static RosterRow make_row(int i)
 {
     RosterRow r = {};
     r.number = NUMBERS[i];
@@ -41,8 +39,6 @@ struct Roster {
             rows[i] = make_row(i);
     }
 };
-
-}  // namespace
 
 const RosterRow *race_roster_row(int32_t row)
 {

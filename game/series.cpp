@@ -21,12 +21,10 @@ int32_t g_menu_series;
 int32_t g_current_series = -1;
 int32_t g_current_event = -1;
 
-namespace {
-
-constexpr int32_t TEXT_MAX = 1023;
+static constexpr int32_t TEXT_MAX = 1023;
 
 // A text between double quotes (none inside) or, failing that, one word.
-int read_text(Stream *s, char (&text)[TEXT_MAX + 1])
+static int read_text(Stream *s, char (&text)[TEXT_MAX + 1])
 {
     text[0] = 0;
     if (stream_scanf(s, " \"") == 0) {  // the opening quote matched
@@ -37,7 +35,7 @@ int read_text(Stream *s, char (&text)[TEXT_MAX + 1])
     return stream_scanf(s, "%1023s", text) == 1;
 }
 
-int read_ints(Stream *s, int32_t *values, int32_t n)
+static int read_ints(Stream *s, int32_t *values, int32_t n)
 {
     for (int32_t i = 0; i < n; i++)
         if (stream_scanf(s, "%d", &values[i]) != 1)
@@ -47,7 +45,7 @@ int read_ints(Stream *s, int32_t *values, int32_t n)
 
 // A table of point values, each kept within reach of the sums made of it;
 // a value that is not 0 stays so (a round's first value marks its end).
-int read_points(Stream *s, int32_t *values)
+static int read_points(Stream *s, int32_t *values)
 {
     if (!read_ints(s, values, SERIES_POINTS_READ))
         return 0;
@@ -56,14 +54,14 @@ int read_points(Stream *s, int32_t *values)
     return 1;
 }
 
-int32_t skill_index(const char *word)
+static int32_t skill_index(const char *word)
 {
     if (strcmp(word, "Novice") == 0)
         return 0;
     return strcmp(word, "Amateur") == 0 ? 1 : 2;
 }
 
-int read_event(Stream *s, SeriesEvent *e)
+static int read_event(Stream *s, SeriesEvent *e)
 {
     char name[TEXT_MAX + 1], track[TEXT_MAX + 1];
     if (!read_text(s, name) || !read_text(s, track))
@@ -82,15 +80,13 @@ int read_event(Stream *s, SeriesEvent *e)
     return read_points(s, e->place_points) && read_points(s, e->round_points);
 }
 
-void clear_current() { g_current_series = g_current_event = -1; }
+static void clear_current() { g_current_series = g_current_event = -1; }
 
-int ends_with(const char *name, const char *suffix)
+static int ends_with(const char *name, const char *suffix)
 {
     const size_t n = strlen(name), k = strlen(suffix);
     return n > k && strcmp(name + n - k, suffix) == 0;
 }
-
-}  // namespace
 
 int series_read(Stream *s, const char *file_name, Series *out)
 {

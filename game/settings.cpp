@@ -6,21 +6,19 @@
 #include "state/camera.h"
 #include "state/graphics.h"
 
-namespace {
-
-const char *SKILLS[] = {"Novice", "Amateur", "Expert"};
-const char *GATE_KINDS[] = {"Empty", "Human", "Robot", "Robot (2 stroke)", "Robot (4 stroke)"};
-const char *TEXTURE_DIMS[] = {"32x32", "64x64", "128x128", "256x256", "512x512", "1024x1024"};
-const char *COMPRESS[] = {"No", "Yes", "Always"};
-const char *RENDER_PATHS[] = {"Software", "Hardware/Copy", "Hardware/Direct", "Shaders/Copy", "Shaders/Direct"};
-const char *PLAYBACK[] = {"Playback Only", "Race Against"};
+static const char *SKILLS[] = {"Novice", "Amateur", "Expert"};
+static const char *GATE_KINDS[] = {"Empty", "Human", "Robot", "Robot (2 stroke)", "Robot (4 stroke)"};
+static const char *TEXTURE_DIMS[] = {"32x32", "64x64", "128x128", "256x256", "512x512", "1024x1024"};
+static const char *COMPRESS[] = {"No", "Yes", "Always"};
+static const char *RENDER_PATHS[] = {"Software", "Hardware/Copy", "Hardware/Direct", "Shaders/Copy", "Shaders/Direct"};
+static const char *PLAYBACK[] = {"Playback Only", "Race Against"};
 // The display modes are listed once the window system is known; until then
 // the two the game always has.
-const char *VIDEO_MODES[] = {"Default Fullscreen", "Windowed"};
+static const char *VIDEO_MODES[] = {"Default Fullscreen", "Windowed"};
 
-char g_server_name_buffer[128] = "localhost";
+static char g_server_name_buffer[128] = "localhost";
 
-constexpr const char *GATE_LABELS[40] = {
+static constexpr const char *GATE_LABELS[40] = {
     "Gate 1",  "Gate 2",  "Gate 3",  "Gate 4",  "Gate 5",  "Gate 6",  "Gate 7",  "Gate 8",  "Gate 9",  "Gate 10",
     "Gate 11", "Gate 12", "Gate 13", "Gate 14", "Gate 15", "Gate 16", "Gate 17", "Gate 18", "Gate 19", "Gate 20",
     "Gate 21", "Gate 22", "Gate 23", "Gate 24", "Gate 25", "Gate 26", "Gate 27", "Gate 28", "Gate 29", "Gate 30",
@@ -28,12 +26,10 @@ constexpr const char *GATE_LABELS[40] = {
 };
 
 // Gates 18, 19, 21, 22 and 23 start robots, gate 20 the player.
-constexpr ChoiceControl gate(int32_t i)
+static constexpr ChoiceControl gate(int32_t i)
 {
     return setting_choice(GATE_LABELS[i], GATE_KINDS, 5, settings_gate_default(i));
 }
-
-}  // namespace
 
 ChoiceControl g_set_record = setting_choice("Record Demo", g_setting_no_yes, 2, 0);
 ChoiceControl g_set_skill = setting_choice("Robot Skill", SKILLS, 3, 0);

@@ -7,9 +7,7 @@
 
 int32_t g_shader_capable = -1;
 
-namespace {
-int32_t g_shaders_built = -1;  // shader_build_all's result in this context, -1 untried
-}
+static int32_t g_shaders_built = -1;  // shader_build_all's result in this context, -1 untried
 
 void setting_feed(const SettingKey *k)
 {

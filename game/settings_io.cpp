@@ -18,16 +18,12 @@ void setting_format_number(char *out, size_t size, double value)
     *(r.ec == std::errc() ? r.ptr : out) = 0;
 }
 
-namespace {
-
 // The shortest text that reads back as the same float ("0.0625", "-1").
-void format_axis_end(char *out, size_t size, float value)
+static void format_axis_end(char *out, size_t size, float value)
 {
     auto r = std::to_chars(out, out + size - 1, value);
     *(r.ec == std::errc() ? r.ptr : out) = 0;
 }
-
-}  // namespace
 
 int setting_read_number(const char *text, double *out)
 {

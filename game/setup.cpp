@@ -9,16 +9,12 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+static const char *BRAKES[] = {"Normal", "Antilock"};
+static const char *WHEELIES[] = {"No", "Yes", "Front Only"};
+static const char *DEFAULT_VARIANT[] = {"default"};
 
-const char *BRAKES[] = {"Normal", "Antilock"};
-const char *WHEELIES[] = {"No", "Yes", "Front Only"};
-const char *DEFAULT_VARIANT[] = {"default"};
-
-char g_name_buffer[64] = "Sam Sprockets";
-char g_number_buffer[4] = "999";
-
-}  // namespace
+static char g_name_buffer[64] = "Sam Sprockets";
+static char g_number_buffer[4] = "999";
 
 ChoiceControl g_setup_bike = setting_choice("Bike", g_bike_model_names, BIKE_MODEL_COUNT, 0);
 TextControl g_setup_name = {"Name", 63, g_name_buffer, 0, 1, {-1, -1, -1, -1}};
@@ -138,14 +134,12 @@ const SettingKey g_setup_keys[SETUP_KEY_COUNT] = {
     {"rider_mass_distribution", SETTING_NUMBER, &g_setup_rider_mass_distribution},
 };
 
-namespace {
-
 // The records' start values, before any preset or file (kept once).
-SettingValue g_setup_defaults[SETUP_KEY_COUNT];
-int g_setup_defaults_kept;
+static SettingValue g_setup_defaults[SETUP_KEY_COUNT];
+static int g_setup_defaults_kept;
 
 // One row per slider of g_stability_sliders; columns are Stability 0, 20 .. 100.
-constexpr float STABILITY_PRESETS[STABILITY_SLIDERS][6] = {
+static constexpr float STABILITY_PRESETS[STABILITY_SLIDERS][6] = {
     {20, 20, 20, 20, 20, 20},       {40, 50, 60, 70, 75, 80},  {90, 45, 45, 40, 35, 35},
     {0, 5, 10, 32, 32, 32},         {45, 45, 45, 45, 45, 45},  {75, 75, 75, 75, 75, 75},
     {1, 1, 1, 1, 1, 0},             {400, 400, 400, 400, 400, 400}, {40, 40, 40, 40, 40, 40},
@@ -161,18 +155,16 @@ constexpr float STABILITY_PRESETS[STABILITY_SLIDERS][6] = {
 // it is entered) and a tap still gives a small turn. From a damping of
 // 40 up the wrong-way swing lengthens again; below 25 the bike is thrown
 // about more on the whoops.
-constexpr double FIRST_START_STEERING_STRENGTH = 100;
-constexpr double FIRST_START_STEERING_DAMPING = 30;
+static constexpr double FIRST_START_STEERING_STRENGTH = 100;
+static constexpr double FIRST_START_STEERING_DAMPING = 30;
 
-constexpr double DEGREES = 0.017453292519943295;
-constexpr double MPH = 1.4666666666666666;
+static constexpr double DEGREES = 0.017453292519943295;
+static constexpr double MPH = 1.4666666666666666;
 
 // The suspension's damping factor: 0.5 at 0, 1 at 50, 2 at 100.
-float damping_factor(double v) { return float(std::pow(2.0, 0.02 * v - 1)); }
-float share(double v) { return float(v * 0.01); }
-int32_t yes(const ChoiceControl &c) { return c.current == 1 ? 1 : 0; }
-
-}  // namespace
+static float damping_factor(double v) { return float(std::pow(2.0, 0.02 * v - 1)); }
+static float share(double v) { return float(v * 0.01); }
+static int32_t yes(const ChoiceControl &c) { return c.current == 1 ? 1 : 0; }
 
 void setup_set_stability(int32_t s)
 {
@@ -290,8 +282,7 @@ int setup_name_is_safe(const char *name)
     return 1;
 }
 
-namespace {
-int setup_path(const char *name, char *path, size_t size)
+static int setup_path(const char *name, char *path, size_t size)
 {
     if (!setup_name_is_safe(name)) {
         msg_printf("Bad setup name '%.64s'\n", name ? name : "");
@@ -300,7 +291,6 @@ int setup_path(const char *name, char *path, size_t size)
     snprintf(path, size, "@setups/%s", name);
     return 1;
 }
-}  // namespace
 
 int setup_save_file(const char *name)
 {

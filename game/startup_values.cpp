@@ -32,9 +32,7 @@ int client_check_fixed_files(const char *expected_hex)
     return g_fixed_files_ok;
 }
 
-namespace {
-double clampd(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
-}
+static double clampd(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 void startup_derive_settings(const GraphicsSettings *s)
 {

@@ -19,20 +19,18 @@
 #include <cmath>
 #include <cstdio>
 
-namespace {
+static constexpr int32_t GHOST_SLOT = 1;
 
-constexpr int32_t GHOST_SLOT = 1;
+static int32_t g_laps_before[2];  // laps completed by slots 0 and 1 as the tick began
 
-int32_t g_laps_before[2];  // laps completed by slots 0 and 1 as the tick began
-
-void lap_demo_name(char *out, size_t size, const char *file)
+static void lap_demo_name(char *out, size_t size, const char *file)
 {
     snprintf(out, size, "@%s/%s", g_track_dir ? g_track_dir : "", file);
 }
 
 // The rider's last lap: the ticks from the first lap's finish to the end of
 // the next lap, when every checkpoint between was recorded; else 0.
-int32_t lap_ticks(const Rider *r)
+static int32_t lap_ticks(const Rider *r)
 {
     const int32_t f = race_first_lap_gates(), l = race_normal_lap_gates();
     for (int32_t c = f - 1; c <= f + l - 1; c++)
@@ -41,14 +39,14 @@ int32_t lap_ticks(const Rider *r)
     return rider_get_checkpoint_tick(r, f + l - 1) - rider_get_checkpoint_tick(r, f - 1);
 }
 
-void keep_best(int32_t lap)
+static void keep_best(int32_t lap)
 {
     if (lap > 0 && (lap < g_time_trial_best_lap || g_time_trial_best_lap == 0))
         g_time_trial_best_lap = lap;
 }
 
 // Both demos closed and every rider but the player's gone.
-void close_attempt()
+static void close_attempt()
 {
     demo_close_playback();
     demo_close_recording();
@@ -62,7 +60,7 @@ void close_attempt()
 }
 
 // The fast lap's riders as ghosts behind the player, from its header.
-void build_ghosts()
+static void build_ghosts()
 {
     const int32_t f = race_first_lap_gates();
     for (int32_t i = 0; i < g_demo_rider_count && i < MAX_RIDERS - 1; i++) {
@@ -78,8 +76,6 @@ void build_ghosts()
         rider_rewind_to_checkpoint(r, f - 1 > 0 ? f - 1 : 0);
     }
 }
-
-}  // namespace
 
 void race_time_trial_note_laps()
 {

@@ -12,12 +12,10 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-const char *const TERRAIN_SUFFIXES[] = {"/terrain.hf", "/terrain.hf.gz", "/terrain.hf.scram", "/terrain.hf.gz.scram"};
+static const char *const TERRAIN_SUFFIXES[] = {"/terrain.hf", "/terrain.hf.gz", "/terrain.hf.scram", "/terrain.hf.gz.scram"};
 
 // The folder of a height-field name (caller frees), or null for any other name.
-char *folder_of(const char *name)
+static char *folder_of(const char *name)
 {
     size_t n = strlen(name);
     for (const char *suffix : TERRAIN_SUFFIXES) {
@@ -32,7 +30,7 @@ char *folder_of(const char *name)
     return nullptr;
 }
 
-bool name_less(const char *a, const char *b)
+static bool name_less(const char *a, const char *b)
 {
     for (;; a++, b++) {
         int ca = tolower(static_cast<unsigned char>(*a)), cb = tolower(static_cast<unsigned char>(*b));
@@ -40,8 +38,6 @@ bool name_less(const char *a, const char *b)
             return ca < cb;
     }
 }
-
-}  // namespace
 
 int track_desc_from_data(const char *folder, char *buffer, int32_t size)
 {

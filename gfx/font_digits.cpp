@@ -12,13 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
 struct GlyphBox {
     int32_t x0, y0, x1, y1;  // sheet pixels, truncated
 };
 
-GlyphBox glyph_box(const FontSheet *f, unsigned c)
+static GlyphBox glyph_box(const FontSheet *f, unsigned c)
 {
     const FontGlyph &g = f->glyphs[c];
     return {int32_t(g.left * float(f->width)), int32_t(g.top * float(f->height)), int32_t(g.right * float(f->width)),
@@ -26,7 +24,7 @@ GlyphBox glyph_box(const FontSheet *f, unsigned c)
 }
 
 // Width (sum of glyph widths) and height (tallest glyph) of the text.
-void measure(const FontSheet *f, const char *text, int64_t *width, int32_t *height)
+static void measure(const FontSheet *f, const char *text, int64_t *width, int32_t *height)
 {
     *width = 0;
     *height = 0;
@@ -39,7 +37,7 @@ void measure(const FontSheet *f, const char *text, int64_t *width, int32_t *heig
     }
 }
 
-void blend_pixel(uint8_t *d, const uint8_t *s, const float colour[4])
+static void blend_pixel(uint8_t *d, const uint8_t *s, const float colour[4])
 {
     const float a = float(s[3]) / 255 * colour[3];
     for (int c = 0; c < 3; c++)
@@ -48,8 +46,8 @@ void blend_pixel(uint8_t *d, const uint8_t *s, const float colour[4])
 }
 
 // One glyph with its top-left corner at (x, y) of the buffer, clipped.
-void copy_glyph(const FontSheet *f, GlyphBox b, uint8_t *rgba, int32_t width, int32_t height, int64_t x, int64_t y,
-                const float colour[4])
+static void copy_glyph(const FontSheet *f, GlyphBox b, uint8_t *rgba, int32_t width, int32_t height, int64_t x, int64_t y,
+                       const float colour[4])
 {
     int64_t sx = b.x0, sy = b.y0, w = b.x1 - b.x0, h = b.y1 - b.y0;
     if (x < 0)
@@ -67,8 +65,6 @@ void copy_glyph(const FontSheet *f, GlyphBox b, uint8_t *rgba, int32_t width, in
             blend_pixel(dst + col * 4, src + col * 4, colour);
     }
 }
-
-}  // namespace
 
 void font_render_digits(uint8_t *rgba, int32_t width, int32_t height, float r, float g, float b, float a,
                         const char *text)

@@ -21,21 +21,19 @@ FontSheet g_font_main;
 FontSheet g_font_numbers;
 FontSheet g_font_numbers_condensed;
 
-namespace {
-
 struct SheetWalk {
     const uint8_t *pixels;
     int32_t width, height;
     uint8_t sep[4];
 };
 
-int is_separator(const SheetWalk *w, int32_t x, int32_t y)
+static int is_separator(const SheetWalk *w, int32_t x, int32_t y)
 {
     return memcmp(w->pixels + (size_t(y) * size_t(w->width) + size_t(x)) * 4, w->sep, 4) == 0;
 }
 
 // The first separator of row y at or after column x, else the width.
-int32_t next_in_row(const SheetWalk *w, int32_t y, int32_t x)
+static int32_t next_in_row(const SheetWalk *w, int32_t y, int32_t x)
 {
     for (; x < w->width; x++)
         if (is_separator(w, x, y))
@@ -44,7 +42,7 @@ int32_t next_in_row(const SheetWalk *w, int32_t y, int32_t x)
 }
 
 // The first separator of column 0 at or below row y, else the height.
-int32_t next_in_column(const SheetWalk *w, int32_t y)
+static int32_t next_in_column(const SheetWalk *w, int32_t y)
 {
     for (; y < w->height; y++)
         if (is_separator(w, 0, y))
@@ -52,7 +50,7 @@ int32_t next_in_column(const SheetWalk *w, int32_t y)
     return w->height;
 }
 
-void sheet_clear(FontSheet *f)
+static void sheet_clear(FontSheet *f)
 {
     memset(f, 0, sizeof *f);
     for (float &a : f->advances)
@@ -61,7 +59,7 @@ void sheet_clear(FontSheet *f)
 
 // Separators of every band's top row to transparent white, pixel (0, 0) last
 // (it holds the colour being compared).
-void clear_separators(const SheetWalk *w, uint8_t *pixels)
+static void clear_separators(const SheetWalk *w, uint8_t *pixels)
 {
     static const uint8_t CLEAR[4] = {255, 255, 255, 0};
     for (int32_t y = 0; y < w->height; y++) {
@@ -73,8 +71,6 @@ void clear_separators(const SheetWalk *w, uint8_t *pixels)
     }
     memcpy(pixels, CLEAR, 4);
 }
-
-}  // namespace
 
 void font_cut_sheet(FontSheet *f, uint8_t *pixels, int32_t width, int32_t height, const char *chars)
 {

@@ -18,8 +18,6 @@
 #include <string>
 #include <type_traits>
 
-namespace {
-
 // How the picture and its side file are opened: stream_open for the
 // program's own names and paths, stream_open_data_ref for names read from
 // data files.
@@ -39,24 +37,24 @@ struct PngReadJob {
 };
 static_assert(std::is_trivially_destructible_v<PngReadJob>);
 
-constexpr png_alloc_size_t PNG_CHUNK_MAX_BYTES = 8000000;
-constexpr png_uint_32 PNG_CHUNK_CACHE_MAX = 1000;  // ancillary chunks kept per file
-constexpr size_t PNG_SIDE_FILE_MAX = 65536;        // bytes of a ".info" side file read
-constexpr bool LITTLE_ENDIAN_HOST = std::endian::native == std::endian::little;
+static constexpr png_alloc_size_t PNG_CHUNK_MAX_BYTES = 8000000;
+static constexpr png_uint_32 PNG_CHUNK_CACHE_MAX = 1000;  // ancillary chunks kept per file
+static constexpr size_t PNG_SIDE_FILE_MAX = 65536;        // bytes of a ".info" side file read
+static constexpr bool LITTLE_ENDIAN_HOST = std::endian::native == std::endian::little;
 
 // libpng's own allocations (row buffers, inflate state, ancillary chunks)
 // are small for any picture within our caps; a chunk that declares a huge
 // length would otherwise make libpng allocate it before reading it. Refused
 // here, libpng skips the chunk or fails the read.
-void *png_bounded_malloc(png_structp, png_alloc_size_t size)
+static void *png_bounded_malloc(png_structp, png_alloc_size_t size)
 {
     return size <= PNG_CHUNK_MAX_BYTES * 2 ? malloc(size ? size : 1) : nullptr;
 }
 
-void png_bounded_free(png_structp, png_voidp p) { free(p); }
+static void png_bounded_free(png_structp, png_voidp p) { free(p); }
 
 // Opens name, checks the signature and creates the reader; 0 when any fails.
-int png_job_open(const char *name, PngReadJob *job, PngOpener open)
+static int png_job_open(const char *name, PngReadJob *job, PngOpener open)
 {
     *job = PngReadJob{};
     job->open = open;
@@ -83,7 +81,7 @@ int png_job_open(const char *name, PngReadJob *job, PngOpener open)
     return 1;
 }
 
-void png_job_close(PngReadJob *job)
+static void png_job_close(PngReadJob *job)
 {
     png_destroy_read_struct(&job->png, &job->info, &job->end);
     free(job->rows);
@@ -93,7 +91,7 @@ void png_job_close(PngReadJob *job)
     *job = PngReadJob{};
 }
 
-void job_append_text(PngReadJob *job, const char *bytes, size_t n)
+static void job_append_text(PngReadJob *job, const char *bytes, size_t n)
 {
     if (n == 0)
         return;
@@ -103,7 +101,7 @@ void job_append_text(PngReadJob *job, const char *bytes, size_t n)
     job->text[job->text_length] = 0;
 }
 
-void job_append_chunks(PngReadJob *job, png_infop info)
+static void job_append_chunks(PngReadJob *job, png_infop info)
 {
     png_textp text = nullptr;
     int count = 0;
@@ -114,7 +112,7 @@ void job_append_chunks(PngReadJob *job, png_infop info)
 }
 
 // Reads the header through libpng; sides beyond our caps raise a libpng error.
-void job_read_header(PngReadJob *job, png_uint_32 *w, png_uint_32 *h, int *depth, int *colour)
+static void job_read_header(PngReadJob *job, png_uint_32 *w, png_uint_32 *h, int *depth, int *colour)
 {
     png_set_read_fn(job->png, job->s, img_png_read_cb);
     png_set_sig_bytes(job->png, 8);
@@ -128,13 +126,13 @@ void job_read_header(PngReadJob *job, png_uint_32 *w, png_uint_32 *h, int *depth
 }
 
 // Row pointers into job->pixels, stride bytes apart.
-void job_make_rows(PngReadJob *job, size_t stride)
+static void job_make_rows(PngReadJob *job, size_t stride)
 {
     job->rows = static_cast<png_bytep *>(mem_alloc_or_die(sizeof(png_bytep) * size_t(job->height)));
     for (int32_t y = 0; y < job->height; y++) job->rows[y] = job->pixels + size_t(y) * stride;
 }
 
-int read_rgb_body(PngReadJob *job)
+static int read_rgb_body(PngReadJob *job)
 {
     if (setjmp(png_jmpbuf(job->png)))
         return 0;
@@ -173,7 +171,7 @@ int read_rgb_body(PngReadJob *job)
     return 1;
 }
 
-int read_gray16_body(PngReadJob *job)
+static int read_gray16_body(PngReadJob *job)
 {
     if (setjmp(png_jmpbuf(job->png)))
         return 0;
@@ -219,7 +217,7 @@ int read_gray16_body(PngReadJob *job)
 // Appends the side file name + ".info" (any variant) to the info text when
 // it opens, up to PNG_SIDE_FILE_MAX bytes: the text only carries a few
 // keys, and a small gzip variant could otherwise inflate to gigabytes.
-void job_append_side_file(PngReadJob *job, const char *name)
+static void job_append_side_file(PngReadJob *job, const char *name)
 {
     std::string side = std::string(name) + ".info";
     Stream *s = job->open(side.c_str());
@@ -242,7 +240,7 @@ void job_append_side_file(PngReadJob *job, const char *name)
 // Copies the levels of a custom-mip picture (level 0 in the top two thirds,
 // the rest packed below it) into a new chain buffer. Null when a level's
 // rectangle would leave the picture (narrow or odd shapes).
-uint8_t *copy_custom_levels(const uint8_t *src, int32_t width, int32_t height, int channels)
+static uint8_t *copy_custom_levels(const uint8_t *src, int32_t width, int32_t height, int channels)
 {
     const size_t ch = size_t(channels), src_row = size_t(width) * ch;
     int32_t lw = width, lh = height / 3 * 2, x = 0, y = 0;
@@ -270,7 +268,7 @@ uint8_t *copy_custom_levels(const uint8_t *src, int32_t width, int32_t height, i
 }
 
 // The chain of a picture just read, as its info text asks.
-void job_finish_chain(PngReadJob *job, const char *name)
+static void job_finish_chain(PngReadJob *job, const char *name)
 {
     const char *text = job->text ? job->text : "";
     if (strstr(text, "[mip_custom]")) {
@@ -289,13 +287,13 @@ void job_finish_chain(PngReadJob *job, const char *name)
     img_build_mips(job->pixels, job->width, job->height, job->channels, option);
 }
 
-Stream *open_program_name(const char *name)
+static Stream *open_program_name(const char *name)
 {
     return stream_open(name, "rb");
 }
 
-int read_png(const char *name, PngOpener open, uint8_t **pixels, int32_t *width, int32_t *height, int32_t *channels,
-             char **info)
+static int read_png(const char *name, PngOpener open, uint8_t **pixels, int32_t *width, int32_t *height, int32_t *channels,
+                    char **info)
 {
     PngReadJob job;
     if (!png_job_open(name, &job, open))
@@ -316,8 +314,6 @@ int read_png(const char *name, PngOpener open, uint8_t **pixels, int32_t *width,
     png_job_close(&job);
     return 1;
 }
-
-}  // namespace
 
 int img_read_png(const char *name, uint8_t **pixels, int32_t *width, int32_t *height, int32_t *channels, char **info)
 {

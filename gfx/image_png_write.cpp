@@ -15,8 +15,6 @@
 #include <cstdlib>
 #include <type_traits>
 
-namespace {
-
 struct PngWriteJob {
     Stream *s;
     png_structp png;
@@ -27,7 +25,7 @@ struct PngWriteJob {
 };
 static_assert(std::is_trivially_destructible_v<PngWriteJob>);
 
-int write_body(PngWriteJob *job)
+static int write_body(PngWriteJob *job)
 {
     if (setjmp(png_jmpbuf(job->png)))
         return 0;
@@ -40,8 +38,8 @@ int write_body(PngWriteJob *job)
 }
 
 // One PNG into s; bottom_up: the buffer's first row is the file's last.
-int write_png(Stream *s, const uint8_t *pixels, int32_t width, int32_t height, int channel_bytes, int depth,
-              int colour, int transforms, int bottom_up)
+static int write_png(Stream *s, const uint8_t *pixels, int32_t width, int32_t height, int channel_bytes, int depth,
+                     int colour, int transforms, int bottom_up)
 {
     if (width < 1 || height < 1 || width > IMG_MAX_SIDE || height > IMG_MAX_SIDE)
         return 0;
@@ -74,8 +72,8 @@ int write_png(Stream *s, const uint8_t *pixels, int32_t width, int32_t height, i
     return ok && stream_flush(s) == 0;
 }
 
-int write_named(const char *name, int (*write)(Stream *, const void *, int32_t, int32_t), const void *pixels,
-                int32_t width, int32_t height)
+static int write_named(const char *name, int (*write)(Stream *, const void *, int32_t, int32_t), const void *pixels,
+                       int32_t width, int32_t height)
 {
     Stream *s = stream_open(name, "wb");
     if (!s) {
@@ -90,24 +88,22 @@ int write_named(const char *name, int (*write)(Stream *, const void *, int32_t, 
     return ok;
 }
 
-int write_gray16(Stream *s, const void *samples, int32_t width, int32_t height)
+static int write_gray16(Stream *s, const void *samples, int32_t width, int32_t height)
 {
     return img_write_png_gray16_stream(s, static_cast<const uint16_t *>(samples), width, height);
 }
 
-int write_rgb(Stream *s, const void *pixels, int32_t width, int32_t height)
+static int write_rgb(Stream *s, const void *pixels, int32_t width, int32_t height)
 {
     return write_png(s, static_cast<const uint8_t *>(pixels), width, height, 3, 8, PNG_COLOR_TYPE_RGB,
                      PNG_TRANSFORM_IDENTITY, 1);
 }
 
-int write_rgba(Stream *s, const void *pixels, int32_t width, int32_t height)
+static int write_rgba(Stream *s, const void *pixels, int32_t width, int32_t height)
 {
     return write_png(s, static_cast<const uint8_t *>(pixels), width, height, 4, 8, PNG_COLOR_TYPE_RGB_ALPHA,
                      PNG_TRANSFORM_IDENTITY, 0);
 }
-
-}  // namespace
 
 int img_write_png_gray16_stream(Stream *s, const uint16_t *samples, int32_t width, int32_t height)
 {

@@ -20,11 +20,10 @@ const float g_text_palette[16][4] = {
     {0, 0, 1, 1},       {1, 0, 1, 1},         {0, 1, 1, 1},         {1, 1, 1, 1},
 };
 
-namespace {
 struct QuadIndices {
     uint32_t v[TEXT_BATCH_QUADS * 6];
 };
-constexpr QuadIndices make_indices()
+static constexpr QuadIndices make_indices()
 {
     QuadIndices t = {};
     for (uint32_t q = 0; q < uint32_t(TEXT_BATCH_QUADS); q++) {
@@ -34,8 +33,7 @@ constexpr QuadIndices make_indices()
     }
     return t;
 }
-constexpr QuadIndices k_quad_indices = make_indices();
-}  // namespace
+static constexpr QuadIndices k_quad_indices = make_indices();
 
 const uint32_t *const g_text_quad_indices = k_quad_indices.v;
 
@@ -121,15 +119,13 @@ static double tab_stop(double x, double space)
     return (std::floor(x / (8 * space)) + 1) * 8 * space;
 }
 
-namespace {
-
 struct Layout {
     TextBatch batch;
     TextBatchFn fn;
     void *context;
 };
 
-void quad_colour(float r, float g, float b, float a, int32_t flags, float out[4])
+static void quad_colour(float r, float g, float b, float a, int32_t flags, float out[4])
 {
     if (!(flags & TEXT_CALLER_COLOUR)) {
         const float *c = g_text_palette[flags & 15];
@@ -142,7 +138,7 @@ void quad_colour(float r, float g, float b, float a, int32_t flags, float out[4]
             out[i] = std::fmin(out[i] + 0.25f, 1.0f);
 }
 
-void add_quad(Layout *l, const FontGlyph *gl, float x, float y, float advance, const float colour[4])
+static void add_quad(Layout *l, const FontGlyph *gl, float x, float y, float advance, const float colour[4])
 {
     TextBatch *b = &l->batch;
     float *pos = b->positions + b->count * 8, *tc = b->texcoords + b->count * 8, *col = b->colours + b->count * 16;
@@ -158,8 +154,6 @@ void add_quad(Layout *l, const FontGlyph *gl, float x, float y, float advance, c
         b->count = 0;
     }
 }
-
-}  // namespace
 
 void text_layout(const FontSheet *f, float r, float g, float b, float a, const char *text, int32_t flags,
                  TextBatchFn fn, void *context)

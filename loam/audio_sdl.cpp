@@ -18,8 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
 struct SdlAudio {
     SDL_AudioDeviceID device;   // 0 when closed
     uint8_t *fragment;          // the fragment being handed to SDL
@@ -28,7 +26,7 @@ struct SdlAudio {
     LoamMutex *lock;            // the mixer mutex
 };
 
-SdlAudio s_sdl;
+static SdlAudio s_sdl;
 
 // Holds the mixer mutex for one scope.
 struct MixerHold {
@@ -38,10 +36,10 @@ struct MixerHold {
     MixerHold &operator=(const MixerHold &) = delete;
 };
 
-constexpr int32_t SDL_RATE_MIN = 8000;
-constexpr int32_t SDL_RATE_MAX = 192000;
+static constexpr int32_t SDL_RATE_MIN = 8000;
+static constexpr int32_t SDL_RATE_MAX = 192000;
 
-void sdl_callback(void *user, Uint8 *out, int len)
+static void sdl_callback(void *user, Uint8 *out, int len)
 {
     LoamAudio *a = static_cast<LoamAudio *>(user);
     while (len > 0) {
@@ -60,7 +58,7 @@ void sdl_callback(void *user, Uint8 *out, int len)
     }
 }
 
-void log_device_name()
+static void log_device_name()
 {
     char *name = nullptr;
     SDL_AudioSpec preferred;
@@ -74,7 +72,7 @@ void log_device_name()
 
 // Stereo when the device has two channels, else mono; a device with more
 // gets stereo that SDL spreads over them.
-SDL_AudioDeviceID device_open(const LoamSdlAudioFormat *f, LoamAudio *a, SDL_AudioSpec *have)
+static SDL_AudioDeviceID device_open(const LoamSdlAudioFormat *f, LoamAudio *a, SDL_AudioSpec *have)
 {
     SDL_AudioSpec want;
     SDL_zero(want);
@@ -92,7 +90,7 @@ SDL_AudioDeviceID device_open(const LoamSdlAudioFormat *f, LoamAudio *a, SDL_Aud
     return dev;
 }
 
-void sdl_release(LoamAudio *a)
+static void sdl_release(LoamAudio *a)
 {
     if (s_sdl.device)
         SDL_CloseAudioDevice(s_sdl.device);     // returns once the callback has finished
@@ -104,7 +102,7 @@ void sdl_release(LoamAudio *a)
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-LoamAudio *sdl_open(LoamWindow *)
+static LoamAudio *sdl_open(LoamWindow *)
 {
     loam_log("Opening waveOut audio...\n");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -150,52 +148,50 @@ LoamAudio *sdl_open(LoamWindow *)
     return a;
 }
 
-void sdl_close(LoamAudio *a)
+static void sdl_close(LoamAudio *a)
 {
     loam_log("Closing audio\n");
     sdl_release(a);
 }
 
-LoamAudio *sdl_open_readback(LoamWindow *, int32_t, int32_t) { return nullptr; }
-int sdl_update(LoamAudio *) { return 1; }
-const uint8_t *sdl_mix_block(LoamAudio *) { return nullptr; }
+static LoamAudio *sdl_open_readback(LoamWindow *, int32_t, int32_t) { return nullptr; }
+static int sdl_update(LoamAudio *) { return 1; }
+static const uint8_t *sdl_mix_block(LoamAudio *) { return nullptr; }
 
 // Every voice operation holds the mixer mutex.
 
-LoamVoice *sdl_voice_create(LoamAudio *a, int32_t length, const uint8_t *data, int32_t rate)
+static LoamVoice *sdl_voice_create(LoamAudio *a, int32_t length, const uint8_t *data, int32_t rate)
 {
     MixerHold hold;
     return loam_mixer_voice_create(&a->mixer, length, data, rate);
 }
 
-LoamVoice *sdl_voice_clone(LoamVoice *v)
+static LoamVoice *sdl_voice_clone(LoamVoice *v)
 {
     MixerHold hold;
     return loam_mixer_voice_clone(v);
 }
 
-void sdl_voice_free(LoamVoice *v)
+static void sdl_voice_free(LoamVoice *v)
 {
     MixerHold hold;
     loam_mixer_voice_free(v);
 }
 
-int sdl_play(LoamVoice *v) { MixerHold hold; loam_mixer_voice_play(v); return 1; }
-int sdl_stop(LoamVoice *v) { MixerHold hold; loam_mixer_voice_stop(v); return 1; }
-int sdl_set_rate(LoamVoice *v, int32_t hz) { MixerHold hold; loam_mixer_voice_set_rate(v, hz); return 1; }
-int sdl_set_volume(LoamVoice *v, int32_t x) { MixerHold hold; loam_mixer_voice_set_volume(v, x); return 1; }
-int sdl_set_pan(LoamVoice *v, int32_t p) { MixerHold hold; loam_mixer_voice_set_pan(v, p); return 1; }
-int sdl_set_loop(LoamVoice *v, int flag) { MixerHold hold; loam_mixer_voice_set_loop(v, flag); return 1; }
-int32_t sdl_position(LoamVoice *v) { MixerHold hold; return loam_mixer_voice_position(v); }
+static int sdl_play(LoamVoice *v) { MixerHold hold; loam_mixer_voice_play(v); return 1; }
+static int sdl_stop(LoamVoice *v) { MixerHold hold; loam_mixer_voice_stop(v); return 1; }
+static int sdl_set_rate(LoamVoice *v, int32_t hz) { MixerHold hold; loam_mixer_voice_set_rate(v, hz); return 1; }
+static int sdl_set_volume(LoamVoice *v, int32_t x) { MixerHold hold; loam_mixer_voice_set_volume(v, x); return 1; }
+static int sdl_set_pan(LoamVoice *v, int32_t p) { MixerHold hold; loam_mixer_voice_set_pan(v, p); return 1; }
+static int sdl_set_loop(LoamVoice *v, int flag) { MixerHold hold; loam_mixer_voice_set_loop(v, flag); return 1; }
+static int32_t sdl_position(LoamVoice *v) { MixerHold hold; return loam_mixer_voice_position(v); }
 
-int sdl_write(LoamVoice *v, int32_t length, const uint8_t *data, int32_t position)
+static int sdl_write(LoamVoice *v, int32_t length, const uint8_t *data, int32_t position)
 {
     MixerHold hold;
     loam_mixer_voice_write(v, length, data, position);
     return 1;
 }
-
-} // namespace
 
 LoamSdlAudioFormat loam_sdl_audio_format_from(int32_t rate, int32_t mixahead_ms, int32_t budget)
 {

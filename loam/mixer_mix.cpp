@@ -12,14 +12,12 @@
 
 #include <cstring>
 
-namespace {
-
 struct Step {
     uint32_t whole;     // samples per output sample
     uint32_t fraction;  // and the part of one, of 2^32
 };
 
-Step channel_step(const LoamVoice *v)
+static Step channel_step(const LoamVoice *v)
 {
     uint32_t rate = static_cast<uint32_t>(v->rate), mixer = static_cast<uint32_t>(v->mixer_rate);
     Step s;
@@ -28,7 +26,7 @@ Step channel_step(const LoamVoice *v)
     return s;
 }
 
-inline void advance(uint32_t *pos, uint32_t *frac, Step s)
+static inline void advance(uint32_t *pos, uint32_t *frac, Step s)
 {
     uint32_t f = *frac + s.fraction;
     *pos += s.whole + (f < *frac ? 1 : 0);
@@ -36,7 +34,7 @@ inline void advance(uint32_t *pos, uint32_t *frac, Step s)
 }
 
 // Reaching the end of a sound that does not loop: back to its start, stopped.
-inline void end_without_loop(LoamVoice *v, uint32_t *pos, uint32_t *frac)
+static inline void end_without_loop(LoamVoice *v, uint32_t *pos, uint32_t *frac)
 {
     v->flags |= LOAM_VOICE_STOP;
     *pos = 0;
@@ -45,7 +43,7 @@ inline void end_without_loop(LoamVoice *v, uint32_t *pos, uint32_t *frac)
 
 // Keeps the old level until the wave crosses zero, the block ends or the
 // sound ends. Returns the output samples used.
-int32_t fade_to_zero_crossing(LoamChannel *c, int32_t *acc, int32_t samples, uint32_t *pos, uint32_t *frac, Step st)
+static int32_t fade_to_zero_crossing(LoamChannel *c, int32_t *acc, int32_t samples, uint32_t *pos, uint32_t *frac, Step st)
 {
     LoamVoice *v = c->voice;
     const uint8_t *d = v->sample->data;
@@ -68,7 +66,7 @@ int32_t fade_to_zero_crossing(LoamChannel *c, int32_t *acc, int32_t samples, uin
 }
 
 // A silent channel moves on as far as it would have played.
-void skip_silent(LoamVoice *v, int32_t samples, uint32_t *pos, uint32_t *frac)
+static void skip_silent(LoamVoice *v, int32_t samples, uint32_t *pos, uint32_t *frac)
 {
     int64_t length = v->sample->length;
     int64_t p = *pos + static_cast<int64_t>(samples) * v->rate / v->mixer_rate;
@@ -85,7 +83,7 @@ void skip_silent(LoamVoice *v, int32_t samples, uint32_t *pos, uint32_t *frac)
 }
 
 // At the mixer's own rate: runs of plain adds up to each end of the sound.
-void mix_one_to_one(LoamVoice *v, const int8_t *gain, int32_t *acc, int32_t samples, uint32_t *pos, uint32_t *frac)
+static void mix_one_to_one(LoamVoice *v, const int8_t *gain, int32_t *acc, int32_t samples, uint32_t *pos, uint32_t *frac)
 {
     const uint8_t *d = v->sample->data;
     uint32_t length = static_cast<uint32_t>(v->sample->length);
@@ -109,7 +107,7 @@ void mix_one_to_one(LoamVoice *v, const int8_t *gain, int32_t *acc, int32_t samp
     }
 }
 
-void mix_stepped(LoamVoice *v, const int8_t *gain, int32_t *acc, int32_t samples, uint32_t *pos, uint32_t *frac, Step st)
+static void mix_stepped(LoamVoice *v, const int8_t *gain, int32_t *acc, int32_t samples, uint32_t *pos, uint32_t *frac, Step st)
 {
     const uint8_t *d = v->sample->data;
     uint32_t length = static_cast<uint32_t>(v->sample->length);
@@ -125,8 +123,6 @@ void mix_stepped(LoamVoice *v, const int8_t *gain, int32_t *acc, int32_t samples
         }
     }
 }
-
-} // namespace
 
 void loam_mixer_mix_channel(LoamChannel *c, int32_t *acc, int32_t samples, int audible)
 {

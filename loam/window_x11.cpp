@@ -20,17 +20,15 @@
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 
-namespace {
-
 struct X11Calls {
     int tried;
     decltype(&XGetGeometry) get_geometry;
     decltype(&XMoveResizeWindow) move_resize;
     decltype(&XSync) sync;
 };
-X11Calls g_x11;
+static X11Calls g_x11;
 
-const X11Calls *x11_calls()
+static const X11Calls *x11_calls()
 {
     if (!g_x11.tried) {
         g_x11.tried = 1;
@@ -47,7 +45,7 @@ const X11Calls *x11_calls()
 }
 
 // The X display and window of w; 0 when w is no X11 window.
-int x11_window(LoamWindow *w, Display **display, Window *window)
+static int x11_window(LoamWindow *w, Display **display, Window *window)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -59,7 +57,7 @@ int x11_window(LoamWindow *w, Display **display, Window *window)
 }
 
 // The X window's position (in its parent) and size; 0 when unknown.
-int x11_geometry(LoamWindow *w, int *x, int *y, int *width, int *height)
+static int x11_geometry(LoamWindow *w, int *x, int *y, int *width, int *height)
 {
     const X11Calls *x11 = x11_calls();
     Display *display;
@@ -72,8 +70,6 @@ int x11_geometry(LoamWindow *w, int *x, int *y, int *width, int *height)
     *width = int(gw), *height = int(gh);
     return 1;
 }
-
-}  // namespace
 
 int loam_window_real_size(LoamWindow *w, int32_t *width, int32_t *height)
 {

@@ -14,9 +14,7 @@ int32_t g_snapshot_head[MAX_RIDERS];
 uint32_t g_snapshot_last_tick[MAX_RIDERS];
 int32_t g_snapshot_ping[MAX_RIDERS];
 
-namespace {
-
-uint32_t get_field(const uint8_t *p, int32_t n)
+static uint32_t get_field(const uint8_t *p, int32_t n)
 {
     uint32_t q = 0;
     for (int32_t i = n - 1; i >= 0; i--)
@@ -24,15 +22,15 @@ uint32_t get_field(const uint8_t *p, int32_t n)
     return q;
 }
 
-void put_field(uint8_t *p, int32_t n, uint32_t q)
+static void put_field(uint8_t *p, int32_t n, uint32_t q)
 {
     for (int32_t i = 0; i < n; i++)
         p[i] = uint8_t(q >> (8 * i));
 }
 
-float field_max(int32_t n) { return float((uint64_t(1) << (8 * n)) - 1); }
+static float field_max(int32_t n) { return float((uint64_t(1) << (8 * n)) - 1); }
 
-void blend_fraction(uint8_t *out, const uint8_t *a, const uint8_t *b, int32_t n, float t)
+static void blend_fraction(uint8_t *out, const uint8_t *a, const uint8_t *b, int32_t n, float t)
 {
     const float m = field_max(n);
     const float fa = float(get_field(a, n)) / m, fb = float(get_field(b, n)) / m;
@@ -40,7 +38,7 @@ void blend_fraction(uint8_t *out, const uint8_t *a, const uint8_t *b, int32_t n,
     put_field(out, n, uint32_t(std::floor(f * m)));
 }
 
-void blend_quaternion(uint8_t *out, const uint8_t *a, const uint8_t *b, float t)
+static void blend_quaternion(uint8_t *out, const uint8_t *a, const uint8_t *b, float t)
 {
     float qa[4], qb[4], dot = 0;
     for (int i = 0; i < 4; i++) {
@@ -65,7 +63,7 @@ void blend_quaternion(uint8_t *out, const uint8_t *a, const uint8_t *b, float t)
 
 // A wheel turns at most 1/8 of a turn backward, otherwise forward across
 // the wrap.
-uint8_t blend_wheel(uint8_t a, uint8_t b, float t)
+static uint8_t blend_wheel(uint8_t a, uint8_t b, float t)
 {
     float fa = float(a) / 255.0f, fb = float(b) / 255.0f;
     if (fb < fa - 0.125f)
@@ -79,7 +77,7 @@ uint8_t blend_wheel(uint8_t a, uint8_t b, float t)
     return uint8_t(std::floor(f * 255));
 }
 
-void fallback(uint8_t out[PACKED_STATE_SIZE], const uint8_t *current)
+static void fallback(uint8_t out[PACKED_STATE_SIZE], const uint8_t *current)
 {
     if (current)
         memcpy(out, current, PACKED_STATE_SIZE);
@@ -87,8 +85,6 @@ void fallback(uint8_t out[PACKED_STATE_SIZE], const uint8_t *current)
         memset(out, 0, PACKED_STATE_SIZE);
     out[18] &= 0xfe;
 }
-
-}  // namespace
 
 void snapshot_clear_all()
 {

@@ -4,11 +4,9 @@
 
 #include <cstring>
 
-namespace {
-
 // Bytes each kind needs before its text or entries; -1 = not a kind the
 // client takes from the server.
-int32_t minimum_length(uint8_t kind)
+static int32_t minimum_length(uint8_t kind)
 {
     switch (kind) {
     case PKT_SERVER_FULL:
@@ -27,8 +25,6 @@ int32_t minimum_length(uint8_t kind)
     default: return -1;
     }
 }
-
-}  // namespace
 
 int net_parse_server(const uint8_t *data, int32_t n, ServerDatagram *out)
 {

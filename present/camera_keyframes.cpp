@@ -12,20 +12,16 @@
 
 GrowArray g_keyframes;
 
-namespace {
-
-const CameraKeyframe *key(int32_t i) { return static_cast<const CameraKeyframe *>(grow_array_at(&g_keyframes, i)); }
+static const CameraKeyframe *key(int32_t i) { return static_cast<const CameraKeyframe *>(grow_array_at(&g_keyframes, i)); }
 
 // The first keyframe later than tick, or the count when none is.
-int32_t first_after(int32_t tick)
+static int32_t first_after(int32_t tick)
 {
     int32_t i = 0;
     while (i < g_keyframes.count && key(i)->tick <= tick)
         i++;
     return i;
 }
-
-}  // namespace
 
 int keyframe_insert(const CameraKeyframe *k)
 {

@@ -8,12 +8,10 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+static constexpr float PI_F = 3.14159265f;
+static constexpr float DT = float(1.0 / 128);
 
-constexpr float PI_F = 3.14159265f;
-constexpr float DT = float(1.0 / 128);
-
-float wrap_pi(float a)
+static float wrap_pi(float a)
 {
     while (a > PI_F)
         a -= 6.2831855f;
@@ -22,17 +20,15 @@ float wrap_pi(float a)
     return a;
 }
 
-int opposite(float a, float b) { return (a < 0) != (b < 0); }
+static int opposite(float a, float b) { return (a < 0) != (b < 0); }
 
 // A rate that follows its target with at most pi rad/s2.
-float follow(float rate, float target)
+static float follow(float rate, float target)
 {
     float e = rate - target;
     e = e < 0 ? std::min(e + PI_F * DT, 0.0f) : std::max(e - PI_F * DT, 0.0f);
     return target + e;
 }
-
-}  // namespace
 
 void camera_basis_from_angles(float m[9], float pitch, float yaw)
 {

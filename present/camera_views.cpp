@@ -30,28 +30,26 @@ int32_t g_auto_camera;
 float g_free_camera_speed;
 float g_chase_center[3] = {0, 2.52f, 0.52f};
 
-namespace {
-
 // The trackside camera the last spectator tick aimed (-2 = none yet): a
 // different one this tick was just switched to.
-int32_t g_aimed_camera = -2;
+static int32_t g_aimed_camera = -2;
 
 // Orbit of the chase camera while spectating.
-float g_orbit_angle, g_orbit_distance = 10, g_orbit_height = 5;
-float g_last_sit_dab;
+static float g_orbit_angle, g_orbit_distance = 10, g_orbit_height = 5;
+static float g_last_sit_dab;
 
-Rider *viewed_rider()
+static Rider *viewed_rider()
 {
     const int32_t v = g_viewed_slot;
     return v >= 0 && v < MAX_RIDERS ? g_riders[v] : nullptr;
 }
 
-TrackCamera *trackside_record(int32_t index)
+static TrackCamera *trackside_record(int32_t index)
 {
     return static_cast<TrackCamera *>(grow_array_at(&g_cameras, index));
 }
 
-void copy_rotation(dxBody *body, float m[9])
+static void copy_rotation(dxBody *body, float m[9])
 {
     const dReal *r = dBodyGetRotation(body);  // three rows of four
     for (int i = 0; i < 3; i++)
@@ -60,7 +58,7 @@ void copy_rotation(dxBody *body, float m[9])
 }
 
 // The lap box: green with laps to go, white on the last lap, chequered after.
-void draw_lap_box(int32_t p, float width)
+static void draw_lap_box(int32_t p, float width)
 {
     ui_begin_overlay(40);
     glTranslatef(width - 5, -1.25f, 0);
@@ -81,7 +79,7 @@ void draw_lap_box(int32_t p, float width)
 }
 
 // The race ticker along the top: one entry scrolls past every 2 s.
-void draw_ticker()
+static void draw_ticker()
 {
     const StandingsEntry *rows = g_results_final ? g_final_standings : g_standings;
     const int32_t count = std::clamp(g_standings_count, 0, int32_t(MAX_RIDERS));
@@ -151,8 +149,6 @@ void draw_ticker()
     g_ticker_drawn = 1;
     draw_lap_box(m > 0 ? rows[kept[0]].passed : 0, width);
 }
-
-}  // namespace
 
 TrackCamera *camera_free() { return &g_free_camera; }
 

@@ -13,12 +13,10 @@
 #include <cctype>
 #include <cstring>
 
-namespace {
-
-char g_console_text[CONSOLE_LINE];
+static char g_console_text[CONSOLE_LINE];
 // The character the Chat key types, dropped when it comes right after the
 // key opened the console; 0 = none expected.
-int32_t g_console_swallow;
+static int32_t g_console_swallow;
 
 // How a command's name is matched against the text after the '/'.
 enum ConsoleMatch : int32_t {
@@ -35,7 +33,7 @@ struct ConsoleCommand {
 };
 
 // Matched in this order.
-const ConsoleCommand CONSOLE_COMMANDS[] = {
+static const ConsoleCommand CONSOLE_COMMANDS[] = {
     {"savetrackinfo", MATCH_EXACT, console_cmd_savetrackinfo},
     {"renderstats", MATCH_EXACT, console_cmd_renderstats},
     {"togglespy", MATCH_EXACT, console_cmd_togglespy},
@@ -63,7 +61,7 @@ const ConsoleCommand CONSOLE_COMMANDS[] = {
 };
 
 // The arguments of line for command c, or null when c does not match.
-const char *console_match(const ConsoleCommand &c, const char *line)
+static const char *console_match(const ConsoleCommand &c, const char *line)
 {
     const size_t n = strlen(c.name);
     const char *p = line;
@@ -80,7 +78,7 @@ const char *console_match(const ConsoleCommand &c, const char *line)
     return p;
 }
 
-int console_chat(const char *line)
+static int console_chat(const char *line)
 {
     if (g_game_time <= g_last_chat_time + CONSOLE_CHAT_INTERVAL) {
         msg_print("No one likes a spammer");
@@ -99,18 +97,16 @@ int console_chat(const char *line)
 }
 
 // The field shows history line i, the caret at its end.
-void console_show_line(int32_t i)
+static void console_show_line(int32_t i)
 {
     ui_text_set(&g_console_field, g_console_history[i]);
     g_console_field.cursor = int32_t(strlen(g_console_field.buffer));
 }
 
-void console_store_line(int32_t i)
+static void console_store_line(int32_t i)
 {
     snprintf(g_console_history[i], sizeof g_console_history[i], "%s", g_console_field.buffer);
 }
-
-}  // namespace
 
 TextControl g_console_field = {"> ", CONSOLE_LINE - 1, g_console_text, 0, 1, {-1, -1, -1, -1}};
 char g_console_history[CONSOLE_HISTORY][CONSOLE_LINE];

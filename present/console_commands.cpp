@@ -27,11 +27,9 @@
 #include <cstring>
 #include <strings.h>
 
-namespace {
+static constexpr int32_t BBOPT_MAX = 1024;       // sprites looked ahead when sorting billboards
 
-constexpr int32_t BBOPT_MAX = 1024;       // sprites looked ahead when sorting billboards
-
-const char *skip_blanks(const char *p)
+static const char *skip_blanks(const char *p)
 {
     while (*p == ' ' || *p == '\t')
         p++;
@@ -40,7 +38,7 @@ const char *skip_blanks(const char *p)
 
 // One whole integer at the start of text (blanks before it allowed) within
 // [lo, hi]; 1 with *out set, else 0.
-int scan_int(const char *text, int32_t lo, int32_t hi, int32_t *out)
+static int scan_int(const char *text, int32_t lo, int32_t hi, int32_t *out)
 {
     char *end;
     errno = 0;
@@ -51,27 +49,25 @@ int scan_int(const char *text, int32_t lo, int32_t hi, int32_t *out)
     return 1;
 }
 
-void toggle(int32_t *flag, const char *what)
+static void toggle(int32_t *flag, const char *what)
 {
     *flag = !*flag;
     msg_printf(*flag ? "%.60s ON" : "%.60s OFF", what);
 }
 
-const Rider *viewed_rider()
+static const Rider *viewed_rider()
 {
     return g_viewed_slot >= 0 && g_viewed_slot < MAX_RIDERS ? g_riders[g_viewed_slot] : nullptr;
 }
 
 // A setup name: blanks before it skipped, trailing white space removed.
-void setup_argument(const char *args, char *out, size_t size)
+static void setup_argument(const char *args, char *out, size_t size)
 {
     snprintf(out, size, "%s", skip_blanks(args));
     size_t n = strlen(out);
     while (n > 0 && isspace(static_cast<unsigned char>(out[n - 1])))
         out[--n] = 0;
 }
-
-}  // namespace
 
 int console_save_track_info()
 {

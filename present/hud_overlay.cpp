@@ -22,9 +22,7 @@
 
 float g_hud_frame_time_min = 1, g_hud_frame_time_max;
 
-namespace {
-int32_t g_render_max[6];  // the render statistics' maxima since "renderstats"
-}  // namespace
+static int32_t g_render_max[6];  // the render statistics' maxima since "renderstats"
 
 void hud_reset_render_stat_maxima()
 {
@@ -32,14 +30,12 @@ void hud_reset_render_stat_maxima()
         m = 0;
 }
 
-namespace {
+static const float GREY[4] = {0.75f, 0.75f, 0.75f, 1};
+static constexpr float TICKER_LINES = 3;  // of the 50-line page: 2.25 of 40 is 2.8
 
-const float GREY[4] = {0.75f, 0.75f, 0.75f, 1};
-constexpr float TICKER_LINES = 3;  // of the 50-line page: 2.25 of 40 is 2.8
+static void right(const float *c, float x, const char *text) { text_draw_right_shadowed(c[0], c[1], c[2], c[3], x, text); }
 
-void right(const float *c, float x, const char *text) { text_draw_right_shadowed(c[0], c[1], c[2], c[3], x, text); }
-
-void draw_results(int32_t slot)
+static void draw_results(int32_t slot)
 {
     const StandingsEntry *rw = g_results_final ? g_final_standings : g_standings;
     const int32_t n = std::clamp(g_standings_count, 0, MAX_RIDERS);
@@ -118,13 +114,11 @@ void draw_results(int32_t slot)
     glTranslatef(19.5f, 0, 0);
 }
 
-void line(const char *text)
+static void line(const char *text)
 {
     text_draw_shadowed_grey(text);
     glTranslatef(0, -1, 0);
 }
-
-}  // namespace
 
 static void race_overlay_pass(void *context)
 {

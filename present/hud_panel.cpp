@@ -32,12 +32,10 @@ void hud_load_textures()
     g_tex_pitboard = tex_load("!@pitboard.png");
 }
 
-namespace {
+static const StandingsEntry *rows() { return g_results_final ? g_final_standings : g_standings; }
+static int32_t row_count() { return std::clamp(g_standings_count, 0, MAX_RIDERS); }
 
-const StandingsEntry *rows() { return g_results_final ? g_final_standings : g_standings; }
-int32_t row_count() { return std::clamp(g_standings_count, 0, MAX_RIDERS); }
-
-void textured(uint32_t tex, int on)
+static void textured(uint32_t tex, int on)
 {
     if (on && tex) {
         glEnable(GL_TEXTURE_2D);
@@ -48,7 +46,7 @@ void textured(uint32_t tex, int on)
     }
 }
 
-void quad_uv(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1)
+static void quad_uv(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1)
 {
     glBegin(GL_QUADS);
     glTexCoord2f(u0, v0), glVertex2f(x0, y1);
@@ -58,7 +56,7 @@ void quad_uv(float x0, float y0, float x1, float y1, float u0, float v0, float u
     glEnd();
 }
 
-void draw_tach(const Rider *r, float ex, float ey)
+static void draw_tach(const Rider *r, float ex, float ey)
 {
     const float s = 0.23340251273656992f * ey;
     glLoadIdentity();
@@ -87,13 +85,13 @@ void draw_tach(const Rider *r, float ex, float ey)
     textured(0, 0);
 }
 
-void text_line(const char *text, float dy)
+static void text_line(const char *text, float dy)
 {
     text_draw(0, 0, 0, 1, text);
     glTranslatef(0, dy, 0);
 }
 
-void draw_pit_board(Rider *r, int32_t pos, float ex, float ey)
+static void draw_pit_board(Rider *r, int32_t pos, float ex, float ey)
 {
     const float b = 0.6227179039811686f * ey;
     glLoadIdentity();
@@ -142,7 +140,7 @@ void draw_pit_board(Rider *r, int32_t pos, float ex, float ey)
 }
 
 // Riders about to lap the viewed one, drawn in a band at the bottom.
-void draw_lapping_warning(Rider *viewed, int32_t pos, float ex, float ey)
+static void draw_lapping_warning(Rider *viewed, int32_t pos, float ex, float ey)
 {
     const StandingsEntry *rw = rows();
     const int32_t n = row_count(), N = g_normal_lap_gate_count;
@@ -175,7 +173,7 @@ void draw_lapping_warning(Rider *viewed, int32_t pos, float ex, float ey)
     text_draw_centered(1, 1, 1, 1, 0, w, text);
 }
 
-void hud_draw_ring(float a0, float a1, float r0, float r1, const float c0[4], const float c1[4])
+static void hud_draw_ring(float a0, float a1, float r0, float r1, const float c0[4], const float c1[4])
 {
     const int32_t n = int32_t(9.867606471697512 * std::fabs(a0 - a1));
     glBegin(GL_QUAD_STRIP);
@@ -189,7 +187,7 @@ void hud_draw_ring(float a0, float a1, float r0, float r1, const float c0[4], co
     glEnd();
 }
 
-void draw_lean_indicator(const Rider *r, float ey)
+static void draw_lean_indicator(const Rider *r, float ey)
 {
     dxBody *body = rider_get_frame_body(r);
     const dReal *p = dBodyGetPosition(body);
@@ -213,12 +211,12 @@ void draw_lean_indicator(const Rider *r, float ey)
         hud_draw_ring(half, half + a, 0.5f, 1, inner, outer);
 }
 
-void map_square(float x, float y, float h)
+static void map_square(float x, float y, float h)
 {
     glVertex2f(x - h, y - h), glVertex2f(x + h, y - h), glVertex2f(x + h, y + h), glVertex2f(x - h, y + h);
 }
 
-void draw_map(float ex, float ey)
+static void draw_map(float ex, float ey)
 {
     if (!g_map_texture || !(g_terrain->side > 0))
         return;
@@ -285,7 +283,7 @@ void draw_map(float ex, float ey)
     glPopMatrix();
 }
 
-void draw_title()
+static void draw_title()
 {
     const double t = g_tick * TICK_DT;
     if (t >= 3.0 || !g_track_name)
@@ -306,8 +304,6 @@ void draw_title()
     glTranslatef(0, -1, 0);
     text_draw_centered_shadowed(1, 1, 1, alpha, -10, 10, length);
 }
-
-}  // namespace
 
 const char *hud_announced_name(int32_t slot)
 {

@@ -15,20 +15,18 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+static constexpr float RIGHT_HALF = 41.997f;
+static constexpr float SHORT = 20.333f;
+static constexpr double DEG = M_PI / 180;
 
-constexpr float RIGHT_HALF = 41.997f;
-constexpr float SHORT = 20.333f;
-constexpr double DEG = M_PI / 180;
-
-ButtonControl g_back_main = {"Back to Main Menu", {-1, -1, -1, -1}};
-ButtonControl g_to_suspension = {"Suspension and Gearing", {-1, -1, -1, -1}};
-ButtonControl g_to_stability = {"Advanced Stability Setup", {-1, -1, -1, -1}};
-ButtonControl g_back_setup = {"Back to Bike Setup Menu", {-1, -1, -1, -1}};
-ButtonControl g_back_setup2 = {"Back to Bike Setup Menu", {-1, -1, -1, -1}};
+static ButtonControl g_back_main = {"Back to Main Menu", {-1, -1, -1, -1}};
+static ButtonControl g_to_suspension = {"Suspension and Gearing", {-1, -1, -1, -1}};
+static ButtonControl g_to_stability = {"Advanced Stability Setup", {-1, -1, -1, -1}};
+static ButtonControl g_back_setup = {"Back to Bike Setup Menu", {-1, -1, -1, -1}};
+static ButtonControl g_back_setup2 = {"Back to Bike Setup Menu", {-1, -1, -1, -1}};
 
 // The rider the screens change: the viewed slot's, when it is this player's.
-Rider *live_rider()
+static Rider *live_rider()
 {
     const int32_t v = g_viewed_slot;
     return v >= 0 && v < MAX_RIDERS && g_riders[v] && g_rider_slot_kind[v] == SLOT_LOCAL ? g_riders[v] : nullptr;
@@ -41,7 +39,7 @@ struct VariantChooser {
     ChoiceControl *choice;
     const char *title;
 };
-const VariantChooser VARIANTS[4] = {
+static const VariantChooser VARIANTS[4] = {
     {&g_setup_rider_texture, "Choose Riding Gear"},
     {&g_setup_head_texture, "Choose Helmet"},
     {&g_setup_bike_texture, "Choose Bike Graphics"},
@@ -53,28 +51,28 @@ struct BikeRun {
     const void *first;
     float dx, dy, width, label_fraction;
 };
-const BikeRun BIKE_RUNS[] = {
+static const BikeRun BIKE_RUNS[] = {
     {&g_setup_bike, 21.9933f, 0.875f, SHORT, 0.33f},
     {&g_setup_rider_texture, -21.6633f, -1.875f, RIGHT_HALF, 0.33f},
     {&g_setup_stability, 0, -1.875f, RIGHT_HALF, 0.5f},
     {&g_setup_arcade, 0, -1.875f, SHORT, 0.67f},
     {&g_setup_auto_dab, 21.6633f, 5.5f, SHORT, 0.67f},  // the second column, level with the first
 };
-constexpr int32_t BIKE_BUTTONS = 3;  // back, Suspension and Gearing, Advanced Stability Setup
-ControlRect *g_bike_hover[MENU_HOVER_MAX];
+static constexpr int32_t BIKE_BUTTONS = 3;  // back, Suspension and Gearing, Advanced Stability Setup
+static ControlRect *g_bike_hover[MENU_HOVER_MAX];
 
-int32_t option(const ChoiceControl *c) { return c->current >= 0 && c->current < c->count ? c->current : 0; }
+static int32_t option(const ChoiceControl *c) { return c->current >= 0 && c->current < c->count ? c->current : 0; }
 
-void variant_chosen(int32_t index)
+static void variant_chosen(int32_t index)
 {
     menu_store_choice(index);
     g_rider_info_dirty = 1;
 }
 
-void bike_chosen(int32_t index) { menu_refresh_preview(index); }
+static void bike_chosen(int32_t index) { menu_refresh_preview(index); }
 
 // The "then" step of an assist on the live rider.
-void apply_assist(const ChoiceControl *c, Rider *r)
+static void apply_assist(const ChoiceControl *c, Rider *r)
 {
     static constexpr int32_t WHEELIE_MODES[3] = {0, 3, 2};
     const int32_t o = option(c);
@@ -95,7 +93,7 @@ void apply_assist(const ChoiceControl *c, Rider *r)
     // the rest are read by the controls and the HUD themselves
 }
 
-void text_input(TextControl *t, int32_t key)
+static void text_input(TextControl *t, int32_t key)
 {
     char before[64];
     snprintf(before, sizeof before, "%s", t->buffer);
@@ -103,8 +101,6 @@ void text_input(TextControl *t, int32_t key)
     if (strcmp(before, t->buffer) != 0)
         g_rider_info_dirty = 1;
 }
-
-}  // namespace
 
 int menu_refresh_preview(int32_t index)
 {
@@ -141,9 +137,7 @@ void menu_draw_bike_setup()
     ui_end();
 }
 
-namespace {
-
-void choice_input(ChoiceControl *choice, int32_t key, Rider *r)
+static void choice_input(ChoiceControl *choice, int32_t key, Rider *r)
 {
     if (choice == &g_setup_bike) {
         if (menu_opens_chooser(key)) {
@@ -176,7 +170,7 @@ void choice_input(ChoiceControl *choice, int32_t key, Rider *r)
         apply_assist(choice, r);
 }
 
-void number_input(NumberControl *number, int32_t key, Rider *r)
+static void number_input(NumberControl *number, int32_t key, Rider *r)
 {
     if (number == &g_setup_stability) {
         if (key == '*') {
@@ -194,8 +188,6 @@ void number_input(NumberControl *number, int32_t key, Rider *r)
     if (r)
         setup_apply(r);
 }
-
-}  // namespace
 
 void menu_input_bike_setup(int32_t key)
 {
@@ -236,23 +228,19 @@ ControlRect *const *menu_bike_setup_hover()
 
 // ---------------------------------------------------------------- Suspension and Gearing
 
-namespace {
-
 // The first record of each run after the first (1.875 between runs).
-bool starts_run(const void *record)
+static bool starts_run(const void *record)
 {
     return record == &g_setup_shock[0] || record == &g_setup_front_sprocket || record == &g_setup_rider_yspring ||
            record == &g_setup_rider_zspring || record == &g_setup_rider_mass_distribution;
 }
-ControlRect *g_suspension_hover[MENU_HOVER_MAX];
+static ControlRect *g_suspension_hover[MENU_HOVER_MAX];
 
-const BikeModel *current_model()
+static const BikeModel *current_model()
 {
     const int32_t b = g_setup_bike.current;
     return b >= 0 && b < g_setup_bike.count && g_setup_bike.options ? bike_find_model(g_setup_bike.options[b]) : nullptr;
 }
-
-}  // namespace
 
 int menu_suspension_readout(int32_t item, char *out, size_t size)
 {
@@ -324,15 +312,13 @@ ControlRect *const *menu_suspension_hover()
 
 // ---------------------------------------------------------------- Advanced Stability Setup
 
-namespace {
-
 // How each slider reaches the live rider.
 struct StabilitySetter {
     const NumberControl *number;
     void (*set)(Rider *, float);
     double scale;  // degrees shown, radians set
 };
-const StabilitySetter STABILITY_SETTERS[] = {
+static const StabilitySetter STABILITY_SETTERS[] = {
     {&g_setup_leveling, rider_set_leveling, 1},
     {&g_setup_roll_damping, rider_set_roll_damping, 1},
     {&g_setup_roll_limit_angle, rider_set_roll_limit_angle, DEG},
@@ -349,9 +335,7 @@ const StabilitySetter STABILITY_SETTERS[] = {
     {&g_setup_restricted_lock_speed, rider_set_restricted_lock_speed, 1},
     {&g_setup_restricted_lock, rider_set_restricted_lock_angle, DEG},
 };
-ControlRect *g_stability_hover[MENU_HOVER_MAX];
-
-}  // namespace
+static ControlRect *g_stability_hover[MENU_HOVER_MAX];
 
 void menu_draw_stability()
 {

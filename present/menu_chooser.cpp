@@ -6,20 +6,16 @@
 
 #include <algorithm>
 
-namespace {
+static MenuPagedList g_chooser_list = {{"Prev Page", {-1, -1, -1, -1}}, {"Next Page", {-1, -1, -1, -1}}, {}, 0};
+static ButtonControl g_chooser_cancel = {"Cancel", {-1, -1, -1, -1}};
+static ChoiceControl *g_chooser_choice;
+static const char *g_chooser_title = "";
+static void (*g_chooser_select)(int32_t);
+static int32_t g_chooser_return_screen = MENU_MAIN;
+static ControlRect *g_chooser_hover[MENU_ROWS_PER_PAGE + 4];
 
-MenuPagedList g_chooser_list = {{"Prev Page", {-1, -1, -1, -1}}, {"Next Page", {-1, -1, -1, -1}}, {}, 0};
-ButtonControl g_chooser_cancel = {"Cancel", {-1, -1, -1, -1}};
-ChoiceControl *g_chooser_choice;
-const char *g_chooser_title = "";
-void (*g_chooser_select)(int32_t);
-int32_t g_chooser_return_screen = MENU_MAIN;
-ControlRect *g_chooser_hover[MENU_ROWS_PER_PAGE + 4];
-
-int32_t chooser_count() { return g_chooser_choice && g_chooser_choice->options ? std::max(0, g_chooser_choice->count) : 0; }
-const char *const *chooser_texts() { return g_chooser_choice ? g_chooser_choice->options : nullptr; }
-
-}  // namespace
+static int32_t chooser_count() { return g_chooser_choice && g_chooser_choice->options ? std::max(0, g_chooser_choice->count) : 0; }
+static const char *const *chooser_texts() { return g_chooser_choice ? g_chooser_choice->options : nullptr; }
 
 int32_t menu_list_pages(int32_t count) { return std::max(1, (std::max(0, count) + MENU_ROWS_PER_PAGE - 1) / MENU_ROWS_PER_PAGE); }
 

@@ -9,9 +9,7 @@
 
 #include <algorithm>
 
-namespace {
-const char CONSOLE_CARET_LINE[] = "^    ^    ^    ^    ^";
-}  // namespace
+static const char CONSOLE_CARET_LINE[] = "^    ^    ^    ^    ^";
 
 int32_t console_message_line(int32_t i)
 {

@@ -11,14 +11,10 @@
 #include <cstdio>
 #include <iterator>
 
-namespace {
+static constexpr float ROW_WIDTH = 41.997f;
 
-constexpr float ROW_WIDTH = 41.997f;
-
-ButtonControl g_back = {"Back to Main Menu", {-1, -1, -1, -1}};
-ControlRect *g_hover[MENU_HOVER_MAX];
-
-}  // namespace
+static ButtonControl g_back = {"Back to Main Menu", {-1, -1, -1, -1}};
+static ControlRect *g_hover[MENU_HOVER_MAX];
 
 void menu_binding_text(const ControlBinding *b, char *out, size_t size)
 {

@@ -15,13 +15,9 @@ int32_t g_menu_cursor;
 int32_t g_menu_screen_changed;
 int32_t g_menu_quit;
 
-namespace {
-
-ButtonControl g_placeholder_back = {"Back to Main Menu", {-1, -1, -1, -1}};
-ControlRect *const g_placeholder_hover[] = {&g_placeholder_back.rect, nullptr};
-int32_t g_hover_x = -1, g_hover_y = -1;
-
-}  // namespace
+static ButtonControl g_placeholder_back = {"Back to Main Menu", {-1, -1, -1, -1}};
+static ControlRect *const g_placeholder_hover[] = {&g_placeholder_back.rect, nullptr};
+static int32_t g_hover_x = -1, g_hover_y = -1;
 
 void menu_set_screen(int32_t screen)
 {

@@ -15,12 +15,10 @@
 #include <cstring>
 #include <iterator>
 
-namespace {
-
-constexpr float WIDE = 41.997f;
-constexpr float PRESET_WIDTH = 20.663f;
-constexpr int32_t PRESETS = 4;
-constexpr int32_t RENDERING = 12;
+static constexpr float WIDE = 41.997f;
+static constexpr float PRESET_WIDTH = 20.663f;
+static constexpr int32_t PRESETS = 4;
+static constexpr int32_t RENDERING = 12;
 
 // One rendering setting and its value in each preset column (Compatibility,
 // High FPS, Normal, High Detail): numbers by value, choices by option index.
@@ -29,7 +27,7 @@ struct RenderingRow {
     ChoiceControl *choice;
     float preset[PRESETS];
 };
-const RenderingRow RENDERING_ROWS[RENDERING] = {
+static const RenderingRow RENDERING_ROWS[RENDERING] = {
     {&g_set_ground_detail, nullptr, {70, 50, 70, 90}},
     {&g_set_ground_texture_detail, nullptr, {9, 7, 9, 10}},
     {nullptr, &g_set_ground_texture_dim, {1, 1, 2, 3}},
@@ -43,32 +41,30 @@ const RenderingRow RENDERING_ROWS[RENDERING] = {
     {nullptr, &g_set_reflections, {1, 0, 1, 1}},
     {&g_set_roost_density, nullptr, {1000, 0, 1000, 1000}},
 };
-const char *const PRESET_TEXTS[PRESETS] = {"Current Settings: Compatibility", "Current Settings: High FPS",
-                                           "Current Settings: Normal", "Current Settings: High Detail"};
+static const char *const PRESET_TEXTS[PRESETS] = {"Current Settings: Compatibility", "Current Settings: High FPS",
+                                                  "Current Settings: Normal", "Current Settings: High Detail"};
 
-ButtonControl g_back_main = {"Back to Main Menu", {-1, -1, -1, -1}};
-ButtonControl g_to_advanced = {"Advanced Graphics Setup", {-1, -1, -1, -1}};
-ButtonControl g_presets[PRESETS] = {
+static ButtonControl g_back_main = {"Back to Main Menu", {-1, -1, -1, -1}};
+static ButtonControl g_to_advanced = {"Advanced Graphics Setup", {-1, -1, -1, -1}};
+static ButtonControl g_presets[PRESETS] = {
     {"Use Compatibility Settings", {-1, -1, -1, -1}},
     {"Use High FPS Settings", {-1, -1, -1, -1}},
     {"Use Normal Settings", {-1, -1, -1, -1}},
     {"Use High Detail Settings", {-1, -1, -1, -1}},
 };
-ButtonControl g_switch_mode = {"Switch To Selected Mode Now", {-1, -1, -1, -1}};
-ButtonControl g_back_graphics = {"Back to Graphics/Sound Menu", {-1, -1, -1, -1}};
-ControlRect *g_graphics_hover[MENU_HOVER_MAX];
-ControlRect *g_advanced_hover[MENU_HOVER_MAX];
+static ButtonControl g_switch_mode = {"Switch To Selected Mode Now", {-1, -1, -1, -1}};
+static ButtonControl g_back_graphics = {"Back to Graphics/Sound Menu", {-1, -1, -1, -1}};
+static ControlRect *g_graphics_hover[MENU_HOVER_MAX];
+static ControlRect *g_advanced_hover[MENU_HOVER_MAX];
 
-const float TITLE_BOX[4] = {0, 0, 0, 0.25f}, TITLE_TEXT[4] = {0.9f, 0.9f, 0.9f, 1};
+static const float TITLE_BOX[4] = {0, 0, 0, 0.25f}, TITLE_TEXT[4] = {0.9f, 0.9f, 0.9f, 1};
 
-bool row_matches(const RenderingRow &r, int32_t column)
+static bool row_matches(const RenderingRow &r, int32_t column)
 {
     if (r.number)
         return r.number->value == double(r.preset[column]);
     return r.choice->current == int32_t(r.preset[column]);
 }
-
-}  // namespace
 
 int32_t menu_graphics_preset()
 {
@@ -103,14 +99,12 @@ void menu_apply_graphics_preset(int32_t column)
 
 // ---------------------------------------------------------------- Graphics/Sound Setup
 
-namespace {
-
-constexpr int32_t GRAPHICS_BUTTONS = 2 + PRESETS;  // back, Advanced, the presets
+static constexpr int32_t GRAPHICS_BUTTONS = 2 + PRESETS;  // back, Advanced, the presets
 
 // The page in cursor order: the buttons, then the row's settings with the
 // mode switch after the video mode. Returns the items' count (the page ends
 // with a null record).
-int32_t graphics_page(UiItem *page)
+static int32_t graphics_page(UiItem *page)
 {
     int32_t n = 0;
     page[n++] = ui_item(&g_back_main);
@@ -128,7 +122,7 @@ int32_t graphics_page(UiItem *page)
 
 // The move before a row after the presets: a gap before the video mode and
 // before the cameras, one pitch elsewhere.
-void graphics_move(MenuPage *p, const void *record)
+static void graphics_move(MenuPage *p, const void *record)
 {
     if (record == &g_set_video_mode)
         menu_move(p, -10.6667f, -1.875f);
@@ -139,7 +133,7 @@ void graphics_move(MenuPage *p, const void *record)
 }
 
 // Under the rows: the restart warning and what the driver calls itself.
-void driver_note(void *)
+static void driver_note(void *)
 {
     glTranslatef(21.0033f, -1.5f, 0);
     text_draw_centered_shadowed(1, 0, 0, 1, -12.5f, 12.5f, "Some settings will not take effect until next restart");
@@ -152,8 +146,6 @@ void driver_note(void *)
         text_draw_centered_shadowed(1, 1, 1, 1, -12.5f / 0.75f, 12.5f / 0.75f, lines[i] ? lines[i] : "");
     }
 }
-
-}  // namespace
 
 void menu_draw_graphics()
 {
@@ -210,13 +202,9 @@ ControlRect *const *menu_graphics_hover()
 
 // ---------------------------------------------------------------- Advanced Graphics Setup
 
-namespace {
+static constexpr int32_t HARDWARE_DIRECT = 2;
 
-constexpr int32_t HARDWARE_DIRECT = 2;
-
-const UiItem *advanced_items() { return menu_screen_settings(MENU_ADVANCED_GRAPHICS); }
-
-}  // namespace
+static const UiItem *advanced_items() { return menu_screen_settings(MENU_ADVANCED_GRAPHICS); }
 
 int menu_render_method_available()
 {
@@ -236,11 +224,9 @@ int menu_rendering_waits_for_restart(int32_t item)
     return settings_wait_for_restart(record);
 }
 
-namespace {
-
 // Under the rows, in red: which of them a restart puts into effect, two
 // labels a line.
-void draw_restart_note(void *)
+static void draw_restart_note(void *)
 {
     glTranslatef(21.0033f, -1.5f, 0);
     text_draw_centered_shadowed(1, 0, 0, 1, -12.5f, 12.5f, "These take effect at the next start:");
@@ -266,8 +252,6 @@ void draw_restart_note(void *)
         in_line++;
     }
 }
-
-}  // namespace
 
 void menu_draw_advanced_graphics()
 {

@@ -10,27 +10,23 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr int32_t MAIN_ITEMS = 9;
-ButtonControl g_main_buttons[MAIN_ITEMS] = {
+static constexpr int32_t MAIN_ITEMS = 9;
+static ButtonControl g_main_buttons[MAIN_ITEMS] = {
     {"New Race", {-1, -1, -1, -1}},          {"Playback Race", {-1, -1, -1, -1}},
     {"Points Series", {-1, -1, -1, -1}},     {"Time Trial", {-1, -1, -1, -1}},
     {"Multiplayer", {-1, -1, -1, -1}},       {"Bike Setup", {-1, -1, -1, -1}},
     {"Graphics/Sound Setup", {-1, -1, -1, -1}}, {"Customize Controls", {-1, -1, -1, -1}},
     {"Quit", {-1, -1, -1, -1}},
 };
-const int32_t MAIN_TARGETS[MAIN_ITEMS] = {MENU_NEW_RACE,    MENU_PLAYBACK, MENU_SERIES_LIST,
-                                          MENU_TIME_TRIAL,  MENU_MULTIPLAYER, MENU_BIKE_SETUP,
-                                          MENU_GRAPHICS,    MENU_CONTROLS, MENU_QUIT};
-ControlRect *const g_main_hover[MAIN_ITEMS + 1] = {
+static const int32_t MAIN_TARGETS[MAIN_ITEMS] = {MENU_NEW_RACE,    MENU_PLAYBACK, MENU_SERIES_LIST,
+                                                 MENU_TIME_TRIAL,  MENU_MULTIPLAYER, MENU_BIKE_SETUP,
+                                                 MENU_GRAPHICS,    MENU_CONTROLS, MENU_QUIT};
+static ControlRect *const g_main_hover[MAIN_ITEMS + 1] = {
     &g_main_buttons[0].rect, &g_main_buttons[1].rect, &g_main_buttons[2].rect,
     &g_main_buttons[3].rect, &g_main_buttons[4].rect, &g_main_buttons[5].rect,
     &g_main_buttons[6].rect, &g_main_buttons[7].rect, &g_main_buttons[8].rect,
     nullptr,
 };
-
-}  // namespace
 
 // The notice under the main menu, fading out over the first seconds.
 static void notice_pass(void *context)

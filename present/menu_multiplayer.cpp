@@ -21,16 +21,14 @@
 int32_t g_server_history_pos = -1;
 char g_server_address_text[128];
 
-namespace {
+static constexpr int32_t MULTIPLAYER_LAST_ITEM = 3;
+static ButtonControl g_mp_back = {"Back to Main Menu", {-1, -1, -1, -1}};
+static ButtonControl g_mp_connect = {"Connect", {-1, -1, -1, -1}};
+static ButtonControl g_mp_restart = {"Request Restart", {-1, -1, -1, -1}};
+static ControlRect *const g_mp_hover[] = {&g_mp_back.rect, &g_mp_connect.rect, &g_mp_restart.rect,
+                                          &g_set_server_name.rect, nullptr};
 
-constexpr int32_t MULTIPLAYER_LAST_ITEM = 3;
-ButtonControl g_mp_back = {"Back to Main Menu", {-1, -1, -1, -1}};
-ButtonControl g_mp_connect = {"Connect", {-1, -1, -1, -1}};
-ButtonControl g_mp_restart = {"Request Restart", {-1, -1, -1, -1}};
-ControlRect *const g_mp_hover[] = {&g_mp_back.rect, &g_mp_connect.rect, &g_mp_restart.rect,
-                                   &g_set_server_name.rect, nullptr};
-
-void mp_connect_or_leave()
+static void mp_connect_or_leave()
 {
     if (g_net_socket != UDP_NO_SOCKET) {
         if (g_client_state != CLIENT_CONTACT) {
@@ -54,7 +52,7 @@ void mp_connect_or_leave()
     menu_set_screen(MENU_NONE);
 }
 
-void mp_browse_history(int32_t key)
+static void mp_browse_history(int32_t key)
 {
     int32_t &pos = g_server_history_pos;
     pos = std::clamp(pos, -1, SERVER_HISTORY - 1);
@@ -76,13 +74,13 @@ void mp_browse_history(int32_t key)
 }
 
 // A text cut to at most n characters, into out.
-const char *cut(const char *text, char *out, size_t n)
+static const char *cut(const char *text, char *out, size_t n)
 {
     snprintf(out, n + 1, "%s", text ? text : "");
     return out;
 }
 
-void mp_draw_riders(void *)
+static void mp_draw_riders(void *)
 {
     static const float white[4] = {1, 1, 1, 1};
     glTranslatef(-20, -0.5f, 0);
@@ -114,14 +112,12 @@ void mp_draw_riders(void *)
 }
 
 // Where the rider table will be, until the server accepts.
-void mp_draw_contact(void *context)
+static void mp_draw_contact(void *context)
 {
     const char *line = static_cast<const char *>(context);
     glTranslatef(-20, -0.5f, 0);
     text_draw_centered_shadowed(1, 1, 1, 1, 0.5f, 39.5f, line);
 }
-
-}  // namespace
 
 void menu_draw_multiplayer()
 {

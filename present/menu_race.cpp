@@ -24,41 +24,39 @@ const char **g_demo_list_files;
 const char **g_demo_list_names;
 int32_t g_demo_list_count;
 
-namespace {
+static ButtonControl g_back = {"Back to Main Menu", {-1, -1, -1, -1}};
+static ButtonControl g_start = {"Start", {-1, -1, -1, -1}};
+static constexpr float CHOICE_WIDTH = 42.6667f - UI_COLUMN_WIDTH - 4 * g_ui_border;  // 27.167
+static constexpr int32_t GATES = 40;
+static constexpr float TRIAL_WIDTH = 41.997f;
 
-ButtonControl g_back = {"Back to Main Menu", {-1, -1, -1, -1}};
-ButtonControl g_start = {"Start", {-1, -1, -1, -1}};
-constexpr float CHOICE_WIDTH = 42.6667f - UI_COLUMN_WIDTH - 4 * g_ui_border;  // 27.167
-constexpr int32_t GATES = 40;
-constexpr float TRIAL_WIDTH = 41.997f;
-
-constexpr int32_t TRACK_ITEM = 2;  // after back and Start; the row's settings follow
-ControlRect *g_new_race_hover[MENU_HOVER_MAX];
-ControlRect *g_trial_hover[MENU_HOVER_MAX];
-ControlRect *g_playback_hover[MENU_HOVER_MAX];
-const char *const NO_DEMOS = "No demos yet: New Race with Record Demo on";
-MenuPagedList g_demo_rows = {{"Prev Page", {-1, -1, -1, -1}}, {"Next Page", {-1, -1, -1, -1}}, {}, 0};
+static constexpr int32_t TRACK_ITEM = 2;  // after back and Start; the row's settings follow
+static ControlRect *g_new_race_hover[MENU_HOVER_MAX];
+static ControlRect *g_trial_hover[MENU_HOVER_MAX];
+static ControlRect *g_playback_hover[MENU_HOVER_MAX];
+static const char *const NO_DEMOS = "No demos yet: New Race with Record Demo on";
+static MenuPagedList g_demo_rows = {{"Prev Page", {-1, -1, -1, -1}}, {"Next Page", {-1, -1, -1, -1}}, {}, 0};
 
 // The track choice follows the list start-up built and the index races load.
-void track_in()
+static void track_in()
 {
     g_menu_track.options = g_track_names;
     g_menu_track.count = g_track_names ? g_track_count : 0;
     g_menu_track.current = g_track_choice_index;
 }
-void track_out()
+static void track_out()
 {
     if (g_menu_track.current >= 0 && g_menu_track.current < g_menu_track.count)
         g_track_choice_index = g_menu_track.current;
 }
-void select_track(int32_t index)
+static void select_track(int32_t index)
 {
     menu_store_choice(index);
     track_out();
 }
 
 // 1 for the forty gate records (drawn on a page of their own).
-bool is_gate(const void *record)
+static bool is_gate(const void *record)
 {
     for (const ChoiceControl &gate : g_set_gates)
         if (record == &gate)
@@ -66,10 +64,10 @@ bool is_gate(const void *record)
     return false;
 }
 
-int32_t current(const ChoiceControl *c) { return c->current >= 0 && c->current < c->count ? c->current : 0; }
+static int32_t current(const ChoiceControl *c) { return c->current >= 0 && c->current < c->count ? c->current : 0; }
 
 // Rule 3 of the track item: the chooser, or the key to the choice itself.
-void track_input(int32_t key)
+static void track_input(int32_t key)
 {
     if (menu_opens_chooser(key))
         menu_open_chooser(&g_menu_track, "Choose Track", select_track);
@@ -78,7 +76,7 @@ void track_input(int32_t key)
     track_out();
 }
 
-void start_new_race()
+static void start_new_race()
 {
     g_menu_screen = MENU_NONE;
     g_menu_cursor = 0;
@@ -91,7 +89,7 @@ void start_new_race()
     menu_rotate_lineup(g_lineup, g_rotate_lineup);
 }
 
-void start_time_trial()
+static void start_time_trial()
 {
     g_menu_screen = MENU_NONE;
     g_menu_cursor = 0;
@@ -100,7 +98,7 @@ void start_time_trial()
     race_reset(nullptr, 0, 0, 0, 1000, current(&g_set_skill));
 }
 
-void play_demo(int32_t d)
+static void play_demo(int32_t d)
 {
     if (d < 0 || d >= g_demo_list_count)
         return;
@@ -135,8 +133,6 @@ void play_demo(int32_t d)
     g_demo_file_name = nullptr;
     free(name);
 }
-
-}  // namespace
 
 void menu_track_list_changed() { track_in(); }
 

@@ -6,15 +6,13 @@
 
 #include <array>
 
-namespace {
-
 // Each screen's settings in cursor order, ended by a null record. The
 // screen draws, takes keys and hovers from its list; a setting joins a
 // screen by its place here.
-constexpr UiItem END = {UI_ITEM_CHOICE, nullptr};
+static constexpr UiItem END = {UI_ITEM_CHOICE, nullptr};
 
 // New Race's records after the track: demo, skill, length, then the forty gates.
-constexpr std::array<UiItem, 45> new_race_settings()
+static constexpr std::array<UiItem, 45> new_race_settings()
 {
     std::array<UiItem, 45> a{ui_item(&g_set_record), ui_item(&g_set_skill), ui_item(&g_set_minutes),
                              ui_item(&g_set_laps)};
@@ -23,10 +21,10 @@ constexpr std::array<UiItem, 45> new_race_settings()
     a[44] = END;
     return a;
 }
-constexpr std::array<UiItem, 45> NEW_RACE_SETTINGS = new_race_settings();
-const UiItem TIME_TRIAL_SETTINGS[] = {ui_item(&g_set_ghost_fade_distance), ui_item(&g_set_time_trial_abort), END};
-const UiItem PLAYBACK_SETTINGS[] = {ui_item(&g_set_playback_mode), END};
-const UiItem BIKE_SETUP_SETTINGS[] = {
+static constexpr std::array<UiItem, 45> NEW_RACE_SETTINGS = new_race_settings();
+static const UiItem TIME_TRIAL_SETTINGS[] = {ui_item(&g_set_ghost_fade_distance), ui_item(&g_set_time_trial_abort), END};
+static const UiItem PLAYBACK_SETTINGS[] = {ui_item(&g_set_playback_mode), END};
+static const UiItem BIKE_SETUP_SETTINGS[] = {
     ui_item(&g_setup_bike),           ui_item(&g_setup_name),           ui_item(&g_setup_number),
     ui_item(&g_setup_rider_texture),  ui_item(&g_setup_head_texture),   ui_item(&g_setup_bike_texture),
     ui_item(&g_setup_wheel_texture),  ui_item(&g_setup_stability),      ui_item(&g_setup_auto_clutch_rpms),
@@ -35,21 +33,21 @@ const UiItem BIKE_SETUP_SETTINGS[] = {
     ui_item(&g_setup_stop_wheelies),  ui_item(&g_setup_auto_shift),     ui_item(&g_setup_auto_dab),
     ui_item(&g_setup_sticky_dab),     ui_item(&g_setup_auto_align),     ui_item(&g_setup_reverse_steering),
     ui_item(&g_setup_lean_indicator), END};
-const UiItem SUSPENSION_SETTINGS[] = {
+static const UiItem SUSPENSION_SETTINGS[] = {
     ui_item(&g_setup_fork[0]),        ui_item(&g_setup_fork[1]),         ui_item(&g_setup_fork[2]),
     ui_item(&g_setup_fork[3]),        ui_item(&g_setup_fork[4]),         ui_item(&g_setup_shock[0]),
     ui_item(&g_setup_shock[1]),       ui_item(&g_setup_shock[2]),        ui_item(&g_setup_shock[3]),
     ui_item(&g_setup_front_sprocket), ui_item(&g_setup_rear_sprocket),   ui_item(&g_setup_rider_yspring),
     ui_item(&g_setup_rider_ydamping), ui_item(&g_setup_rider_zspring),   ui_item(&g_setup_rider_zdamping),
     ui_item(&g_setup_rider_mass_distribution), END};
-const UiItem STABILITY_SETTINGS[] = {
+static const UiItem STABILITY_SETTINGS[] = {
     ui_item(&g_setup_leveling),            ui_item(&g_setup_roll_damping),          ui_item(&g_setup_roll_limit_angle),
     ui_item(&g_setup_roll_limit_factor),   ui_item(&g_setup_steering_damping),      ui_item(&g_setup_steering_strength),
     ui_item(&g_setup_max_steering_force),  ui_item(&g_setup_direct_steering),       ui_item(&g_setup_slow_damping_speed),
     ui_item(&g_setup_slow_damping_factor), ui_item(&g_setup_land_damping_falloff),  ui_item(&g_setup_land_damping_factor),
     ui_item(&g_setup_full_lock_speed),     ui_item(&g_setup_restricted_lock_speed), ui_item(&g_setup_restricted_lock),
     END};
-const UiItem CONTROLS_SETTINGS[] = {
+static const UiItem CONTROLS_SETTINGS[] = {
     ui_item(&g_bind_throttle), ui_item(&g_bind_front_brake),   ui_item(&g_bind_rear_brake),    ui_item(&g_bind_left),
     ui_item(&g_bind_right),    ui_item(&g_bind_clutch),        ui_item(&g_bind_upshift),       ui_item(&g_bind_downshift),
     ui_item(&g_bind_sit_dab),  ui_item(&g_bind_back_up),       ui_item(&g_bind_lean_forward),  ui_item(&g_bind_lean_backward),
@@ -57,19 +55,17 @@ const UiItem CONTROLS_SETTINGS[] = {
     ui_item(&g_bind_prev_bike), ui_item(&g_bind_next_bike),    ui_item(&g_bind_chat),          ui_item(&g_bind_screenshot),
     END};
 // The presets set the rendering settings too (the Advanced screen's).
-const UiItem GRAPHICS_SETTINGS[] = {
+static const UiItem GRAPHICS_SETTINGS[] = {
     ui_item(&g_set_video_mode),          ui_item(&g_set_hide_rider),          ui_item(&g_set_rigid_camera),
     ui_item(&g_set_fov),                 ui_item(&g_set_first_person_height), ui_item(&g_set_first_person_angle),
     ui_item(&g_set_third_person_height), ui_item(&g_set_third_person_distance), ui_item(&g_set_volume),
     END};
-const UiItem ADVANCED_GRAPHICS_SETTINGS[] = {
+static const UiItem ADVANCED_GRAPHICS_SETTINGS[] = {
     ui_item(&g_set_ground_detail),      ui_item(&g_set_ground_texture_detail), ui_item(&g_set_ground_texture_dim),
     ui_item(&g_set_ground_mipmaps),     ui_item(&g_set_texture_compress),      ui_item(&g_set_render_texture),
     ui_item(&g_set_use_shader),         ui_item(&g_set_model_detail),          ui_item(&g_set_model_texture_detail),
     ui_item(&g_set_roost_density),      ui_item(&g_set_lens_flare),            ui_item(&g_set_reflections),
     END};
-
-}  // namespace
 
 // In id order. The screens not built yet name the placeholder page's
 // functions in their own files, which the screens will fill.

@@ -23,24 +23,22 @@ const int32_t SERIES_GRID_LARGE[SERIES_GRID_LARGE_GATES] = {10, 9,  11, 8,  12, 
                                                             17, 2,  18, 1,  19, 0,  20, 21, 22, 23, 24, 25, 26, 27,
                                                             28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39};
 
-namespace {
+static constexpr int32_t LIST_NEXT = MENU_ROWS_PER_PAGE + 2;  // items: back, prev, 20 rows, next
+static constexpr int32_t ROUNDS_PER_BLOCK = 8;
+static constexpr float TABLE_WIDTH = 57;
 
-constexpr int32_t LIST_NEXT = MENU_ROWS_PER_PAGE + 2;  // items: back, prev, 20 rows, next
-constexpr int32_t ROUNDS_PER_BLOCK = 8;
-constexpr float TABLE_WIDTH = 57;
-
-ButtonControl g_back_main = {"Back to Main Menu", {-1, -1, -1, -1}};
-ButtonControl g_back_list = {"Back to Points Series List", {-1, -1, -1, -1}};
-ButtonControl g_enter = {"Enter Next Event", {-1, -1, -1, -1}};
-ButtonControl g_practise = {"Practice Next Event", {-1, -1, -1, -1}};
-ButtonControl g_reset = {"Reset Points", {-1, -1, -1, -1}};
-MenuPagedList g_list = {{"Prev Page", {-1, -1, -1, -1}}, {"Next Page", {-1, -1, -1, -1}}, {}, 0};
-std::vector<const char *> g_titles;
-ControlRect *g_list_hover[MENU_ROWS_PER_PAGE + 4];
-ControlRect *const g_event_hover[] = {&g_back_list.rect, &g_enter.rect, &g_practise.rect, &g_reset.rect, nullptr};
+static ButtonControl g_back_main = {"Back to Main Menu", {-1, -1, -1, -1}};
+static ButtonControl g_back_list = {"Back to Points Series List", {-1, -1, -1, -1}};
+static ButtonControl g_enter = {"Enter Next Event", {-1, -1, -1, -1}};
+static ButtonControl g_practise = {"Practice Next Event", {-1, -1, -1, -1}};
+static ButtonControl g_reset = {"Reset Points", {-1, -1, -1, -1}};
+static MenuPagedList g_list = {{"Prev Page", {-1, -1, -1, -1}}, {"Next Page", {-1, -1, -1, -1}}, {}, 0};
+static std::vector<const char *> g_titles;
+static ControlRect *g_list_hover[MENU_ROWS_PER_PAGE + 4];
+static ControlRect *const g_event_hover[] = {&g_back_list.rect, &g_enter.rect, &g_practise.rect, &g_reset.rect, nullptr};
 
 // The list's rows follow the series loaded, on the page shown.
-void refresh_rows()
+static void refresh_rows()
 {
     g_titles.clear();
     for (int32_t i = 0; i < g_series_count; i++)
@@ -48,9 +46,9 @@ void refresh_rows()
     menu_list_fill(&g_list, g_titles.data(), g_series_count, g_list.page);
 }
 
-int32_t last_page() { return g_series_count > 0 ? (g_series_count - 1) / MENU_ROWS_PER_PAGE : 0; }
+static int32_t last_page() { return g_series_count > 0 ? (g_series_count - 1) / MENU_ROWS_PER_PAGE : 0; }
 
-int list_item_shown(int32_t c)
+static int list_item_shown(int32_t c)
 {
     if (c == 1)
         return g_list.page > 0;
@@ -59,22 +57,22 @@ int list_item_shown(int32_t c)
     return c == 0 || g_list.page * MENU_ROWS_PER_PAGE + c - 2 < g_series_count;
 }
 
-Series *menu_series()
+static Series *menu_series()
 {
     return g_menu_series >= 0 && g_menu_series < g_series_count ? &g_series[g_menu_series] : nullptr;
 }
 
-int32_t place_at(const int32_t *places, int32_t j) { return std::clamp(places[j], 0, SERIES_ENTRANTS - 1); }
+static int32_t place_at(const int32_t *places, int32_t j) { return std::clamp(places[j], 0, SERIES_ENTRANTS - 1); }
 
 // The line-up kind of the roster robot with a plate number from the file;
 // a number no kind can hold (negative, or near the int's end) rides as any
 // robot.
-int32_t robot_kind(int32_t number)
+static int32_t robot_kind(int32_t number)
 {
     return number >= 0 && number <= INT32_MAX - LINEUP_ROSTER_NUMBER ? number + LINEUP_ROSTER_NUMBER : LINEUP_ROBOT;
 }
 
-void start_next(int entered)
+static void start_next(int entered)
 {
     g_menu_screen = MENU_NONE;
     g_menu_cursor = 0;
@@ -85,14 +83,14 @@ void start_next(int entered)
     }
 }
 
-const float WHITE[4] = {1, 1, 1, 1};
-const float PLAYER[4] = {0.75f, 0.75f, 1, 1};
+static const float WHITE[4] = {1, 1, 1, 1};
+static const float PLAYER[4] = {0.75f, 0.75f, 1, 1};
 
-void centred(const float c[4], float x0, float x1, const char *text) { text_draw_centered(c[0], c[1], c[2], c[3], x0, x1, text); }
+static void centred(const float c[4], float x0, float x1, const char *text) { text_draw_centered(c[0], c[1], c[2], c[3], x0, x1, text); }
 
 // One block of the table: its header, then the rows sorted by the totals
 // after the block's last round.
-void draw_block(const Series *s, const std::vector<int32_t> &closing, int32_t block)
+static void draw_block(const Series *s, const std::vector<int32_t> &closing, int32_t block)
 {
     const int32_t rounds = int32_t(closing.size());
     ui_fill_rect(0, 0, 0, 0.5f, 0, 0, TABLE_WIDTH, 1);
@@ -127,7 +125,7 @@ void draw_block(const Series *s, const std::vector<int32_t> &closing, int32_t bl
     }
 }
 
-void draw_table(void *context)
+static void draw_table(void *context)
 {
     const Series *s = static_cast<const Series *>(context);
     glPushMatrix();
@@ -150,8 +148,6 @@ void draw_table(void *context)
     }
     glPopMatrix();
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- the standings
 

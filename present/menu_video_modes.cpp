@@ -13,14 +13,10 @@
 const VideoModeSize *g_video_mode_sizes;
 int32_t g_video_mode_in_use;
 
-namespace {
-
 // Kept for the program's life: the choice points at these.
-std::vector<std::string> g_texts;
-std::vector<const char *> g_options;
-std::vector<VideoModeSize> g_sizes;
-
-}  // namespace
+static std::vector<std::string> g_texts;
+static std::vector<const char *> g_options;
+static std::vector<VideoModeSize> g_sizes;
 
 void menu_build_video_modes_from(const LoamDisplayMode *modes)
 {

@@ -17,9 +17,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-const RenderModelOps GFX_MODEL_OPS = {
+static const RenderModelOps GFX_MODEL_OPS = {
     .draw = model_draw,
     .draw_reflection = model_draw_reflection,
     .draw_skinned = model_draw_skinned,
@@ -27,14 +25,14 @@ const RenderModelOps GFX_MODEL_OPS = {
     .has_reflection = model_has_reflection,
 };
 
-void active_unit(GLenum unit)
+static void active_unit(GLenum unit)
 {
     if (g_gl.glActiveTextureARB)
         g_gl.glActiveTextureARB(unit);
 }
 
 // Texture t on a unit above 0, 2D texturing there on with it or off without.
-void bind_unit(GLenum unit, uint32_t t)
+static void bind_unit(GLenum unit, uint32_t t)
 {
     active_unit(unit);
     if (t) {
@@ -45,7 +43,7 @@ void bind_unit(GLenum unit, uint32_t t)
     }
 }
 
-void push_pose(const float pos[3], const float rot[9])
+static void push_pose(const float pos[3], const float rot[9])
 {
     const float m[16] = {rot[0], rot[3], rot[6], 0, rot[1], rot[4], rot[7], 0,
                          rot[2], rot[5], rot[8], 0, 0,      0,      0,      1};
@@ -64,7 +62,7 @@ struct BikeFrame {
     int hide_rear;
 };
 
-void rigid(const BikeFrame &f, Model *m, int body, int reflection)
+static void rigid(const BikeFrame &f, Model *m, int body, int reflection)
 {
     if (!m)
         return;
@@ -74,7 +72,7 @@ void rigid(const BikeFrame &f, Model *m, int body, int reflection)
     glPopMatrix();
 }
 
-void skinned(const BikeFrame &f, Model *m, int reflection)
+static void skinned(const BikeFrame &f, Model *m, int reflection)
 {
     if (!m)
         return;
@@ -83,7 +81,7 @@ void skinned(const BikeFrame &f, Model *m, int reflection)
         m, f.eye, b.pos, b.rot, &f.r->model.pose_points[0][0], f.pose.translations, f.pose.rotations, FIGURE_BONES);
 }
 
-void head(const BikeFrame &f, int reflection)
+static void head(const BikeFrame &f, int reflection)
 {
     push_pose(f.pose.head_pos, f.pose.head_rot);
     (reflection ? g_render_model_ops->draw_reflection : g_render_model_ops->draw)(f.r->head_model, f.eye,
@@ -118,15 +116,15 @@ struct Group {
 };
 
 // The rider's map i of the group (0 colour, 1 normal, 2 specular), 0 for none.
-uint32_t group_map(const Group &g, int i, const Rider *r) { return g.maps[i] ? r->*g.maps[i] : 0; }
+static uint32_t group_map(const Group &g, int i, const Rider *r) { return g.maps[i] ? r->*g.maps[i] : 0; }
 
-void group_textures(const Group &g, const Rider *r, uint32_t out[3])
+static void group_textures(const Group &g, const Rider *r, uint32_t out[3])
 {
     for (int i = 0; i < 3; i++)
         out[i] = group_map(g, i, r);
 }
 
-int reflects(Batch *b, Model *m)
+static int reflects(Batch *b, Model *m)
 {
     if (!m || !g_render_model_ops->has_reflection(m))
         return 0;
@@ -137,20 +135,20 @@ int reflects(Batch *b, Model *m)
 }
 
 // A rigid part in the lit pass, or in the reflection pass when it has one.
-void part(const BikeFrame &f, Model *m, int body, int reflection, Batch *b)
+static void part(const BikeFrame &f, Model *m, int body, int reflection, Batch *b)
 {
     if (!reflection || reflects(b, m))
         rigid(f, m, body, reflection);
 }
 
-void part_skinned(const BikeFrame &f, Model *m, int reflection, Batch *b)
+static void part_skinned(const BikeFrame &f, Model *m, int reflection, Batch *b)
 {
     if (!reflection || reflects(b, m))
         skinned(f, m, reflection);
 }
 
-int always(const BikeFrame &, int) { return 1; }
-void bike_draw(const BikeFrame &f, int, int reflection, Batch *b)
+static int always(const BikeFrame &, int) { return 1; }
+static void bike_draw(const BikeFrame &f, int, int reflection, Batch *b)
 {
     const Rider *r = f.r;
     part(f, r->frame_model, RIDER_BODY_FRAME, reflection, b);
@@ -162,7 +160,7 @@ void bike_draw(const BikeFrame &f, int, int reflection, Batch *b)
         part(f, r->swingarm_model, RIDER_BODY_SWINGARM, reflection, b);
 }
 
-void wheels_draw(const BikeFrame &f, int, int reflection, Batch *b)
+static void wheels_draw(const BikeFrame &f, int, int reflection, Batch *b)
 {
     const Rider *r = f.r;
     if (!reflection || !f.hide_rear)
@@ -171,30 +169,30 @@ void wheels_draw(const BikeFrame &f, int, int reflection, Batch *b)
         part(f, r->rear_wheel_model, RIDER_BODY_REAR_WHEEL, reflection, b);
 }
 
-int figure_present(const BikeFrame &f, int) { return f.figure != nullptr; }
-void figure_draw(const BikeFrame &f, int, int reflection, Batch *b) { part_skinned(f, f.figure, reflection, b); }
+static int figure_present(const BikeFrame &f, int) { return f.figure != nullptr; }
+static void figure_draw(const BikeFrame &f, int, int reflection, Batch *b) { part_skinned(f, f.figure, reflection, b); }
 
-int head_present(const BikeFrame &f, int mode) { return mode == 0 && f.r->head_model; }
-void head_draw(const BikeFrame &f, int, int reflection, Batch *b)
+static int head_present(const BikeFrame &f, int mode) { return mode == 0 && f.r->head_model; }
+static void head_draw(const BikeFrame &f, int, int reflection, Batch *b)
 {
     if (!reflection || reflects(b, f.r->head_model))
         head(f, reflection);
 }
 
-void plates_draw(const BikeFrame &f, int, int reflection, Batch *b)
+static void plates_draw(const BikeFrame &f, int, int reflection, Batch *b)
 {
     const Rider *r = f.r;
     part(f, r->front_plate_model, RIDER_BODY_FORK_UPPER, reflection, b);
     part(f, r->side_plates_model, RIDER_BODY_FRAME, reflection, b);
 }
-int rider_plate_present(const BikeFrame &f, int mode) { return mode == 0 && f.figure; }
-void rider_plate_draw(const BikeFrame &f, int, int reflection, Batch *b)
+static int rider_plate_present(const BikeFrame &f, int mode) { return mode == 0 && f.figure; }
+static void rider_plate_draw(const BikeFrame &f, int, int reflection, Batch *b)
 {
     part_skinned(f, f.r->rider_plate_model, reflection, b);
 }
 
 // The rigid groups first, then the skinned: a program switch each way.
-const Group GROUPS[] = {
+static const Group GROUPS[] = {
     {{&Rider::bike_texture, &Rider::bike_normal_map, &Rider::bike_specular_map}, always, bike_draw},
     {{&Rider::wheel_texture, &Rider::wheel_normal_map, &Rider::wheel_specular_map}, always, wheels_draw},
     {{&Rider::head_texture, &Rider::head_normal_map, &Rider::head_specular_map}, head_present, head_draw},
@@ -203,6 +201,8 @@ const Group GROUPS[] = {
     {{&Rider::number_plate_texture, nullptr, nullptr}, rider_plate_present, rider_plate_draw},
 };
 
+namespace {  // kept unnamed: another file defines a type of the same name
+
 // The bikes of one call, posed, and the order a group takes them in.
 struct Field {
     BikeFrame frames[MAX_RIDERS];
@@ -210,11 +210,14 @@ struct Field {
     int32_t order[MAX_RIDERS];
     int32_t count;
 };
-Field g_field;  // drawing happens on the one thread that has the context
+
+}  // namespace
+
+static Field g_field;  // drawing happens on the one thread that has the context
 
 // The field's bikes in order of the group's textures (slot order among
 // equals), so that equal textures are bound once.
-void order_by_textures(Field *f, const Group &g, int reflection)
+static void order_by_textures(Field *f, const Group &g, int reflection)
 {
     auto key = [&](int32_t i, uint32_t out[3]) {
         if (reflection)
@@ -232,7 +235,7 @@ void order_by_textures(Field *f, const Group &g, int reflection)
     });
 }
 
-void lit_pass(Field *f)
+static void lit_pass(Field *f)
 {
     for (const Group &g : GROUPS) {
         order_by_textures(f, g, 0);
@@ -254,7 +257,7 @@ void lit_pass(Field *f)
     }
 }
 
-void reflection_pass(Field *f)
+static void reflection_pass(Field *f)
 {
     for (const Group &g : GROUPS) {
         order_by_textures(f, g, 1);
@@ -273,7 +276,7 @@ void reflection_pass(Field *f)
     }
 }
 
-void draw_robot_line(const Rider *r)
+static void draw_robot_line(const Rider *r)
 {
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
@@ -289,8 +292,6 @@ void draw_robot_line(const Rider *r)
     }
     glEnd();
 }
-
-}  // namespace
 
 const RenderModelOps *g_render_model_ops = &GFX_MODEL_OPS;
 

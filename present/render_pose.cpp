@@ -11,50 +11,48 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
 struct V3 {
     float x, y, z;
 };
 
-V3 v(const float *p) { return {p[0], p[1], p[2]}; }
-V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 operator*(V3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-float dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-float length(V3 a) { return sqrtf(dot(a, a)); }
+static V3 v(const float *p) { return {p[0], p[1], p[2]}; }
+static V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+static V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+static V3 operator*(V3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+static float dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+static V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+static float length(V3 a) { return sqrtf(dot(a, a)); }
 
 // a / |a|, or fallback for a vector too short to have a direction.
-V3 unit(V3 a, V3 fallback = {0, 1, 0})
+static V3 unit(V3 a, V3 fallback = {0, 1, 0})
 {
     const float l = length(a);
     return l > 1e-12f && std::isfinite(l) ? a * (1 / l) : fallback;
 }
 
-void put(float *out, V3 a) { out[0] = a.x, out[1] = a.y, out[2] = a.z; }
+static void put(float *out, V3 a) { out[0] = a.x, out[1] = a.y, out[2] = a.z; }
 
-V3 point(const PoseBody &b, const float *p)
+static V3 point(const PoseBody &b, const float *p)
 {
     float o[3];
     pose_point(&b, p, o);
     return v(o);
 }
-V3 point(const PoseBody &b, V3 p)
+static V3 point(const PoseBody &b, V3 p)
 {
     const float q[3] = {p.x, p.y, p.z};
     return point(b, q);
 }
-V3 vector(const PoseBody &b, V3 p)
+static V3 vector(const PoseBody &b, V3 p)
 {
     const float *r = b.rot;
     return {r[0] * p.x + r[1] * p.y + r[2] * p.z, r[3] * p.x + r[4] * p.y + r[5] * p.z,
             r[6] * p.x + r[7] * p.y + r[8] * p.z};
 }
-V3 axis(const PoseBody &b, int i) { return {b.rot[i], b.rot[3 + i], b.rot[6 + i]}; }
+static V3 axis(const PoseBody &b, int i) { return {b.rot[i], b.rot[3 + i], b.rot[6 + i]}; }
 
 // A bone: its centre and the world images of the model's x, y and z axes.
-void bone(float *t, float *r, int i, V3 centre, V3 x, V3 y, V3 z)
+static void bone(float *t, float *r, int i, V3 centre, V3 x, V3 y, V3 z)
 {
     put(t + 3 * i, centre);
     put(r + 9 * i, x);
@@ -63,13 +61,11 @@ void bone(float *t, float *r, int i, V3 centre, V3 x, V3 y, V3 z)
 }
 
 // Any unit vector square to u.
-V3 perpendicular(V3 u)
+static V3 perpendicular(V3 u)
 {
     const V3 other = fabsf(u.x) < 0.9f ? V3{1, 0, 0} : V3{0, 1, 0};
     return unit(cross(u, other));
 }
-
-}  // namespace
 
 void pose_point(const PoseBody *b, const float p[3], float out[3])
 {

@@ -26,20 +26,18 @@ float g_draw_alpha = 1.0f;
 int32_t g_stat_billboards;
 int32_t g_stat_texture_changes;
 
-namespace {
-
 // Corners of the five sky faces (north, east, south, west, up) in drawing order.
-const float k_sky_faces[5][4][3] = {
+static const float k_sky_faces[5][4][3] = {
     {{-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}},
     {{1, 1, -1}, {1, -1, -1}, {1, -1, 1}, {1, 1, 1}},
     {{1, 1, 1}, {1, -1, 1}, {-1, -1, 1}, {-1, 1, 1}},
     {{-1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}, {-1, 1, -1}},
     {{-1, 1, 1}, {-1, 1, -1}, {1, 1, -1}, {1, 1, 1}},
 };
-constexpr float SKY_LO = 0.0078125f, SKY_HI = 0.9921875f;
-const float k_sky_uv[4][2] = {{SKY_LO, SKY_LO}, {SKY_LO, SKY_HI}, {SKY_HI, SKY_HI}, {SKY_HI, SKY_LO}};
+static constexpr float SKY_LO = 0.0078125f, SKY_HI = 0.9921875f;
+static const float k_sky_uv[4][2] = {{SKY_LO, SKY_LO}, {SKY_LO, SKY_HI}, {SKY_HI, SKY_HI}, {SKY_HI, SKY_LO}};
 
-void draw_sky()
+static void draw_sky()
 {
     if (g_fugly) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -71,8 +69,6 @@ void draw_sky()
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }
 
-}  // namespace
-
 void render_set_sun()
 {
     glEnable(GL_LIGHT0);
@@ -88,9 +84,7 @@ void render_set_sun()
     glLightfv(GL_LIGHT0, GL_SPECULAR, colour);
 }
 
-namespace {
-
-float frame_distance(const Rider *a, const Rider *b)
+static float frame_distance(const Rider *a, const Rider *b)
 {
     const dReal *p = dBodyGetPosition(rider_get_frame_body(a));
     const dReal *q = dBodyGetPosition(rider_get_frame_body(b));
@@ -99,7 +93,7 @@ float frame_distance(const Rider *a, const Rider *b)
 }
 
 // Per slot: 1 opaque, below 1 faded (0 included), -1 no rider.
-void rider_opacities(float *opacity)
+static void rider_opacities(float *opacity)
 {
     int32_t local = -1;
     for (int32_t i = 0; i < MAX_RIDERS && local < 0; i++)
@@ -122,18 +116,18 @@ void rider_opacities(float *opacity)
 }
 
 // Mode 0, or for the first-person slot 1 ("Hide 1st Person Rider") or 2.
-int32_t rider_mode(int32_t slot, int32_t first_person_slot)
+static int32_t rider_mode(int32_t slot, int32_t first_person_slot)
 {
     return slot != first_person_slot ? 0 : g_hide_rider ? 1 : 2;
 }
 
-void draw_rider(int32_t slot, int32_t first_person_slot, const float eye[3])
+static void draw_rider(int32_t slot, int32_t first_person_slot, const float eye[3])
 {
     render_draw_bike(g_riders[slot], rider_mode(slot, first_person_slot), eye);
 }
 
 // The riders seen whole, drawn together.
-void draw_opaque_riders(const float *opacity, int32_t first_person_slot, const float eye[3])
+static void draw_opaque_riders(const float *opacity, int32_t first_person_slot, const float eye[3])
 {
     BikeDraw bikes[MAX_RIDERS];
     int32_t n = 0;
@@ -143,7 +137,7 @@ void draw_opaque_riders(const float *opacity, int32_t first_person_slot, const f
     render_draw_bikes(bikes, n, eye);
 }
 
-void draw_robot_lines(const float eye[3])
+static void draw_robot_lines(const float eye[3])
 {
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
@@ -166,8 +160,6 @@ void draw_robot_lines(const float eye[3])
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
 }
-
-}  // namespace
 
 void scene_view_extents(float width, float height, float fov, float *ex, float *ey)
 {

@@ -38,9 +38,7 @@ float flare_edge_fade(float x, float y, float ex, float ey)
     return std::min(fade(x, ex), fade(y, ey));
 }
 
-namespace {
-
-void measure(Flare *fl, const float eye[3], const float m[9])
+static void measure(Flare *fl, const float eye[3], const float m[9])
 {
     fl->visibility = 0;
     float v[3];
@@ -70,8 +68,6 @@ void measure(Flare *fl, const float eye[3], const float m[9])
     if (q >= threshold)
         fl->visibility = flare_edge_fade(x, y, ex, ey);
 }
-
-}  // namespace
 
 void render_lens_flare(const float eye[3], const float m[9])
 {

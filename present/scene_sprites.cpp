@@ -18,13 +18,11 @@
 #include <cmath>
 #include <vector>
 
-namespace {
-
-std::vector<int32_t> g_sprite_keys;  // per sprite, the key of this frame
+static std::vector<int32_t> g_sprite_keys;  // per sprite, the key of this frame
 
 // The sprite drawing list, two entries per sprite plus the end mark, sized
 // to the sprites present whoever added them.
-int32_t *draw_list(int32_t sprites)
+static int32_t *draw_list(int32_t sprites)
 {
     const int32_t want = 2 * sprites + 1;
     if (g_billboard_draw_list.elem_size != int32_t(sizeof(int32_t)))
@@ -36,7 +34,7 @@ int32_t *draw_list(int32_t sprites)
 }
 
 // A new image for a race sprite, restarting an animated one.
-void set_race_image(Billboard *b, uint32_t texture)
+static void set_race_image(Billboard *b, uint32_t texture)
 {
     if (b->texture == texture)
         return;
@@ -45,12 +43,10 @@ void set_race_image(Billboard *b, uint32_t texture)
     b->texture = texture;
 }
 
-Billboard *sprite_at(int32_t index)
+static Billboard *sprite_at(int32_t index)
 {
     return static_cast<Billboard *>(grow_array_at(&g_billboards, index));
 }
-
-}  // namespace
 
 int32_t sprite_key(const float f[3], const float p[3], float extra)
 {

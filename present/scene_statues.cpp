@@ -10,16 +10,14 @@
 
 #include <cmath>
 
-namespace {
-
-void active_unit(GLenum unit)
+static void active_unit(GLenum unit)
 {
     if (g_gl.glActiveTextureARB)
         g_gl.glActiveTextureARB(unit);
 }
 
 // Texture on a unit other than 0, switched on or off with the map.
-void bind_unit(GLenum unit, uint32_t old_texture, uint32_t texture)
+static void bind_unit(GLenum unit, uint32_t old_texture, uint32_t texture)
 {
     active_unit(unit);
     if (!old_texture && texture)
@@ -29,8 +27,6 @@ void bind_unit(GLenum unit, uint32_t old_texture, uint32_t texture)
     glBindTexture(GL_TEXTURE_2D, texture);
     g_stat_texture_changes++;
 }
-
-}  // namespace
 
 int statue_culled(float d2, float detail)
 {

@@ -14,13 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-constexpr int32_t LINE_SIZE = 1024;
+static constexpr int32_t LINE_SIZE = 1024;
 
 // A finite number at *p after white space; advances past it. Numbers are
 // read in the C locale the program runs in; "nan" and "inf" do not count.
-int take_float(const char **p, float *out)
+static int take_float(const char **p, float *out)
 {
     const char *s = *p;
     while (isspace((unsigned char)*s))
@@ -36,7 +34,7 @@ int take_float(const char **p, float *out)
     return 1;
 }
 
-int take_int(const char **p, int32_t *out)
+static int take_int(const char **p, int32_t *out)
 {
     const char *s = *p;
     while (isspace((unsigned char)*s))
@@ -52,7 +50,7 @@ int take_int(const char **p, int32_t *out)
 }
 
 // The keyword at the start of line, then its first number.
-int leading(const char *line, const char *word, const char **rest)
+static int leading(const char *line, const char *word, const char **rest)
 {
     size_t n = strlen(word);
     if (strncmp(line, word, n))
@@ -63,7 +61,7 @@ int leading(const char *line, const char *word, const char **rest)
 
 // The keyword after optional white space, followed by white space or the
 // end; *rest is what follows it.
-int word_at(const char *line, const char *word, const char **rest)
+static int word_at(const char *line, const char *word, const char **rest)
 {
     while (*line == ' ' || *line == '\t')
         line++;
@@ -74,7 +72,7 @@ int word_at(const char *line, const char *word, const char **rest)
     return 1;
 }
 
-int32_t read_numbers(const char *p, float *out)
+static int32_t read_numbers(const char *p, float *out)
 {
     int32_t n = 0;
     while (n < SOUND_MAX_PATTERN && take_float(&p, &out[n]))
@@ -82,7 +80,7 @@ int32_t read_numbers(const char *p, float *out)
     return n;
 }
 
-int apply_pipe(const char *p, SoundProfile *profile)
+static int apply_pipe(const char *p, SoundProfile *profile)
 {
     float length, spread = 0.91820717f, gain = -0.85f;
     int32_t first = 0, last = SOUND_PIPE_TAPS - 1;
@@ -94,7 +92,7 @@ int apply_pipe(const char *p, SoundProfile *profile)
     return 1;
 }
 
-int apply_value(const char *p, float *field)
+static int apply_value(const char *p, float *field)
 {
     float v;
     if (!take_float(&p, &v))
@@ -103,7 +101,7 @@ int apply_value(const char *p, float *field)
     return 1;
 }
 
-void apply_table(const char *p, SoundProfile *profile)
+static void apply_table(const char *p, SoundProfile *profile)
 {
     while (isspace((unsigned char)*p))
         p++;
@@ -119,7 +117,7 @@ void apply_table(const char *p, SoundProfile *profile)
         profile->table = t;
 }
 
-void apply_line(char *line, SoundProfile *profile)
+static void apply_line(char *line, SoundProfile *profile)
 {
     if (char *hash = strchr(line, '#'))
         *hash = 0;
@@ -143,8 +141,6 @@ void apply_line(char *line, SoundProfile *profile)
     if (word_at(line, "soundtable", &rest))
         apply_table(rest, profile);
 }
-
-} // namespace
 
 void sound_read_braap(Stream *s, SoundProfile *profile)
 {

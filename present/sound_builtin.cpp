@@ -9,20 +9,18 @@
 
 SoundProfile g_profile_four_stroke, g_profile_two_stroke, g_profile_fifty;
 
-namespace {
+static constexpr int32_t BUILTIN_WAVE = 1024;
+static constexpr float PI = 3.14159265358979f;
 
-constexpr int32_t BUILTIN_WAVE = 1024;
-constexpr float PI = 3.14159265358979f;
-
-float g_four_full[BUILTIN_WAVE], g_four_quarter[BUILTIN_WAVE];
-float g_two_full[BUILTIN_WAVE], g_two_quarter[BUILTIN_WAVE];
-SoundCell g_four_cells[2], g_two_cells[2];
+static float g_four_full[BUILTIN_WAVE], g_four_quarter[BUILTIN_WAVE];
+static float g_two_full[BUILTIN_WAVE], g_two_quarter[BUILTIN_WAVE];
+static SoundCell g_four_cells[2], g_two_cells[2];
 // Not on g_sound_tables, so no ".braap" file can name them.
-SoundTable g_four_table = {nullptr, "default_four_stroke", g_four_cells, 1, 2};
-SoundTable g_two_table = {nullptr, "default_two_stroke", g_two_cells, 1, 2};
-int g_builtin_ready;
+static SoundTable g_four_table = {nullptr, "default_four_stroke", g_four_cells, 1, 2};
+static SoundTable g_two_table = {nullptr, "default_two_stroke", g_two_cells, 1, 2};
+static int g_builtin_ready;
 
-void make_waves()
+static void make_waves()
 {
     for (int32_t i = 0; i < BUILTIN_WAVE; i++) {
         float x = (float)i / (float)(BUILTIN_WAVE - 1);
@@ -39,14 +37,14 @@ void make_waves()
     }
 }
 
-void make_cells(SoundCell cells[2], const float *quarter, const float *full)
+static void make_cells(SoundCell cells[2], const float *quarter, const float *full)
 {
     cells[0] = {quarter, BUILTIN_WAVE, 1, nullptr, 0, 0, 0};
     cells[1] = {full, BUILTIN_WAVE, 1, nullptr, 0, 0, 1};
 }
 
-void make_profile(SoundProfile *p, const SoundTable *table, float fires, float low, float high, float closed,
-                  float length, float spread)
+static void make_profile(SoundProfile *p, const SoundTable *table, float fires, float low, float high, float closed,
+                         float length, float spread)
 {
     *p = {};
     p->table = table;
@@ -66,15 +64,13 @@ void make_profile(SoundProfile *p, const SoundTable *table, float fires, float l
 
 // Echo delay in samples of a pipe of length feet (there and back), kept
 // inside the ring: a negative, huge or NaN length would index outside it.
-int32_t echo_delay(double length)
+static int32_t echo_delay(double length)
 {
     double d = std::trunc(2 * length * SOUND_RATE / SPEED_OF_SOUND);
     if (!(d > 0))
         return 0;
     return d > SOUND_RING - 1 ? SOUND_RING - 1 : (int32_t)d;
 }
-
-} // namespace
 
 void sound_set_pipe(SoundProfile *p, float length, float spread, float gain, int32_t first, int32_t last)
 {

@@ -13,9 +13,7 @@
 EngineSound g_engine_sounds[160];
 static_assert(sizeof g_engine_sounds / sizeof g_engine_sounds[0] == MAX_RIDERS);
 
-namespace {
-
-LoamVoice *make_voice()
+static LoamVoice *make_voice()
 {
     if (!g_audio)
         return nullptr;
@@ -30,7 +28,7 @@ LoamVoice *make_voice()
     return v;
 }
 
-const SoundProfile *class_profile(const Rider *rider)
+static const SoundProfile *class_profile(const Rider *rider)
 {
     const char *c = rider ? rider_get_bike_class(rider) : nullptr;
     if (!c)
@@ -45,7 +43,7 @@ const SoundProfile *class_profile(const Rider *rider)
 
 // base-variant.png finds base-variant.braap, then base.braap; null when
 // the name has no '.' in its file part or no such file opens.
-Stream *open_own_braap(const char *name)
+static Stream *open_own_braap(const char *name)
 {
     if (!name)
         return nullptr;
@@ -71,8 +69,6 @@ Stream *open_own_braap(const char *name)
     free(try_name);
     return s;
 }
-
-} // namespace
 
 void sound_engine_create(EngineSound *sound, Rider *rider, const char *name)
 {

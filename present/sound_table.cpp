@@ -12,16 +12,14 @@
 
 SoundTable *g_sound_tables;
 
-namespace {
-
 // A wave's positions carry 10 fraction bits in 32 bits.
-constexpr int32_t MAX_WAVE_SAMPLES = (1 << 22) - 1;
-constexpr int32_t MAX_REMAP = 4096;
-constexpr float MAX_CYCLES = 1e6f;
+static constexpr int32_t MAX_WAVE_SAMPLES = (1 << 22) - 1;
+static constexpr int32_t MAX_REMAP = 4096;
+static constexpr float MAX_CYCLES = 1e6f;
 
-GrowArray g_sound_waves;  // of SoundWave
+static GrowArray g_sound_waves;  // of SoundWave
 
-const SoundWave *find_wave(const char *interned)
+static const SoundWave *find_wave(const char *interned)
 {
     for (int32_t i = 0; i < g_sound_waves.count; i++) {
         const SoundWave *w = (const SoundWave *)grow_array_at(&g_sound_waves, i);
@@ -32,7 +30,7 @@ const SoundWave *find_wave(const char *interned)
 }
 
 // Reads a wave file whole; null when it cannot be opened or holds no sample.
-const SoundWave *load_wave(const char *name)
+static const SoundWave *load_wave(const char *name)
 {
     if (!g_sound_waves.elem_size)
         grow_array_init(&g_sound_waves, sizeof(SoundWave));
@@ -79,7 +77,7 @@ const SoundWave *load_wave(const char *name)
     return (const SoundWave *)grow_array_at(&g_sound_waves, g_sound_waves.count - 1);
 }
 
-void free_table(SoundTable *t)
+static void free_table(SoundTable *t)
 {
     if (!t)
         return;
@@ -89,7 +87,7 @@ void free_table(SoundTable *t)
 }
 
 // The remap list up to its -1; 0 when an entry is not an integer.
-int read_remap(Stream *s, GrowArray *remap)
+static int read_remap(Stream *s, GrowArray *remap)
 {
     for (;;) {
         int32_t v;
@@ -101,7 +99,7 @@ int read_remap(Stream *s, GrowArray *remap)
     }
 }
 
-int read_cell(Stream *s, const char *table_name, int32_t row, int32_t column, SoundCell *cell)
+static int read_cell(Stream *s, const char *table_name, int32_t row, int32_t column, SoundCell *cell)
 {
     GrowArray remap;
     grow_array_init(&remap, sizeof(int32_t));
@@ -136,7 +134,7 @@ int read_cell(Stream *s, const char *table_name, int32_t row, int32_t column, So
     return 1;
 }
 
-int read_keys(Stream *s, float *keys, int32_t count)
+static int read_keys(Stream *s, float *keys, int32_t count)
 {
     for (int32_t i = 0; i < count; i++)
         if (stream_scanf(s, " %f", &keys[i]) != 1)
@@ -144,7 +142,7 @@ int read_keys(Stream *s, float *keys, int32_t count)
     return 1;
 }
 
-SoundTable *read_table(Stream *s, const char *name)
+static SoundTable *read_table(Stream *s, const char *name)
 {
     int32_t rows = 0, columns = 0;
     if (stream_scanf(s, " SOUNDTABLE %d %d", &rows, &columns) != 2 || rows < 1 || columns < 1 ||
@@ -175,8 +173,6 @@ SoundTable *read_table(Stream *s, const char *name)
         }
     return t;
 }
-
-} // namespace
 
 const SoundTable *sound_table_load(const char *name)
 {

@@ -20,28 +20,26 @@
 #include <cmath>
 #include <cstdint>
 
-namespace {
+static constexpr int32_t LEAD = 4410;       // samples the writer keeps ahead of the player
+static constexpr int32_t MOST = 8820;       // samples made per call at most
+static constexpr int32_t CYCLE = 1 << 24;   // one engine cycle in phase units
+static constexpr float MAX_FREQ = SOUND_RATE / 2;
 
-constexpr int32_t LEAD = 4410;       // samples the writer keeps ahead of the player
-constexpr int32_t MOST = 8820;       // samples made per call at most
-constexpr int32_t CYCLE = 1 << 24;   // one engine cycle in phase units
-constexpr float MAX_FREQ = SOUND_RATE / 2;
+static uint8_t g_bytes[SOUND_RING];         // shared by every slot, handed over before the next
 
-uint8_t g_bytes[SOUND_RING];         // shared by every slot, handed over before the next
-
-float ratio_or(float num, float den, float otherwise)
+static float ratio_or(float num, float den, float otherwise)
 {
     float v = num / den;
     return std::isfinite(v) ? v : otherwise;
 }
 
-int32_t phase_increment(float f)
+static int32_t phase_increment(float f)
 {
     return (int32_t)std::lround((double)f / SOUND_RATE * CYCLE);
 }
 
 // The index pair around value among count keys read with key(i).
-template <typename Key> void bracket(float value, int32_t count, Key key, int32_t *lo, int32_t *hi)
+template <typename Key> static void bracket(float value, int32_t count, Key key, int32_t *lo, int32_t *hi)
 {
     int32_t i = 0;
     while (i < count && !(key(i) > value))
@@ -50,7 +48,7 @@ template <typename Key> void bracket(float value, int32_t count, Key key, int32_
     *hi = std::clamp(i, 0, count - 1);
 }
 
-float weight(float value, float k0, float k1, int same)
+static float weight(float value, float k0, float k1, int same)
 {
     if (same)
         return 1;
@@ -58,7 +56,7 @@ float weight(float value, float k0, float k1, int same)
     return std::clamp(w, 0.0f, 1.0f);
 }
 
-void start_head(SoundHead *h, const SoundCell *cell, float gain, uint32_t cycle, float f)
+static void start_head(SoundHead *h, const SoundCell *cell, float gain, uint32_t cycle, float f)
 {
     uint32_t j = cycle;
     if (cell->remap_count)
@@ -73,7 +71,7 @@ void start_head(SoundHead *h, const SoundCell *cell, float gain, uint32_t cycle,
 }
 
 // A new engine cycle at sample s of a block of n.
-void new_cycle(EngineSound *e, float rpm, float load, int32_t s, int32_t n, int32_t *inc)
+static void new_cycle(EngineSound *e, float rpm, float load, int32_t s, int32_t n, int32_t *inc)
 {
     SoundProfile *p = &e->profile;
     uint32_t c = (uint32_t)e->cycle;
@@ -102,7 +100,7 @@ void new_cycle(EngineSound *e, float rpm, float load, int32_t s, int32_t n, int3
     start_head(&e->heads[3], &cells[r1 * cols + c1], a * b, cycle, f);
 }
 
-void synthesise(EngineSound *e, float rpm, float load, int32_t n)
+static void synthesise(EngineSound *e, float rpm, float load, int32_t n)
 {
     const SoundProfile *p = &e->profile;
     int32_t inc = phase_increment(e->freq);
@@ -125,7 +123,7 @@ void synthesise(EngineSound *e, float rpm, float load, int32_t n)
     }
 }
 
-uint8_t to_byte(float v)
+static uint8_t to_byte(float v)
 {
     float b = v * 127 + 127;
     if (!(b > 0))
@@ -133,21 +131,19 @@ uint8_t to_byte(float v)
     return b >= 255 ? 255 : (uint8_t)std::lround(b);
 }
 
-void write_voice(EngineSound *e, int32_t n)
+static void write_voice(EngineSound *e, int32_t n)
 {
     for (int32_t i = 0; i < n; i++)
         g_bytes[i] = to_byte(e->history[(uint32_t)(e->write_pos - n + i) & SOUND_RING_MASK]);
     loam_voice_write(e->voice, n, g_bytes, (e->write_pos - n) & SOUND_RING_MASK);
 }
 
-int32_t saturate(double v, double lo, double hi)
+static int32_t saturate(double v, double lo, double hi)
 {
     if (!(v >= lo))
         return (int32_t)lo;
     return (int32_t)std::trunc(std::min(v, hi));
 }
-
-} // namespace
 
 SoundVoiceParams sound_voice_params(const float pos[3], const float vel[3], float gain, float playback_gain)
 {
@@ -172,9 +168,7 @@ SoundVoiceParams sound_voice_params(const float pos[3], const float vel[3], floa
     return v;
 }
 
-namespace {
-
-void set_voice(const Rider *rider, EngineSound *e, float gain)
+static void set_voice(const Rider *rider, EngineSound *e, float gain)
 {
     float pos[3], vel[3];
     rider_get_frame_motion(rider, pos, vel);
@@ -183,8 +177,6 @@ void set_voice(const Rider *rider, EngineSound *e, float gain)
     loam_voice_set_volume(e->voice, v.volume);
     loam_voice_set_pan(e->voice, v.pan);
 }
-
-} // namespace
 
 void sound_engine_update(const Rider *rider, EngineSound *e, float gain)
 {

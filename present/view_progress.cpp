@@ -19,11 +19,7 @@
 uint32_t g_tex_title;
 int32_t g_screenshot_counter;
 
-namespace {
-
-constexpr const char *BUILD_STAMP = "2014-02-18-1220 snapshot";
-
-}  // namespace
+static constexpr const char *BUILD_STAMP = "2014-02-18-1220 snapshot";
 
 void view_draw_backdrop(uint32_t texture, float x0, float y0, float x1, float y1)
 {

@@ -13,15 +13,13 @@
 #include "state/race.h"
 #include "terrain/terrain.h"
 
-namespace {
-
 // Auto align runs only on a track with timing gates: it needs somewhere
 // to turn the bike to.
-int track_has_gates() { return g_timing_gate_count > 0 && g_lap_gates ? 1 : 0; }
+static int track_has_gates() { return g_timing_gate_count > 0 && g_lap_gates ? 1 : 0; }
 
 // Auto align (the dab's step before the righting force): 1 when it lifted
 // the wheels and so ends the dab.
-int auto_align_step(Rider *r, float s2, float roll)
+static int auto_align_step(Rider *r, float s2, float roll)
 {
     float a = std::fabs(roll);
     if (!(s2 < 25 && a > PI_F / 8 && a < 1.0995574f && track_has_gates() && r->checkpoints_passed > 0 &&
@@ -37,7 +35,7 @@ int auto_align_step(Rider *r, float s2, float roll)
 }
 
 // The righting force along the frame's x axis (negative pushes left).
-float righting_force(const Rider *r, float s2, float roll)
+static float righting_force(const Rider *r, float s2, float roll)
 {
     float omega = rider_roll_rate(r);
     float a = std::fabs(roll);
@@ -65,7 +63,7 @@ float righting_force(const Rider *r, float s2, float roll)
     return f;
 }
 
-void apply_righting_force(Rider *r, float f)
+static void apply_righting_force(Rider *r, float f)
 {
     dBodyID frame = r->bodies[RIDER_BODY_FRAME];
     const Vec3f at = {0, 4, 0};
@@ -76,8 +74,6 @@ void apply_righting_force(Rider *r, float f)
         body_add_force_at_rel_pos(frame, {0, std::fabs(f), 0}, at);
     }
 }
-
-}  // namespace
 
 float rider_lean_limit(const Rider *r, float s2, int exponent)
 {

@@ -23,25 +23,23 @@
 
 #include <array>
 
-namespace {
-
 // ---------------------------------------------------------------- curves
 
-constexpr float ROW0_OPEN_HEAD[25] = {5,    5,    5,    5,    5,    8,    11,   14.1f, 22.2f, 22.5f, 25.8f, 29.3f, 30.2f,
-                                      30.7f, 31,  30.9f, 30.1f, 29.3f, 27.2f, 25.6f, 24.2f, 21.9f, 18.8f, 14.4f, 0};
-constexpr float ROW0_PEAK = 31;
+static constexpr float ROW0_OPEN_HEAD[25] = {5,    5,    5,    5,    5,    8,    11,   14.1f, 22.2f, 22.5f, 25.8f, 29.3f, 30.2f,
+                                             30.7f, 31,  30.9f, 30.1f, 29.3f, 27.2f, 25.6f, 24.2f, 21.9f, 18.8f, 14.4f, 0};
+static constexpr float ROW0_PEAK = 31;
 
 // Entry i of the written-out curves: then -10, -11, ... -34.
-constexpr float row0_open(int i) { return i < 25 ? ROW0_OPEN_HEAD[i] : float(15 - i); }
+static constexpr float row0_open(int i) { return i < 25 ? ROW0_OPEN_HEAD[i] : float(15 - i); }
 // 2, 2, 1, 0, then each negative integer twice down to -23.
-constexpr float row0_closed(int i)
+static constexpr float row0_closed(int i)
 {
     constexpr float head[4] = {2, 2, 1, 0};
     return i < 4 ? head[i] : -float((i - 2) / 2);
 }
 
 // Linear interpolation of f at the fractional entry x, 0 <= x <= last.
-constexpr float curve_at(float (*f)(int), float x, int last)
+static constexpr float curve_at(float (*f)(int), float x, int last)
 {
     int i = int(x);
     if (i >= last)
@@ -56,7 +54,7 @@ struct Engine {
     float brake;  // scale of the closed-throttle curve
 };
 
-constexpr float open_torque(const Engine &e, int i)
+static constexpr float open_torque(const Engine &e, int i)
 {
     float rpm = float(i) * 500;
     float scale = e.peak / ROW0_PEAK;
@@ -65,7 +63,7 @@ constexpr float open_torque(const Engine &e, int i)
     return scale * curve_at(row0_open, rpm * 12000 / e.max_rpm / 500, 24);
 }
 
-constexpr float closed_torque(const Engine &e, int i)
+static constexpr float closed_torque(const Engine &e, int i)
 {
     float x = float(i) * 12000 / e.max_rpm;
     if (x > 49)
@@ -75,14 +73,14 @@ constexpr float closed_torque(const Engine &e, int i)
 
 // ---------------------------------------------------------------- art names
 
-constexpr int NAME_SIZE = 40;
+static constexpr int NAME_SIZE = 40;
 
 struct ArtNames {
     char frame[NAME_SIZE], fork_upper[NAME_SIZE], fork_lower[NAME_SIZE], swingarm[NAME_SIZE];
     char side_plates[NAME_SIZE], front_plate[NAME_SIZE], texture[NAME_SIZE];
 };
 
-constexpr void join(char *out, const char *prefix, const char *suffix)
+static constexpr void join(char *out, const char *prefix, const char *suffix)
 {
     int n = 0;
     out[n++] = '@';
@@ -93,7 +91,7 @@ constexpr void join(char *out, const char *prefix, const char *suffix)
     out[n] = 0;
 }
 
-constexpr ArtNames art(const char *prefix)
+static constexpr ArtNames art(const char *prefix)
 {
     ArtNames a{};
     join(a.frame, prefix, "_frame.qm");
@@ -113,7 +111,7 @@ enum Art {
     ART_CR125, ART_KX125, ART_RM125, ART_YZ125, ART_125SX, ART_COUNT
 };
 
-constexpr ArtNames ART_NAMES[ART_COUNT] = {
+static constexpr ArtNames ART_NAMES[ART_COUNT] = {
     art("crf450v2013"), art("kx450f"),      art("rmz450"),      art("yz450f"),      art("450sxfv2013"),
     art("350sxfv2013"), art("crf450"),      art("450sxf"),      art("350sxf"),      art("250sx"),
     art("cr250"),       art("kx250"),       art("rm250"),       art("yz250"),       art("crf250v2010"),
@@ -124,7 +122,7 @@ constexpr ArtNames ART_NAMES[ART_COUNT] = {
 
 // ---------------------------------------------------------------- the rows
 
-constexpr float POSE_POINTS[BIKE_POSE_POINTS][3] = {
+static constexpr float POSE_POINTS[BIKE_POSE_POINTS][3] = {
     {-1.456f, 0.875f, 0.01f}, {1.456f, 0.875f, 0.01f},   // elbows
     {-0.556f, 0.875f, 0.01f}, {0.556f, 0.875f, 0.01f},   // shoulders
     {-0.269f, -2.208f, 0.01f}, {0.269f, -2.208f, 0.01f}, // knees
@@ -136,34 +134,34 @@ constexpr float POSE_POINTS[BIKE_POSE_POINTS][3] = {
 struct Gears {
     float r[BIKE_GEARS];
 };
-constexpr Gears G_HONDA_450 = {{1.8f, 1.47059f, 1.23529f, 1.05f, 0.909091f, -1}};
-constexpr Gears G_KAWA_450 = {{1.85714f, 1.5f, 1.27778f, 1.09091f, 0.913043f, -1}};
-constexpr Gears G_SUZUKI_450 = {{1.78571f, 1.4375f, 1.21739f, 1.04f, 0.875f, -1}};
-constexpr Gears G_YAMAHA_450 = {{1.85714f, 1.47368f, 1.21739f, 1.04348f, 0.904762f, -1}};
-constexpr Gears G_KTM_450 = {{1.8f, 1.5f, 1.27273f, 1.08696f, 0.95f, -1}};
-constexpr Gears G_KTM_350 = {{2.07692f, 1.73333f, 1.47059f, 1.25f, 1.07143f, -1}};
-constexpr Gears G_250SX = {{2, 1.6f, 1.33333f, 1.14286f, 0.954545f, -1}};
-constexpr Gears G_CR250 = {{1.92308f, 1.5f, 1.25f, 1.08f, 0.913043f, -1}};
-constexpr Gears G_RM250 = {{2, 1.58824f, 1.3125f, 1.11765f, 0.95f, -1}};
-constexpr Gears G_YZ250 = {{1.92857f, 1.53333f, 1.26667f, 1.09091f, 0.92f, -1}};
-constexpr Gears G_HONDA_250F = {{2.14286f, 1.75f, 1.47368f, 1.26087f, 1.08333f, -1}};
-constexpr Gears G_KAWA_250F = {{2.14286f, 1.75f, 1.44444f, 1.23529f, 1.04545f, -1}};
-constexpr Gears G_SUZUKI_250F = {{2.16667f, 1.76471f, 1.47368f, 1.25f, 1.07143f, -1}};
-constexpr Gears G_YAMAHA_250F = {{2.14286f, 1.75f, 1.44444f, 1.22727f, 1.04167f, -1}};
-constexpr Gears G_KTM_250F = {{2.15385f, 1.75f, 1.47059f, 1.26087f, 1.08f, -1}};
-constexpr Gears G_CR125 = {{2.35714f, 1.86667f, 1.57895f, 1.29412f, 1.13333f, -1}};
-constexpr Gears G_KX125 = {{2.28571f, 1.8125f, 1.5f, 1.27273f, 1.10526f, -1}};
-constexpr Gears G_RM125 = {{2.33333f, 1.86667f, 1.55f, 1.28571f, 1.1f, -1}};
-constexpr Gears G_YZ125 = {{2.3f, 1.84615f, 1.52941f, 1.3f, 1.125f, -1}};
-constexpr Gears G_125SX = {{2.38462f, 1.875f, 1.58824f, 1.33333f, 1.15789f, 0.952381f}};
-constexpr Gears G_50 = {{3.09091f, 2, 1.5f, 1.2f, 1.04545f, 0.956522f}};
+static constexpr Gears G_HONDA_450 = {{1.8f, 1.47059f, 1.23529f, 1.05f, 0.909091f, -1}};
+static constexpr Gears G_KAWA_450 = {{1.85714f, 1.5f, 1.27778f, 1.09091f, 0.913043f, -1}};
+static constexpr Gears G_SUZUKI_450 = {{1.78571f, 1.4375f, 1.21739f, 1.04f, 0.875f, -1}};
+static constexpr Gears G_YAMAHA_450 = {{1.85714f, 1.47368f, 1.21739f, 1.04348f, 0.904762f, -1}};
+static constexpr Gears G_KTM_450 = {{1.8f, 1.5f, 1.27273f, 1.08696f, 0.95f, -1}};
+static constexpr Gears G_KTM_350 = {{2.07692f, 1.73333f, 1.47059f, 1.25f, 1.07143f, -1}};
+static constexpr Gears G_250SX = {{2, 1.6f, 1.33333f, 1.14286f, 0.954545f, -1}};
+static constexpr Gears G_CR250 = {{1.92308f, 1.5f, 1.25f, 1.08f, 0.913043f, -1}};
+static constexpr Gears G_RM250 = {{2, 1.58824f, 1.3125f, 1.11765f, 0.95f, -1}};
+static constexpr Gears G_YZ250 = {{1.92857f, 1.53333f, 1.26667f, 1.09091f, 0.92f, -1}};
+static constexpr Gears G_HONDA_250F = {{2.14286f, 1.75f, 1.47368f, 1.26087f, 1.08333f, -1}};
+static constexpr Gears G_KAWA_250F = {{2.14286f, 1.75f, 1.44444f, 1.23529f, 1.04545f, -1}};
+static constexpr Gears G_SUZUKI_250F = {{2.16667f, 1.76471f, 1.47368f, 1.25f, 1.07143f, -1}};
+static constexpr Gears G_YAMAHA_250F = {{2.14286f, 1.75f, 1.44444f, 1.22727f, 1.04167f, -1}};
+static constexpr Gears G_KTM_250F = {{2.15385f, 1.75f, 1.47059f, 1.26087f, 1.08f, -1}};
+static constexpr Gears G_CR125 = {{2.35714f, 1.86667f, 1.57895f, 1.29412f, 1.13333f, -1}};
+static constexpr Gears G_KX125 = {{2.28571f, 1.8125f, 1.5f, 1.27273f, 1.10526f, -1}};
+static constexpr Gears G_RM125 = {{2.33333f, 1.86667f, 1.55f, 1.28571f, 1.1f, -1}};
+static constexpr Gears G_YZ125 = {{2.3f, 1.84615f, 1.52941f, 1.3f, 1.125f, -1}};
+static constexpr Gears G_125SX = {{2.38462f, 1.875f, 1.58824f, 1.33333f, 1.15789f, 0.952381f}};
+static constexpr Gears G_50 = {{3.09091f, 2, 1.5f, 1.2f, 1.04545f, 0.956522f}};
 
 struct Pair {
     float lo, hi;
 };
 // Spring-rate ranges on the menu grid (see the note at the top).
-constexpr Pair fork_springs(int step) { return {309.106f + 13.4394f * float(step), 846.681f + 13.4394f * float(step)}; }
-constexpr Pair shock_springs(int step) { return {1814.32f + 134.394f * float(step), 4502.19f + 134.394f * float(step)}; }
+static constexpr Pair fork_springs(int step) { return {309.106f + 13.4394f * float(step), 846.681f + 13.4394f * float(step)}; }
+static constexpr Pair shock_springs(int step) { return {1814.32f + 134.394f * float(step), 4502.19f + 134.394f * float(step)}; }
 
 // What one row adds to the base row.
 struct RowValues {
@@ -181,10 +179,10 @@ struct RowValues {
 };
 
 // The 50 cc engine, shared by its four rows; and the 2006-7 yz250f engine.
-constexpr Engine E_50 = {12750, 3.2f, 0.25f};
-constexpr Engine E_YZ250F_2007 = {12500, 16.8f, 0.84f};
+static constexpr Engine E_50 = {12750, 3.2f, 0.25f};
+static constexpr Engine E_YZ250F_2007 = {12500, 16.8f, 0.84f};
 
-constexpr RowValues ROW_VALUES[BIKE_MODEL_COUNT] = {
+static constexpr RowValues ROW_VALUES[BIKE_MODEL_COUNT] = {
     // name, class, art, texture, frame, fork, fork springs, arm, shock springs, primary, teeth, gears,
     // inertia, shift down/up, {max rpm, peak torque, braking}
     {"crf450(2013)", "450f", ART_CRF450V2013, nullptr, 4.735f, 0.703125f, {376.303f, 913.878f}, 0.5025f,
@@ -280,7 +278,7 @@ constexpr RowValues ROW_VALUES[BIKE_MODEL_COUNT] = {
 };
 
 // The values every row shares (row 0's where a field differs between rows).
-constexpr BikeModel BASE = {
+static constexpr BikeModel BASE = {
     .name = nullptr,
     .bike_class = nullptr,
     .front_axle = {0, 1.09f, 1.11f},
@@ -369,14 +367,14 @@ constexpr BikeModel BASE = {
     .pose_points = POSE_POINTS,
 };
 
-constexpr bool same_text(const char *a, const char *b)
+static constexpr bool same_text(const char *a, const char *b)
 {
     while (*a && *a == *b)
         a++, b++;
     return *a == *b;
 }
 
-constexpr BikeModel make_row(int index, const RowValues &s)
+static constexpr BikeModel make_row(int index, const RowValues &s)
 {
     BikeModel m = BASE;
     const ArtNames &a = ART_NAMES[s.art];
@@ -417,7 +415,7 @@ constexpr BikeModel make_row(int index, const RowValues &s)
     return m;
 }
 
-constexpr std::array<BikeModel, BIKE_MODEL_COUNT> make_rows()
+static constexpr std::array<BikeModel, BIKE_MODEL_COUNT> make_rows()
 {
     std::array<BikeModel, BIKE_MODEL_COUNT> rows{};
     for (int i = 0; i < BIKE_MODEL_COUNT; i++)
@@ -425,9 +423,7 @@ constexpr std::array<BikeModel, BIKE_MODEL_COUNT> make_rows()
     return rows;
 }
 
-constexpr std::array<BikeModel, BIKE_MODEL_COUNT> ROWS = make_rows();
-
-}  // namespace
+static constexpr std::array<BikeModel, BIKE_MODEL_COUNT> ROWS = make_rows();
 
 const BikeModel *const g_bike_models[BIKE_MODEL_COUNT + 1] = {
     &ROWS[0],  &ROWS[1],  &ROWS[2],  &ROWS[3],  &ROWS[4],  &ROWS[5],  &ROWS[6],  &ROWS[7],  &ROWS[8],

@@ -19,14 +19,14 @@
 
 #include <cmath>
 
-namespace {
+static inline void vec_store(float out[3], Vec3f v) { out[0] = v.x, out[1] = v.y, out[2] = v.z; }
+static inline bool finite(Vec3f a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
 
-inline void vec_store(float out[3], Vec3f v) { out[0] = v.x, out[1] = v.y, out[2] = v.z; }
-inline bool finite(Vec3f a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
+static constexpr float TWO_POW_M20 = 1.0f / 1048576.0f;
+static constexpr float TWO_POW_M30 = 1.0f / 1073741824.0f;
+static constexpr Vec3f UP = {0, 1, 0};
 
-constexpr float TWO_POW_M20 = 1.0f / 1048576.0f;
-constexpr float TWO_POW_M30 = 1.0f / 1073741824.0f;
-constexpr Vec3f UP = {0, 1, 0};
+namespace {  // kept unnamed: another file defines a type of the same name
 
 struct Tri {
     Vec3f v[3];
@@ -35,7 +35,9 @@ struct Tri {
     Vec3f n;     // (v1 - v0) x (v2 - v0), unnormalised
 };
 
-Tri tri_make(const float t[3][3])
+}  // namespace
+
+static Tri tri_make(const float t[3][3])
 {
     Tri r;
     for (int i = 0; i < 3; i++)
@@ -48,14 +50,14 @@ Tri tri_make(const float t[3][3])
     return r;
 }
 
-inline bool outside_edge(const Tri &t, int i, Vec3f x) { return vdot(x - t.v[i], t.m[i]) > 0; }
-inline bool outside_any_edge(const Tri &t, Vec3f x)
+static inline bool outside_edge(const Tri &t, int i, Vec3f x) { return vdot(x - t.v[i], t.m[i]) > 0; }
+static inline bool outside_any_edge(const Tri &t, Vec3f x)
 {
     return outside_edge(t, 0, x) || outside_edge(t, 1, x) || outside_edge(t, 2, x);
 }
 
 // Inside the triangle as seen from above: edge normals e[i] x (0, 1, 0).
-bool inside_from_above(const Tri &t, Vec3f x)
+static bool inside_from_above(const Tri &t, Vec3f x)
 {
     for (int i = 0; i < 3; i++)
         if (vdot(x - t.v[i], vcross(t.e[i], UP)) > 0)
@@ -64,16 +66,16 @@ bool inside_from_above(const Tri &t, Vec3f x)
 }
 
 // v with its part along a removed; k = 1 / |a|^2, or 0 for a zero axle.
-inline Vec3f across_axle(Vec3f v, Vec3f a, float k) { return v - a * (vdot(v, a) * k); }
+static inline Vec3f across_axle(Vec3f v, Vec3f a, float k) { return v - a * (vdot(v, a) * k); }
 
-inline float inv_len2(Vec3f a)
+static inline float inv_len2(Vec3f a)
 {
     float k = 1.0f / vlen2(a);
     return std::isfinite(k) ? k : 0.0f;  // a zero (or tiny) axle has no axial part
 }
 
 // Some unit vector at right angles to a (a zero axle: the x axis).
-Vec3f any_perpendicular(Vec3f a)
+static Vec3f any_perpendicular(Vec3f a)
 {
     float ax = std::fabs(a.x), ay = std::fabs(a.y), az = std::fabs(a.z);
     Vec3f axis = ax <= ay && ax <= az ? Vec3f{1, 0, 0} : ay <= az ? Vec3f{0, 1, 0} : Vec3f{0, 0, 1};
@@ -85,7 +87,7 @@ Vec3f any_perpendicular(Vec3f a)
 }
 
 // k = inv_len2(a), which callers testing many points work out once.
-Vec3f circle_nearest_k(Vec3f m, Vec3f a, float k, float rim, Vec3f x)
+static Vec3f circle_nearest_k(Vec3f m, Vec3f a, float k, float rim, Vec3f x)
 {
     float small = rim * 1e-6f;
     Vec3f w = across_axle(x - m, a, k);
@@ -109,9 +111,9 @@ Vec3f circle_nearest_k(Vec3f m, Vec3f a, float k, float rim, Vec3f x)
     return m + w * (rim / std::sqrt(ww));
 }
 
-Vec3f circle_nearest(Vec3f m, Vec3f a, float rim, Vec3f x) { return circle_nearest_k(m, a, inv_len2(a), rim, x); }
+static Vec3f circle_nearest(Vec3f m, Vec3f a, float rim, Vec3f x) { return circle_nearest_k(m, a, inv_len2(a), rim, x); }
 
-float plane_distance(Vec3f o, Vec3f d, Vec3f x)
+static float plane_distance(Vec3f o, Vec3f d, Vec3f x)
 {
     float dd = vlen2(d);
     if (!(dd > 0))
@@ -119,7 +121,7 @@ float plane_distance(Vec3f o, Vec3f d, Vec3f x)
     return std::fabs(vdot(x - o, d)) / std::sqrt(dd);
 }
 
-int line_plane(Vec3f *out, Vec3f o, Vec3f u, Vec3f q, Vec3f m)
+static int line_plane(Vec3f *out, Vec3f o, Vec3f u, Vec3f q, Vec3f m)
 {
     float um = vdot(u, m);
     if (um != 0) {
@@ -135,12 +137,12 @@ int line_plane(Vec3f *out, Vec3f o, Vec3f u, Vec3f q, Vec3f m)
 
 // The tube point for a contact near x with unit normal n: the circle point
 // nearest x, moved r against the normal.
-inline Vec3f tube_point(Vec3f m, Vec3f a, float rim, float tube, Vec3f x, Vec3f n)
+static inline Vec3f tube_point(Vec3f m, Vec3f a, float rim, float tube, Vec3f x, Vec3f n)
 {
     return circle_nearest(m, a, rim, x) - n * tube;
 }
 
-inline Vec3f unit_or(Vec3f v, Vec3f fallback)
+static inline Vec3f unit_or(Vec3f v, Vec3f fallback)
 {
     float vv = vlen2(v);
     if (!(vv > 0) || !std::isfinite(vv))
@@ -155,7 +157,7 @@ struct Quartic {
     float c[5];
 };
 
-Quartic edge_quartic(float rim, float e, float d, float aa, float s, float b, float k)
+static Quartic edge_quartic(float rim, float e, float d, float aa, float s, float b, float k)
 {
     // g = E t - D; G = G1 t + G0; rho = G1 t^2 + 2 G0 t + rho0.
     float g1 = e, g0 = -d;
@@ -172,17 +174,17 @@ Quartic edge_quartic(float rim, float e, float d, float aa, float s, float b, fl
     return f;
 }
 
-inline float quartic_at(const Quartic &f, float t) { return f.c[0] + t * (f.c[1] + t * (f.c[2] + t * (f.c[3] + t * f.c[4]))); }
-inline float quartic_slope(const Quartic &f, float t) { return f.c[1] + t * (2 * f.c[2] + t * (3 * f.c[3] + t * 4 * f.c[4])); }
+static inline float quartic_at(const Quartic &f, float t) { return f.c[0] + t * (f.c[1] + t * (f.c[2] + t * (f.c[3] + t * f.c[4]))); }
+static inline float quartic_slope(const Quartic &f, float t) { return f.c[1] + t * (2 * f.c[2] + t * (3 * f.c[3] + t * 4 * f.c[4])); }
 
 // At most four Newton steps from each of n starts t[] on f[]; a step that
 // makes |F| worse, or leaves the finite numbers, is not taken, and ends
 // that start's search. The starts go side by side, each step for all of
 // them at once, so that their chains of divisions overlap; each start sees
 // exactly the steps it would see alone.
-constexpr int NEWTON_STARTS = 6;
+static constexpr int NEWTON_STARTS = 6;
 
-void newton_refine(const Quartic *const f[], float t[], int n)
+static void newton_refine(const Quartic *const f[], float t[], int n)
 {
     float value[NEWTON_STARTS];
     bool live[NEWTON_STARTS];
@@ -209,7 +211,7 @@ void newton_refine(const Quartic *const f[], float t[], int n)
 
 // t limited to 0..1 and a NaN to 0, the edge's start (clampf would pass
 // the NaN through).
-inline float clamp01_or_0(float t) { return t > 0 ? (t < 1 ? t : 1.0f) : 0.0f; }
+static inline float clamp01_or_0(float t) { return t > 0 ? (t < 1 ? t : 1.0f) : 0.0f; }
 
 struct EdgeHit {
     float dist;
@@ -219,7 +221,7 @@ struct EdgeHit {
 // The edge's quartic and the two starts of its search, either side of the
 // point nearest the wheel centre; false for a zero (or broken) edge, which
 // is searched from its start alone.
-bool edge_starts(Quartic *f, float t[2], Vec3f m, Vec3f a, float rim, float k, Vec3f start, Vec3f e)
+static bool edge_starts(Quartic *f, float t[2], Vec3f m, Vec3f a, float rim, float k, Vec3f start, Vec3f e)
 {
     Vec3f d0 = m - start;
     float ee = vdot(e, e), d = vdot(e, d0), aa = vdot(e, a), s = vdot(d0, d0), b = vdot(d0, a);
@@ -239,7 +241,7 @@ bool edge_starts(Quartic *f, float t[2], Vec3f m, Vec3f a, float rim, float k, V
 }
 
 // The nearer of the edge points at the two searches' ends.
-EdgeHit edge_nearest(Vec3f m, Vec3f a, float rim, float k, Vec3f start, Vec3f e, const float t[2])
+static EdgeHit edge_nearest(Vec3f m, Vec3f a, float rim, float k, Vec3f start, Vec3f e, const float t[2])
 {
     EdgeHit best{};
     for (int i = 0; i < 2; i++) {
@@ -255,7 +257,7 @@ EdgeHit edge_nearest(Vec3f m, Vec3f a, float rim, float k, Vec3f start, Vec3f e,
     return best;
 }
 
-float circle_edges(Vec3f *point, Vec3f *normal, Vec3f m, Vec3f a, float rim, float tube, const Tri &t, Vec3f n)
+static float circle_edges(Vec3f *point, Vec3f *normal, Vec3f m, Vec3f a, float rim, float tube, const Tri &t, Vec3f n)
 {
     float k = inv_len2(a);
     Quartic f[3];
@@ -320,8 +322,8 @@ float circle_edges(Vec3f *point, Vec3f *normal, Vec3f m, Vec3f a, float rim, flo
 // The cases before the edge and vertex case. Returns 1 with the answer, or
 // 0 when the edge and vertex case must decide (or, with *flat set, when the
 // wheel lies flat on the triangle: no contact).
-int torus_cheap_cases(float *depth, Vec3f *point, Vec3f *normal, bool *flat, Vec3f m, Vec3f a, float rim, float tube,
-                      const Tri &t)
+static int torus_cheap_cases(float *depth, Vec3f *point, Vec3f *normal, bool *flat, Vec3f m, Vec3f a, float rim, float tube,
+                             const Tri &t)
 {
     Vec3f w = vcross(vcross(t.n, a), a);  // in the wheel plane, most against N
     if (vdot(w, t.n) > 0)
@@ -384,7 +386,7 @@ int torus_cheap_cases(float *depth, Vec3f *point, Vec3f *normal, bool *flat, Vec
 }
 
 // Writes the answer when it is finite; otherwise no contact.
-float answer(float point[3], float normal[3], float depth, Vec3f p, Vec3f n)
+static float answer(float point[3], float normal[3], float depth, Vec3f p, Vec3f n)
 {
     if (!std::isfinite(depth) || !finite(p) || !finite(n))
         return 0;
@@ -393,8 +395,8 @@ float answer(float point[3], float normal[3], float depth, Vec3f p, Vec3f n)
     return depth;
 }
 
-float torus_test(float point[3], float normal[3], const float m3[3], const float a3[3], float rim, float tube,
-                 const float tri[3][3], bool probe)
+static float torus_test(float point[3], float normal[3], const float m3[3], const float a3[3], float rim, float tube,
+                        const float tri[3][3], bool probe)
 {
     Tri t = tri_make(tri);
     Vec3f m = vec_of(m3), a = vec_of(a3), p{}, n{};
@@ -407,8 +409,6 @@ float torus_test(float point[3], float normal[3], const float m3[3], const float
     }
     return answer(point, normal, depth, p, n);
 }
-
-}  // namespace
 
 void collide_circle_nearest_point(float out[3], const float m[3], const float a[3], float rim, const float x[3])
 {

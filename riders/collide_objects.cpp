@@ -9,12 +9,8 @@
 #include "state/race.h"
 #include "terrain/terrain.h"
 
-namespace {
-
-constexpr float OBJECT_SEARCH_RADIUS = 6;  // ft around the frame
-constexpr float IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-
-}  // namespace
+static constexpr float OBJECT_SEARCH_RADIUS = 6;  // ft around the frame
+static constexpr float IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 void trackobj_collide_rider(Rider *r)
 {

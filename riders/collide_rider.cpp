@@ -19,18 +19,16 @@
 
 #include <cmath>
 
-namespace {
+static constexpr float ARCADE_GRIP_LOSS = 0.375f;  // at pi/4 of roll and beyond, the ground grips 0.625
+static constexpr float DRAG_CRASH_SPEED2 = 25;     // (ft/s)^2: dragged upside down faster than 5 ft/s
+static constexpr float HEAD_ON_COUNTER = 192, RAM_COUNTER = 256, RAMMED_COUNTER = -640;
+static constexpr float COUNTER_SPEED2 = 100;       // (ft/s)^2: the hitter's counter needs 10 ft/s
+static constexpr float RAMMED_SPEED2 = 25;         // the rammed rider must be riding at 5 ft/s
+static constexpr float REACH_MARGIN = 0.01f;       // ft
+static constexpr float WHOLE_RIDER_SLACK = 1.0f / 64.0f, WHOLE_RIDER_SLACK_SHARE = 1.0f / 4096.0f;  // ft, share
+static constexpr float OBJECT_CRASH_SPEED2 = 400;  // (ft/s)^2: the rider figure striking an object faster than 20 ft/s
 
-constexpr float ARCADE_GRIP_LOSS = 0.375f;  // at pi/4 of roll and beyond, the ground grips 0.625
-constexpr float DRAG_CRASH_SPEED2 = 25;     // (ft/s)^2: dragged upside down faster than 5 ft/s
-constexpr float HEAD_ON_COUNTER = 192, RAM_COUNTER = 256, RAMMED_COUNTER = -640;
-constexpr float COUNTER_SPEED2 = 100;       // (ft/s)^2: the hitter's counter needs 10 ft/s
-constexpr float RAMMED_SPEED2 = 25;         // the rammed rider must be riding at 5 ft/s
-constexpr float REACH_MARGIN = 0.01f;       // ft
-constexpr float WHOLE_RIDER_SLACK = 1.0f / 64.0f, WHOLE_RIDER_SLACK_SHARE = 1.0f / 4096.0f;  // ft, share
-constexpr float OBJECT_CRASH_SPEED2 = 400;  // (ft/s)^2: the rider figure striking an object faster than 20 ft/s
-
-float speed2(dBodyID b)
+static float speed2(dBodyID b)
 {
     const dReal *v = dBodyGetLinearVel(b);
     return float(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
@@ -38,7 +36,7 @@ float speed2(dBodyID b)
 
 // A part shape against the ground at its body's pose (read fresh when no
 // poses are given).
-int shape_on_ground(Shape *s, const Rider *r, int32_t k, const RiderPoses *poses)
+static int shape_on_ground(Shape *s, const Rider *r, int32_t k, const RiderPoses *poses)
 {
     if (!s)
         return 0;
@@ -57,7 +55,7 @@ struct RiderPart {
     int32_t bit;
     int32_t online_detect;  // 1: against B's front it only reports when online
 };
-constexpr RiderPart RIDER_PARTS[] = {
+static constexpr RiderPart RIDER_PARTS[] = {
     {&Rider::front_wheel_shape, RIDER_BODY_FRONT_WHEEL, RIDER_PART_FRONT_WHEEL, 0},
     {&Rider::rear_wheel_shape, RIDER_BODY_REAR_WHEEL, RIDER_PART_REAR_WHEEL, 1},
     {&Rider::frame_shape, RIDER_BODY_FRAME, RIDER_PART_FRAME, 1},
@@ -69,7 +67,7 @@ constexpr RiderPart RIDER_PARTS[] = {
 
 // How far from the frame body's origin any of the rider's part spheres or
 // tyres can reach (at most: the farthest body plus the largest radius).
-float reach_from(const Rider *r, const RiderPoses &poses)
+static float reach_from(const Rider *r, const RiderPoses &poses)
 {
     const float *frame = poses.pos[RIDER_BODY_FRAME];
     float far2 = 0, radius = fmaxf(r->front_wheel.rim_radius + r->front_wheel.tyre_radius,
@@ -85,7 +83,7 @@ float reach_from(const Rider *r, const RiderPoses &poses)
 
 // 1 when the pair may touch (or the reach cannot be told: positions that
 // are not finite go through the part tests, which reject them).
-int riders_within_reach(const Rider *a, const RiderPoses &pa, const Rider *b, const RiderPoses &pb)
+static int riders_within_reach(const Rider *a, const RiderPoses &pa, const Rider *b, const RiderPoses &pb)
 {
     const float *fa = pa.pos[RIDER_BODY_FRAME], *fb = pb.pos[RIDER_BODY_FRAME];
     const float dist2 = sq(fa[0] - fb[0]) + sq(fa[1] - fb[1]) + sq(fa[2] - fb[2]);
@@ -95,14 +93,14 @@ int riders_within_reach(const Rider *a, const RiderPoses &pa, const Rider *b, co
 
 // The rammed rider's counter: only an already negative one is lowered, to
 // -640 or below (a negative counter protects a rider from crash tests).
-void lower_rammed_counter(Rider *r)
+static void lower_rammed_counter(Rider *r)
 {
     if (r->collision_counter < 0)
         r->collision_counter = fminf(r->collision_counter, RAMMED_COUNTER);
 }
 
 // struck: A's parts that touched; bits: B's parts that were touched.
-void update_counters(Rider *a, Rider *b, int32_t struck, int32_t bits)
+static void update_counters(Rider *a, Rider *b, int32_t struck, int32_t bits)
 {
     const float sa = speed2(a->bodies[RIDER_BODY_FRAME]), sb = speed2(b->bodies[RIDER_BODY_FRAME]);
     if (struck & bits & RIDER_PART_FRONT) {  // head-on: the same front parts of both bikes
@@ -125,14 +123,12 @@ void update_counters(Rider *a, Rider *b, int32_t struck, int32_t bits)
     }
 }
 
-void mark_rider_hit(Rider *r)
+static void mark_rider_hit(Rider *r)
 {
     r->last_rider_hit_tick = g_tick;
     for (int32_t &id : r->followed_ids)
         id = 0;
 }
-
-}  // namespace
 
 void rider_poses_read(const Rider *r, RiderPoses *out)
 {

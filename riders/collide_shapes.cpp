@@ -20,17 +20,15 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-constexpr float TYRE_POINT_FRICTION = 1.0f;
-constexpr float TYRE_POINT_SPRING = 25000;
-constexpr float TYRE_POINT_DAMPER = 2500;
-constexpr float FORCE_PAIR_LIMIT = 1000;   // lbf
-constexpr float COINCIDENT_DISTANCE = 1e-6f;  // ft: closer centres are pushed apart along +y
-constexpr float POINT_BOUND_SLACK = 1.0f / 64.0f, POINT_BOUND_SLACK_SHARE = 1.0f / 4096.0f;  // ft, share
+static constexpr float TYRE_POINT_FRICTION = 1.0f;
+static constexpr float TYRE_POINT_SPRING = 25000;
+static constexpr float TYRE_POINT_DAMPER = 2500;
+static constexpr float FORCE_PAIR_LIMIT = 1000;   // lbf
+static constexpr float COINCIDENT_DISTANCE = 1e-6f;  // ft: closer centres are pushed apart along +y
+static constexpr float POINT_BOUND_SLACK = 1.0f / 64.0f, POINT_BOUND_SLACK_SHARE = 1.0f / 4096.0f;  // ft, share
 
 // Body b's velocity at world point at; 0 for the static world (b 0).
-void point_velocity(dBodyID b, const float at[3], float out[3])
+static void point_velocity(dBodyID b, const float at[3], float out[3])
 {
     if (!b) {
         out[0] = out[1] = out[2] = 0;
@@ -39,7 +37,7 @@ void point_velocity(dBodyID b, const float at[3], float out[3])
     body_velocity_at(b, at, out);
 }
 
-void add_force_if_enabled(dBodyID b, float f, const float n[3], const float at[3])
+static void add_force_if_enabled(dBodyID b, float f, const float n[3], const float at[3])
 {
     if (!b || !dBodyIsEnabled(b))
         return;
@@ -48,8 +46,8 @@ void add_force_if_enabled(dBodyID b, float f, const float n[3], const float at[3
     physics_body_add_force_at_pos(b, force, point);
 }
 
-void make_point_joint(const ShapePoint *q, dBodyID q_body, const ShapePoint *p, dBodyID p_body, const float at[3],
-                      const float n[3], float depth)
+static void make_point_joint(const ShapePoint *q, dBodyID q_body, const ShapePoint *p, dBodyID p_body, const float at[3],
+                             const float n[3], float depth)
 {
     dContact c = {};
     const float mu = fminf(q->friction, p->friction);
@@ -57,8 +55,8 @@ void make_point_joint(const ShapePoint *q, dBodyID q_body, const ShapePoint *p, 
         contact_attach(&c, at, n, depth, p_body, q_body);
 }
 
-void push_point_pair(const ShapePoint *q, dBodyID q_body, const ShapePoint *p, dBodyID p_body, const float at[3],
-                     const float n[3], float depth)
+static void push_point_pair(const ShapePoint *q, dBodyID q_body, const ShapePoint *p, dBodyID p_body, const float at[3],
+                            const float n[3], float depth)
 {
     float vq[3], vp[3];
     point_velocity(q_body, at, vq);
@@ -69,8 +67,6 @@ void push_point_pair(const ShapePoint *q, dBodyID q_body, const ShapePoint *p, d
     add_force_if_enabled(p_body, f, n, at);
     add_force_if_enabled(q_body, -f, n, at);
 }
-
-}  // namespace
 
 int contact_set_surface(dContact *c, float mu, float k, float damper)
 {
@@ -95,19 +91,13 @@ void contact_set_geom(dContact *c, const float pos[3], const float normal[3], fl
 }
 
 
-namespace {
-
-thread_local DeferredContacts *t_deferred;
-
-}  // namespace
+static thread_local DeferredContacts *t_deferred;
 
 void contact_defer_to(DeferredContacts *list) { t_deferred = list; }
 
-namespace {
-
 // The next free record of the calling thread's list; null when the list
 // cannot grow (the joint is lost, as a refused one would be).
-DeferredContact *defer_next(DeferredContacts *list)
+static DeferredContact *defer_next(DeferredContacts *list)
 {
     if (list->count == list->capacity) {
         const int32_t grown = list->capacity ? 2 * list->capacity : 64;
@@ -119,8 +109,6 @@ DeferredContact *defer_next(DeferredContacts *list)
     }
     return &list->items[list->count++];
 }
-
-}  // namespace
 
 int contact_defer(const dContact *c, dBodyID a, dBodyID b, PhysFeedback *feedback)
 {

@@ -17,18 +17,16 @@
 
 #include <cmath>
 
-namespace {
-
-constexpr int32_t CELL_INDEX_LIMIT = 1 << 24;
-constexpr int32_t CELL_RANGE_MAX = 256;
-constexpr float NORMAL_FLAT_LIMIT = 1.0f / 1024.0f;
+static constexpr int32_t CELL_INDEX_LIMIT = 1 << 24;
+static constexpr int32_t CELL_RANGE_MAX = 256;
+static constexpr float NORMAL_FLAT_LIMIT = 1.0f / 1024.0f;
 
 struct CellRange {
     int32_t first, count;
 };
 
 // Cells floor((c - reach) / s) .. ceil((c + reach) / s) - 1.
-CellRange cell_range(float c, float reach, float s)
+static CellRange cell_range(float c, float reach, float s)
 {
     const int32_t lo = terrain_float_to_index(floorf((c - reach) / s), -CELL_INDEX_LIMIT, CELL_INDEX_LIMIT);
     const int32_t end = terrain_float_to_index(ceilf((c + reach) / s), -CELL_INDEX_LIMIT, CELL_INDEX_LIMIT);
@@ -41,20 +39,20 @@ CellRange cell_range(float c, float reach, float s)
 }
 
 // The j-th cell of a range visited from its middle outwards.
-inline int32_t middle_out(const CellRange &r, int32_t j)
+static inline int32_t middle_out(const CellRange &r, int32_t j)
 {
     const int32_t mid = r.first + (r.count - 1) / 2;
     return (j & 1) == 0 ? mid - j / 2 : mid + 1 + j / 2;
 }
 
-bool terrain_usable(const Terrain *t)
+static bool terrain_usable(const Terrain *t)
 {
     return t && t->heights && t->n >= 2 && t->spacing > 0 && std::isfinite(t->spacing);
 }
 
 // A normal that points into the ground is laid flat (or, when it has almost
 // no horizontal part, replaced by straight up); then made unit length.
-void correct_normal(float n[3])
+static void correct_normal(float n[3])
 {
     if (n[1] < 0) {
         if (n[0] * n[0] + n[2] * n[2] >= NORMAL_FLAT_LIMIT) {
@@ -77,10 +75,10 @@ void correct_normal(float n[3])
 // reach from the centre, and the centre is above every triangle's plane, so
 // no case of the triangle tests can find a contact: skipping them changes
 // nothing. The margin is far above the tests' rounding.
-constexpr float CLEAR_MARGIN = 1.0f / 256.0f;
+static constexpr float CLEAR_MARGIN = 1.0f / 256.0f;
 
 // The highest vertex of the cells of the two ranges (clamped to the grid).
-float area_top(const Terrain *t, const CellRange &ri, const CellRange &rk)
+static float area_top(const Terrain *t, const CellRange &ri, const CellRange &rk)
 {
     const int32_t last = t->n - 1;
     auto clamp = [&](int32_t v) { return v < 0 ? 0 : (v > last ? last : v); };
@@ -95,14 +93,14 @@ float area_top(const Terrain *t, const CellRange &ri, const CellRange &rk)
     return top;
 }
 
-bool clear_above(const Terrain *t, const CellRange &ri, const CellRange &rk, float lowest)
+static bool clear_above(const Terrain *t, const CellRange &ri, const CellRange &rk, float lowest)
 {
     return lowest > area_top(t, ri, rk) + CLEAR_MARGIN;
 }
 
 // The cells under centre c within reach, as x and z ranges; false when the
 // ground there is clearly below all that reach can touch.
-bool search_area(const Terrain *t, const float c[3], float reach, CellRange *ri, CellRange *rk)
+static bool search_area(const Terrain *t, const float c[3], float reach, CellRange *ri, CellRange *rk)
 {
     *ri = cell_range(c[0], reach, t->spacing), *rk = cell_range(c[2], reach, t->spacing);
     return !clear_above(t, *ri, *rk, c[1] - reach);
@@ -114,7 +112,7 @@ struct Hit {
 
 // The deepest hit of a search as its answer: 0 when no triangle was
 // touched (depth 0), else 1 with the hit, its normal corrected, in *out.
-int deepest_answer(Hit best, Hit *out)
+static int deepest_answer(Hit best, Hit *out)
 {
     if (!(best.depth > 0))
         return 0;
@@ -127,7 +125,7 @@ int deepest_answer(Hit best, Hit *out)
 // columns inside, first triangle first); strictly deeper replaces, so on a
 // tie the earlier triangle stays. test(point, normal, tri) returns a depth.
 template <class Test>
-int deepest_contact(const Terrain *t, const float c[3], float reach, Test test, Hit *out)
+static int deepest_contact(const Terrain *t, const float c[3], float reach, Test test, Hit *out)
 {
     CellRange ri, rk;
     if (!search_area(t, c, reach, &ri, &rk))
@@ -160,10 +158,10 @@ int deepest_contact(const Terrain *t, const float c[3], float reach, Test test, 
 // with it, so skipping it leaves the deepest triangle, and the earliest of
 // equally deep ones, as they were.
 
-constexpr float PRUNE_MARGIN = 1.0f / 1024.0f;  // ft
+static constexpr float PRUNE_MARGIN = 1.0f / 1024.0f;  // ft
 
 // Squared horizontal (x, z) distance from p to the triangle's footprint.
-float footprint_distance2(const float p[3], const float tri[3][3])
+static float footprint_distance2(const float p[3], const float tri[3][3])
 {
     float side[3];
     for (int e = 0; e < 3; e++) {
@@ -208,9 +206,9 @@ float footprint_distance2(const float p[3], const float tri[3][3])
 // it, nor can an edge cross the wheel's plane, so every case that is left
 // measures from a circle or disk point to a triangle point: the answer is
 // at most r - (least offset).
-constexpr float BOX_BOUND_MARGIN = 1.0f / 64.0f;  // ft
+static constexpr float BOX_BOUND_MARGIN = 1.0f / 64.0f;  // ft
 
-bool torus_below(const float c[3], const float axle[3], float rim, float tube, const float tri[3][3], float skip)
+static bool torus_below(const float c[3], const float axle[3], float rim, float tube, const float tri[3][3], float skip)
 {
     const float reach = rim + tube;
     const float e1[3] = {tri[1][0] - tri[0][0], tri[1][1] - tri[0][1], tri[1][2] - tri[0][2]};
@@ -257,7 +255,7 @@ bool torus_below(const float c[3], const float axle[3], float rim, float tube, c
     return footprint_distance2(c, tri) + dv * dv > near2;
 }
 
-int wheel_deepest(const Terrain *t, const float c[3], const float a[3], float rim, float tube, Hit *out)
+static int wheel_deepest(const Terrain *t, const float c[3], const float a[3], float rim, float tube, Hit *out)
 {
     const float reach = rim + tube;
     CellRange ri, rk;
@@ -300,12 +298,12 @@ int wheel_deepest(const Terrain *t, const float c[3], const float a[3], float ri
     return deepest_answer(best, out);
 }
 
-bool centre_ok(const float c[3], float reach)
+static bool centre_ok(const float c[3], float reach)
 {
     return std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2]) && reach > 0 && std::isfinite(reach);
 }
 
-void write_hit(const Hit &h, float point[3], float normal[3], float *depth)
+static void write_hit(const Hit &h, float point[3], float normal[3], float *depth)
 {
     for (int i = 0; i < 3; i++) {
         point[i] = h.point[i];
@@ -316,15 +314,13 @@ void write_hit(const Hit &h, float point[3], float normal[3], float *depth)
 
 // The wheel's centre and world axle as floats; false when there is nothing
 // to search (no usable ground, a centre or reach that is not finite).
-bool wheel_pose(const Terrain *t, const Wheel *w, float c[3], float a[3])
+static bool wheel_pose(const Terrain *t, const Wheel *w, float c[3], float a[3])
 {
     const dReal *p = dBodyGetPosition(w->body);
     c[0] = float(p[0]), c[1] = float(p[1]), c[2] = float(p[2]);
     wheel_world_axle(w, a);
     return terrain_usable(t) && centre_ok(c, w->rim_radius + w->tyre_radius);
 }
-
-}  // namespace
 
 void wheel_world_axle(const Wheel *w, float axle[3])
 {
@@ -406,18 +402,16 @@ int collide_sphere_terrain_touches(const Terrain *t, const float centre[3], floa
 constexpr float SHAPE_GROUND_SPRING = 2500;
 constexpr float SHAPE_GROUND_DAMPER = 250;
 
-namespace {
-
 // Slack on a whole shape's bound (ft, and a share of its radius): far above
 // the rounding of placing its points and of the reciprocal spacing below.
-constexpr float SHAPE_BOUND_SLACK = 1.0f / 64.0f, SHAPE_BOUND_SLACK_SHARE = 1.0f / 4096.0f;
+static constexpr float SHAPE_BOUND_SLACK = 1.0f / 64.0f, SHAPE_BOUND_SLACK_SHARE = 1.0f / 4096.0f;
 
 // The highest ground vertex of the cells under the whole shape, a sphere
 // of its radius about pos: they hold every cell a point's sphere would
 // search, so a point (or the whole shape) whose lowest reach is clearly
 // above it would find the ground clear below it in its own search. 0 when
 // that cannot be told.
-int shape_ground_top(const Terrain *t, const Shape *s, const float pos[3], float *top)
+static int shape_ground_top(const Terrain *t, const Shape *s, const float pos[3], float *top)
 {
     if (!terrain_usable(t) || !centre_ok(pos, s->radius))
         return 0;
@@ -434,8 +428,6 @@ int shape_ground_top(const Terrain *t, const Shape *s, const float pos[3], float
     *top = area_top(t, ri, rk);
     return 1;
 }
-
-}  // namespace
 
 int collide_shape_terrain(Shape *s, dBodyID body, const float pos[3], const float rot[9], const Terrain *t)
 {

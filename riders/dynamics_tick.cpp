@@ -28,11 +28,9 @@ int rider_frame_slow(const Rider *r)
     return vlen2(body_vel(r->bodies[RIDER_BODY_FRAME])) < RIDER_SLOW_SPEED * RIDER_SLOW_SPEED;
 }
 
-namespace {
-
 // 1: the stopped test (every rider, active or not): more than 2 s after
 // the start and slower than 5 ft/s counts as a mishap.
-void stopped_test(Rider *r)
+static void stopped_test(Rider *r)
 {
     constexpr float DT = float(TICK_DT);
     if (r->mishap != 0 || !(float(g_tick) * DT > float(g_start_tick) * DT + 2.0f))
@@ -42,7 +40,7 @@ void stopped_test(Rider *r)
 }
 
 // 3: one step towards 0.
-void collision_counter_step(Rider *r)
+static void collision_counter_step(Rider *r)
 {
     if (r->collision_counter < -1)
         r->collision_counter += 1;
@@ -53,7 +51,7 @@ void collision_counter_step(Rider *r)
 }
 
 // 6, first case: walking the bike backwards, one pulse per 128 ticks.
-void back_up(Rider *r)
+static void back_up(Rider *r)
 {
     dBodyID frame = r->bodies[RIDER_BODY_FRAME];
     float w = (1 - std::cos(0.0494739f * float(g_tick & 127))) * 0.5f;
@@ -68,7 +66,7 @@ void back_up(Rider *r)
 
 // 6, second case: a foot down when slow, and the bike held when stopped
 // with the drive off.
-void dab_when_stopped(Rider *r, float s2, float s)
+static void dab_when_stopped(Rider *r, float s2, float s)
 {
     const float lim = rider_dab_speed_limit(r);
     if (s2 > lim * lim)
@@ -100,7 +98,7 @@ void dab_when_stopped(Rider *r, float s2, float s)
 // 7: the rider held on the bike by two spring contacts (fore-aft and
 // vertical, both from the rider body to the frame) and the rider joint's
 // softness along its first axis.
-void rider_springs(Rider *r)
+static void rider_springs(Rider *r)
 {
     dBodyID frame = r->bodies[RIDER_BODY_FRAME], rider = r->bodies[RIDER_BODY_RIDER];
     const BikeModel &m = r->model;
@@ -135,10 +133,10 @@ void rider_springs(Rider *r)
 }
 
 // Full force from 1/32 of the travel, none at full extension (position 0).
-float top_out_fade(float position, float travel) { return travel > 0 ? clamp01(-position / (travel / 32)) : 0.0f; }
+static float top_out_fade(float position, float travel) { return travel > 0 ? clamp01(-position / (travel / 32)) : 0.0f; }
 
 // 8: the fork's spring, air column and damping as the slider's motor.
-void fork_motor(Rider *r)
+static void fork_motor(Rider *r)
 {
     dJointID j = r->joints[RIDER_JOINT_FORK];
     float p = float(dJointGetSliderPosition(j)), v = float(dJointGetSliderPositionRate(j));
@@ -156,7 +154,7 @@ void fork_motor(Rider *r)
 }
 
 // 9: the shock through its rising-rate linkage as the swingarm's motor.
-void shock_motor(Rider *r)
+static void shock_motor(Rider *r)
 {
     dJointID j = r->joints[RIDER_JOINT_SWINGARM];
     const BikeModel &m = r->model;
@@ -173,10 +171,10 @@ void shock_motor(Rider *r)
 }
 
 // Antilock: the contact is sliding faster than 2 ft/s.
-bool sliding(const Wheel &w) { return w.contact.depth > 0 && vlen2(vec_of(w.contact.velocity)) > 4; }
+static bool sliding(const Wheel &w) { return w.contact.depth > 0 && vlen2(vec_of(w.contact.velocity)) > 4; }
 
 // 13: the brakes as motors holding the wheel hinges still.
-void brakes(Rider *r)
+static void brakes(Rider *r)
 {
     float front = r->front_brake_torque * r->front_brake;
     if ((r->options & RIDER_OPT_FRONT_ANTILOCK) && sliding(r->front_wheel))
@@ -194,7 +192,7 @@ void brakes(Rider *r)
 }
 
 // 14: damps the front wheel's rotation other than its spin.
-void steering_damping(Rider *r)
+static void steering_damping(Rider *r)
 {
     dBodyID wheel = r->bodies[RIDER_BODY_FRONT_WHEEL];
     Vec3f w = body_avel(wheel);
@@ -204,17 +202,15 @@ void steering_damping(Rider *r)
     body_add_torque(r->bodies[RIDER_BODY_FRAME], -t);
 }
 
-Vec3f feedback_vec(const double v[4]) { return {float(v[0]), float(v[1]), float(v[2])}; }
+static Vec3f feedback_vec(const double v[4]) { return {float(v[0]), float(v[1]), float(v[2])}; }
 
 // 17: the rider body's velocity, read back four ticks later by the crash test.
-void store_velocity_history(Rider *r)
+static void store_velocity_history(Rider *r)
 {
     Vec3f v = body_vel(r->bodies[RIDER_BODY_RIDER]);
     float *slot = r->rider_velocity_history[g_tick & 3];
     slot[0] = v.x, slot[1] = v.y, slot[2] = v.z;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- short-lived joints
 

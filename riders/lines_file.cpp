@@ -17,12 +17,10 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
-constexpr const char *SAMPLE_FORMAT = " [ %f %f %f ] %f %f ";
+static constexpr const char *SAMPLE_FORMAT = " [ %f %f %f ] %f %f ";
 
 // Reads and drops up to count samples; stops at the first broken one.
-void skip_samples(Stream *s, int32_t count)
+static void skip_samples(Stream *s, int32_t count)
 {
     LineSample scratch;
     for (int32_t i = 0; i < count; i++)
@@ -32,7 +30,7 @@ void skip_samples(Stream *s, int32_t count)
 
 // Oversized statistics are halved (keeping the means per success) and
 // then capped.
-void scale_statistics(LineEntry *e)
+static void scale_statistics(LineEntry *e)
 {
     for (int32_t i = 0; i < 17; i++) {
         if (e->span_ticks_sum <= LINE_STAT_CAP && e->successes <= LINE_COUNT_CAP && e->failures <= LINE_COUNT_CAP)
@@ -51,12 +49,10 @@ void scale_statistics(LineEntry *e)
     e->failures = std::min(e->failures, LINE_COUNT_CAP);
 }
 
-std::string track_file_name(const char *name)
+static std::string track_file_name(const char *name)
 {
     return std::string("@") + g_track_dir + "/" + name;
 }
-
-}  // namespace
 
 int lines_read_entry(Stream *s, LineEntry *e)
 {

@@ -87,19 +87,15 @@ LineEntry *lines_section(int32_t section)
     return g_line_library + size_t(section) * LINE_CANDIDATES;
 }
 
-namespace {
+static bool is_switch(int32_t entry) { return entry < AI_SWITCH_OFF; }
 
-bool is_switch(int32_t entry) { return entry < AI_SWITCH_OFF; }
-
-int32_t switches_in(int32_t from, int32_t to)  // lap entries from..to-1
+static int32_t switches_in(int32_t from, int32_t to)  // lap entries from..to-1
 {
     int32_t n = 0;
     for (int32_t i = from; i < to; i++)
         n += is_switch(g_lap_gates[i]);
     return n;
 }
-
-}  // namespace
 
 int32_t lines_section_of_checkpoint(int32_t n)
 {
@@ -156,10 +152,8 @@ int32_t lines_find_weakest(const LineEntry *e)
     return best;
 }
 
-namespace {
-
 // 1 when some segment of a crosses some segment of b.
-bool lines_cross(const LineEntry &a, const LineEntry &b)
+static bool lines_cross(const LineEntry &a, const LineEntry &b)
 {
     for (int32_t k = 0; k + 1 < a.count; k++) {
         const float p1[3] = {a.samples[k].x, a.samples[k].y, a.samples[k].z};
@@ -175,7 +169,7 @@ bool lines_cross(const LineEntry &a, const LineEntry &b)
 }
 
 // Whether entry i should replace the current choice c at an equal count.
-bool better_to_drop(const LineEntry &i, const LineEntry &c)
+static bool better_to_drop(const LineEntry &i, const LineEntry &c)
 {
     bool ti = i.successes > 0, tc = c.successes > 0;
     if (ti != tc)
@@ -184,8 +178,6 @@ bool better_to_drop(const LineEntry &i, const LineEntry &c)
         return i.span_ticks_sum / i.successes < c.span_ticks_sum / c.successes;
     return i.record_span_ticks < c.record_span_ticks;
 }
-
-}  // namespace
 
 void lines_prune_crowded()
 {

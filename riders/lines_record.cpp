@@ -15,13 +15,11 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
 // The standings are rebuilt by the race rules after each crossing (the
 // game's hook; nothing without the game).
-void standings_changed() { game_hook_results_update(); }
+static void standings_changed() { game_hook_results_update(); }
 
-int32_t lap_entry(int32_t c)
+static int32_t lap_entry(int32_t c)
 {
     int32_t A = g_first_lap_gate_count, B = g_normal_lap_gate_count;
     if (c < 0 || !g_lap_gates)
@@ -33,19 +31,19 @@ int32_t lap_entry(int32_t c)
     return g_lap_gates[A + (c - A) % B];
 }
 
-bool is_switch_point(int32_t c)
+static bool is_switch_point(int32_t c)
 {
     int32_t v = lap_entry(c);
     return v >= 0 && v < AI_SWITCH_OFF;
 }
 
-bool ends_lap(int32_t c)
+static bool ends_lap(int32_t c)
 {
     int32_t A = g_first_lap_gate_count, B = g_normal_lap_gate_count;
     return B > 0 && c + 1 - A >= 0 && (c + 1 - A) % B == 0;
 }
 
-bool at_or_past_gate(const Rider *r, int32_t c)
+static bool at_or_past_gate(const Rider *r, int32_t c)
 {
     int32_t v = lap_entry(c);
     if (v >= AI_SWITCH_OFF)
@@ -58,13 +56,13 @@ bool at_or_past_gate(const Rider *r, int32_t c)
     return dx * dx + dz * dz <= g.radius * g.radius && dx * g.dir_x + dz * g.dir_z >= 0;
 }
 
-bool recorded(const Rider *r, int32_t c) { return rider_recorded_tick(r, c) != -1; }
+static bool recorded(const Rider *r, int32_t c) { return rider_recorded_tick(r, c) != -1; }
 
-LineSample *samples_of(Rider *r, int32_t parity) { return static_cast<LineSample *>(r->line_samples[parity].data); }
+static LineSample *samples_of(Rider *r, int32_t parity) { return static_cast<LineSample *>(r->line_samples[parity].data); }
 
-void empty_samples(Rider *r, int32_t parity) { r->line_samples[parity].count = 0; }
+static void empty_samples(Rider *r, int32_t parity) { r->line_samples[parity].count = 0; }
 
-LineEntry *entry_with_id(int32_t unfolded, int32_t id)
+static LineEntry *entry_with_id(int32_t unfolded, int32_t id)
 {
     LineEntry *e = lines_section(lines_fold_section(unfolded));
     if (!e || id == 0)
@@ -76,7 +74,7 @@ LineEntry *entry_with_id(int32_t unfolded, int32_t id)
 }
 
 // The line the robot took for section s fails; its slot is cleared.
-void line_fails(Rider *r, int32_t s)
+static void line_fails(Rider *r, int32_t s)
 {
     if (s < 0)
         return;
@@ -86,10 +84,10 @@ void line_fails(Rider *r, int32_t s)
     slot = 0;
 }
 
-void clear_followed(Rider *r) { memset(r->followed_ids, 0, sizeof r->followed_ids); }
+static void clear_followed(Rider *r) { memset(r->followed_ids, 0, sizeof r->followed_ids); }
 
 // The two switch points before checkpoint c (-1 when there is none).
-void previous_switches(int32_t c, int32_t *sw1, int32_t *sw0)
+static void previous_switches(int32_t c, int32_t *sw1, int32_t *sw0)
 {
     *sw1 = *sw0 = -1;
     int32_t i = c - 1;
@@ -105,7 +103,7 @@ void previous_switches(int32_t c, int32_t *sw1, int32_t *sw0)
         }
 }
 
-bool all_recorded(const Rider *r, int32_t from, int32_t to)
+static bool all_recorded(const Rider *r, int32_t from, int32_t to)
 {
     for (int32_t i = std::max(from, 0); i <= to; i++)
         if (!recorded(r, i))
@@ -113,9 +111,9 @@ bool all_recorded(const Rider *r, int32_t from, int32_t to)
     return true;
 }
 
-int32_t tick_or_zero(const Rider *r, int32_t c) { return c < 0 ? 0 : rider_recorded_tick(r, c); }
+static int32_t tick_or_zero(const Rider *r, int32_t c) { return c < 0 ? 0 : rider_recorded_tick(r, c); }
 
-bool same_line(const LineEntry &e, const LineSample *s, int32_t n)
+static bool same_line(const LineEntry &e, const LineSample *s, int32_t n)
 {
     if (e.count != n)
         return false;
@@ -128,7 +126,7 @@ bool same_line(const LineEntry &e, const LineSample *s, int32_t n)
 }
 
 // A rider that is not a robot crossed switch point c.
-void record_line(Rider *r, int32_t c)
+static void record_line(Rider *r, int32_t c)
 {
     int32_t s = lines_section_of_checkpoint(c);
     if (s > 0 && g_line_library) {
@@ -184,7 +182,7 @@ void record_line(Rider *r, int32_t c)
 
 // A robot crossed switch point c: failure of this section's line when the
 // robot is off it or too fast, success of the previous section's line.
-void robot_report(Rider *r, int32_t c)
+static void robot_report(Rider *r, int32_t c)
 {
     int32_t s = lines_section_of_checkpoint(c);
     if (s > 0 && g_line_library) {
@@ -231,7 +229,7 @@ void robot_report(Rider *r, int32_t c)
 }
 
 // A finished robot rides the rest of its line down to a quarter speed.
-void robot_slow_down(Rider *r)
+static void robot_slow_down(Rider *r)
 {
     int32_t n = r->followed_line.count;
     int32_t q = std::clamp(int32_t(robot_line_progress(r)), 0, n);
@@ -240,7 +238,7 @@ void robot_slow_down(Rider *r)
         s[i].speed *= 0.25f + 0.75f * float(n - i) / float(n - q);
 }
 
-void crossing(Rider *r, int32_t c, int32_t k)
+static void crossing(Rider *r, int32_t c, int32_t k)
 {
     if (r->mishap != 0)
         r->line_cancelled |= 1 << (lines_section_of_checkpoint(r->checkpoints_passed) & 1);
@@ -273,7 +271,7 @@ void crossing(Rider *r, int32_t c, int32_t k)
 // The gate this tick's crossing credits (k its place from the gates
 // passed), or -1: read from the front wheel's position and the gates
 // already credited alone, so it can be asked before the rider's dynamics.
-int32_t due_crossing(const Rider *r, int32_t *k_out)
+static int32_t due_crossing(const Rider *r, int32_t *k_out)
 {
     const int32_t passed = r->checkpoints_passed;
     bool missing = false;
@@ -294,8 +292,6 @@ int32_t due_crossing(const Rider *r, int32_t *k_out)
     }
     return -1;
 }
-
-}  // namespace
 
 void lines_record_tick(Rider *r)
 {

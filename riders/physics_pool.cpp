@@ -35,8 +35,6 @@
 #include <thread>
 #include <vector>
 
-namespace {
-
 struct PoolWait {
     std::atomic<int> done;
     int fault;
@@ -94,9 +92,9 @@ struct Pool {
 };
 
 // How long a thread out of work spins before it sleeps.
-constexpr int64_t SPIN_NS = 150000;
+static constexpr int64_t SPIN_NS = 150000;
 
-inline void cpu_pause()
+static inline void cpu_pause()
 {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
@@ -109,7 +107,7 @@ inline void cpu_pause()
 // signal move, the sleeping ones are woken. (A sleeper counts itself and
 // reads the signal under the lock before it waits; with both sides
 // sequentially consistent, one of them sees the other.)
-void pool_signal(Pool *p)
+static void pool_signal(Pool *p)
 {
     p->signal.fetch_add(1);
     if (p->sleepers.load() > 0) {
@@ -118,14 +116,14 @@ void pool_signal(Pool *p)
     }
 }
 
-Pool *g_pool;
-thread_local int32_t t_worker = -1;  // this thread's worker number, -1 outside the pool
+static Pool *g_pool;
+static thread_local int32_t t_worker = -1;  // this thread's worker number, -1 outside the pool
 
 // The thread that steps the world posts as worker 0 also outside its waits
 // (it is the only thread outside the pool that posts).
-int32_t current_worker() { return t_worker < 0 ? 0 : t_worker; }
+static int32_t current_worker() { return t_worker < 0 ? 0 : t_worker; }
 
-void queue_push(PoolQueue *q, PoolCall *c)
+static void queue_push(PoolQueue *q, PoolCall *c)
 {
     c->next = nullptr;
     if (q->tail)
@@ -135,7 +133,7 @@ void queue_push(PoolQueue *q, PoolCall *c)
     q->tail = c;
 }
 
-PoolCall *queue_pop(PoolQueue *q)
+static PoolCall *queue_pop(PoolQueue *q)
 {
     PoolCall *c = q->head;
     if (c) {
@@ -146,7 +144,7 @@ PoolCall *queue_pop(PoolQueue *q)
     return c;
 }
 
-PoolCall *call_alloc(Pool *p)
+static PoolCall *call_alloc(Pool *p)
 {
     const int32_t w = current_worker();
     PoolWorker &me = p->worker[w];
@@ -170,7 +168,7 @@ PoolCall *call_alloc(Pool *p)
     return c;
 }
 
-void call_free(Pool *p, PoolCall *c)
+static void call_free(Pool *p, PoolCall *c)
 {
     if (c->owner == current_worker()) {
         c->next = p->worker[c->owner].free_calls;
@@ -186,7 +184,7 @@ void call_free(Pool *p, PoolCall *c)
 
 // A call ready to run goes to the queue of the worker that made it ready;
 // one made ready outside the pool goes to the shared queue.
-void call_ready(Pool *p, PoolCall *c)
+static void call_ready(Pool *p, PoolCall *c)
 {
     if (t_worker >= 0) {
         queue_push(&p->worker[t_worker].own, c);
@@ -200,10 +198,10 @@ void call_ready(Pool *p, PoolCall *c)
     pool_signal(p);
 }
 
-void call_release(Pool *p, PoolCall *c, intptr_t by = 1);
+static void call_release(Pool *p, PoolCall *c, intptr_t by = 1);
 
 // The call and all it waited for are done: report, release its dependent.
-void call_finish(Pool *p, PoolCall *c)
+static void call_finish(Pool *p, PoolCall *c)
 {
     const int fault = c->fault.load();
     if (c->summary_fault)
@@ -221,7 +219,7 @@ void call_finish(Pool *p, PoolCall *c)
         call_release(p, dependent);
 }
 
-void call_release(Pool *p, PoolCall *c, intptr_t by)
+static void call_release(Pool *p, PoolCall *c, intptr_t by)
 {
     if (c->count.fetch_sub(by) != by)
         return;
@@ -231,7 +229,7 @@ void call_release(Pool *p, PoolCall *c, intptr_t by)
         call_ready(p, c);
 }
 
-void call_run(Pool *p, PoolCall *c)
+static void call_run(Pool *p, PoolCall *c)
 {
     c->started.store(1);
     c->count.store(1);  // the run itself; calls it makes depend on it through alter
@@ -240,12 +238,12 @@ void call_run(Pool *p, PoolCall *c)
     call_release(p, c);
 }
 
-void for_join(Pool *p, int32_t w);
+static void for_join(Pool *p, int32_t w);
 
 // The next call for worker w: its own queue first, then the shared one
 // (a worker joins an open pass on the way), spinning and then sleeping
 // until done (when not null) is set or the pool stops.
-PoolCall *call_take(Pool *p, int32_t w, const PoolWait *done)
+static PoolCall *call_take(Pool *p, int32_t w, const PoolWait *done)
 {
     if (PoolCall *c = queue_pop(&p->worker[w].own))
         return c;
@@ -282,7 +280,7 @@ PoolCall *call_take(Pool *p, int32_t w, const PoolWait *done)
     }
 }
 
-void worker_main(Pool *p, int32_t w)
+static void worker_main(Pool *p, int32_t w)
 {
     t_worker = w;
     while (PoolCall *c = call_take(p, w, nullptr))
@@ -291,51 +289,51 @@ void worker_main(Pool *p, int32_t w)
 
 // ---------------------------------------------------------------- the library's interface
 
-Pool *pool_of(dThreadingImplementationID impl) { return reinterpret_cast<Pool *>(impl); }
+static Pool *pool_of(dThreadingImplementationID impl) { return reinterpret_cast<Pool *>(impl); }
 
 struct PoolMutexes {
     dmutexindex_t count;
     std::mutex *mutexes;
 };
 
-dMutexGroupID mutex_group_alloc(dThreadingImplementationID, dmutexindex_t count, const char *const *)
+static dMutexGroupID mutex_group_alloc(dThreadingImplementationID, dmutexindex_t count, const char *const *)
 {
     PoolMutexes *g = new PoolMutexes{count, new std::mutex[count ? count : 1]};
     return reinterpret_cast<dMutexGroupID>(g);
 }
 
-void mutex_group_free(dThreadingImplementationID, dMutexGroupID group)
+static void mutex_group_free(dThreadingImplementationID, dMutexGroupID group)
 {
     PoolMutexes *g = reinterpret_cast<PoolMutexes *>(group);
     delete[] g->mutexes;
     delete g;
 }
 
-void mutex_lock(dThreadingImplementationID, dMutexGroupID group, dmutexindex_t k)
+static void mutex_lock(dThreadingImplementationID, dMutexGroupID group, dmutexindex_t k)
 {
     reinterpret_cast<PoolMutexes *>(group)->mutexes[k].lock();
 }
 
-void mutex_unlock(dThreadingImplementationID, dMutexGroupID group, dmutexindex_t k)
+static void mutex_unlock(dThreadingImplementationID, dMutexGroupID group, dmutexindex_t k)
 {
     reinterpret_cast<PoolMutexes *>(group)->mutexes[k].unlock();
 }
 
-dCallWaitID wait_alloc(dThreadingImplementationID) { return reinterpret_cast<dCallWaitID>(new PoolWait()); }
+static dCallWaitID wait_alloc(dThreadingImplementationID) { return reinterpret_cast<dCallWaitID>(new PoolWait()); }
 
-void wait_clear(PoolWait *wait)
+static void wait_clear(PoolWait *wait)
 {
     wait->done.store(0);
     wait->fault = 0;
 }
 
-void wait_reset(dThreadingImplementationID, dCallWaitID wait) { wait_clear(reinterpret_cast<PoolWait *>(wait)); }
+static void wait_reset(dThreadingImplementationID, dCallWaitID wait) { wait_clear(reinterpret_cast<PoolWait *>(wait)); }
 
-void wait_free(dThreadingImplementationID, dCallWaitID wait) { delete reinterpret_cast<PoolWait *>(wait); }
+static void wait_free(dThreadingImplementationID, dCallWaitID wait) { delete reinterpret_cast<PoolWait *>(wait); }
 
-void call_post(dThreadingImplementationID impl, int *summary_fault, dCallReleaseeID *out_releasee,
-               ddependencycount_t dependencies, dCallReleaseeID dependent, dCallWaitID wait,
-               dThreadedCallFunction *fn, void *context, dcallindex_t index, const char *)
+static void call_post(dThreadingImplementationID impl, int *summary_fault, dCallReleaseeID *out_releasee,
+                      ddependencycount_t dependencies, dCallReleaseeID dependent, dCallWaitID wait,
+                      dThreadedCallFunction *fn, void *context, dcallindex_t index, const char *)
 {
     Pool *p = pool_of(impl);
     PoolCall *c = call_alloc(p);
@@ -353,15 +351,15 @@ void call_post(dThreadingImplementationID impl, int *summary_fault, dCallRelease
         call_ready(p, c);
 }
 
-void call_alter(dThreadingImplementationID impl, dCallReleaseeID releasee, ddependencychange_t change)
+static void call_alter(dThreadingImplementationID impl, dCallReleaseeID releasee, ddependencychange_t change)
 {
     call_release(pool_of(impl), reinterpret_cast<PoolCall *>(releasee), -intptr_t(change));
 }
 
 // The waiting thread works as worker 0 until the call is done (a worker
 // never waits: the library forbids it inside a call).
-void call_wait(dThreadingImplementationID impl, int *out_status, dCallWaitID wait_id, const dThreadedWaitTime *timeout,
-               const char *)
+static void call_wait(dThreadingImplementationID impl, int *out_status, dCallWaitID wait_id, const dThreadedWaitTime *timeout,
+                      const char *)
 {
     Pool *p = pool_of(impl);
     PoolWait *wait = reinterpret_cast<PoolWait *>(wait_id);
@@ -377,11 +375,11 @@ void call_wait(dThreadingImplementationID impl, int *out_status, dCallWaitID wai
     t_worker = was;
 }
 
-unsigned thread_count(dThreadingImplementationID impl) { return unsigned(pool_of(impl)->workers); }
+static unsigned thread_count(dThreadingImplementationID impl) { return unsigned(pool_of(impl)->workers); }
 
-int preallocate(dThreadingImplementationID, dsizeint) { return 1; }
+static int preallocate(dThreadingImplementationID, dsizeint) { return 1; }
 
-const dThreadingFunctionsInfo POOL_FUNCTIONS = {
+static const dThreadingFunctionsInfo POOL_FUNCTIONS = {
     sizeof(dThreadingFunctionsInfo),
     mutex_group_alloc,
     mutex_group_free,
@@ -396,8 +394,6 @@ const dThreadingFunctionsInfo POOL_FUNCTIONS = {
     thread_count,
     preallocate,
 };
-
-}  // namespace
 
 int physics_pool_start(int32_t workers)
 {
@@ -440,13 +436,11 @@ void physics_pool_attach(dWorldID world)
     dWorldSetStepIslandsProcessingMaxThreadCount(world, unsigned(g_pool->workers));
 }
 
-namespace {
-
 // Worker w inside the open pass, once: it counts itself in before it
 // looks, so the caller, which closes the pass and then waits for the count
 // to fall to 0, never writes the next pass's fields while a worker reads
 // them.
-void for_join(Pool *p, int32_t w)
+static void for_join(Pool *p, int32_t w)
 {
     p->for_busy.fetch_add(1);
     if (p->for_open.load()) {
@@ -459,8 +453,6 @@ void for_join(Pool *p, int32_t w)
     }
     p->for_busy.fetch_sub(1);
 }
-
-}  // namespace
 
 void physics_pool_for(int32_t count, void (*fn)(void *context, int32_t index), void *context)
 {

@@ -23,11 +23,9 @@
 int32_t g_collide_plain;
 int32_t g_ground_parallel_min = 64;
 
-namespace {
-
-constexpr int32_t PLACE_MAX_LIFTS = 400;  // 100 ft: a broken shape or terrain ends the search
-constexpr float PLACE_LIFT = 0.25f;
-constexpr double STOP_PRESS_SPEED = 1e-6;  // ft/s
+static constexpr int32_t PLACE_MAX_LIFTS = 400;  // 100 ft: a broken shape or terrain ends the search
+static constexpr float PLACE_LIFT = 0.25f;
+static constexpr double STOP_PRESS_SPEED = 1e-6;  // ft/s
 
 struct Moving {
     float speed2;  // squared speed of the frame
@@ -37,7 +35,7 @@ struct Moving {
     const RiderPoses *poses;
 };
 
-int faster_first(const void *a, const void *b)
+static int faster_first(const void *a, const void *b)
 {
     float sa = static_cast<const Moving *>(a)->speed2, sb = static_cast<const Moving *>(b)->speed2;
     return sa < sb ? 1 : 0;  // a sorts after b when it is slower
@@ -47,26 +45,26 @@ int faster_first(const void *a, const void *b)
 // touch: collide_riders would test nothing and change nothing for them.
 // Skipping them here keeps the pass at a distance test per pair; the pairs
 // that remain are tested in the same order.
-bool may_touch(const Moving &a, const Moving &b)
+static bool may_touch(const Moving &a, const Moving &b)
 {
     Vec3f d = a.frame - b.frame;
     float reach = a.reach + b.reach, d2 = vlen2(d);
     return !(d2 > reach * reach) || !std::isfinite(d2) || !std::isfinite(reach);
 }
 
-bool remote(int slot) { return g_rider_slot_kind[slot] == SLOT_REMOTE; }
+static bool remote(int slot) { return g_rider_slot_kind[slot] == SLOT_REMOTE; }
 
 // The harness's robot time (the plans and the line recorder), when timed.
-int64_t g_harness_robot_ns;
-bool g_harness_timed;
+static int64_t g_harness_robot_ns;
+static bool g_harness_timed;
 
 // The pass's riders fastest first, their poses by slot (read once, before
 // the ground contacts, and taken by the ground, the statues and the pairs)
 // and the pairs that may touch as list indices (i < j).
-Moving g_moving[MAX_RIDERS];
-RiderPoses g_slot_poses[MAX_RIDERS];
-int32_t g_by_x[MAX_RIDERS];
-uint32_t g_pairs[MAX_RIDERS * (MAX_RIDERS - 1) / 2];  // i << 8 | j
+static Moving g_moving[MAX_RIDERS];
+static RiderPoses g_slot_poses[MAX_RIDERS];
+static int32_t g_by_x[MAX_RIDERS];
+static uint32_t g_pairs[MAX_RIDERS * (MAX_RIDERS - 1) / 2];  // i << 8 | j
 static_assert(MAX_RIDERS <= 256);
 
 // Sweep along x: a pair whose frames' x differ by more than the first
@@ -74,7 +72,7 @@ static_assert(MAX_RIDERS <= 256);
 // fails may_touch, and so does every pair farther along. The pairs found
 // are put back in list order, so they are tested as the plain pass tests
 // them. A position or reach that is not finite takes the plain pass.
-int32_t sweep_pairs(int32_t n)
+static int32_t sweep_pairs(int32_t n)
 {
     constexpr float SWEEP_SLACK_SHARE = 1.0f / 1024.0f, SWEEP_SLACK = 1.0f / 64.0f;
     float widest = 0;
@@ -107,12 +105,12 @@ int32_t sweep_pairs(int32_t n)
 
 // The ground contacts of the riders simulated here, one rider a call on
 // the workers: each rider's contacts wait in his slot's list.
-DeferredContacts g_ground_contacts[MAX_RIDERS];
+static DeferredContacts g_ground_contacts[MAX_RIDERS];
 // The dynamics pass's short-lived joints, by slot, while it runs on the workers.
-DeferredContacts g_dynamics_joints[MAX_RIDERS];
-int32_t g_ground_slots[MAX_RIDERS];
+static DeferredContacts g_dynamics_joints[MAX_RIDERS];
+static int32_t g_ground_slots[MAX_RIDERS];
 
-void ground_slot(void *, int32_t k)
+static void ground_slot(void *, int32_t k)
 {
     const int32_t slot = g_ground_slots[k];
     rider_poses_read(g_riders[slot], &g_slot_poses[slot]);
@@ -124,7 +122,7 @@ void ground_slot(void *, int32_t k)
 // With several workers the riders meet the ground in parallel, and their
 // contacts are made here, in slot order, with each rider's statues after
 // his ground as one thread makes them.
-bool ground_in_parallel()
+static bool ground_in_parallel()
 {
     if (physics_pool_workers() < 2)
         return false;
@@ -137,8 +135,6 @@ bool ground_in_parallel()
     physics_pool_for(n, ground_slot, nullptr);
     return true;
 }
-
-}  // namespace
 
 void race_harness_free_lists()
 {
@@ -209,8 +205,6 @@ void race_harness_world_step(RaceTickTimes *times)
     dJointGroupEmpty(g_contact_group);
 }
 
-namespace {
-
 // The dynamics pass in runs of riders in slot order. Within a run each
 // rider's controller plan and before run first, one rider after another,
 // then the riders' own work (a robot's drive along its line, the dynamics)
@@ -231,12 +225,12 @@ namespace {
 // whose crossing is due, and a run starts at every rider who is not a
 // robot (his before may read anything) and at every robot that may pick
 // a line when an earlier rider of the run may mark his line failed.
-int32_t g_dynamics_slots[MAX_RIDERS];
-uint8_t g_dynamics_drive[MAX_RIDERS];
+static int32_t g_dynamics_slots[MAX_RIDERS];
+static uint8_t g_dynamics_drive[MAX_RIDERS];
 // A shorter run costs more to share out than to ride on this thread.
-constexpr int32_t RUN_SHARED_MIN = 8;
+static constexpr int32_t RUN_SHARED_MIN = 8;
 
-void dynamics_own_work(int32_t slot)
+static void dynamics_own_work(int32_t slot)
 {
     Rider *r = g_riders[slot];
     if (g_dynamics_drive[slot])
@@ -244,7 +238,7 @@ void dynamics_own_work(int32_t slot)
     rider_dynamics_tick(r, !remote(slot));
 }
 
-void dynamics_slot(void *, int32_t k)
+static void dynamics_slot(void *, int32_t k)
 {
     const int32_t slot = g_dynamics_slots[k];
     contact_defer_to(&g_dynamics_joints[slot]);
@@ -252,12 +246,10 @@ void dynamics_slot(void *, int32_t k)
     contact_defer_to(nullptr);
 }
 
-bool may_read_shared(int32_t slot)
+static bool may_read_shared(int32_t slot)
 {
     return g_rider_slot_kind[slot] != SLOT_ROBOT || robot_autopilot_may_pick(g_riders[slot]);
 }
-
-}  // namespace
 
 // A robot's mishap not yet seen by the recorder, or one the dynamics may
 // set (the stopped test reads the frame's speed, which no pass before the
@@ -271,11 +263,9 @@ int race_harness_may_fail_a_line(int32_t slot)
     return r->mishap == 1 || (r->mishap == 0 && rider_frame_slow(r));
 }
 
-namespace {
-
 // The harness's riders: the line recorder (gate crossings and learning)
 // after the dynamics; its time is the robots', with the robots' plans.
-void harness_after(Rider *r, int32_t)
+static void harness_after(Rider *r, int32_t)
 {
     int64_t t0 = g_harness_timed ? riders_clock_ns() : 0;
     lines_record_tick(r);
@@ -283,17 +273,11 @@ void harness_after(Rider *r, int32_t)
         g_harness_robot_ns += riders_clock_ns() - t0;
 }
 
-}  // namespace
-
 int32_t g_dynamics_parallel_min = 64;
 int64_t g_dynamics_parallel_riders;
 const FrameSight *g_frame_sights;
 
-namespace {
-
-FrameSight g_frame_sight_table[MAX_RIDERS];
-
-}  // namespace
+static FrameSight g_frame_sight_table[MAX_RIDERS];
 
 void race_harness_dynamics_pass(RiderTickFn before, RiderTickFn after)
 {

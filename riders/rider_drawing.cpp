@@ -17,8 +17,6 @@
 #include <cstring>
 #include <initializer_list>
 
-namespace {
-
 // A texture family: the custom name, the default texture file and the models.
 struct PartSet {
     const char *custom;
@@ -34,13 +32,13 @@ struct PartSet {
 };
 
 // The base of a data name: after its last '/', or after the leading '@'.
-const char *base_name(const char *name)
+static const char *base_name(const char *name)
 {
     const char *slash = strrchr(name, '/');
     return slash ? slash + 1 : name[0] == '@' ? name + 1 : name;
 }
 
-Model *load_model(const char *d, const char *q, int warn)
+static Model *load_model(const char *d, const char *q, int warn)
 {
     char line[1024];
     if (!d)
@@ -78,7 +76,7 @@ Model *load_model(const char *d, const char *q, int warn)
 }
 
 // The first of name's "_norm" (or "_spec") pictures that loads, then of second's.
-uint32_t load_map(const char *t, const char *s, const char *kind)
+static uint32_t load_map(const char *t, const char *s, const char *kind)
 {
     if (!g_use_shaders)
         return 0;
@@ -100,13 +98,13 @@ uint32_t load_map(const char *t, const char *s, const char *kind)
     return 0;
 }
 
-void load_set_models(PartSet *s, const char *texture_name)
+static void load_set_models(PartSet *s, const char *texture_name)
 {
     for (int i = 0; i < s->model_count; i++)
         *s->models[i].model = load_model(s->models[i].file, texture_name, s->models[i].warn);
 }
 
-void load_set(PartSet *s)
+static void load_set(PartSet *s)
 {
     *s->texture = s->custom ? tex_load(s->custom) : 0;
     load_set_models(s, s->custom);
@@ -117,7 +115,7 @@ void load_set(PartSet *s)
     s->custom = nullptr;
 }
 
-void load_maps(PartSet *s)
+static void load_maps(PartSet *s)
 {
     const char *d = s->default_texture;
     const char *t = s->custom ? s->custom : d;
@@ -131,7 +129,7 @@ void load_maps(PartSet *s)
 }
 
 // "[key:r,g,b]" in the info text, each 0..1, into out; out kept unless all three read.
-void plate_colour(const char *info, const char *key, uint8_t out[3])
+static void plate_colour(const char *info, const char *key, uint8_t out[3])
 {
     const char *at = info ? strstr(info, key) : nullptr;
     float c[3];
@@ -142,8 +140,6 @@ void plate_colour(const char *info, const char *key, uint8_t out[3])
         out[i] = uint8_t(v * 255);
     }
 }
-
-}  // namespace
 
 int rider_texture_name_is_local(const char *default_texture, const char *name)
 {

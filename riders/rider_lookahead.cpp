@@ -10,11 +10,9 @@
 
 #include <algorithm>
 
-namespace {
-
 // The lap-sequence entry of checkpoint c, folded into the normal lap after
 // the first, without the switch-point mark; -1 when there is none.
-int32_t lap_gate(int32_t c)
+static int32_t lap_gate(int32_t c)
 {
     const int32_t f = g_first_lap_gate_count, n = g_normal_lap_gate_count;
     if (!g_lap_gates || c < 0 || f + n <= 0)
@@ -29,7 +27,7 @@ int32_t lap_gate(int32_t c)
 
 // The fastest recorded line of an unfolded section (the first of equal
 // times); null without a library.
-const LineEntry *best_line(int32_t section)
+static const LineEntry *best_line(int32_t section)
 {
     const LineEntry *e = lines_section(lines_fold_section(section));
     if (!e)
@@ -41,11 +39,11 @@ const LineEntry *best_line(int32_t section)
     return best;
 }
 
-void put(float out[3], const LineSample &s) { out[0] = s.x, out[1] = s.y, out[2] = s.z; }
+static void put(float out[3], const LineSample &s) { out[0] = s.x, out[1] = s.y, out[2] = s.z; }
 
 // Along the best line of the rider's section (depth sections ahead): 1
 // with the point, 0 to fall back on the gate.
-int along_learned_line(const Rider *r, float out[3], int32_t depth)
+static int along_learned_line(const Rider *r, float out[3], int32_t depth)
 {
     const int32_t section = lines_section_of_checkpoint(r->checkpoints_passed) + depth;
     const LineEntry *best = best_line(section);
@@ -73,8 +71,6 @@ int along_learned_line(const Rider *r, float out[3], int32_t depth)
     }
     return 1;
 }
-
-}  // namespace
 
 int rider_lookahead_point(const Rider *r, float out[3], int32_t depth)
 {

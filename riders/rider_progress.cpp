@@ -12,11 +12,7 @@
 
 #include "terrain/terrain.h"
 
-namespace {
-
-int32_t *ticks_of(const Rider *r) { return static_cast<int32_t *>(r->checkpoint_ticks.data); }
-
-}  // namespace
+static int32_t *ticks_of(const Rider *r) { return static_cast<int32_t *>(r->checkpoint_ticks.data); }
 
 int32_t rider_laps_after(int32_t passed)
 {

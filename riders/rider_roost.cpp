@@ -21,23 +21,21 @@
 #include "state/race.h"
 #include "terrain/terrain.h"
 
-namespace {
+static constexpr float SPLASH_MIN_SPEED = 1e-3f;    // ft/s along the ground: below it a splash has no direction
+static constexpr float SKID_SPREAD = PI_F / 64;
+static constexpr float FRONT_SPREAD_LIMIT = PI_F / 8;
+static constexpr float REAR_SPREAD_LIMIT = 2 * PI_F;
 
-constexpr float SPLASH_MIN_SPEED = 1e-3f;    // ft/s along the ground: below it a splash has no direction
-constexpr float SKID_SPREAD = PI_F / 64;
-constexpr float FRONT_SPREAD_LIMIT = PI_F / 8;
-constexpr float REAR_SPREAD_LIMIT = 2 * PI_F;
+static float draw_u31() { return float(mt_next() & 0x7fffffffu) * 4.656612873077393e-10f; }  // 2^-31
+static float draw_u24() { return float(mt_next() & 0xffffffu) * 5.9604644775390625e-8f; }    // 2^-24
 
-float draw_u31() { return float(mt_next() & 0x7fffffffu) * 4.656612873077393e-10f; }  // 2^-31
-float draw_u24() { return float(mt_next() & 0xffffffu) * 5.9604644775390625e-8f; }    // 2^-24
-
-Vec3f jitter(float randomize)
+static Vec3f jitter(float randomize)
 {
     const float x = draw_u24() - 0.5f, y = draw_u24() - 0.5f, z = draw_u24() - 0.5f;
     return Vec3f{x, y, z} * randomize;
 }
 
-void spawn(Vec3f pos, Vec3f vel, const RoostParams *kind)
+static void spawn(Vec3f pos, Vec3f vel, const RoostParams *kind)
 {
     const float p[3] = {pos.x, pos.y, pos.z}, v[3] = {vel.x, vel.y, vel.z};
     particles_spawn(p, v, kind);
@@ -45,7 +43,7 @@ void spawn(Vec3f pos, Vec3f vel, const RoostParams *kind)
 
 // The particle count of a kind: its count, the fraction made up at random,
 // within the budget. The draw is taken whatever the count.
-int32_t kind_count(float count, int32_t budget)
+static int32_t kind_count(float count, int32_t budget)
 {
     float c = count >= 0 ? count : 0;  // a NaN counts as 0
     c = c < float(budget) ? c : float(budget);
@@ -56,7 +54,7 @@ int32_t kind_count(float count, int32_t budget)
 
 // Up and out to both sides at 45 degrees, at the wheel's speed along the
 // ground; the side alternates with the tick and the particle.
-void splash(const Wheel *w, const RoostParams *k, int32_t n)
+static void splash(const Wheel *w, const RoostParams *k, int32_t n)
 {
     const WheelContact &c = w->contact;
     const Vec3f u = body_vel(w->body), normal = vec_of(c.normal), point = vec_of(c.point);
@@ -77,7 +75,7 @@ void splash(const Wheel *w, const RoostParams *k, int32_t n)
 
 // p turned about the line through centre along unit axis by angle (right
 // hand about the axis).
-Vec3f turn_about(Vec3f p, Vec3f centre, Vec3f axis, float angle)
+static Vec3f turn_about(Vec3f p, Vec3f centre, Vec3f axis, float angle)
 {
     const Vec3f r = p - centre;
     const float c = std::cos(angle), s = std::sin(angle);
@@ -86,7 +84,7 @@ Vec3f turn_about(Vec3f p, Vec3f centre, Vec3f axis, float angle)
 
 // From behind the contact: points of the tyre turned back from it by up to
 // the spread, each thrown with the wheel's velocity there.
-void roost(const Wheel *w, const RoostParams *k, int32_t n, float spread_limit)
+static void roost(const Wheel *w, const RoostParams *k, int32_t n, float spread_limit)
 {
     const WheelContact &c = w->contact;
     const Vec3f slide = vec_of(c.velocity);
@@ -112,7 +110,7 @@ void roost(const Wheel *w, const RoostParams *k, int32_t n, float spread_limit)
 }
 
 // A rider posed from states has no contacts of its own this tick: probe.
-void probe_contact(Wheel *w)
+static void probe_contact(Wheel *w)
 {
     WheelContact &c = w->contact;
     float point[3], normal[3], depth;
@@ -129,8 +127,6 @@ void probe_contact(Wheel *w)
     }
     c.depth = depth;
 }
-
-}  // namespace
 
 void rider_emit_wheel_roost(Wheel *w, int active, int32_t budget, float spread_limit)
 {

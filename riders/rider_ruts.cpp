@@ -13,17 +13,13 @@
 #include "state/physics.h"
 #include "terrain/terrain.h"
 
-namespace {
+static constexpr int32_t RUTS_PER_TICK = 4;
+static constexpr float RUT_HOLD_DISTANCE2 = 100;       // (ft)^2: entries within 10 ft of the frame wait
+static constexpr float RUT_MIN_FORCE2 = 1.0f / 1024;   // lbf^2: below this an entry is not kept
 
-constexpr int32_t RUTS_PER_TICK = 4;
-constexpr float RUT_HOLD_DISTANCE2 = 100;       // (ft)^2: entries within 10 ft of the frame wait
-constexpr float RUT_MIN_FORCE2 = 1.0f / 1024;   // lbf^2: below this an entry is not kept
+static int32_t ring_next(int32_t i) { return (i + 1) % RUT_RING_SIZE; }
 
-int32_t ring_next(int32_t i) { return (i + 1) % RUT_RING_SIZE; }
-
-const ErodeParams &erode_under(float x, float z) { return g_terrain->erode[physics_terrain_tile_at(g_terrain, x, z)]; }
-
-}  // namespace
+static const ErodeParams &erode_under(float x, float z) { return g_terrain->erode[physics_terrain_tile_at(g_terrain, x, z)]; }
 
 float ramp01(float v, float lo, float hi)
 {

@@ -13,23 +13,21 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+static constexpr int32_t C = LINE_CANDIDATES;
+static constexpr int32_t PICK_AHEAD = 10;   // samples left ahead when the next line is picked
+static constexpr int32_t KEEP_BEHIND = 30;  // samples kept behind the target
+static constexpr float RESUME_AHEAD = 30;   // ft from a put-back bike to its first target
 
-constexpr int32_t C = LINE_CANDIDATES;
-constexpr int32_t PICK_AHEAD = 10;   // samples left ahead when the next line is picked
-constexpr int32_t KEEP_BEHIND = 30;  // samples kept behind the target
-constexpr float RESUME_AHEAD = 30;   // ft from a put-back bike to its first target
+static float uniform01() { return float(mt_next() & 0x7fffffffu) * (1.0f / 2147483648.0f); }
+static float uniform02() { return float(mt_next() & 0x7fffffffu) * (1.0f / 1073741824.0f); }
 
-float uniform01() { return float(mt_next() & 0x7fffffffu) * (1.0f / 2147483648.0f); }
-float uniform02() { return float(mt_next() & 0x7fffffffu) * (1.0f / 1073741824.0f); }
+static Vec3f frame_pos(const Rider *r) { return body_pos(r->bodies[RIDER_BODY_FRAME]); }
+static Vec3f frame_forward(const Rider *r) { return -body_axis(r->bodies[RIDER_BODY_FRAME], 2); }
 
-Vec3f frame_pos(const Rider *r) { return body_pos(r->bodies[RIDER_BODY_FRAME]); }
-Vec3f frame_forward(const Rider *r) { return -body_axis(r->bodies[RIDER_BODY_FRAME], 2); }
-
-void append_sample(Rider *r, const LineSample &s) { grow_array_append(&r->followed_line, &s); }
+static void append_sample(Rider *r, const LineSample &s) { grow_array_append(&r->followed_line, &s); }
 
 // Standing in the gate: brakes on, a foot down, clutch out, second gear.
-void standing_controls(Rider *r, float throttle)
+static void standing_controls(Rider *r, float throttle)
 {
     rider_set_sit_dab(r, 1);
     rider_set_auto_shift(r, 0);
@@ -42,7 +40,7 @@ void standing_controls(Rider *r, float throttle)
 }
 
 // The robot's lead over the second of the standings, in ticks.
-int32_t lead_ticks(const Rider *r)
+static int32_t lead_ticks(const Rider *r)
 {
     if (g_standings_count <= 1 || g_standings[0].slot != r->slot)
         return 0;
@@ -64,7 +62,7 @@ struct LookAhead {
     bool valid;
     float m[C];
 };
-const float *lookahead_costs(int32_t fs, int32_t mode)
+static const float *lookahead_costs(int32_t fs, int32_t mode)
 {
     static LookAhead cache[32];
     static int32_t next;
@@ -83,7 +81,7 @@ const float *lookahead_costs(int32_t fs, int32_t mode)
 }
 
 // How well candidate e continues the followed line (0..10).
-float match(const Rider *r, const LineEntry &e)
+static float match(const Rider *r, const LineEntry &e)
 {
     const GrowArray &fl = r->followed_line;
     if (fl.count < 3) {
@@ -113,7 +111,7 @@ float match(const Rider *r, const LineEntry &e)
 
 // Bends the samples k0+1 .. k1-1 onto a cubic from sample k0 (or the bike)
 // into sample k1, the first of the new line.
-void blend_joint(Rider *r, int32_t k0, int32_t k1, int32_t new_count)
+static void blend_joint(Rider *r, int32_t k0, int32_t k1, int32_t new_count)
 {
     LineSample *s = followed_samples(r);
     if (k1 <= k0 || !(s[k0].speed >= 0 && s[k1].speed >= 0))
@@ -140,7 +138,7 @@ void blend_joint(Rider *r, int32_t k0, int32_t k1, int32_t new_count)
     }
 }
 
-void pick_line(Rider *r, const RobotPersonality &row)
+static void pick_line(Rider *r, const RobotPersonality &row)
 {
     int32_t s = r->next_section, fs = lines_fold_section(s);
     LineEntry *e = lines_section(fs);
@@ -227,7 +225,7 @@ void pick_line(Rider *r, const RobotPersonality &row)
 }
 
 // The gate: 1 while the start phase holds the controls this tick.
-int start_phase(Rider *r, const RobotPersonality &row, float now)
+static int start_phase(Rider *r, const RobotPersonality &row, float now)
 {
     float start = float(g_start_tick * TICK_DT), settle = float(g_settle_ticks * TICK_DT);
     float L = r->launch_time;
@@ -268,7 +266,7 @@ int start_phase(Rider *r, const RobotPersonality &row, float now)
     return 0;
 }
 
-void recover(Rider *r)
+static void recover(Rider *r)
 {
     GrowArray &fl = r->followed_line;
     if ((g_tick - r->follow_tick) * TICK_DT > 40) {  // start again somewhere on the line
@@ -330,8 +328,6 @@ void recover(Rider *r)
     rider_set_front_brake(r, 0);
     rider_set_rear_brake(r, 0);
 }
-
-}  // namespace
 
 float robot_launch(Rider *r, float t)
 {

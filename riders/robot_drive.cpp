@@ -16,17 +16,15 @@
 #include <algorithm>
 #include <bit>
 
-namespace {
+static constexpr float MIN_TAN_ROLL = 1e-6f;  // |tan(roll)| used for the current radius
+static constexpr float MIN_SPEED = 0.1f;      // ft/s: divisor of the time to a jump
 
-constexpr float MIN_TAN_ROLL = 1e-6f;  // |tan(roll)| used for the current radius
-constexpr float MIN_SPEED = 0.1f;      // ft/s: divisor of the time to a jump
+static Vec3f frame_forward(const Rider *r) { return -body_axis(r->bodies[RIDER_BODY_FRAME], 2); }
 
-Vec3f frame_forward(const Rider *r) { return -body_axis(r->bodies[RIDER_BODY_FRAME], 2); }
-
-Vec3f lerp(Vec3f a, Vec3f b, float t) { return a + (b - a) * t; }
+static Vec3f lerp(Vec3f a, Vec3f b, float t) { return a + (b - a) * t; }
 
 // The followed line at fractional position q.
-Vec3f line_at(const Rider *r, float q)
+static Vec3f line_at(const Rider *r, float q)
 {
     float fl = std::floor(q);
     int32_t i = terrain_float_to_index(fl, -1, INT32_MAX - 1);
@@ -37,7 +35,7 @@ struct Frame {
     Vec3f a0, a1, a2;
 };
 
-Frame velocity_frame(const Rider *r)
+static Frame velocity_frame(const Rider *r)
 {
     Frame m;
     robot_velocity_frame(r, &m.a0.x, &m.a1.x, &m.a2.x);
@@ -46,7 +44,7 @@ Frame velocity_frame(const Rider *r)
 
 // The box a rider claims ahead of it: 4 ft wide, from 4 ft behind to 4 ft
 // plus one second of travel ahead.
-void rider_box(const Rider *r, const Frame &m, float v, float out[4][3])
+static void rider_box(const Rider *r, const Frame &m, float v, float out[4][3])
 {
     Vec3f p = body_pos(r->bodies[RIDER_BODY_FRAME]);
     const float origin[3] = {p.x, 0, p.z};
@@ -56,7 +54,7 @@ void rider_box(const Rider *r, const Frame &m, float v, float out[4][3])
 // The nearest other rider ahead whose box meets ours; null when none. The
 // other riders' speeds and reaches come from the pass's reading of their
 // frames when there is one, so a rider too far away costs one distance.
-const Rider *obstacle_ahead(const Rider *r, const Frame &m, float v)
+static const Rider *obstacle_ahead(const Rider *r, const Frame &m, float v)
 {
     float mine[4][3];
     rider_box(r, m, v, mine);
@@ -105,7 +103,7 @@ struct GripMemo {
 };
 
 // The ground's grip limit on the lean target, looked up at a point.
-float grip_limit(const Rider *r, Vec3f at, float lean, float roll, GripMemo *memo)
+static float grip_limit(const Rider *r, Vec3f at, float lean, float roll, GripMemo *memo)
 {
     float n[3];
     physics_terrain_normal_at(g_terrain, at.x, at.z, n);
@@ -119,8 +117,6 @@ float grip_limit(const Rider *r, Vec3f at, float lean, float roll, GripMemo *mem
     const float mu_max = memo->mu_max;
     return clampf(lean, roll - sigma - mu_max, roll - sigma + mu_max);
 }
-
-}  // namespace
 
 void frame_sight_read(const Rider *r, FrameSight *out)
 {

@@ -14,16 +14,14 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+static constexpr int32_t C = LINE_CANDIDATES;
 
-constexpr int32_t C = LINE_CANDIDATES;
+static float horizontal_distance(const float k[3], const LineSample &p) { return std::sqrt(sq(p.x - k[0]) + sq(p.z - k[2])); }
 
-float horizontal_distance(const float k[3], const LineSample &p) { return std::sqrt(sq(p.x - k[0]) + sq(p.z - k[2])); }
-
-void sample_array(float out[3], const LineSample &p) { out[0] = p.x, out[1] = p.y, out[2] = p.z; }
+static void sample_array(float out[3], const LineSample &p) { out[0] = p.x, out[1] = p.y, out[2] = p.z; }
 
 // End circle of line a: its centre and radius (count >= 3).
-void end_circle(const LineEntry &a, float k[3], float *radius)
+static void end_circle(const LineEntry &a, float k[3], float *radius)
 {
     float p0[3], p1[3], p2[3];
     sample_array(p0, a.samples[a.count - 3]);
@@ -33,7 +31,7 @@ void end_circle(const LineEntry &a, float k[3], float *radius)
     *radius = horizontal_distance(k, a.samples[a.count - 1]);
 }
 
-bool joins(const LineEntry &a, const float k[3], float radius, const LineEntry &b)
+static bool joins(const LineEntry &a, const float k[3], float radius, const LineEntry &b)
 {
     if (b.count < 2)
         return false;
@@ -47,15 +45,13 @@ bool joins(const LineEntry &a, const float k[3], float radius, const LineEntry &
     return std::fabs(horizontal_distance(k, b.samples[1]) - d0) <= 2.0f;
 }
 
-int32_t bit_length(uint32_t v)
+static int32_t bit_length(uint32_t v)
 {
     int32_t b = 0;
     for (; v; v >>= 1)
         b++;
     return b;
 }
-
-}  // namespace
 
 void robot_circle_center(float out[3], const float a[3], const float b[3], const float c[3])
 {
@@ -167,9 +163,7 @@ void robot_transition_costs(uint8_t *back, int32_t D[C][C], int32_t s0, int32_t 
     }
 }
 
-namespace {
-
-int32_t planned_id(int32_t section, int32_t line)
+static int32_t planned_id(int32_t section, int32_t line)
 {
     const LineEntry *e = lines_section(section);
     if (!e || line < 0 || line >= C)
@@ -181,7 +175,7 @@ int32_t planned_id(int32_t section, int32_t line)
 // section after them, along the back pointers of chains that start with
 // line `start`; a missing predecessor leaves that section and every earlier
 // one of the run at 0.
-void trace(int32_t *row, const uint8_t *back, int32_t first, int32_t n, int32_t start, int32_t last)
+static void trace(int32_t *row, const uint8_t *back, int32_t first, int32_t n, int32_t start, int32_t last)
 {
     int32_t k = last;
     for (int32_t i = n - 1; i >= 1; i--) {
@@ -194,8 +188,6 @@ void trace(int32_t *row, const uint8_t *back, int32_t first, int32_t n, int32_t 
         row[first + i] = planned_id(first + i, k);
     }
 }
-
-}  // namespace
 
 void robot_plan_mode(int32_t *row, int32_t mode)
 {

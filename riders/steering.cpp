@@ -21,13 +21,11 @@
 #include "state/race.h"
 #include "terrain/terrain.h"
 
-namespace {
-
-constexpr float QUARTER_PI = PI_F / 4;
+static constexpr float QUARTER_PI = PI_F / 4;
 
 // clamp(num / den, 0, 1); for den 0 the clamp of the signed infinity (1
 // for a positive numerator, else 0).
-float share01(float num, float den)
+static float share01(float num, float den)
 {
     if (den != 0)
         return clamp01(num / den);
@@ -35,11 +33,11 @@ float share01(float num, float den)
 }
 
 // Towards 0 by band; within the band, 0.
-float shrink(float v, float band) { return v > band ? v - band : (v < -band ? v + band : 0.0f); }
+static float shrink(float v, float band) { return v > band ? v - band : (v < -band ? v + band : 0.0f); }
 
 // The first friction value of the tile under the front wheel: the grip
 // that sets how far the lock may open.
-float front_ground_grip(const Rider *r)
+static float front_ground_grip(const Rider *r)
 {
     Vec3f p = body_pos(r->bodies[RIDER_BODY_FRONT_WHEEL]);
     float g = g_terrain->friction_value[physics_terrain_tile_at(g_terrain, p.x, p.z)][0];
@@ -49,7 +47,7 @@ float front_ground_grip(const Rider *r)
 // The lock angle: pi/4 at and below full_lock_speed, closing (in 1/speed)
 // to the restricted lock by max(full_lock_speed + 1, restricted_lock_speed);
 // loose ground opens the restricted lock.
-float lock_angle(const Rider *r, float vf)
+static float lock_angle(const Rider *r, float vf)
 {
     float far = std::fmax(r->full_lock_speed + 1, r->restricted_lock_speed);
     float t = 0;  // full_lock_speed 0 makes the span infinite: no share
@@ -62,7 +60,7 @@ float lock_angle(const Rider *r, float vf)
 // Near the ground and rolling, a drift angle past the lock shrinks the
 // force limit on the side away from the drift, and beyond 1.125 of the lock
 // turns it into a push of a quarter towards the drift.
-void lock_push_back(const Rider *r, float vf, float lock, float sigma, float *lo, float *hi)
+static void lock_push_back(const Rider *r, float vf, float lock, float sigma, float *lo, float *hi)
 {
     dBodyID wheel = r->bodies[RIDER_BODY_FRONT_WHEEL];
     Vec3f c = body_pos(wheel);
@@ -83,7 +81,7 @@ void lock_push_back(const Rider *r, float vf, float lock, float sigma, float *lo
 
 // The lean controller: a target roll rate from the steer command and the
 // lean limit, turned into a steering force beyond a small dead band.
-float lean_controller(const Rider *r, float s, float roll, float omega, float fd)
+static float lean_controller(const Rider *r, float s, float roll, float omega, float fd)
 {
     float theta = rider_lean_limit(r, s * s, 4);
     float w = (-r->steer * theta - roll) * 2.5f;
@@ -98,7 +96,7 @@ float lean_controller(const Rider *r, float s, float roll, float omega, float fd
 // The stabilising torque with the front wheel rolling on the ground: roll
 // damping (stronger just after a landing), leveling, slow-speed scaling and
 // the roll limit; the lean controller may rewrite *fd.
-float stabilising_torque(Rider *r, float roll, float *fd)
+static float stabilising_torque(Rider *r, float roll, float *fd)
 {
     float omega = rider_roll_rate(r);
     float ts = omega * r->roll_damping * r->land_damping;
@@ -127,7 +125,7 @@ float stabilising_torque(Rider *r, float roll, float *fd)
 
 // Just after this rider's front struck another rider: no stabilisation at
 // first, coming back as the counter runs down; above 192 it pushes over.
-float collision_counter_limit(const Rider *r, float ts)
+static float collision_counter_limit(const Rider *r, float ts)
 {
     float cc = r->collision_counter;
     if (cc > 0 && cc <= 192) {
@@ -141,7 +139,7 @@ float collision_counter_limit(const Rider *r, float ts)
 
 // How far the front wheel is at or past its lock towards the low side (the
 // dab's righting force fades with it at speed).
-float lock_fraction(float vf, float lock, float roll, float alpha, float sigma)
+static float lock_fraction(float vf, float lock, float roll, float alpha, float sigma)
 {
     float t2 = clamp01((vf - RIDER_SLOW_SPEED) / (RIDER_FAST_SPEED - RIDER_SLOW_SPEED));
     float a1 = t2 * 0.25f * lock, a2 = (t2 * 0.625f + 0.125f) * lock;
@@ -155,8 +153,6 @@ float lock_fraction(float vf, float lock, float roll, float alpha, float sigma)
     }
     return std::fmax(m, k);
 }
-
-}  // namespace
 
 Vec3f rider_steering_axis(const Rider *r)
 {

@@ -20,13 +20,11 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+static constexpr float TYRE_SPRING_BASE = 1000, TYRE_SPRING_SQUASH = 24000;
+static constexpr float TYRE_DAMPER_BASE = 200, TYRE_DAMPER_SQUASH = 2300;
+static constexpr float SLIDE_DIR_MIN2 = 1.0f / 1024.0f;  // squared length below which the slide gives no direction
 
-constexpr float TYRE_SPRING_BASE = 1000, TYRE_SPRING_SQUASH = 24000;
-constexpr float TYRE_DAMPER_BASE = 200, TYRE_DAMPER_SQUASH = 2300;
-constexpr float SLIDE_DIR_MIN2 = 1.0f / 1024.0f;  // squared length below which the slide gives no direction
-
-inline void cross3(float out[3], const float a[3], const float b[3])
+static inline void cross3(float out[3], const float a[3], const float b[3])
 {
     out[0] = a[1] * b[2] - a[2] * b[1];
     out[1] = a[2] * b[0] - a[0] * b[2];
@@ -34,7 +32,7 @@ inline void cross3(float out[3], const float a[3], const float b[3])
 }
 
 // The first friction direction; 0 when neither the slide nor the axle gives one.
-int friction_direction(const float normal[3], const float slide[3], const float axle[3], float out[3])
+static int friction_direction(const float normal[3], const float slide[3], const float axle[3], float out[3])
 {
     cross3(out, normal, slide);
     if (!(dot3(out, out) >= SLIDE_DIR_MIN2))
@@ -47,7 +45,7 @@ int friction_direction(const float normal[3], const float slide[3], const float 
     return 1;
 }
 
-void apply_rolling_resistance(const Terrain *t, const Wheel *w, int32_t tile, float squash)
+static void apply_rolling_resistance(const Terrain *t, const Wheel *w, int32_t tile, float squash)
 {
     const dReal *v = dBodyGetLinearVel(w->body);
     const float *n = w->contact.normal;
@@ -64,13 +62,11 @@ void apply_rolling_resistance(const Terrain *t, const Wheel *w, int32_t tile, fl
 }
 
 // Depth over the tube radius, 0..1 (a zero radius counts as full squash).
-float tyre_squash(const Wheel *w)
+static float tyre_squash(const Wheel *w)
 {
     const float x = w->contact.depth / w->tyre_radius;
     return x < 1 ? (x > 0 ? x : 0.0f) : 1.0f;
 }
-
-}  // namespace
 
 int tyre_contact_record(const Terrain *t, Wheel *w, float grip, dContact *out)
 {

@@ -7,13 +7,11 @@ int32_t g_menu_key_up, g_menu_key_down, g_menu_key_left, g_menu_key_right, g_men
 int32_t g_menu_key_keypad_enter, g_menu_key_esc, g_menu_key_pause, g_menu_key_click;
 int32_t g_menu_key_click_right, g_menu_key_page_up, g_menu_key_page_down;
 
-namespace {
-
 struct MenuKeyName {
     int32_t *code;
     const char *name;
 };
-const MenuKeyName MENU_KEY_NAMES[] = {
+static const MenuKeyName MENU_KEY_NAMES[] = {
     {&g_menu_key_up, "up"},
     {&g_menu_key_down, "down"},
     {&g_menu_key_left, "left"},
@@ -27,8 +25,6 @@ const MenuKeyName MENU_KEY_NAMES[] = {
     {&g_menu_key_page_up, "page up"},
     {&g_menu_key_page_down, "page down"},
 };
-
-}  // namespace
 
 void menu_keys_resolve(LoamWindow *window)
 {

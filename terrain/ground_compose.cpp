@@ -16,20 +16,18 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-
-inline int32_t first_pixel(float lo, int32_t res)
+static inline int32_t first_pixel(float lo, int32_t res)
 {
     const int32_t p = terrain_float_to_index(floorf(lo - 0.5f), -2, res) + 1;
     return p < 0 ? 0 : p;
 }
-inline int32_t last_pixel(float hi, int32_t res)
+static inline int32_t last_pixel(float hi, int32_t res)
 {
     const int32_t p = terrain_float_to_index(floorf(hi - 0.5f), -1, res);
     return p > res - 1 ? res - 1 : p;
 }
 
-void compose_cell(Terrain *t, uint8_t *image, int32_t res, int32_t size, int32_t c, int32_t r, int32_t tile)
+static void compose_cell(Terrain *t, uint8_t *image, int32_t res, int32_t size, int32_t c, int32_t r, int32_t tile)
 {
     const uint8_t *pixels = t->tile_pixels[tile];
     int32_t w = t->tile_width[tile], h = t->tile_height[tile];
@@ -59,9 +57,9 @@ void compose_cell(Terrain *t, uint8_t *image, int32_t res, int32_t size, int32_t
     }
 }
 
-GroundPoint pt(float x, float y) { return {x, y}; }
+static GroundPoint pt(float x, float y) { return {x, y}; }
 
-void compose_decal(const Decal *d, uint8_t *image, int32_t res, float ax0, float az0, float k)
+static void compose_decal(const Decal *d, uint8_t *image, int32_t res, float ax0, float az0, float k)
 {
     const uint8_t *pixels = d->cpu_pixels;
     int32_t w = d->cpu_width, h = d->cpu_height;
@@ -96,7 +94,7 @@ void compose_decal(const Decal *d, uint8_t *image, int32_t res, float ax0, float
     }
 }
 
-void compose_decals(Terrain *t, uint8_t *image, int32_t res, int32_t cx, int32_t cz, int32_t size)
+static void compose_decals(Terrain *t, uint8_t *image, int32_t res, int32_t cx, int32_t cz, int32_t size)
 {
     if (!t->decals.data)
         return;
@@ -114,7 +112,7 @@ void compose_decals(Terrain *t, uint8_t *image, int32_t res, int32_t cx, int32_t
 }
 
 // Plain shading: 8.8 positions, limited so that the +1 neighbours stay inside.
-void shade_row_plain(const Terrain *t, uint8_t *out, int32_t res, int32_t x, int32_t z, int32_t dx)
+static void shade_row_plain(const Terrain *t, uint8_t *out, int32_t res, int32_t x, int32_t z, int32_t dx)
 {
     const int32_t n = t->n, top = 256 * n - 257;
     const int32_t zz = (z >> 8) > top ? top : (z >> 8);
@@ -135,7 +133,7 @@ void shade_row_plain(const Terrain *t, uint8_t *out, int32_t res, int32_t x, int
     }
 }
 
-void compose_shading(const Terrain *t, uint8_t *image, int32_t res, int32_t cx, int32_t cz, int32_t size)
+static void compose_shading(const Terrain *t, uint8_t *image, int32_t res, int32_t cx, int32_t cz, int32_t size)
 {
     const int32_t start_x = 2 * cx * 65536, start_z = 2 * cz * 65536;
     const int32_t step = (2 * size * 65536) / res;
@@ -149,7 +147,7 @@ void compose_shading(const Terrain *t, uint8_t *image, int32_t res, int32_t cx, 
     }
 }
 
-void upload(uint8_t *image, int32_t res, uint32_t texture)
+static void upload(uint8_t *image, int32_t res, uint32_t texture)
 {
     g_gfx_device->texture_update(texture, 0, 0, 0, res, res, 3, image);
     if (!g_ground_mipmaps)
@@ -161,8 +159,6 @@ void upload(uint8_t *image, int32_t res, uint32_t texture)
         g_gfx_device->texture_update(texture, l, 0, 0, side / 2, side / 2, 3, level);
     }
 }
-
-}  // namespace
 
 void ground_compose_block_cpu(Terrain *t, uint32_t texture, int32_t cx, int32_t cz, int32_t size)
 {

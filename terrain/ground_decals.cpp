@@ -9,34 +9,32 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-
 struct DecalBox {
     float x0, z0, x1, z1;  // world feet
 };
 
-DecalBox decal_box(const Decal *d)
+static DecalBox decal_box(const Decal *d)
 {
     const float ex = fabsf(d->size * d->size2 * d->cos_angle) / 2 + fabsf(d->size * d->sin_angle) / 2;
     const float ez = fabsf(d->size * d->size2 * d->sin_angle) / 2 + fabsf(d->size * d->cos_angle) / 2;
     return {d->x - ex, d->z - ez, d->x + ex, d->z + ez};
 }
 
-int32_t cell_of(const Terrain *t, float c)
+static int32_t cell_of(const Terrain *t, float c)
 {
     return terrain_float_to_index(floorf(float(TERRAIN_DECAL_GRID) * c / t->side), 0, TERRAIN_DECAL_GRID - 1);
 }
 
-GrowArray *cell(Terrain *t, int32_t cx, int32_t cz) { return &t->decal_grid[cz * TERRAIN_DECAL_GRID + cx]; }
-int32_t *entries(const GrowArray *a) { return static_cast<int32_t *>(a->data); }
+static GrowArray *cell(Terrain *t, int32_t cx, int32_t cz) { return &t->decal_grid[cz * TERRAIN_DECAL_GRID + cx]; }
+static int32_t *entries(const GrowArray *a) { return static_cast<int32_t *>(a->data); }
 
-const Decal *decal_at(const Terrain *t, int32_t i)
+static const Decal *decal_at(const Terrain *t, int32_t i)
 {
     return t->decals.data ? static_cast<const Decal *>(grow_array_at(&t->decals, i)) : nullptr;
 }
 
 // Puts i into an ascending list, after any entries equal to it.
-void list_insert(GrowArray *list, int32_t i)
+static void list_insert(GrowArray *list, int32_t i)
 {
     int32_t at = 0;
     while (at < list->count && entries(list)[at] <= i)
@@ -48,7 +46,7 @@ void list_insert(GrowArray *list, int32_t i)
 }
 
 // Takes the first entry i out of a list, if it holds one.
-void list_remove(GrowArray *list, int32_t i)
+static void list_remove(GrowArray *list, int32_t i)
 {
     for (int32_t at = 0; at < list->count; at++)
         if (entries(list)[at] == i) {
@@ -59,7 +57,7 @@ void list_remove(GrowArray *list, int32_t i)
 
 // Flags the ground under decal i as stale, then applies change to i in the
 // list of every cell its box touches. Nothing for a decal that is not there.
-void change_cells(Terrain *t, int32_t i, void (*change)(GrowArray *list, int32_t i))
+static void change_cells(Terrain *t, int32_t i, void (*change)(GrowArray *list, int32_t i))
 {
     const Decal *d = decal_at(t, i);
     if (!d)
@@ -70,8 +68,6 @@ void change_cells(Terrain *t, int32_t i, void (*change)(GrowArray *list, int32_t
         for (int32_t cx = cell_of(t, box.x0); cx <= cell_of(t, box.x1); cx++)
             change(cell(t, cx, cz), i);
 }
-
-}  // namespace
 
 void ground_decal_index_add(Terrain *t, int32_t i) { change_cells(t, i, list_insert); }
 

@@ -14,19 +14,15 @@
 #include "state/graphics.h"
 #include "terrain/terrain_local.h"
 
-namespace {
+static int32_t clampi(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-int32_t clampi(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
-void stamp(int32_t *serial, int32_t frame_stamp)
+static void stamp(int32_t *serial, int32_t frame_stamp)
 {
     if (*serial == 0)
         *serial = frame_stamp;
 }
 
-inline int chunk_dirty(const Terrain *t, int32_t c) { return (t->shading_chunk_dirty[c >> 3] >> (c & 7)) & 1; }
-
-}  // namespace
+static inline int chunk_dirty(const Terrain *t, int32_t c) { return (t->shading_chunk_dirty[c >> 3] >> (c & 7)) & 1; }
 
 int32_t terrain_lod_window_start(const Terrain *t, int32_t centre, int32_t l)
 {

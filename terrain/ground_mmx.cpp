@@ -22,17 +22,15 @@
 #include <emmintrin.h>
 #endif
 
-namespace {
+static inline uint32_t widen(uint32_t b) { return b * 257; }                        // punpcklbw of b with itself
+static inline uint32_t hi16(uint32_t a, uint32_t b) { return (a * b) >> 16; }        // pmulhuw
+static inline uint32_t add_sat(uint32_t a, uint32_t b) { return a + b > 65535 ? 65535 : a + b; }  // paddusw
+static inline uint8_t pack_sat(uint32_t v) { return uint8_t(v > 255 ? 255 : v); }    // packuswb
 
-inline uint32_t widen(uint32_t b) { return b * 257; }                        // punpcklbw of b with itself
-inline uint32_t hi16(uint32_t a, uint32_t b) { return (a * b) >> 16; }        // pmulhuw
-inline uint32_t add_sat(uint32_t a, uint32_t b) { return a + b > 65535 ? 65535 : a + b; }  // paddusw
-inline uint8_t pack_sat(uint32_t v) { return uint8_t(v > 255 ? 255 : v); }    // packuswb
-
-inline int32_t limit(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+static inline int32_t limit(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // Blends texel s (RGBA) over the 3-byte pixel d.
-inline void blend(uint8_t *d, const uint8_t *s)
+static inline void blend(uint8_t *d, const uint8_t *s)
 {
     const uint32_t a = s[3];
     if (a == 0)
@@ -48,15 +46,13 @@ inline void blend(uint8_t *d, const uint8_t *s)
 
 // The four 16-bit weights of fractions fu, fv (0..65535), in the order
 // (col, row), (col+1, row), (col+1, row+1), (col, row+1).
-inline void weights(uint32_t fu, uint32_t fv, uint32_t w[4])
+static inline void weights(uint32_t fu, uint32_t fv, uint32_t w[4])
 {
     w[0] = hi16(65535 - fu, 65535 - fv);
     w[1] = hi16(fu, 65535 - fv);
     w[2] = hi16(fu, fv);
     w[3] = hi16(65535 - fu, fv);
 }
-
-}  // namespace
 
 void ground_detect_mmx()
 {
@@ -131,10 +127,8 @@ void ground_mmx_span_bilinear(uint8_t *dst, int32_t count, const uint8_t *texels
     }
 }
 
-namespace {
-
 // Two neighbouring RGB texels as 16-bit lanes r0 g0 b0 r1 g1 b1 0 0, each byte widened to b * 257.
-inline __m128i widen_pair(const uint8_t *p)
+static inline __m128i widen_pair(const uint8_t *p)
 {
     uint32_t low;
     uint16_t high;
@@ -143,8 +137,6 @@ inline __m128i widen_pair(const uint8_t *p)
     const __m128i v = _mm_cvtsi64_si128(int64_t(uint64_t(low) | uint64_t(high) << 32));
     return _mm_unpacklo_epi8(v, v);
 }
-
-}  // namespace
 
 // The same lanes as the plain form below, in SSE2 (the same instructions
 // MMX has, twice as wide): the four corners' products summed with

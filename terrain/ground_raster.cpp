@@ -9,13 +9,11 @@
 
 #include <cmath>
 
-namespace {
-
-inline int32_t limit(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+static inline int32_t limit(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // A float to 16.16 fixed point, truncated. Kept within +-2^30 (16384
 // texels, the largest picture), so stepping along a span never overflows.
-inline int32_t fixed(float v)
+static inline int32_t fixed(float v)
 {
     const float f = v * 65536.0f;
     if (!(f > -1073741824.0f))
@@ -23,7 +21,7 @@ inline int32_t fixed(float v)
     return f < 1073741824.0f ? int32_t(f) : 1073741824;
 }
 
-inline void blend_plain(uint8_t *d, const uint8_t *s)
+static inline void blend_plain(uint8_t *d, const uint8_t *s)
 {
     const int32_t a = s[3];
     if (a == 0)
@@ -36,8 +34,8 @@ inline void blend_plain(uint8_t *d, const uint8_t *s)
         d[c] = uint8_t((d[c] * (255 - a) + s[c] * a) / 255);
 }
 
-void span_nearest(uint8_t *dst, int32_t count, const uint8_t *texels, int32_t w, int32_t h, int32_t u, int32_t v,
-                  int32_t du, int32_t dv)
+static void span_nearest(uint8_t *dst, int32_t count, const uint8_t *texels, int32_t w, int32_t h, int32_t u, int32_t v,
+                         int32_t du, int32_t dv)
 {
     for (int32_t k = 0; k < count; k++, dst += 3, u += du, v += dv) {
         const int32_t col = limit(u >> 16, 0, w - 1), row = limit(v >> 16, 0, h - 1);
@@ -45,8 +43,8 @@ void span_nearest(uint8_t *dst, int32_t count, const uint8_t *texels, int32_t w,
     }
 }
 
-void span_bilinear(uint8_t *dst, int32_t count, const uint8_t *texels, int32_t w, int32_t h, int32_t u, int32_t v,
-                   int32_t du, int32_t dv)
+static void span_bilinear(uint8_t *dst, int32_t count, const uint8_t *texels, int32_t w, int32_t h, int32_t u, int32_t v,
+                          int32_t du, int32_t dv)
 {
     // A one-texel side has no neighbour to blend with: it stays on texel 0.
     const int32_t umax = w > 1 ? 256 * w - 257 : 0, vmax = h > 1 ? 256 * h - 257 : 0;
@@ -66,7 +64,7 @@ void span_bilinear(uint8_t *dst, int32_t count, const uint8_t *texels, int32_t w
 }
 
 // The x of a chain top -> side -> bottom at row centre yc.
-float chain_x(GroundPoint top, GroundPoint side, GroundPoint bottom, float yc)
+static float chain_x(GroundPoint top, GroundPoint side, GroundPoint bottom, float yc)
 {
     const GroundPoint a = yc >= side.y ? side : top, b = yc >= side.y ? bottom : side;
     if (!(b.y > a.y))
@@ -75,10 +73,8 @@ float chain_x(GroundPoint top, GroundPoint side, GroundPoint bottom, float yc)
 }
 
 // First and last pixel whose centre lies past lo and up to hi, cut to the image.
-inline int32_t first_pixel(float lo) { return terrain_float_to_index(floorf(lo - 0.5f), -2, 1 << 30) + 1; }
-inline int32_t last_pixel(float hi) { return terrain_float_to_index(floorf(hi - 0.5f), -1, 1 << 30); }
-
-}  // namespace
+static inline int32_t first_pixel(float lo) { return terrain_float_to_index(floorf(lo - 0.5f), -2, 1 << 30) + 1; }
+static inline int32_t last_pixel(float hi) { return terrain_float_to_index(floorf(hi - 0.5f), -1, 1 << 30); }
 
 void ground_raster_quad(uint8_t *image, int32_t res, const uint8_t *texels, int32_t w, int32_t h, GroundPoint top,
                         GroundPoint side1, GroundPoint bottom, GroundPoint side2, GroundPoint origin,

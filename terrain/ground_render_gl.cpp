@@ -14,15 +14,13 @@
 #include "state/graphics.h"
 #include "terrain/terrain_local.h"
 
-namespace {
-
-void select_unit(GLenum unit)
+static void select_unit(GLenum unit)
 {
     if (g_gl.glActiveTextureARB)
         g_gl.glActiveTextureARB(unit);
 }
 
-void full_quad(float t0, float t1)
+static void full_quad(float t0, float t1)
 {
     glBegin(GL_QUADS);
     glTexCoord2f(t0, t0), glVertex3f(-1, -1, -1);
@@ -35,7 +33,7 @@ void full_quad(float t0, float t1)
 // Binds the shading chunk holding the square of size vertex spacings at
 // vertex (x, z) and loads the current texture matrix so that coordinates
 // -1..1 cover it, vertex centres on texel centres.
-void bind_shading_chunk(const Terrain *t, int32_t x, int32_t z, int32_t size)
+static void bind_shading_chunk(const Terrain *t, int32_t x, int32_t z, int32_t size)
 {
     const int32_t k = t->shading_chunk_count;
     const int32_t cx = x / TERRAIN_CHUNK_SPACINGS, cz = z / TERRAIN_CHUNK_SPACINGS;
@@ -53,7 +51,7 @@ void bind_shading_chunk(const Terrain *t, int32_t x, int32_t z, int32_t size)
 
 // The shading chunk under the area of size x size cells at (cx, cz) over
 // the whole target (blended as the caller set it up).
-void shading_quad(const Terrain *t, int32_t cx, int32_t cz, int32_t size)
+static void shading_quad(const Terrain *t, int32_t cx, int32_t cz, int32_t size)
 {
     glMatrixMode(GL_TEXTURE);
     bind_shading_chunk(t, 2 * cx, 2 * cz, 2 * size);
@@ -65,7 +63,7 @@ void shading_quad(const Terrain *t, int32_t cx, int32_t cz, int32_t size)
 }
 
 // One decal quad (or n x n pieces of it) in target coordinates.
-void decal_quad(const Decal *d, float mx, float my, float k, int subdivide)
+static void decal_quad(const Decal *d, float mx, float my, float k, int subdivide)
 {
     const float ax = k * d->size * d->size2 / 2 * d->cos_angle, ay = -k * d->size * d->size2 / 2 * d->sin_angle;
     const float bx = k * d->size / 2 * d->sin_angle, by = k * d->size / 2 * d->cos_angle;
@@ -89,7 +87,7 @@ void decal_quad(const Decal *d, float mx, float my, float k, int subdivide)
         }
 }
 
-void draw_decals(Terrain *t, int32_t cx, int32_t cz, int32_t size, int32_t layer)
+static void draw_decals(Terrain *t, int32_t cx, int32_t cz, int32_t size, int32_t layer)
 {
     if (!t->decals.data)
         return;
@@ -129,7 +127,7 @@ void draw_decals(Terrain *t, int32_t cx, int32_t cz, int32_t size, int32_t layer
         glEnd();
 }
 
-void colour_layer(Terrain *t, int32_t cx, int32_t cz, int32_t size)
+static void colour_layer(Terrain *t, int32_t cx, int32_t cz, int32_t size)
 {
     const int32_t m = terrain_map_side(t);
     glDisable(GL_BLEND);
@@ -167,7 +165,7 @@ void colour_layer(Terrain *t, int32_t cx, int32_t cz, int32_t size)
     shading_quad(t, cx, cz, size);
 }
 
-void normal_layer(Terrain *t, int32_t cx, int32_t cz, int32_t size)
+static void normal_layer(Terrain *t, int32_t cx, int32_t cz, int32_t size)
 {
     glDisable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
@@ -190,7 +188,7 @@ void normal_layer(Terrain *t, int32_t cx, int32_t cz, int32_t size)
     shader_use(SHADER_FIXED);
 }
 
-void specular_layer(Terrain *t, int32_t cx, int32_t cz, int32_t size)
+static void specular_layer(Terrain *t, int32_t cx, int32_t cz, int32_t size)
 {
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
@@ -201,7 +199,7 @@ void specular_layer(Terrain *t, int32_t cx, int32_t cz, int32_t size)
 
 // Prepares drawing one res x res layer into texture; 0 (the layer keeps
 // what it held) when the framebuffer object will not take it.
-int begin_render_target(const Terrain *t, uint32_t texture)
+static int begin_render_target(const Terrain *t, uint32_t texture)
 {
     const int32_t res = t->block_resolution;
     glDepthMask(GL_FALSE);
@@ -225,7 +223,7 @@ int begin_render_target(const Terrain *t, uint32_t texture)
     return 1;
 }
 
-void end_render_target(const Terrain *t, uint32_t texture)
+static void end_render_target(const Terrain *t, uint32_t texture)
 {
     if (t->texture_mode == TERRAIN_TEXTURE_FBO) {
         g_gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
@@ -238,8 +236,6 @@ void end_render_target(const Terrain *t, uint32_t texture)
     }
     glBindTexture(GL_TEXTURE_2D, 0);
 }
-
-}  // namespace
 
 void ground_gl_render_area(Terrain *t, uint32_t colour, uint32_t normal, uint32_t specular, int32_t cx, int32_t cz,
                            int32_t size)

@@ -20,12 +20,10 @@
 
 int32_t g_ground_subdivide_decals = -1;  // -1 until the first update looks at the renderer
 
-namespace {
+static inline int32_t wrap4(int32_t v) { return ((v % 4) + 4) % 4; }
 
-inline int32_t wrap4(int32_t v) { return ((v % 4) + 4) % 4; }
-
-void render_area(Terrain *t, uint32_t colour, uint32_t normal, uint32_t specular, int32_t cx, int32_t cz,
-                 int32_t size)
+static void render_area(Terrain *t, uint32_t colour, uint32_t normal, uint32_t specular, int32_t cx, int32_t cz,
+                        int32_t size)
 {
     if (t->texture_mode == TERRAIN_TEXTURE_CPU)
         ground_compose_block_cpu(t, colour, cx, cz, size);
@@ -34,14 +32,14 @@ void render_area(Terrain *t, uint32_t colour, uint32_t normal, uint32_t specular
                                   size);
 }
 
-void render_block(Terrain *t, int32_t block)
+static void render_block(Terrain *t, int32_t block)
 {
     const int32_t b = terrain_block_count(t);
     render_area(t, t->block_colour[block], t->block_normal ? t->block_normal[block] : 0,
                 t->block_specular ? t->block_specular[block] : 0, 64 * (block % b), 64 * (block / b), 64);
 }
 
-void render_slot(Terrain *t, int32_t l, int32_t r, int32_t c)
+static void render_slot(Terrain *t, int32_t l, int32_t r, int32_t c)
 {
     t->lod_tile_serial[l][r][c] = 0;
     t->lod_tile_state[l][r][c] = 1;
@@ -52,7 +50,7 @@ void render_slot(Terrain *t, int32_t l, int32_t r, int32_t c)
 }
 
 // Moves level l's slots with its window: (dx, dz) is the shift in slots.
-void remap_level(Terrain *t, int32_t l, int32_t dx, int32_t dz)
+static void remap_level(Terrain *t, int32_t l, int32_t dx, int32_t dz)
 {
     uint32_t colour[4][4], normal[4][4], specular[4][4];
     int32_t state[4][4], serial[4][4];
@@ -75,7 +73,7 @@ void remap_level(Terrain *t, int32_t l, int32_t dx, int32_t dz)
         }
 }
 
-void look_at_renderer()
+static void look_at_renderer()
 {
     const char *renderer = g_gl_caps.renderer;
     g_ground_subdivide_decals = renderer && strstr(renderer, "ATI Radeon X1270") ? 1 : 0;
@@ -84,7 +82,7 @@ void look_at_renderer()
 }
 
 // Step 7: the oldest change among the LOD slots in use and the blocks.
-void render_oldest(Terrain *t, int32_t finest)
+static void render_oldest(Terrain *t, int32_t finest)
 {
     int32_t best = 0, kind = -1, bl = 0, br = 0, bc = 0;  // kind 0: LOD slot, 1: block
     for (int32_t l = finest; l <= 5; l++)
@@ -107,8 +105,6 @@ void render_oldest(Terrain *t, int32_t finest)
         render_block(t, bl);
     }
 }
-
-}  // namespace
 
 void ground_update(Terrain *t)
 {

@@ -14,14 +14,10 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
 // The bounds of the brush in vertex units, cut to -1..n. They are worked
 // out in double from the float floor and ceiling: exact wherever the result
 // lands near the grid, and never an out-of-range conversion.
-int32_t cut(double v, int32_t n) { return v < -1 ? -1 : (v > n ? n : int32_t(v)); }
-
-}  // namespace
+static int32_t cut(double v, int32_t n) { return v < -1 ? -1 : (v > n ? n : int32_t(v)); }
 
 void terrain_deform(Terrain *t, float x, float z, float radius, float amount)
 {

@@ -21,22 +21,20 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-
 // Rim offsets (dx, dz) in half-sizes, positions 0..7.
-const int32_t k_rim[8][2] = {{0, -1}, {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}};
+static const int32_t k_rim[8][2] = {{0, -1}, {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}};
 
 // Children in distance order o0..o3 by quadrant, as child numbers c0..c3
 // (c = bit 0 along x, bit 1 along z), and the rim position where o0's arc starts.
-const int32_t k_order[4][4] = {{0, 1, 2, 3}, {1, 3, 0, 2}, {2, 0, 3, 1}, {3, 2, 1, 0}};
-const int32_t k_arc_start[4] = {0, 6, 2, 4};
+static const int32_t k_order[4][4] = {{0, 1, 2, 3}, {1, 3, 0, 2}, {2, 0, 3, 1}, {3, 2, 1, 0}};
+static const int32_t k_arc_start[4] = {0, 6, 2, 4};
 
 // The drawing of a node by its mask of active children (bit k: child ok):
 // far to near, each step an arc (first rim offset, count) or a child (-1, k).
 struct DrawStep {
     int8_t a, c;
 };
-const DrawStep k_steps[16][5] = {
+static const DrawStep k_steps[16][5] = {
     {{1, 9}},                                  // 0: full fan (rim position 1 absolute, see below)
     {{2, 7}, {-1, 0}},                         // 1
     {{3, 4}, {-1, 1}, {0, 4}},                 // 2
@@ -61,13 +59,13 @@ struct DrawState {
     int32_t bound_level;
 };
 
-inline void set_bit(Terrain *t, size_t node)
+static inline void set_bit(Terrain *t, size_t node)
 {
     t->lod_active_bits[node >> 3] = uint8_t(t->lod_active_bits[node >> 3] | (1u << (node & 7)));
 }
 
 // Sets the bits of nodes first .. last - 1, whole bytes at a time.
-void set_bit_run(Terrain *t, size_t first, size_t last)
+static void set_bit_run(Terrain *t, size_t first, size_t last)
 {
     while (first < last && (first & 7))
         set_bit(t, first++);
@@ -80,7 +78,7 @@ void set_bit_run(Terrain *t, size_t first, size_t last)
 
 // Step 5 of the draw: the camera window of every level from L to 1,
 // widened where it meets the finer level's window.
-void activate_windows(Terrain *t)
+static void activate_windows(Terrain *t)
 {
     const int32_t L = t->level;
     int32_t fx0 = 0, fx1 = 0, fz0 = 0, fz1 = 0;  // the finer level's widened window
@@ -108,7 +106,7 @@ void activate_windows(Terrain *t)
     }
 }
 
-void refine_node(Terrain *t, int32_t l, int32_t i, int32_t j)
+static void refine_node(Terrain *t, int32_t l, int32_t i, int32_t j)
 {
     const float half = t->spacing * float(int32_t(1) << (t->level - l));
     const float dx = float(2 * i + 1) * half - t->camera_pos[0];
@@ -123,7 +121,7 @@ void refine_node(Terrain *t, int32_t l, int32_t i, int32_t j)
 }
 
 // 1 when node (l, i, j) lies wholly behind the camera plane.
-int node_behind(const Terrain *t, int32_t l, int32_t i, int32_t j)
+static int node_behind(const Terrain *t, int32_t l, int32_t i, int32_t j)
 {
     const float *d = t->view_dir;
     const float h = t->spacing * float(int32_t(1) << (t->level - l));
@@ -135,7 +133,7 @@ int node_behind(const Terrain *t, int32_t l, int32_t i, int32_t j)
 
 // The finest ground texture level that holds the node and is drawn for its
 // place: a LOD tile level 0..5, else 6 (the ground blocks).
-int32_t texture_level(const Terrain *t, int32_t l, int32_t i, int32_t j)
+static int32_t texture_level(const Terrain *t, int32_t l, int32_t i, int32_t j)
 {
     const int32_t cx = i << (t->level - l), cz = j << (t->level - l);
     int32_t tl = t->level - l > g_ground_texture_detail ? t->level - l : g_ground_texture_detail;
@@ -149,7 +147,7 @@ int32_t texture_level(const Terrain *t, int32_t l, int32_t i, int32_t j)
     return 6;
 }
 
-void bind_ground_texture(Terrain *t, DrawState *ds, int32_t l, int32_t i, int32_t j, int32_t tl)
+static void bind_ground_texture(Terrain *t, DrawState *ds, int32_t l, int32_t i, int32_t j, int32_t tl)
 {
     const int32_t cx = i << (t->level - l), cz = j << (t->level - l);
     uint32_t colour, normal = 0, specular = 0;
@@ -172,7 +170,7 @@ void bind_ground_texture(Terrain *t, DrawState *ds, int32_t l, int32_t i, int32_
     ds->gl->bind(t, colour, t->normal_layer ? normal : 0, t->normal_layer ? specular : 0);
 }
 
-void draw_fan(Terrain *t, DrawState *ds, int32_t l, int32_t i, int32_t j, int32_t first, int32_t count, int32_t tl)
+static void draw_fan(Terrain *t, DrawState *ds, int32_t l, int32_t i, int32_t j, int32_t first, int32_t count, int32_t tl)
 {
     if (count < 1)
         return;
@@ -206,7 +204,7 @@ void draw_fan(Terrain *t, DrawState *ds, int32_t l, int32_t i, int32_t j, int32_
     ds->gl->fan(t, l, i, j, xyz, uv, k);
 }
 
-void draw_nodes(Terrain *t, DrawState *ds, int32_t l, int32_t i, int32_t j)
+static void draw_nodes(Terrain *t, DrawState *ds, int32_t l, int32_t i, int32_t j)
 {
     if (node_behind(t, l, i, j))
         return;
@@ -237,8 +235,6 @@ void draw_nodes(Terrain *t, DrawState *ds, int32_t l, int32_t i, int32_t j)
         }
     }
 }
-
-}  // namespace
 
 void terrain_draw(Terrain *t)
 {

@@ -10,19 +10,17 @@
 
 #include <cstring>
 
-namespace {
+static float g_fan_xyz[10 * 3];
+static float g_fan_uv[10 * 2];
+static uint8_t g_fan_rgba[10 * 4];
 
-float g_fan_xyz[10 * 3];
-float g_fan_uv[10 * 2];
-uint8_t g_fan_rgba[10 * 4];
-
-void select_unit(GLenum unit)
+static void select_unit(GLenum unit)
 {
     if (g_gl.glActiveTextureARB)
         g_gl.glActiveTextureARB(unit);
 }
 
-void gl_placeholder_filter(const Terrain *t, uint32_t texture)
+static void gl_placeholder_filter(const Terrain *t, uint32_t texture)
 {
     if (!texture)
         return;
@@ -43,7 +41,7 @@ void gl_placeholder_filter(const Terrain *t, uint32_t texture)
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-void gl_draw_begin(const Terrain *t)
+static void gl_draw_begin(const Terrain *t)
 {
     if (!g_no_vertex_arrays) {
         glVertexPointer(3, GL_FLOAT, 0, g_fan_xyz);
@@ -65,7 +63,7 @@ void gl_draw_begin(const Terrain *t)
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }
 
-void gl_draw_end(const Terrain *t)
+static void gl_draw_end(const Terrain *t)
 {
     if (t->normal_layer) {
         shader_use(SHADER_FIXED);
@@ -86,7 +84,7 @@ void gl_draw_end(const Terrain *t)
     }
 }
 
-void gl_bind(const Terrain *t, uint32_t colour, uint32_t normal, uint32_t specular)
+static void gl_bind(const Terrain *t, uint32_t colour, uint32_t normal, uint32_t specular)
 {
     glBindTexture(GL_TEXTURE_2D, colour);
     if (t->normal_layer) {
@@ -98,7 +96,7 @@ void gl_bind(const Terrain *t, uint32_t colour, uint32_t normal, uint32_t specul
     }
 }
 
-void gl_fan(const Terrain *, int32_t, int32_t, int32_t, const float *xyz, const float *uv, int32_t count)
+static void gl_fan(const Terrain *, int32_t, int32_t, int32_t, const float *xyz, const float *uv, int32_t count)
 {
     glColor3f(1, 1, 1);
     if (g_no_vertex_arrays) {
@@ -115,8 +113,6 @@ void gl_fan(const Terrain *, int32_t, int32_t, int32_t, const float *xyz, const 
     memcpy(g_fan_uv, uv, size_t(count) * 2 * sizeof(float));
     glDrawArrays(GL_TRIANGLE_FAN, 0, count);
 }
-
-}  // namespace
 
 const TerrainGl g_terrain_gl_real = {
     .placeholder_filter = gl_placeholder_filter,

@@ -22,9 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-int header_ok(int32_t level, float spacing, float min, float max)
+static int header_ok(int32_t level, float spacing, float min, float max)
 {
     if (level < TERRAIN_MIN_LEVEL || level > TERRAIN_MAX_LEVEL || !(spacing > 0) || !std::isfinite(min) ||
         !std::isfinite(max) || !std::isfinite(max - min))
@@ -33,7 +31,7 @@ int header_ok(int32_t level, float spacing, float min, float max)
     return std::isfinite(float(int32_t(1) << (level + 1)) * spacing);
 }
 
-int read_embedded_samples(Terrain *t, Stream *s, Rmd160Context *digest)
+static int read_embedded_samples(Terrain *t, Stream *s, Rmd160Context *digest)
 {
     const int32_t n = t->n;
     const float min = t->min_height, range = t->max_height - t->min_height;
@@ -59,7 +57,7 @@ int read_embedded_samples(Terrain *t, Stream *s, Rmd160Context *digest)
 
 // A picture smaller than the grid repeats its last row and column; a larger
 // one is cut. A picture that cannot be read leaves the ground flat at min.
-void read_png_samples(Terrain *t, const char *folder, Rmd160Context *digest)
+static void read_png_samples(Terrain *t, const char *folder, Rmd160Context *digest)
 {
     const int32_t n = t->n;
     char *name = terrain_file_name(folder, "terrain.png");
@@ -91,7 +89,7 @@ void read_png_samples(Terrain *t, const char *folder, Rmd160Context *digest)
     free(name);
 }
 
-void log_digest(Rmd160Context *digest)
+static void log_digest(Rmd160Context *digest)
 {
     if (!digest)
         return;
@@ -100,8 +98,6 @@ void log_digest(Rmd160Context *digest)
     rmd160_hex(digest->digest, hex);
     loam_log("%s\n", hex);
 }
-
-}  // namespace
 
 int terrain_read_height_field(Terrain *t, const char *folder)
 {

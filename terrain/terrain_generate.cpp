@@ -19,27 +19,25 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-constexpr int32_t GEN_LEVEL = 7;
-constexpr float GEN_SPACING = 4.0f;
-constexpr float GEN_MAX_HEIGHT = 48.0f;
-constexpr int LOOP_SAMPLES = 1024;
-constexpr float TRACK_HALF_WIDTH = 15.0f;  // flat bed either side of the centre line, ft
-constexpr float TRACK_SHOULDER = 10.0f;    // blend back into the hills, ft
-constexpr float DIRT_HALF_WIDTH = 19.0f;   // tile map: dirt this close to the centre line
-constexpr uint32_t GEN_SEED = 0x5eed7a11u;
-constexpr float GEN_SUN[3] = {0.75f, 0.32f, 0.45f};  // low, from the south-east: long shadows
-constexpr float GEN_SUN_COLOR[3] = {1.0f, 0.95f, 0.85f};
-constexpr float GEN_AMBIENT[3] = {0.45f, 0.45f, 0.5f};
+static constexpr int32_t GEN_LEVEL = 7;
+static constexpr float GEN_SPACING = 4.0f;
+static constexpr float GEN_MAX_HEIGHT = 48.0f;
+static constexpr int LOOP_SAMPLES = 1024;
+static constexpr float TRACK_HALF_WIDTH = 15.0f;  // flat bed either side of the centre line, ft
+static constexpr float TRACK_SHOULDER = 10.0f;    // blend back into the hills, ft
+static constexpr float DIRT_HALF_WIDTH = 19.0f;   // tile map: dirt this close to the centre line
+static constexpr uint32_t GEN_SEED = 0x5eed7a11u;
+static constexpr float GEN_SUN[3] = {0.75f, 0.32f, 0.45f};  // low, from the south-east: long shadows
+static constexpr float GEN_SUN_COLOR[3] = {1.0f, 0.95f, 0.85f};
+static constexpr float GEN_AMBIENT[3] = {0.45f, 0.45f, 0.5f};
 
 // Mounds standing off the track: centre x, z, height and width in feet.
-const float k_mounds[][4] = {
+static const float k_mounds[][4] = {
     {150, 150, 14, 24}, {880, 170, 16, 26}, {512, 512, 12, 40}, {130, 860, 15, 22}, {890, 880, 13, 28}, {620, 420, 9, 18},
 };
-const TerrainGenHills k_hills = {10, 4, 97, 131, 3, 61, 1.3f, 6, 96, 1.5f, 24, GEN_SEED, k_mounds, 6};
+static const TerrainGenHills k_hills = {10, 4, 97, 131, 3, 61, 1.3f, 6, 96, 1.5f, 24, GEN_SEED, k_mounds, 6};
 
-float hills(float x, float z) { return terrain_gen_hills(&k_hills, x, z); }
+static float hills(float x, float z) { return terrain_gen_hills(&k_hills, x, z); }
 
 // A piecewise profile along the loop: height h[i] at arc length s[i], eased
 // between the points, 0 outside them.
@@ -47,14 +45,14 @@ struct Feature {
     int count;
     float s[6], h[6];
 };
-const Feature k_features[] = {
+static const Feature k_features[] = {
     {6, {300, 325, 331, 352, 357, 392}, {0, 6, 0, 0, 5, 0}},  // double: take-off, gap, landing
     {4, {780, 800, 840, 870}, {0, 5, 5, 0}},                  // tabletop
     {4, {1320, 1338, 1400, 1440}, {0, 4, 4, 0}},              // step-up and its run-out
     {3, {1700, 1722, 1760}, {0, 4.5f, 0}},                     // kicker
 };
 
-float feature_height(float s)
+static float feature_height(float s)
 {
     float total = 0;
     for (const Feature &f : k_features) {
@@ -74,7 +72,7 @@ struct Loop {
     float berm[LOOP_SAMPLES];     // height the outside edge is raised
 };
 
-void build_loop(Loop *loop)
+static void build_loop(Loop *loop)
 {
     const float cx = 512, cz = 512, a = 380, b = 250, p = 3.2f;
     for (int i = 0; i < LOOP_SAMPLES; i++) {
@@ -116,7 +114,7 @@ struct Nearest {
     int outside;    // 1 when the point lies outside the loop
 };
 
-Nearest nearest_on_loop(const Loop *loop, float x, float z)
+static Nearest nearest_on_loop(const Loop *loop, float x, float z)
 {
     // Coarse pass over every 8th sample, then the segments around the best.
     int best = 0;
@@ -146,7 +144,7 @@ Nearest nearest_on_loop(const Loop *loop, float x, float z)
     return n;
 }
 
-float ground_height(const Loop *loop, float x, float z)
+static float ground_height(const Loop *loop, float x, float z)
 {
     const Nearest n = nearest_on_loop(loop, x, z);
     const float q = n.outside ? n.d : -n.d;  // lateral offset, + outward
@@ -158,7 +156,7 @@ float ground_height(const Loop *loop, float x, float z)
 
 // Heights quantised as "terrain.hf" stores them; the record gets the
 // heights the loader will read back, so the shading matches them.
-uint16_t *make_heights(Terrain *t, const Loop *loop)
+static uint16_t *make_heights(Terrain *t, const Loop *loop)
 {
     for (int32_t z = 0; z < t->n; z++)
         for (int32_t x = 0; x < t->n; x++)
@@ -167,7 +165,7 @@ uint16_t *make_heights(Terrain *t, const Loop *loop)
 }
 
 // Tiles: 0 dirt on the track, 2 mud in one stretch of it, 1 grass elsewhere.
-void make_tile_map(Terrain *t, const Loop *loop)
+static void make_tile_map(Terrain *t, const Loop *loop)
 {
     const int32_t m = terrain_map_side(t);
     for (int32_t tz = 0; tz < m; tz++)
@@ -183,7 +181,7 @@ void make_tile_map(Terrain *t, const Loop *loop)
 // ---------------------------------------------------------------- files
 
 // A 64 x 64 tile picture: a base colour with fixed-seed grain.
-int write_tile_picture(const char *folder, const char *name, const uint8_t base[3], int grain, uint32_t seed)
+static int write_tile_picture(const char *folder, const char *name, const uint8_t base[3], int grain, uint32_t seed)
 {
     constexpr int32_t SIDE = 64;
     uint8_t pixels[SIDE * SIDE * 3];
@@ -199,7 +197,7 @@ int write_tile_picture(const char *folder, const char *name, const uint8_t base[
     return terrain_gen_write_pnm(folder, name, "P6", SIDE, SIDE, pixels, sizeof pixels);
 }
 
-int write_tileinfo(const char *folder, const char *track_dir)
+static int write_tileinfo(const char *folder, const char *track_dir)
 {
     char text[2048];
     snprintf(text, sizeof text,
@@ -228,7 +226,7 @@ int write_tileinfo(const char *folder, const char *track_dir)
     return terrain_gen_write_text(folder, "tileinfo", text);
 }
 
-int write_files(const char *folder, Terrain *t, const uint16_t *samples, const char *track_dir, const char *title)
+static int write_files(const char *folder, Terrain *t, const uint16_t *samples, const char *track_dir, const char *title)
 {
     if (!terrain_gen_write_ground(folder, t, samples) || !write_tileinfo(folder, track_dir))
         return 0;
@@ -247,8 +245,6 @@ int write_files(const char *folder, Terrain *t, const uint16_t *samples, const c
     snprintf(text, sizeof text, "%.500s\n", title);
     return terrain_gen_write_text(folder, "desc", text);
 }
-
-}  // namespace
 
 int terrain_generate_track(const char *folder, const char *track_dir, const char *display_name)
 {

@@ -5,16 +5,12 @@
 #include "gfx/gfx.h"
 #include "terrain/terrain_local.h"
 
-namespace {
-
-void null_placeholder_filter(const Terrain *, uint32_t) {}
-void null_draw_begin(const Terrain *) {}
-void null_draw_end(const Terrain *) {}
-void null_bind(const Terrain *, uint32_t, uint32_t, uint32_t) {}
-void null_fan(const Terrain *, int32_t, int32_t, int32_t, const float *, const float *, int32_t) {}
-void null_render_area(Terrain *, uint32_t, uint32_t, uint32_t, int32_t, int32_t, int32_t) {}
-
-}  // namespace
+static void null_placeholder_filter(const Terrain *, uint32_t) {}
+static void null_draw_begin(const Terrain *) {}
+static void null_draw_end(const Terrain *) {}
+static void null_bind(const Terrain *, uint32_t, uint32_t, uint32_t) {}
+static void null_fan(const Terrain *, int32_t, int32_t, int32_t, const float *, const float *, int32_t) {}
+static void null_render_area(Terrain *, uint32_t, uint32_t, uint32_t, int32_t, int32_t, int32_t) {}
 
 const TerrainGl g_terrain_gl_null = {
     .placeholder_filter = null_placeholder_filter,

@@ -11,12 +11,10 @@
 
 #include <cstring>
 
-namespace {
-
-int32_t clampi(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+static int32_t clampi(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // Texels per side of the chunk texture starting at vertex column (or row) start.
-int32_t chunk_side(const Terrain *t, int32_t start)
+static int32_t chunk_side(const Terrain *t, int32_t start)
 {
     const int32_t need = (int32_t(1) << (t->level + 1)) - start + 2 * TERRAIN_CHUNK_MARGIN;
     int32_t side = 1;
@@ -26,7 +24,7 @@ int32_t chunk_side(const Terrain *t, int32_t start)
 }
 
 // The checkerboard with its mip chain in scratch; 0 when it does not fit.
-int placeholder_fill(Terrain *t, int32_t check, int32_t shade)
+static int placeholder_fill(Terrain *t, int32_t check, int32_t shade)
 {
     const int32_t res = t->block_resolution;
     if (res < 1 || res > 1024 || check < 1 || img_chain_pixels(res, res) * 3 > TERRAIN_SCRATCH_BYTES)
@@ -43,14 +41,14 @@ int placeholder_fill(Terrain *t, int32_t check, int32_t shade)
 
 // Nearest filtering unless the ground has mip levels that stay right
 // after the texture is redrawn (the texture mode decides how).
-uint32_t placeholder_texture(Terrain *t)
+static uint32_t placeholder_texture(Terrain *t)
 {
     const uint32_t texture = tex_upload(t->scratch, t->block_resolution, t->block_resolution, 3);
     terrain_gl()->placeholder_filter(t, texture);
     return texture;
 }
 
-void make_shading_chunks(Terrain *t)
+static void make_shading_chunks(Terrain *t)
 {
     const int32_t k = terrain_chunk_count(t->level);
     t->shading_chunk_count = k;
@@ -70,7 +68,7 @@ void make_shading_chunks(Terrain *t)
         loam_log("%lu bytes texture memory used after low detail ground textures\n", (unsigned long)g_tex_memory);
 }
 
-void make_placeholders(Terrain *t)
+static void make_placeholders(Terrain *t)
 {
     for (int32_t l = 0; l < TERRAIN_LOD_TILE_LEVELS; l++) {
         const int ok = placeholder_fill(t, 64 >> l, (1530 - 255 * l) / 6);
@@ -93,8 +91,6 @@ void make_placeholders(Terrain *t)
     for (size_t i = 0; i < b * b; i++)
         t->block_serials[i] = -1;  // every block is drawn at the first update
 }
-
-}  // namespace
 
 void terrain_chunk_texels(Terrain *t, int32_t cx, int32_t cz, int32_t *w, int32_t *h)
 {

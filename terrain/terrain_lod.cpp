@@ -23,9 +23,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace {
-
-constexpr int64_t TRIANGLE_COST = 10;  // work units for starting or resuming a triangle
+static constexpr int64_t TRIANGLE_COST = 10;  // work units for starting or resuming a triangle
 
 // The triangle of a node being scanned: the right-angle corner Q and the
 // steps towards A (along x) and B (along z), in vertex units.
@@ -33,7 +31,7 @@ struct ScanTriangle {
     int32_t qx, qz, ax, bz;  // ax, bz: +1 or -1
 };
 
-ScanTriangle scan_triangle(int32_t x, int32_t z, int32_t h, int second)
+static ScanTriangle scan_triangle(int32_t x, int32_t z, int32_t h, int second)
 {
     const int32_t w = 2 * h, x0 = 2 * x * h, z0 = 2 * z * h, x1 = x0 + w, z1 = z0 + w;
     if (((x ^ z) & 1) == 0)  // same parity: the diagonal runs (x1, z0) to (x0, z1)
@@ -42,7 +40,7 @@ ScanTriangle scan_triangle(int32_t x, int32_t z, int32_t h, int second)
 }
 
 // Largest deviation of row r of a triangle from its plane.
-float scan_row(const Terrain *t, const ScanTriangle &tri, int32_t w, int32_t r)
+static float scan_row(const Terrain *t, const ScanTriangle &tri, int32_t w, int32_t r)
 {
     const int32_t n = t->n;
     const float *hs = t->heights;
@@ -62,7 +60,7 @@ float scan_row(const Terrain *t, const ScanTriangle &tri, int32_t w, int32_t r)
 }
 
 // The error of node (x, z) of level l from its deviation and the finer level.
-float node_error(const Terrain *t, int32_t l, int32_t x, int32_t z, float deviation)
+static float node_error(const Terrain *t, int32_t l, int32_t x, int32_t z, float deviation)
 {
     const float *next = t->lod_node_error_next;
     const float own_root = deviation / t->lod_detail + t->side * 0.70710677f * terrain_lod_scale(l);
@@ -91,7 +89,7 @@ float node_error(const Terrain *t, int32_t l, int32_t x, int32_t z, float deviat
     return own > e ? own : e;
 }
 
-void finish_pass(Terrain *t)
+static void finish_pass(Terrain *t)
 {
     float *swap = t->lod_node_error;
     t->lod_node_error = t->lod_node_error_next;
@@ -102,7 +100,7 @@ void finish_pass(Terrain *t)
     t->lod_scan_max = 0;
 }
 
-void place(Terrain *t, int32_t l, int32_t x, int32_t z)
+static void place(Terrain *t, int32_t l, int32_t x, int32_t z)
 {
     t->lod_scan_level = l;
     t->lod_scan_x = x;
@@ -112,7 +110,7 @@ void place(Terrain *t, int32_t l, int32_t x, int32_t z)
 // Scans what is left of node (x, z) of level l into lod_scan_max: 1 when
 // both triangles are done, 0 when the budget ran out inside it (its place
 // is then stored). At least one row is scanned.
-int scan_node(Terrain *t, int32_t l, int32_t x, int32_t z, int64_t *left)
+static int scan_node(Terrain *t, int32_t l, int32_t x, int32_t z, int64_t *left)
 {
     const int32_t h = int32_t(1) << (t->level - l), w = 2 * h;
     for (int32_t second = t->lod_scan_second; second < 2; second++) {
@@ -135,8 +133,6 @@ int scan_node(Terrain *t, int32_t l, int32_t x, int32_t z, int64_t *left)
     t->lod_scan_second = 0;
     return 1;
 }
-
-}  // namespace
 
 int terrain_lod_error_step(Terrain *t, int32_t budget)
 {

@@ -17,8 +17,6 @@
 
 #include <cmath>
 
-namespace {
-
 struct Corners {
     int32_t col[3], row[3];  // base, x neighbour, z neighbour (unclamped)
     float u, v;              // weights along base->x neighbour and base->z neighbour
@@ -26,9 +24,9 @@ struct Corners {
 
 // The cell index along one axis of a position f in spacings, as every
 // query takes it (clamped to -1..n).
-inline int32_t cell_index(const Terrain *t, float f) { return terrain_float_to_index(floorf(f), -1, t->n); }
+static inline int32_t cell_index(const Terrain *t, float f) { return terrain_float_to_index(floorf(f), -1, t->n); }
 
-Corners pick_corners(const Terrain *t, float x, float z)
+static Corners pick_corners(const Terrain *t, float x, float z)
 {
     const float fu = x / t->spacing, fw = z / t->spacing;
     const int32_t i = cell_index(t, fu), j = cell_index(t, fw);
@@ -57,7 +55,7 @@ Corners pick_corners(const Terrain *t, float x, float z)
     return c;
 }
 
-inline float corner_in(const Terrain *t, const float *heights, int32_t col, int32_t row)
+static inline float corner_in(const Terrain *t, const float *heights, int32_t col, int32_t row)
 {
     const int32_t last = t->n - 1;
     col = col < 0 ? 0 : (col > last ? last : col);
@@ -65,12 +63,12 @@ inline float corner_in(const Terrain *t, const float *heights, int32_t col, int3
     return heights[size_t(t->n) * size_t(row) + size_t(col)];
 }
 
-inline float corner_height(const Terrain *t, int32_t col, int32_t row) { return corner_in(t, t->heights, col, row); }
+static inline float corner_height(const Terrain *t, int32_t col, int32_t row) { return corner_in(t, t->heights, col, row); }
 
 // The heights of cell (i, k)'s corners (i, k), (i+1, k), (i, k+1),
 // (i+1, k+1), each clamped to the grid; inside it no corner clamps, and
 // the four are read from two rows at once.
-inline void cell_corner_heights(const Terrain *t, int32_t i, int32_t k, float h[4])
+static inline void cell_corner_heights(const Terrain *t, int32_t i, int32_t k, float h[4])
 {
     if (i >= 0 && k >= 0 && i < t->n - 1 && k < t->n - 1) {
         const float *row0 = t->heights + size_t(t->n) * size_t(k) + size_t(i), *row1 = row0 + t->n;
@@ -80,8 +78,6 @@ inline void cell_corner_heights(const Terrain *t, int32_t i, int32_t k, float h[
         h[2] = corner_height(t, i, k + 1), h[3] = corner_height(t, i + 1, k + 1);
     }
 }
-
-}  // namespace
 
 float terrain_heights_at(const Terrain *t, const float *heights, float x, float z)
 {

@@ -18,13 +18,11 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
 enum SaveFile : int { SAVE_PNG, SAVE_HF, SAVE_SHADING, SAVE_SHADINGX2, SAVE_TILEMAP, SAVE_DECALS, SAVE_COUNT };
-const char *const k_save_names[SAVE_COUNT] = {"terrain.png", "terrain.hf", "shading.ppm",
-                                              "shadingx2.ppm", "tilemap", "decals"};
+static const char *const k_save_names[SAVE_COUNT] = {"terrain.png", "terrain.hf", "shading.ppm",
+                                                     "shadingx2.ppm", "tilemap", "decals"};
 
-void recompute_range(Terrain *t)
+static void recompute_range(Terrain *t)
 {
     const size_t nn = terrain_vertex_count(t);
     float lo = t->heights[0], hi = t->heights[0];
@@ -37,7 +35,7 @@ void recompute_range(Terrain *t)
 }
 
 // A flat terrain (max = min) has every sample 0.
-uint16_t *quantise(const Terrain *t)
+static uint16_t *quantise(const Terrain *t)
 {
     const size_t nn = terrain_vertex_count(t);
     uint16_t *samples = static_cast<uint16_t *>(terrain_alloc_zero(nn, sizeof(uint16_t)));
@@ -52,7 +50,7 @@ uint16_t *quantise(const Terrain *t)
     return samples;
 }
 
-int write_shading(Stream *s, const Terrain *t, int doubled)
+static int write_shading(Stream *s, const Terrain *t, int doubled)
 {
     stream_printf(s, "P6\n%d %d\n255\n", t->n, t->n);
     const size_t row_bytes = size_t(t->n) * 3;
@@ -67,7 +65,7 @@ int write_shading(Stream *s, const Terrain *t, int doubled)
     return !stream_error(s);
 }
 
-int write_decals(Stream *s, const Terrain *t)
+static int write_decals(Stream *s, const Terrain *t)
 {
     for (int32_t i = 0; i < t->decals.count; i++) {
         const Decal *d = static_cast<const Decal *>(grow_array_at(&t->decals, i));
@@ -85,7 +83,7 @@ struct FileJob {
     const uint16_t *samples;
 };
 
-int write_file(Stream *s, const void *context)
+static int write_file(Stream *s, const void *context)
 {
     const FileJob *job = static_cast<const FileJob *>(context);
     Terrain *t = job->t;
@@ -102,8 +100,6 @@ int write_file(Stream *s, const void *context)
     }
     return 0;
 }
-
-}  // namespace
 
 int terrain_save_add(Terrain *t, const char *folder, TrackSaveSet *set)
 {

@@ -12,12 +12,10 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace {
-
 // (column, row) offsets of the neighbour ring, in order.
-const int32_t k_ring[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
+static const int32_t k_ring[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
 
-inline float height_clamped(const Terrain *t, int32_t x, int32_t z)
+static inline float height_clamped(const Terrain *t, int32_t x, int32_t z)
 {
     const int32_t last = t->n - 1;
     x = x < 0 ? 0 : (x > last ? last : x);
@@ -25,7 +23,7 @@ inline float height_clamped(const Terrain *t, int32_t x, int32_t z)
     return t->heights[size_t(z) * size_t(t->n) + size_t(x)];
 }
 
-inline void normalise(float v[3])
+static inline void normalise(float v[3])
 {
     const float len = sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (len > 0) {
@@ -35,16 +33,14 @@ inline void normalise(float v[3])
     }
 }
 
-inline uint8_t shade_byte(float light, float sun, float ambient)
+static inline uint8_t shade_byte(float light, float sun, float ambient)
 {
     // Clamped as a float first: a lighting file's huge or NaN colour must
     // not reach the integer conversion.
     return uint8_t(terrain_clampf(255.0f * 0.5f * (light * sun + ambient), 0.0f, 255.0f));
 }
 
-inline uint8_t normal_byte(float c) { return uint8_t(128 + int32_t(terrain_clampf(127.0f * c, -127.0f, 127.0f))); }
-
-}  // namespace
+static inline uint8_t normal_byte(float c) { return uint8_t(128 + int32_t(terrain_clampf(127.0f * c, -127.0f, 127.0f))); }
 
 void terrain_vertex_normal(const Terrain *t, int32_t x, int32_t z, float normal[3])
 {
@@ -79,9 +75,7 @@ void terrain_store_normal_bytes(Terrain *t, size_t vertex, const float normal[3]
     out[2] = normal_byte(normal[2]);
 }
 
-namespace {
-
-void shade_vertex(Terrain *t, int32_t x, int32_t z)
+static void shade_vertex(Terrain *t, int32_t x, int32_t z)
 {
     const size_t v = size_t(z) * size_t(t->n) + size_t(x);
     float normal[3];
@@ -95,9 +89,7 @@ void shade_vertex(Terrain *t, int32_t x, int32_t z)
         terrain_store_normal_bytes(t, v, normal);
 }
 
-int32_t clamp_vertex(const Terrain *t, int32_t v) { return v < 0 ? 0 : (v > t->n - 1 ? t->n - 1 : v); }
-
-}  // namespace
+static int32_t clamp_vertex(const Terrain *t, int32_t v) { return v < 0 ? 0 : (v > t->n - 1 ? t->n - 1 : v); }
 
 void terrain_update_shading(Terrain *t, int32_t x0, int32_t z0, int32_t x1, int32_t z1)
 {

@@ -15,8 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
 struct TileDraft {
     float friction_value[TILE_CURVE_POINTS], friction_key[TILE_CURVE_POINTS];
     int friction_count;
@@ -31,7 +29,7 @@ struct TileDraft {
     char *texture_name;  // owned; null when none
 };
 
-void draft_start(TileDraft *d)
+static void draft_start(TileDraft *d)
 {
     free(d->texture_name);
     *d = TileDraft{};
@@ -51,7 +49,7 @@ void draft_start(TileDraft *d)
 }
 
 // Up to count numbers from text; how many were read.
-int read_numbers(const char *text, double *out, int count)
+static int read_numbers(const char *text, double *out, int count)
 {
     int got = 0;
     while (got < count && terrain_parse_number(text, &out[got], &text))
@@ -60,7 +58,7 @@ int read_numbers(const char *text, double *out, int count)
 }
 
 // A colour byte: the value truncated toward zero, its low 8 bits.
-uint8_t low_byte(double v)
+static uint8_t low_byte(double v)
 {
     double w = std::fmod(std::trunc(v), 256.0);
     if (w < 0)
@@ -68,7 +66,7 @@ uint8_t low_byte(double v)
     return uint8_t(w);
 }
 
-void set_texture(Terrain *t, TileDraft *d, const char *name)
+static void set_texture(Terrain *t, TileDraft *d, const char *name)
 {
     free(d->texture_name);
     d->texture_name = mem_strdup_or_die(name);
@@ -83,7 +81,7 @@ void set_texture(Terrain *t, TileDraft *d, const char *name)
     }
 }
 
-void add_friction(TileDraft *d, const char *arg)
+static void add_friction(TileDraft *d, const char *arg)
 {
     double v[2];
     if (read_numbers(arg, v, 2) < 2) {
@@ -99,7 +97,7 @@ void add_friction(TileDraft *d, const char *arg)
     d->friction_count++;
 }
 
-void add_roll(TileDraft *d, const char *arg)
+static void add_roll(TileDraft *d, const char *arg)
 {
     double v[3];
     if (read_numbers(arg, v, 3) < 3) {
@@ -120,7 +118,7 @@ struct ErodeKey {
     const char *keyword;
     float ErodeParams::*field;
 };
-const ErodeKey k_erode_keys[] = {
+static const ErodeKey k_erode_keys[] = {
     {"erode_depth", &ErodeParams::depth},       {"erode_lower", &ErodeParams::lower},
     {"erode_upper", &ErodeParams::upper},       {"erode_displacement", &ErodeParams::displacement},
     {"erode_radius", &ErodeParams::radius},     {"erode_max_slope", &ErodeParams::max_slope},
@@ -128,7 +126,7 @@ const ErodeKey k_erode_keys[] = {
 };
 
 // 1 when keyword is an erosion key (handled, warning included).
-int set_erode(TileDraft *d, const char *keyword, const char *arg)
+static int set_erode(TileDraft *d, const char *keyword, const char *arg)
 {
     for (const ErodeKey &k : k_erode_keys) {
         if (strcmp(keyword, k.keyword) != 0)
@@ -151,7 +149,7 @@ struct RoostKey {
     uint8_t RoostParams::*colour;
     int8_t RoostParams::*fade;
 };
-const RoostKey k_roost_keys[] = {
+static const RoostKey k_roost_keys[] = {
     {"count=", ROOST_FLOAT, &RoostParams::count, nullptr, nullptr},
     {"dig=", ROOST_FLOAT, &RoostParams::dig, nullptr, nullptr},
     {"slip_threshold=", ROOST_FLOAT, &RoostParams::slip_threshold, nullptr, nullptr},
@@ -174,7 +172,7 @@ const RoostKey k_roost_keys[] = {
     {"fade_a=", ROOST_FADE, nullptr, nullptr, &RoostParams::fade_a},
 };
 
-void apply_roost_token(RoostParams *r, const char *token)
+static void apply_roost_token(RoostParams *r, const char *token)
 {
     if (strncmp(token, "texture=", 8) == 0) {
         r->texture = tex_load(token + 8);  // judges the name
@@ -209,9 +207,9 @@ void apply_roost_token(RoostParams *r, const char *token)
     msg_printf("tileinfo warning: unknown roost parameter '%.40s'\n", token);
 }
 
-int is_roost_separator(char c) { return c == ' ' || c == '\f' || c == '\n' || c == '\r' || c == '\t' || c == '\b'; }
+static int is_roost_separator(char c) { return c == ' ' || c == '\f' || c == '\n' || c == '\r' || c == '\t' || c == '\b'; }
 
-void add_roost(TileDraft *d, const char *arg)
+static void add_roost(TileDraft *d, const char *arg)
 {
     if (d->roost_count == TILE_ROOST_SLOTS) {
         msg_print("tileinfo warning: too many roost types\n");
@@ -239,7 +237,7 @@ void add_roost(TileDraft *d, const char *arg)
     }
 }
 
-void sort_points(float *key, float *value, int values_per_point, int count)
+static void sort_points(float *key, float *value, int values_per_point, int count)
 {
     for (int i = 0; i < count; i++)
         for (int j = i + 1; j < count; j++) {
@@ -251,7 +249,7 @@ void sort_points(float *key, float *value, int values_per_point, int count)
         }
 }
 
-void store_tile(Terrain *t, TileDraft *d, char **short_names)
+static void store_tile(Terrain *t, TileDraft *d, char **short_names)
 {
     const int32_t tile = t->tile_count;
     t->tile_texture[tile] = d->texture;
@@ -272,7 +270,7 @@ void store_tile(Terrain *t, TileDraft *d, char **short_names)
 
 // Splits a line into its keyword and argument in place; null keyword for a
 // line with nothing on it.
-const char *split_line(char *line, const char **arg)
+static const char *split_line(char *line, const char **arg)
 {
     char *p = line;
     while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
@@ -292,7 +290,7 @@ const char *split_line(char *line, const char **arg)
     return keyword;
 }
 
-void apply_line(Terrain *t, TileDraft *d, char *line, char **short_names)
+static void apply_line(Terrain *t, TileDraft *d, char *line, char **short_names)
 {
     const char *arg = "";
     const char *keyword = split_line(line, &arg);
@@ -312,8 +310,6 @@ void apply_line(Terrain *t, TileDraft *d, char *line, char **short_names)
     } else if (!set_erode(d, keyword, arg))
         msg_printf("tileinfo warning: Unknown identifier '%.950s'\n", keyword);
 }
-
-}  // namespace
 
 int tile_info_load(Terrain *t, Stream *s)
 {

@@ -13,15 +13,11 @@
 
 void (*g_track_save_step)(int32_t files);
 
-namespace {
-
-void note_failure(TrackSaveSet *set, const char *file, int error, const char *fallback)
+static void note_failure(TrackSaveSet *set, const char *file, int error, const char *fallback)
 {
     snprintf(set->failed, sizeof set->failed, "%s", file);
     snprintf(set->reason, sizeof set->reason, "%s", error ? strerror(error) : fallback);
 }
-
-}  // namespace
 
 int track_save_add(TrackSaveSet *set, const char *folder, const char *file, TrackSaveWrite write,
                    const void *context)

@@ -14,11 +14,9 @@
 
 extern char **environ;
 
-namespace {
-
 // The X calls, looked up at run time so that test programs need no X
 // libraries to link.
-struct XCalls {
+static struct XCalls {
     Display *(*open_display)(const char *);
     int (*close_display)(Display *);
     int (*flush)(Display *);
@@ -54,21 +52,21 @@ struct DamageNotify {
     Time timestamp;
     XRectangle area, geometry;
 };
-constexpr int DAMAGE_RAW_RECTANGLES = 0;
+static constexpr int DAMAGE_RAW_RECTANGLES = 0;
 
 // Frames drawn after an input before the next: the first may have been
 // under way when the input came, and one frame can reach the screen in
 // more than one piece.
-constexpr int FRAMES_AFTER_INPUT = 3;
+static constexpr int FRAMES_AFTER_INPUT = 3;
 
-timespec now()
+static timespec now()
 {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return t;
 }
 
-double seconds_since(const timespec &start)
+static double seconds_since(const timespec &start)
 {
     const timespec t = now();
     return double(t.tv_sec - start.tv_sec) + double(t.tv_nsec - start.tv_nsec) * 1e-9;
@@ -76,7 +74,7 @@ double seconds_since(const timespec &start)
 
 // 1 when a window stands on the screen: before the game opens its window
 // (or after it closed) no frame is coming.
-int window_shown(Display *d)
+static int window_shown(Display *d)
 {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
@@ -92,7 +90,7 @@ int window_shown(Display *d)
     return shown;
 }
 
-template <typename F> int look_up(void *lib, const char *name, F *slot)
+template <typename F> static int look_up(void *lib, const char *name, F *slot)
 {
     *slot = reinterpret_cast<F>(dlsym(lib, name));
     return *slot != nullptr;
@@ -100,7 +98,7 @@ template <typename F> int look_up(void *lib, const char *name, F *slot)
 
 // The display number Xvfb chose, read from its -displayfd pipe (a minute at
 // most: a loaded machine starts it slowly).
-std::string read_display_number(int fd)
+static std::string read_display_number(int fd)
 {
     std::string number;
     char ch;
@@ -112,8 +110,6 @@ std::string read_display_number(int fd)
     }
     return number;
 }
-
-}  // namespace
 
 int FakeInput::open()
 {
@@ -219,17 +215,13 @@ void FakeInput::move(int x, int y)
     wait_frames(FRAMES_AFTER_INPUT);
 }
 
-namespace {
-
 // The event alone: a press must not wait for frames while down, or the
 // game's own repeat of a held key (a menu's Left) steps twice.
-void send_key(Display *d, unsigned long keysym, int down)
+static void send_key(Display *d, unsigned long keysym, int down)
 {
     g_x.fake_key(d, g_x.keycode(d, keysym), down ? True : False, 0);
     g_x.flush(d);
 }
-
-}  // namespace
 
 void FakeInput::key(unsigned long keysym, int down)
 {

@@ -57,19 +57,17 @@ static void make_test_folders(const std::string &dir)
     unsetenv("LOAM_OPTIONS");
 }
 
-namespace {
-
 // The environment as main left it; a test may change it (no display, other
 // options), so it is put back before the next.
-std::vector<std::string> g_environment;
+static std::vector<std::string> g_environment;
 
-void save_environment()
+static void save_environment()
 {
     for (char **e = environ; *e; e++)
         g_environment.push_back(*e);
 }
 
-void restore_environment()
+static void restore_environment()
 {
     clearenv();
     for (const std::string &e : g_environment) {
@@ -99,8 +97,6 @@ struct FreshStart : testing::EmptyTestEventListener {
             perror("chdir");
     }
 };
-
-}  // namespace
 
 int main(int argc, char **argv)
 {

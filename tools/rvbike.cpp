@@ -25,13 +25,11 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-const char *g_out;
+static const char *g_out;
 
 // path becomes path.gz (no name or time stamp in the header: the same bytes
 // every build), which the file layer opens under the plain name.
-int gzip_file(const char *path)
+static int gzip_file(const char *path)
 {
     FILE *in = fopen(path, "rb");
     if (!in)
@@ -49,7 +47,7 @@ int gzip_file(const char *path)
     return ok && remove(path) == 0;
 }
 
-int write_model(const char *file, Model *m, const char *skeleton)
+static int write_model(const char *file, Model *m, const char *skeleton)
 {
     char path[1024];
     course_path(path, sizeof path, g_out, file);
@@ -71,7 +69,7 @@ int write_model(const char *file, Model *m, const char *skeleton)
     return ok;
 }
 
-int write_text(const char *file, const char *text)
+static int write_text(const char *file, const char *text)
 {
     char path[1024];
     course_path(path, sizeof path, g_out, file);
@@ -81,7 +79,7 @@ int write_text(const char *file, const char *text)
     return ok;
 }
 
-int write_picture(const char *file, const Picture &p)
+static int write_picture(const char *file, const Picture &p)
 {
     char path[1024];
     course_path(path, sizeof path, g_out, file);
@@ -92,13 +90,13 @@ int write_picture(const char *file, const Picture &p)
 
 // The bike texture's four quarters: main plastic, second plastic, seat and
 // rubber, metal.
-constexpr float UV_MAIN[4] = {0, 0, 0.5f, 0.5f}, UV_SECOND[4] = {0.5f, 0, 1, 0.5f};
-constexpr float UV_DARK[4] = {0, 0.5f, 0.5f, 1}, UV_METAL[4] = {0.5f, 0.5f, 1, 1};
+static constexpr float UV_MAIN[4] = {0, 0, 0.5f, 0.5f}, UV_SECOND[4] = {0.5f, 0, 1, 0.5f};
+static constexpr float UV_DARK[4] = {0, 0.5f, 0.5f, 1}, UV_METAL[4] = {0.5f, 0.5f, 1, 1};
 
-void region(MeshPart *m, const float *uv) { memcpy(m->uv_box, uv, sizeof m->uv_box); }
+static void region(MeshPart *m, const float *uv) { memcpy(m->uv_box, uv, sizeof m->uv_box); }
 
 // Bike-space point p in the frame of a body at rest position o.
-void at(float *out, const float *o, float x, float y, float z) { out[0] = x - o[0], out[1] = y - o[1], out[2] = z - o[2]; }
+static void at(float *out, const float *o, float x, float y, float z) { out[0] = x - o[0], out[1] = y - o[1], out[2] = z - o[2]; }
 
 // Set while the far forms of the bike parts are made: 1 from BIKE_FAR_LOD's
 // distance, where a frame tube is a few pixels across, tubes have at most
@@ -106,14 +104,14 @@ void at(float *out, const float *o, float x, float y, float z) { out[0] = x - o[
 // BIKE_FARTHER_LOD's, where a tube is a pixel or two, four sides (three for
 // the thin ones) and six, and each part's pieces drawn as one in the first
 // piece's material, the chrome too: a reflection a pixel wide is not seen.
-int g_far_form;
-constexpr int BIKE_FAR_LOD = 5;      // 2^5 = 32 ft
-constexpr int BIKE_FARTHER_LOD = 6;  // 2^6 = 64 ft
+static int g_far_form;
+static constexpr int BIKE_FAR_LOD = 5;      // 2^5 = 32 ft
+static constexpr int BIKE_FARTHER_LOD = 6;  // 2^6 = 64 ft
 
-constexpr float THIN = 0.1f;  // ft: a tube thinner is a few pixels across in the far form, one in the farther
+static constexpr float THIN = 0.1f;  // ft: a tube thinner is a few pixels across in the far form, one in the farther
 
-void tube(MeshPart *m, const float *o, float ax, float ay, float az, float bx, float by, float bz, float ra, float rb,
-          int seg = 8)
+static void tube(MeshPart *m, const float *o, float ax, float ay, float az, float bx, float by, float bz, float ra, float rb,
+                 int seg = 8)
 {
     const int thin = ra < THIN && rb < THIN;
     const int most = g_far_form > 1 ? (thin ? 3 : 4) : thin ? 4 : 6;
@@ -125,7 +123,7 @@ void tube(MeshPart *m, const float *o, float ax, float ay, float az, float bx, f
     mesh_tube(m, a, b, ra, rb, seg);
 }
 
-void blob(MeshPart *m, const float *o, float x, float y, float z, float rx, float ry, float rz, int seg = 12)
+static void blob(MeshPart *m, const float *o, float x, float y, float z, float rx, float ry, float rz, int seg = 12)
 {
     const int most = g_far_form > 1 ? 6 : 8;
     if (g_far_form && seg > most)
@@ -136,7 +134,7 @@ void blob(MeshPart *m, const float *o, float x, float y, float z, float rx, floa
     mesh_ellipsoid(m, c, r, seg);
 }
 
-void block(MeshPart *m, const float *o, float x, float y, float z, float hx, float hy, float hz, float angle = 0)
+static void block(MeshPart *m, const float *o, float x, float y, float z, float hx, float hy, float hz, float angle = 0)
 {
     float c[3];
     at(c, o, x, y, z);
@@ -145,7 +143,7 @@ void block(MeshPart *m, const float *o, float x, float y, float z, float hx, flo
 }
 
 // b's triangles after a's, in a's material.
-void mesh_append(MeshPart *a, const MeshPart &b)
+static void mesh_append(MeshPart *a, const MeshPart &b)
 {
     const int32_t base = int32_t(a->v.size());
     a->v.insert(a->v.end(), b.v.begin(), b.v.end());
@@ -157,7 +155,7 @@ void mesh_append(MeshPart *a, const MeshPart &b)
 // part (the same triangles in the same order: one draw where there were
 // several). With `as_one` every part joins the first, in its material, a
 // reflective one drawn lit.
-Model *parts_model(const char *name, std::vector<MeshPart> parts, int32_t bone_count, int as_one = 0)
+static Model *parts_model(const char *name, std::vector<MeshPart> parts, int32_t bone_count, int as_one = 0)
 {
     std::vector<MeshPart> joined;
     for (MeshPart &p : parts) {
@@ -179,7 +177,7 @@ Model *parts_model(const char *name, std::vector<MeshPart> parts, int32_t bone_c
 
 // ---------------------------------------------------------------- bike parts
 
-Model *make_frame(const BikeModel &b, int two_stroke)
+static Model *make_frame(const BikeModel &b, int two_stroke)
 {
     const float *o = b.frame_pos;
     std::vector<MeshPart> parts(4);
@@ -232,7 +230,7 @@ Model *make_frame(const BikeModel &b, int two_stroke)
     return parts_model("frame", parts, 0, g_far_form > 1);
 }
 
-Model *make_fork_upper(const BikeModel &b)
+static Model *make_fork_upper(const BikeModel &b)
 {
     const float *o = b.steering_head;
     std::vector<MeshPart> parts(3);
@@ -266,7 +264,7 @@ Model *make_fork_upper(const BikeModel &b)
     return parts_model("fork_upper", parts, 0, g_far_form > 1);
 }
 
-Model *make_fork_lower(const BikeModel &b)
+static Model *make_fork_lower(const BikeModel &b)
 {
     const float *o = b.fork_lower_pos, *axle = b.front_axle;
     std::vector<MeshPart> parts(1);
@@ -284,7 +282,7 @@ Model *make_fork_lower(const BikeModel &b)
     return parts_model("fork_lower", parts, 0, g_far_form > 1);
 }
 
-Model *make_swingarm(const BikeModel &b)
+static Model *make_swingarm(const BikeModel &b)
 {
     const float *o = b.swingarm_pos, *p = b.swingarm_pivot, *a = b.rear_axle;
     std::vector<MeshPart> parts(2);
@@ -305,7 +303,7 @@ Model *make_swingarm(const BikeModel &b)
 
 // The two plates: one quad each side of the rear (side plates) or on the
 // front of the fork (front plate), mapped 0..1 onto the number texture.
-Model *make_side_plates(const BikeModel &b)
+static Model *make_side_plates(const BikeModel &b)
 {
     const float *o = b.frame_pos;
     std::vector<MeshPart> parts(1);
@@ -322,7 +320,7 @@ Model *make_side_plates(const BikeModel &b)
     return parts_model("side_plates", parts, 0);
 }
 
-Model *make_front_plate(const BikeModel &b)
+static Model *make_front_plate(const BikeModel &b)
 {
     const float *o = b.steering_head;
     std::vector<MeshPart> parts(1);
@@ -344,9 +342,9 @@ Model *make_front_plate(const BikeModel &b)
 // quarter, open between the spokes by its alpha). The far form (far 1),
 // from WHEEL_FAR_LOD's distance, keeps the tyre's outline and the discs;
 // the farther one (far 2, from BIKE_FARTHER_LOD's) draws them as one part.
-constexpr int WHEEL_FAR_LOD = 5;  // 2^5 = 32 ft
+static constexpr int WHEEL_FAR_LOD = 5;  // 2^5 = 32 ft
 
-Model *make_wheel(float rim, float tyre, int far)
+static Model *make_wheel(float rim, float tyre, int far)
 {
     std::vector<MeshPart> parts(far ? 2 : 3);
     const float c[3] = {0, 0, 0};
@@ -376,7 +374,7 @@ struct Brand {
 };
 
 // Each prefix's colours by its maker: the plastics, the second plastics and the frame.
-const Brand *brand_of(const char *prefix)
+static const Brand *brand_of(const char *prefix)
 {
     static const Brand BRANDS[] = {
         {"cr", {0.85f, 0.06f, 0.05f}, {0.95f, 0.95f, 0.95f}, {0.75f, 0.75f, 0.78f}},
@@ -391,7 +389,7 @@ const Brand *brand_of(const char *prefix)
     return &BRANDS[0];
 }
 
-void paint_bike(Picture *p, const float *main, const float *second, const float *metal, int number)
+static void paint_bike(Picture *p, const float *main, const float *second, const float *metal, int number)
 {
     pic_init(p, 256, 256, 3);
     pic_rect(p, 0, 0, 128, 128, main[0], main[1], main[2], 1);
@@ -413,7 +411,7 @@ void paint_bike(Picture *p, const float *main, const float *second, const float 
 
 // A height picture turned into a normal map (RGB = normal) and a specular
 // map (grey): the stripes raised, the plastics shiny, the seat dull.
-void paint_maps(const Picture &colour, Picture *normal, Picture *spec)
+static void paint_maps(const Picture &colour, Picture *normal, Picture *spec)
 {
     pic_init(normal, colour.width, colour.height, 3);
     pic_init(spec, colour.width, colour.height, 3);
@@ -436,7 +434,7 @@ void paint_maps(const Picture &colour, Picture *normal, Picture *spec)
         }
 }
 
-int write_bike_texture(const char *name, const Brand *b, const float *main, int n, int maps)
+static int write_bike_texture(const char *name, const Brand *b, const float *main, int n, int maps)
 {
     Picture p, nm, sp;
     paint_bike(&p, main, b->second, b->metal, n);
@@ -454,7 +452,7 @@ int write_bike_texture(const char *name, const Brand *b, const float *main, int 
 // right) and the spoke disc (bottom right): the rim band in its colour,
 // 24 chrome spokes laced from the hub to the rim, the hub flange, and
 // nothing (alpha 0, dark) between the spokes and outside the rim.
-void paint_wheels(Picture *p, const float *rim)
+static void paint_wheels(Picture *p, const float *rim)
 {
     pic_init(p, 128, 128, 4);
     pic_rect(p, 0, 0, 64, 128, 0.1f, 0.1f, 0.1f, 1);
@@ -496,25 +494,25 @@ void paint_wheels(Picture *p, const float *rim)
 enum { B_LFORE, B_RFORE, B_LUPPER, B_RUPPER, B_LSHIN, B_RSHIN, B_LTHIGH, B_RTHIGH, B_PELVIS };
 
 // Regions of the riding gear texture: jersey, pants, boots, gloves.
-constexpr float UV_JERSEY[4] = {0, 0, 0.5f, 0.5f}, UV_PANTS[4] = {0.5f, 0, 1, 0.5f};
-constexpr float UV_BOOTS[4] = {0, 0.5f, 0.5f, 1}, UV_GLOVES[4] = {0.5f, 0.5f, 1, 1};
+static constexpr float UV_JERSEY[4] = {0, 0, 0.5f, 0.5f}, UV_PANTS[4] = {0.5f, 0, 1, 0.5f};
+static constexpr float UV_BOOTS[4] = {0, 0.5f, 0.5f, 1}, UV_GLOVES[4] = {0.5f, 0.5f, 1, 1};
 
 // Near the joint (the last fifth of a segment ending at its child's
 // centre) the weight passes to the next bone, half of it at the centre.
-constexpr TubeBlend BLEND_END = {0.8f, 0.5f};
+static constexpr TubeBlend BLEND_END = {0.8f, 0.5f};
 
 // Eight sides around a limb: seen from the chase camera a few yards off,
 // more only add triangles forty bikes pay for. The far figure, from
 // FIGURE_FAR_LOD's distance where a limb is a few pixels across, has five
 // and rounder parts of six.
-constexpr int LIMB_SIDES = 8, LIMB_SIDES_FAR = 5, ROUND_SIDES_FAR = 6;
-constexpr int FIGURE_FAR_LOD = 5;  // 2^5 = 32 ft
+static constexpr int LIMB_SIDES = 8, LIMB_SIDES_FAR = 5, ROUND_SIDES_FAR = 6;
+static constexpr int FIGURE_FAR_LOD = 5;  // 2^5 = 32 ft
 // From BIKE_FARTHER_LOD's distance, where a limb is a pixel or three: four,
 // and four round a glove or a boot.
-constexpr int LIMB_SIDES_FARTHER = 4, ROUND_SIDES_FARTHER = 4;
+static constexpr int LIMB_SIDES_FARTHER = 4, ROUND_SIDES_FARTHER = 4;
 
-void limb(MeshPart *m, int bone, int next, const float *a, const float *b, float ra, float rb, const float *uv,
-          int sides = LIMB_SIDES)
+static void limb(MeshPart *m, int bone, int next, const float *a, const float *b, float ra, float rb, const float *uv,
+                 int sides = LIMB_SIDES)
 {
     m->bone[0] = bone, m->bone[1] = next;
     region(m, uv);
@@ -522,8 +520,8 @@ void limb(MeshPart *m, int bone, int next, const float *a, const float *b, float
     m->bone[1] = -1;
 }
 
-void add_ball(MeshPart *m, int bone, float x, float y, float z, float rx, float ry, float rz, const float *uv,
-              int seg = LIMB_SIDES)
+static void add_ball(MeshPart *m, int bone, float x, float y, float z, float rx, float ry, float rz, const float *uv,
+                     int seg = LIMB_SIDES)
 {
     m->bone[0] = bone, m->bone[1] = -1, m->w = 1;
     region(m, uv);
@@ -534,7 +532,7 @@ void add_ball(MeshPart *m, int bone, float x, float y, float z, float rx, float 
 // A gloved fist at the end of a forearm along x (sign x = side), the
 // knuckles forward: the palm and back of the hand, four curled fingers
 // side by side, the thumb over them and the glove's cuff round the wrist.
-void add_glove(MeshPart *m, int bone, float x, const float *uv)
+static void add_glove(MeshPart *m, int bone, float x, const float *uv)
 {
     m->bone[0] = bone, m->bone[1] = -1, m->w = 1;
     region(m, uv);
@@ -555,7 +553,7 @@ void add_glove(MeshPart *m, int bone, float x, const float *uv)
     mesh_tube(m, t0, t1, 0.038f, 0.032f, 8);
 }
 
-Model *make_body(int first_person, int far = 0)
+static Model *make_body(int first_person, int far = 0)
 {
     std::vector<MeshPart> parts(1);
     MeshPart &m = parts[0];
@@ -612,7 +610,7 @@ Model *make_body(int first_person, int far = 0)
     return mesh_model(first_person ? "rider_body_fp" : "rider_body", parts, 9);
 }
 
-Model *make_rider_plate()
+static Model *make_rider_plate()
 {
     std::vector<MeshPart> parts(1);
     MeshPart &m = parts[0];
@@ -633,7 +631,7 @@ Model *make_rider_plate()
 // The far head, from the far figure's distance, has ten sides round the
 // shell where the near one has fourteen; the farther one, a dozen pixels
 // across, six.
-Model *make_head(int far = 0)
+static Model *make_head(int far = 0)
 {
     std::vector<MeshPart> parts(3);
     mesh_part_init(&parts[0], 1, 1, 1, 60);
@@ -666,14 +664,14 @@ struct Gear {
     float jersey[3], pants[3], boots[3], helmet[3], stripe[3];
 };
 
-const Gear GEARS[] = {
+static const Gear GEARS[] = {
     {"", {0.9f, 0.1f, 0.1f}, {0.15f, 0.15f, 0.18f}, {0.92f, 0.92f, 0.92f}, {0.95f, 0.95f, 0.95f}, {0.9f, 0.1f, 0.1f}},
     {"-alt1", {0.1f, 0.3f, 0.9f}, {0.9f, 0.9f, 0.92f}, {0.1f, 0.1f, 0.1f}, {0.1f, 0.3f, 0.9f}, {1, 1, 1}},
     {"-alt2", {0.1f, 0.75f, 0.2f}, {0.1f, 0.1f, 0.1f}, {0.1f, 0.1f, 0.1f}, {0.1f, 0.1f, 0.1f}, {0.1f, 0.75f, 0.2f}},
     {"-alt3", {1.0f, 0.6f, 0.0f}, {0.2f, 0.2f, 0.45f}, {1.0f, 0.6f, 0.0f}, {1.0f, 0.85f, 0.0f}, {0.1f, 0.1f, 0.1f}},
 };
 
-void paint_gear(Picture *p, const Gear &g)
+static void paint_gear(Picture *p, const Gear &g)
 {
     pic_init(p, 256, 256, 3);
     pic_rect(p, 0, 0, 128, 128, g.jersey[0], g.jersey[1], g.jersey[2], 1);
@@ -688,7 +686,7 @@ void paint_gear(Picture *p, const Gear &g)
     pic_rect(p, 128, 128, 256, 160, g.jersey[0], g.jersey[1], g.jersey[2], 1);
 }
 
-void paint_helmet(Picture *p, const Gear &g)
+static void paint_helmet(Picture *p, const Gear &g)
 {
     pic_init(p, 128, 128, 3);
     pic_rect(p, 0, 0, 128, 96, g.helmet[0], g.helmet[1], g.helmet[2], 1);
@@ -698,12 +696,10 @@ void paint_helmet(Picture *p, const Gear &g)
     pic_rect(p, 64, 96, 128, 128, 0.9f, 0.7f, 0.3f, 1);
 }
 
-int two_stroke(const char *prefix)
+static int two_stroke(const char *prefix)
 {
     return !strstr(prefix, "f") && (strstr(prefix, "250") || strstr(prefix, "125"));
 }
-
-}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -32,9 +32,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-const uint8_t SEPARATOR[4] = {255, 0, 255, 255};
+static const uint8_t SEPARATOR[4] = {255, 0, 255, 255};
 
 struct Sheet {
     int32_t width, height, band;  // pixels; rows per band
@@ -47,7 +45,7 @@ struct Face {
     float x_scale;      // horizontal squeeze (1 = none)
 };
 
-void put(Sheet *s, int32_t x, int32_t y, const uint8_t c[4])
+static void put(Sheet *s, int32_t x, int32_t y, const uint8_t c[4])
 {
     memcpy(&s->rgba[(size_t(y) * size_t(s->width) + size_t(x)) * 4], c, 4);
 }
@@ -57,7 +55,7 @@ struct GlyphFit {
     int32_t cell, ink_x;  // cell width; column of the bitmap's left edge from the separator
 };
 
-GlyphFit fit(FT_GlyphSlot g)
+static GlyphFit fit(FT_GlyphSlot g)
 {
     const int32_t advance = int32_t((g->advance.x + 32) >> 6);
     const int32_t left = std::min<int32_t>(g->bitmap_left, 0);
@@ -67,7 +65,7 @@ GlyphFit fit(FT_GlyphSlot g)
 
 // Draws the glyph's coverage as alpha in the given colour into the cell at
 // (x, top), clipped to the band below its top row.
-void draw_glyph(Sheet *s, const Face *f, FT_GlyphSlot g, int32_t x, int32_t top, GlyphFit gf, const uint8_t rgb[3])
+static void draw_glyph(Sheet *s, const Face *f, FT_GlyphSlot g, int32_t x, int32_t top, GlyphFit gf, const uint8_t rgb[3])
 {
     const FT_Bitmap &bm = g->bitmap;
     const int32_t y0 = top + f->baseline - g->bitmap_top;
@@ -86,7 +84,7 @@ void draw_glyph(Sheet *s, const Face *f, FT_GlyphSlot g, int32_t x, int32_t top,
     }
 }
 
-int load_glyph(const Face *f, char ch)
+static int load_glyph(const Face *f, char ch)
 {
     FT_Matrix m = {FT_Fixed(f->x_scale * 65536.0f + 0.5f), 0, 0, 0x10000};
     FT_Set_Transform(f->face, &m, nullptr);
@@ -94,7 +92,7 @@ int load_glyph(const Face *f, char ch)
 }
 
 // Lays the characters out in bands left to right; 0 when they do not fit.
-int fill_sheet(Sheet *s, const Face *f, const char *chars, const uint8_t rgb[3])
+static int fill_sheet(Sheet *s, const Face *f, const char *chars, const uint8_t rgb[3])
 {
     for (int32_t top = 0; top < s->height; top += s->band)
         put(s, 0, top, SEPARATOR);
@@ -121,7 +119,7 @@ int fill_sheet(Sheet *s, const Face *f, const char *chars, const uint8_t rgb[3])
     return 1;
 }
 
-int open_face(FT_Library lib, const std::string &path, int32_t pixels, float x_scale, int32_t band, Face *out)
+static int open_face(FT_Library lib, const std::string &path, int32_t pixels, float x_scale, int32_t band, Face *out)
 {
     if (FT_New_Face(lib, path.c_str(), 0, &out->face) != 0) {
         fprintf(stderr, "rvfont: cannot read the font %s\n", path.c_str());
@@ -137,7 +135,7 @@ int open_face(FT_Library lib, const std::string &path, int32_t pixels, float x_s
     return 1;
 }
 
-int write_sheet(const std::string &path, const Sheet &s)
+static int write_sheet(const std::string &path, const Sheet &s)
 {
     if (!img_write_png_rgba(path.c_str(), s.rgba.data(), s.width, s.height)) {
         fprintf(stderr, "rvfont: cannot write %s\n", path.c_str());
@@ -153,7 +151,7 @@ struct SheetSpec {
     uint8_t rgb[3];
 };
 
-int make_sheet(FT_Library lib, const std::string &out_dir, const std::string &font_dir, const SheetSpec &spec)
+static int make_sheet(FT_Library lib, const std::string &out_dir, const std::string &font_dir, const SheetSpec &spec)
 {
     Face f;
     if (!open_face(lib, font_dir + "/" + spec.font, spec.pixels, spec.x_scale, spec.band, &f))
@@ -164,8 +162,6 @@ int make_sheet(FT_Library lib, const std::string &out_dir, const std::string &fo
     FT_Done_Face(f.face);
     return ok;
 }
-
-}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
+namespace {  // kept unnamed: another file defines a type of the same name
 
 struct Picture {
     int32_t w, h;
@@ -33,9 +33,11 @@ struct Picture {
     }
 };
 
+}  // namespace
+
 // Coverage of a pixel by a shape, from 4 x 4 samples.
 template <class Inside>
-void fill(Picture *pic, const float c[4], Inside inside)
+static void fill(Picture *pic, const float c[4], Inside inside)
 {
     for (int32_t y = 0; y < pic->h; y++)
         for (int32_t x = 0; x < pic->w; x++) {
@@ -49,7 +51,7 @@ void fill(Picture *pic, const float c[4], Inside inside)
 }
 
 // Distance from p to the segment a-b.
-float seg_dist(float px, float py, float ax, float ay, float bx, float by)
+static float seg_dist(float px, float py, float ax, float ay, float bx, float by)
 {
     const float dx = bx - ax, dy = by - ay, l = dx * dx + dy * dy;
     const float t = l > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / l, 0.0f, 1.0f) : 0;
@@ -57,10 +59,10 @@ float seg_dist(float px, float py, float ax, float ay, float bx, float by)
 }
 
 // Seven-segment digits: segments a b c d e f g as bits 0..6.
-const int DIGITS[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+static const int DIGITS[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
 
 // A digit in the box (x, y, w, h) with strokes of width t.
-void digit(Picture *pic, int d, float x, float y, float w, float h, float t, const float c[4])
+static void digit(Picture *pic, int d, float x, float y, float w, float h, float t, const float c[4])
 {
     const float l = x, r = x + w, top = y, mid = y + h / 2, bot = y + h;
     const float seg[7][4] = {{l, top, r, top}, {r, top, r, mid}, {r, mid, r, bot}, {l, bot, r, bot},
@@ -75,7 +77,7 @@ void digit(Picture *pic, int d, float x, float y, float w, float h, float t, con
 }
 
 // A number centred at (cx, cy), digits h high.
-void number(Picture *pic, int n, float cx, float cy, float h, float t, const float c[4])
+static void number(Picture *pic, int n, float cx, float cy, float h, float t, const float c[4])
 {
     char text[8];
     const int len = snprintf(text, sizeof text, "%d", n);
@@ -84,7 +86,7 @@ void number(Picture *pic, int n, float cx, float cy, float h, float t, const flo
         digit(pic, text[i] - '0', cx - total / 2 + i * (w + gap), cy - h / 2, w, h, t, c);
 }
 
-Picture tach()
+static Picture tach()
 {
     const int32_t S = 256;
     Picture p(S, S);
@@ -113,7 +115,7 @@ Picture tach()
     return p;
 }
 
-Picture shifter()
+static Picture shifter()
 {
     const int32_t S = 256;
     const float cell = S / 3.0f;
@@ -129,7 +131,7 @@ Picture shifter()
     return p;
 }
 
-Picture pitboard()
+static Picture pitboard()
 {
     const int32_t S = 256;
     Picture p(S, S);
@@ -144,8 +146,6 @@ Picture pitboard()
     fill(&p, stripe, [&](float x, float y) { return x >= 34 && x <= 70 && y >= top + 22 && y <= bot - 26; });
     return p;
 }
-
-}  // namespace
 
 int main(int argc, char **argv)
 {

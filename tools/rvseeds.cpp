@@ -16,12 +16,10 @@
 #include <vector>
 #include <zlib.h>
 
-namespace {
+static std::string g_dir;
+static int g_failed;
 
-std::string g_dir;
-int g_failed;
-
-void seed(const char *target, const char *name, const std::string &bytes)
+static void seed(const char *target, const char *name, const std::string &bytes)
 {
     const std::string folder = g_dir + "/" + target;
     mkdir(g_dir.c_str(), 0755);
@@ -34,7 +32,7 @@ void seed(const char *target, const char *name, const std::string &bytes)
     }
 }
 
-std::string gzip(const std::string &bytes)
+static std::string gzip(const std::string &bytes)
 {
     z_stream z = {};
     deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
@@ -49,7 +47,7 @@ std::string gzip(const std::string &bytes)
     return out;
 }
 
-std::string scrambled(const std::string &bytes)
+static std::string scrambled(const std::string &bytes)
 {
     char *buf = nullptr;
     size_t size = 0;
@@ -63,7 +61,7 @@ std::string scrambled(const std::string &bytes)
     return out;
 }
 
-std::string saf(const std::vector<std::pair<std::string, std::string>> &members)
+static std::string saf(const std::vector<std::pair<std::string, std::string>> &members)
 {
     std::string table, data;
     for (const auto &m : members) {
@@ -73,7 +71,7 @@ std::string saf(const std::vector<std::pair<std::string, std::string>> &members)
     return table + "-\n" + data;
 }
 
-void file_layer_seeds()
+static void file_layer_seeds()
 {
     const std::string text = "friction 1.0 4\nroll_resist 5 15 1\naddtile\n";
     seed("gzip", "text", gzip(text) + "\x80");
@@ -92,7 +90,7 @@ void file_layer_seeds()
     seed("archive", "nested", saf({{"inner.saf", saf({{"x", "y"}})}, {"x", "outer"}}));
 }
 
-void graphics_seeds()
+static void graphics_seeds()
 {
     const std::string plain(1, '\0');  // the first byte picks the side file's variant
     seed("png_info", "plain", plain + "[compress]\n");
@@ -110,7 +108,7 @@ void graphics_seeds()
     seed("tex_names", "picture", "!@t/c\n\n--\n\n--\n" + ppm);
 }
 
-void terrain_seeds()
+static void terrain_seeds()
 {
     // A whole level-7 sample block after the ':'.
     std::string hf = "07 4.0 0.0 10.0\n:";
@@ -122,7 +120,7 @@ void terrain_seeds()
     seed("terrain_hf", "whole_samples", hf);
 }
 
-void rider_seeds()
+static void rider_seeds()
 {
     riders_init();
     physics_world_open();
@@ -147,7 +145,7 @@ void rider_seeds()
 }
 
 // Datagrams from the server: kind, u32 words, then a tail.
-std::string packet(uint8_t kind, std::initializer_list<uint32_t> words, const std::string &tail = "")
+static std::string packet(uint8_t kind, std::initializer_list<uint32_t> words, const std::string &tail = "")
 {
     std::string d(1 + 4 * words.size(), '\0');
     d[0] = char(kind);
@@ -157,7 +155,7 @@ std::string packet(uint8_t kind, std::initializer_list<uint32_t> words, const st
     return d + tail;
 }
 
-std::string words(std::initializer_list<uint32_t> values)
+static std::string words(std::initializer_list<uint32_t> values)
 {
     std::string out;
     for (uint32_t v : values) {
@@ -168,13 +166,13 @@ std::string words(std::initializer_list<uint32_t> values)
     return out;
 }
 
-std::string reliable(uint32_t seq, uint8_t sub_type, const std::string &data)
+static std::string reliable(uint32_t seq, uint8_t sub_type, const std::string &data)
 {
     return packet(PKT_RELIABLE, {seq}, std::string(1, char(sub_type)) + data);
 }
 
 // A state entry: u16 slot, u16 ping, u32 tick, the packed state.
-std::string state_entry(uint16_t slot, uint32_t tick)
+static std::string state_entry(uint16_t slot, uint32_t tick)
 {
     std::string e = words({uint32_t(slot) | 3u << 16, tick});
     return e + std::string(PACKED_STATE_SIZE, '\x40');
@@ -182,7 +180,7 @@ std::string state_entry(uint16_t slot, uint32_t tick)
 
 // The dispatcher target's entries: u16 length, then the datagram; length 0
 // runs a tick.
-std::string entries(std::initializer_list<std::string> datagrams)
+static std::string entries(std::initializer_list<std::string> datagrams)
 {
     std::string out;
     for (const std::string &d : datagrams) {
@@ -193,7 +191,7 @@ std::string entries(std::initializer_list<std::string> datagrams)
     return out;
 }
 
-void network_seeds()
+static void network_seeds()
 {
     const std::string tick = "";
     const std::string timing = words({1, 3, 0, 0, 5100, 0, 1, 0xffffffffu, 0, 2, 5300});
@@ -223,8 +221,6 @@ void network_seeds()
                   packet(PKT_RIDER_INFO, {2, 0}, "Bike\n1\nA"), packet(PKT_RACE_START, {2, 160}, "Bike\n7\nMe")}));
     seed("client_datagrams", "disconnect", entries({tick, packet(PKT_DISCONNECT, {})}));
 }
-
-}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -7,25 +7,21 @@
 #include <string>
 #include <vector>
 
-namespace {
-
 // Roster plate numbers (the roster numbers its robots "20" to "99").
-const int ROBOTS[] = {22, 31, 47, 58, 64, 73, 81, 88, 95};
+static const int ROBOTS[] = {22, 31, 47, 58, 64, 73, 81, 88, 95};
 // Points by place 1..40 (the rest 0), for the events and the rounds alike.
-const int POINTS[] = {25, 22, 20, 18, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+static const int POINTS[] = {25, 22, 20, 18, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
 
 struct Event {
     std::string name, track;
     int laps, closes;
 };
 
-void points(FILE *f, int on)
+static void points(FILE *f, int on)
 {
     for (int i = 0; i < 40; i++)
         fprintf(f, "%d%s", on && i < int(sizeof POINTS / sizeof *POINTS) ? POINTS[i] : 0, i % 20 == 19 ? "\n" : " ");
 }
-
-}  // namespace
 
 int main(int argc, char **argv)
 {

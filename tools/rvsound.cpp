@@ -29,10 +29,8 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-constexpr double RATE = 44100;
-constexpr double PI = 3.14159265358979323846;
+static constexpr double RATE = 44100;
+static constexpr double PI = 3.14159265358979323846;
 
 struct EngineClass {
     const char *name;          // "450f"
@@ -46,14 +44,14 @@ struct EngineClass {
     double level;              // overall level
 };
 
-const EngineClass CLASSES[] = {
+static const EngineClass CLASSES[] = {
     {"50", 0, {2500, 6000, 9500, 13000}, -1.0, 3.0, 1800, 1.2, 0.35, -0.35, {1900, 3400}, 0.85, 0.45, 0.55},
     {"125", 0, {2000, 5000, 8000, 11000, 14000}, -3.0, 14.0, 1600, 1.9, 0.55, -0.45, {1350, 2600}, 0.9, 0.5, 0.6},
     {"250", 0, {1800, 4500, 7500, 10000, 12000}, -4.0, 27.0, 1400, 2.3, 0.6, -0.45, {950, 2100}, 0.95, 0.5, 0.62},
     {"250f", 1, {1700, 4500, 7500, 10500, 13500}, -4.0, 17.0, 1500, 3.4, 0.9, -0.5, {620, 1500}, 1.35, 0.4, 0.6},
     {"450f", 1, {1500, 4000, 7000, 9500, 12000}, -6.0, 28.0, 1300, 4.0, 0.9, -0.55, {430, 1150}, 1.5, 0.4, 0.62},
 };
-constexpr double LOADS[] = {0, 1};
+static constexpr double LOADS[] = {0, 1};
 
 // A small, fixed generator (xorshift64*): the bytes must not depend on the C library.
 struct Random {
@@ -69,8 +67,8 @@ struct Random {
 };
 
 // One engine cycle of spc samples into out.
-void make_cycle(const EngineClass &c, double rpm, double load, int index, Random &rnd, std::vector<double> &out,
-                int spc)
+static void make_cycle(const EngineClass &c, double rpm, double load, int index, Random &rnd, std::vector<double> &out,
+                       int spc)
 {
     double f0 = RATE / spc;
     double amp = 1 + 0.12 * rnd.uniform();
@@ -120,7 +118,7 @@ void make_cycle(const EngineClass &c, double rpm, double load, int index, Random
     }
 }
 
-int write_wave(const std::string &path, const std::vector<double> &samples, double peak)
+static int write_wave(const std::string &path, const std::vector<double> &samples, double peak)
 {
     FILE *f = fopen(path.c_str(), "wb");
     if (!f)
@@ -135,7 +133,7 @@ int write_wave(const std::string &path, const std::vector<double> &samples, doub
     return fclose(f) == 0;
 }
 
-int write_class(const std::string &dir, const EngineClass &c, uint64_t seed)
+static int write_class(const std::string &dir, const EngineClass &c, uint64_t seed)
 {
     std::string stem = std::string("engine") + c.name;
     std::string table_path = dir + "sounds/" + stem + ".table";
@@ -191,8 +189,6 @@ int write_class(const std::string &dir, const EngineClass &c, uint64_t seed)
         fprintf(b, "bias 0 15 -10 5\n");
     return fclose(b) == 0;
 }
-
-} // namespace
 
 int main(int argc, char **argv)
 {

@@ -23,9 +23,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
-
-SoftTexture texture(const char *name)
+static SoftTexture texture(const char *name)
 {
     SoftTexture t = {nullptr, 0, 0};
     uint8_t *pixels = nullptr;
@@ -35,7 +33,7 @@ SoftTexture texture(const char *name)
 }
 
 // Rotates p about the point o by pitch about x, then yaw about y.
-void turn(const float *o, float pitch, float yaw, const float *p, float *out)
+static void turn(const float *o, float pitch, float yaw, const float *p, float *out)
 {
     const float d[3] = {p[0] - o[0], p[1] - o[1], p[2] - o[2]};
     const float y1 = d[1] * cosf(pitch) - d[2] * sinf(pitch), z1 = d[1] * sinf(pitch) + d[2] * cosf(pitch);
@@ -43,8 +41,6 @@ void turn(const float *o, float pitch, float yaw, const float *p, float *out)
     out[1] = o[1] + y1;
     out[2] = o[2] - d[0] * sinf(yaw) + z1 * cosf(yaw);
 }
-
-}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -7,10 +7,8 @@
 #include <cstdio>
 #include <string>
 
-namespace {
-std::string g_data;
-DemoHeader g_header;
-}  // namespace
+static std::string g_data;
+static DemoHeader g_header;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -8,9 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-std::string write_file(const std::string &text)
+static std::string write_file(const std::string &text)
 {
     const std::string path = std::string(getenv("RV_HOME")) + "/header_test.rvdemo";
     FILE *f = fopen(path.c_str(), "wb");
@@ -19,7 +17,7 @@ std::string write_file(const std::string &text)
     return path;
 }
 
-int read_header(const std::string &text, DemoHeader *h)
+static int read_header(const std::string &text, DemoHeader *h)
 {
     Stream *s = stream_open(write_file(text).c_str(), "rb");
     EXPECT_NE(s, nullptr);
@@ -109,5 +107,3 @@ TEST(DemoHeader, DamagedHeadersAreRefusedWithTheirReason)
     demo_refusal_text(h.refusal, h.version, text, sizeof text);
     EXPECT_STREQ(text, "version 7 (only 4 and 5 play)");
 }
-
-}  // namespace

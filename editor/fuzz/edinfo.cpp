@@ -13,12 +13,10 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+static Terrain *g_fuzz_terrain;
+static std::string g_path;
 
-Terrain *g_fuzz_terrain;
-std::string g_path;
-
-void set_up()
+static void set_up()
 {
     const std::string root = fuzz_private_folder("edinfo");
     g_path = root + "edinfo";
@@ -28,7 +26,7 @@ void set_up()
     editor_load(nullptr, g_fuzz_terrain);
 }
 
-void check_and_empty()
+static void check_and_empty()
 {
     const float bound = EDINFO_NUMBER_MAX;
     for (int32_t i = 0; i < g_editor.gradients.count; i++) {
@@ -53,8 +51,6 @@ void check_and_empty()
     grow_array_init(&g_editor.gradients, sizeof(Gradient));
     g_editor.gradient = -1;
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -6,10 +6,8 @@
 
 #include <algorithm>
 
-namespace {
-
 // The falloff weight at dist feet from the stroke for rw, rf.
-double weight(double dist, double rw, double rf)
+static double weight(double dist, double rw, double rf)
 {
     if (dist >= rw)
         return 0;
@@ -18,8 +16,6 @@ double weight(double dist, double rw, double rf)
     const double u = (dist - rf) / (rw - rf);
     return 2 * u * u * u - 3 * u * u + 1;
 }
-
-}  // namespace
 
 // A stroke held still for ten seconds moves each vertex once, by the weight
 // of its distance times 2^Strength, up or down, and the sub-modes keep only

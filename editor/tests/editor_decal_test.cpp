@@ -9,8 +9,6 @@
 #include <random>
 #include <set>
 
-namespace {
-
 class DecalTest : public EditorTest {
 protected:
     void SetUp() override
@@ -60,9 +58,7 @@ protected:
     }
 };
 
-int32_t cell_of(const Terrain *t, float c) { return std::clamp(int32_t(floorf(8 * c / t->side)), 0, 7); }
-
-}  // namespace
+static int32_t cell_of(const Terrain *t, float c) { return std::clamp(int32_t(floorf(8 * c / t->side)), 0, 7); }
 
 // Runs of [A A B B B A]: "Over Current" enters after the run from i on,
 // "Under Current" at the start of the run ending at i.

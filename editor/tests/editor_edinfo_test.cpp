@@ -4,14 +4,12 @@
 
 #include <cstring>
 
-namespace {
-
-const Gradient *gradient(int32_t i) { return static_cast<const Gradient *>(grow_array_at(&g_editor.gradients, i)); }
-GradientPoint point(const Gradient *g, int32_t i) { return *static_cast<const GradientPoint *>(grow_array_at(&g->points, i)); }
-uint8_t segment(const Gradient *g, int32_t i) { return *static_cast<const uint8_t *>(grow_array_at(&g->segment_types, i)); }
+static const Gradient *gradient(int32_t i) { return static_cast<const Gradient *>(grow_array_at(&g_editor.gradients, i)); }
+static GradientPoint point(const Gradient *g, int32_t i) { return *static_cast<const GradientPoint *>(grow_array_at(&g->points, i)); }
+static uint8_t segment(const Gradient *g, int32_t i) { return *static_cast<const uint8_t *>(grow_array_at(&g->segment_types, i)); }
 
 // The gradients as text, to compare lists at a glance.
-std::string describe()
+static std::string describe()
 {
     std::string out;
     char buf[160];
@@ -28,7 +26,7 @@ std::string describe()
     return out;
 }
 
-void read_text(const std::string &text)
+static void read_text(const std::string &text)
 {
     const std::string path = rvtest_dir() + "edinfo_in";
     ASSERT_TRUE(rvtest_write_file(path, text));
@@ -37,8 +35,6 @@ void read_text(const std::string &text)
     editor_read_edinfo(s);
     stream_close(s);
 }
-
-}  // namespace
 
 TEST_F(EditorTest, NewGradientStartsAtTheViewCentre)
 {

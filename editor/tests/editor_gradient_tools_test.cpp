@@ -5,15 +5,13 @@
 
 #include "editor/editor_local.h"
 
-namespace {
-
 struct Pt {
     float t, h;
     uint8_t type;
 };
 
 // The selected gradient (made when none is) with exactly these points.
-Gradient *set_profile(std::initializer_list<Pt> pts)
+static Gradient *set_profile(std::initializer_list<Pt> pts)
 {
     if (!editor_selected_gradient())
         editor_gradient_add();
@@ -27,12 +25,10 @@ Gradient *set_profile(std::initializer_list<Pt> pts)
     return g;
 }
 
-const GradientPoint &pt(const Gradient *g, int32_t i) { return *static_cast<const GradientPoint *>(grow_array_at(&g->points, i)); }
-uint8_t type(const Gradient *g, int32_t i) { return *static_cast<const uint8_t *>(grow_array_at(&g->segment_types, i)); }
+static const GradientPoint &pt(const Gradient *g, int32_t i) { return *static_cast<const GradientPoint *>(grow_array_at(&g->points, i)); }
+static uint8_t type(const Gradient *g, int32_t i) { return *static_cast<const uint8_t *>(grow_array_at(&g->segment_types, i)); }
 
-constexpr uint8_t L = SEGMENT_LINE, C = SEGMENT_CURVE;
-
-}  // namespace
+static constexpr uint8_t L = SEGMENT_LINE, C = SEGMENT_CURVE;
 
 TEST_F(EditorTest, ProfileValuesAndTangents)
 {

@@ -15,14 +15,12 @@
 #include <cmath>
 #include <string>
 
-namespace {
-
 using namespace gl_frame;
 
-int white(Rgb c) { return c.r >= 250 && c.g >= 250 && c.b >= 250; }
+static int white(Rgb c) { return c.r >= 250 && c.g >= 250 && c.b >= 250; }
 
 // A white pixel within one of (x, y).
-int white_near(const std::vector<uint8_t> &f, double x, double y)
+static int white_near(const std::vector<uint8_t> &f, double x, double y)
 {
     for (int dy = -1; dy <= 1; dy++)
         for (int dx = -1; dx <= 1; dx++) {
@@ -34,14 +32,14 @@ int white_near(const std::vector<uint8_t> &f, double x, double y)
 }
 
 // The window pixel of map point (x, z) in the current view.
-void to_window(float x, float z, double *px, double *py)
+static void to_window(float x, float z, double *px, double *py)
 {
     const double fpp = editor_feet_per_pixel();
     *px = W / 2 + (x - g_editor.center_x) / fpp;
     *py = H / 2 + (z - g_editor.center_z) / fpp;
 }
 
-std::vector<uint8_t> frame(const char *png)
+static std::vector<uint8_t> frame(const char *png)
 {
     view_set_projection(W, H, float(g_fov));
     editor_draw(W, H);
@@ -49,8 +47,6 @@ std::vector<uint8_t> frame(const char *png)
     save(png, f);
     return f;
 }
-
-}  // namespace
 
 TEST(EditorMapGl, OverlaysOfCedarcreek)
 {

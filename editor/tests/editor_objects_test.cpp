@@ -6,8 +6,6 @@
 
 #include <cstdlib>
 
-namespace {
-
 // The track's object lists, made by each test and released after it. The
 // view shows the whole 256 ft terrain: the pick size is 2.56 ft.
 class ObjectsTest : public EditorTest {
@@ -46,8 +44,6 @@ protected:
         left(1);
     }
 };
-
-}  // namespace
 
 // The point is tested before the handle, gate by gate; the handle aims the
 // gate with a direction as long as its radius; the half disc picks only on

@@ -10,10 +10,8 @@
 
 #include <unistd.h>
 
-namespace {
-
-const GradientPoint &pt(const Gradient *g, int32_t i) { return *static_cast<const GradientPoint *>(grow_array_at(&g->points, i)); }
-uint8_t type(const Gradient *g, int32_t i) { return *static_cast<const uint8_t *>(grow_array_at(&g->segment_types, i)); }
+static const GradientPoint &pt(const Gradient *g, int32_t i) { return *static_cast<const GradientPoint *>(grow_array_at(&g->points, i)); }
+static uint8_t type(const Gradient *g, int32_t i) { return *static_cast<const uint8_t *>(grow_array_at(&g->segment_types, i)); }
 
 class EditorPanelTest : public EditorTest {
 protected:
@@ -35,8 +33,6 @@ protected:
     }
     void click(const ButtonControl &b) { click(b.rect); }
 };
-
-}  // namespace
 
 // Each tool shows its own rows and no others; the panel column is 20 of
 // the page's 64 units wide.

@@ -9,8 +9,6 @@
 
 #include <sstream>
 
-namespace {
-
 class PovTest : public EditorTest {
 protected:
     std::vector<Model *> models;
@@ -88,7 +86,7 @@ protected:
     }
 };
 
-const std::vector<std::string> k_mesh = {
+static const std::vector<std::string> k_mesh = {
     "mesh2 {",
     "\tvertex_vectors {", "\t\t3", "\t\t<0.000000,0.000000,0.000000>,", "\t\t<1.000000,0.000000,0.000000>,",
     "\t\t<0.000000,2.000000,1.000000>", "\t}",
@@ -100,17 +98,15 @@ const std::vector<std::string> k_mesh = {
     "}",
 };
 
-const std::vector<std::string> k_ground = {
+static const std::vector<std::string> k_ground = {
     "#declare ground = height_field {", "\tpng \"terrain.png\"", "\tscale <1, 1, -1>", "\ttranslate <0, 0, 1>",
     "\tscale <1024.000000,50.000000,1024.000000>", "\ttranslate <0,-10.000000,0>", "}",
 };
 
-void append(std::vector<std::string> &out, const std::vector<std::string> &more)
+static void append(std::vector<std::string> &out, const std::vector<std::string> &more)
 {
     out.insert(out.end(), more.begin(), more.end());
 }
-
-}  // namespace
 
 TEST(PovIdentifier, Names)
 {

@@ -6,18 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+static const char *const k_files[] = {"billboards", "timing_gates", "terrain.png", "terrain.hf", "shading.ppm",
+                                      "shadingx2.ppm", "tilemap", "statues", "edinfo"};
 
-const char *const k_files[] = {"billboards", "timing_gates", "terrain.png", "terrain.hf", "shading.ppm",
-                               "shadingx2.ppm", "tilemap", "statues", "edinfo"};
-
-std::string temp_of(const std::string &path)
+static std::string temp_of(const std::string &path)
 {
     char temp[1024];
     return file_replace_temp_path(path.c_str(), temp, sizeof temp) ? temp : "";
 }
-
-}  // namespace
 
 // "s" saves the whole track, a flat one too (its height range is empty).
 TEST_F(EditorTest, SaveKeyWritesTheTrack)

@@ -5,9 +5,7 @@
 
 #include <set>
 
-namespace {
-
-constexpr int32_t M = 128;  // cells a side of the level-7 tile map
+static constexpr int32_t M = 128;  // cells a side of the level-7 tile map
 
 class TilemapTest : public EditorTest {
 protected:
@@ -39,8 +37,6 @@ protected:
     void paint(int32_t tx, int32_t tz) { tilemap_brush_stroke(2 * tx + 1, 2 * tz + 1, 2 * tx + 1, 2 * tz + 1, 0.5f); }
     std::vector<uint8_t> map() { return std::vector<uint8_t>(t->tile_map, t->tile_map + M * M); }
 };
-
-}  // namespace
 
 // Every corner pattern of the pair with every mask, set to either tile:
 // the cell takes the tile whose corners are the pattern with the masked

@@ -13,8 +13,6 @@
 #include <array>
 #include <cmath>
 
-namespace {
-
 class EditorTrackTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -61,8 +59,6 @@ protected:
     }
     static int32_t tile_at(float x, float z) { return terrain_tile_at(g_terrain, x, z); }
 };
-
-}  // namespace
 
 TEST_F(EditorTrackTest, PlacedObjectsAndTilesSaveAndReload)
 {

@@ -14,12 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-std::string g_data;  // the private data folder, ending in '/'
+static std::string g_data;  // the private data folder, ending in '/'
 
 // Bytes delivered by name (at most 4 MiB), or -1 when it does not open.
-int64_t read_name(const std::string &name, int data_ref)
+static int64_t read_name(const std::string &name, int data_ref)
 {
     Stream *s = data_ref ? stream_open_data_ref(name.c_str()) : stream_open(name.c_str(), "rb");
     if (!s)
@@ -32,8 +30,6 @@ int64_t read_name(const std::string &name, int data_ref)
     stream_close(s);
     return total;
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

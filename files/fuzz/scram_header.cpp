@@ -13,12 +13,10 @@
 #include <cstdlib>
 #include <vector>
 
-namespace {
+static constexpr size_t PAYLOAD_SIZES[] = {0, 1, 15, 16, 17, 20, 33, 64, 100, 257};
+static constexpr size_t FILE_COUNT = sizeof PAYLOAD_SIZES / sizeof PAYLOAD_SIZES[0];
 
-constexpr size_t PAYLOAD_SIZES[] = {0, 1, 15, 16, 17, 20, 33, 64, 100, 257};
-constexpr size_t FILE_COUNT = sizeof PAYLOAD_SIZES / sizeof PAYLOAD_SIZES[0];
-
-std::vector<uint8_t> scrambled(size_t n)
+static std::vector<uint8_t> scrambled(size_t n)
 {
     std::vector<uint8_t> payload(n);
     for (size_t i = 0; i < n; i++)
@@ -36,15 +34,13 @@ std::vector<uint8_t> scrambled(size_t n)
     return out;
 }
 
-const std::vector<uint8_t> &genuine(size_t which)
+static const std::vector<uint8_t> &genuine(size_t which)
 {
     static std::vector<uint8_t> files[FILE_COUNT];
     if (files[which].empty())
         files[which] = scrambled(PAYLOAD_SIZES[which]);
     return files[which];
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

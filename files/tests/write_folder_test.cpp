@@ -10,12 +10,10 @@
 #include <grp.h>
 #include <sys/stat.h>
 
-namespace {
+static std::string user_dir() { return rvtest_user_dir(); }
+static std::string data_dir() { return rvtest_home_dir(); }
 
-std::string user_dir() { return rvtest_user_dir(); }
-std::string data_dir() { return rvtest_home_dir(); }
-
-int msg_ring_has(const char *text)
+static int msg_ring_has(const char *text)
 {
     for (int i = 0; i < MSG_LOG_LINES; i++)
         if (strstr(g_msg_lines[i], text))
@@ -23,7 +21,7 @@ int msg_ring_has(const char *text)
     return 0;
 }
 
-std::vector<std::string> names_in(const std::string &folder)
+static std::vector<std::string> names_in(const std::string &folder)
 {
     std::vector<std::string> names;
     if (DIR *d = opendir(folder.c_str())) {
@@ -36,13 +34,13 @@ std::vector<std::string> names_in(const std::string &folder)
     return names;
 }
 
-constexpr uid_t NOBODY = 65534;
+static constexpr uid_t NOBODY = 65534;
 
 // Runs check in a child that gives up root first (root writes anywhere, and
 // CI runs as root); the test's folders are opened up so it can reach them.
 // The child's exit status: 0 when every check in it held, else the number
 // of the first that failed.
-int run_unprivileged(int (*check)())
+static int run_unprivileged(int (*check)())
 {
     for (std::string p = rvtest_dir(); p.size() > 5 && p != "/tmp/";) {
         chmod(p.c_str(), 0755);
@@ -61,7 +59,7 @@ int run_unprivileged(int (*check)())
     return WEXITSTATUS(status);
 }
 
-int write_into_read_only_user_folder()
+static int write_into_read_only_user_folder()
 {
     msg_clear();
     if (stream_open_replace("@config"))
@@ -77,8 +75,6 @@ int write_into_read_only_user_folder()
         return 5;
     return fixture_read_name("@shared.txt") == "shared" ? 0 : 6;  // reads keep their search order
 }
-
-}  // namespace
 
 // A per-user folder that cannot be written: every write fails, naming the
 // file and the reason; the data folder, writable as it is, gets nothing.

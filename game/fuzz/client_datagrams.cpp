@@ -41,12 +41,10 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
-
-constexpr int32_t TICKS_MAX = 256;  // race ticks one input may run
-uint8_t g_digest[20];
-char g_server[64];
-int32_t g_race_resets;  // lines of progress race resets have reported
+static constexpr int32_t TICKS_MAX = 256;  // race ticks one input may run
+static uint8_t g_digest[20];
+static char g_server[64];
+static int32_t g_race_resets;  // lines of progress race resets have reported
 
 // The client's setup of the race as the connection left it. A restart, a
 // track and rider information from the server rewrite it before a race is
@@ -60,16 +58,16 @@ struct RaceSetup {
     const char *texts[6][MAX_RIDERS];
     char numbers[MAX_RIDERS][4];
 };
-RaceSetup g_race_setup;
+static RaceSetup g_race_setup;
 
-const char **slot_texts(int i)
+static const char **slot_texts(int i)
 {
     const char **const TEXTS[6] = {g_slot_bike_name,      g_slot_gear_name,   g_slot_bike_graphics,
                                    g_slot_wheel_graphics, g_slot_helmet_name, g_slot_rider_name};
     return TEXTS[i];
 }
 
-void setup_keep(RaceSetup *s)
+static void setup_keep(RaceSetup *s)
 {
     s->resets = g_race_resets;
     s->serial = g_race_serial;
@@ -86,7 +84,7 @@ void setup_keep(RaceSetup *s)
     memcpy(s->numbers, g_slot_rider_number, sizeof s->numbers);
 }
 
-void setup_restore(const RaceSetup &s)
+static void setup_restore(const RaceSetup &s)
 {
     g_race_serial = s.serial;
     memcpy(g_net_slot_kinds, s.slot_kinds, sizeof s.slot_kinds);
@@ -102,7 +100,7 @@ void setup_restore(const RaceSetup &s)
     memcpy(g_slot_rider_number, s.numbers, sizeof s.numbers);
 }
 
-std::vector<uint8_t> datagram(uint8_t kind, std::initializer_list<uint32_t> words, const std::string &tail = "")
+static std::vector<uint8_t> datagram(uint8_t kind, std::initializer_list<uint32_t> words, const std::string &tail = "")
 {
     std::vector<uint8_t> d(1 + 4 * words.size());
     d[0] = kind;
@@ -113,12 +111,12 @@ std::vector<uint8_t> datagram(uint8_t kind, std::initializer_list<uint32_t> word
     return d;
 }
 
-void feed(const std::vector<uint8_t> &d) { client_receive_datagram(d.data(), int32_t(d.size())); }
+static void feed(const std::vector<uint8_t> &d) { client_receive_datagram(d.data(), int32_t(d.size())); }
 
 // Small stand-ins for the part models and textures of every bike, so that
 // each reset finds them in the caches: a missing file is looked for again,
 // through every variant in every data folder, by every rider of every reset.
-int write_bike_parts(const std::string &data)
+static int write_bike_parts(const std::string &data)
 {
     std::set<std::string> models, textures;
     for (const BikeModel *const *b = g_bike_models; *b; b++) {
@@ -154,7 +152,7 @@ int write_bike_parts(const std::string &data)
 
 // The world, the track and a socket the "server" address names (a bound
 // socket of our own that nobody reads), once.
-void open_world()
+static void open_world()
 {
     const std::string root = fuzz_private_folder("client", "data");
     const std::string data = root + "data/";
@@ -186,7 +184,7 @@ void open_world()
 
 // A connection as the server makes it: accepted in slot 1, the track, the
 // peer in slot 0, the start (a race reset) and the first clock.
-void connect_and_start()
+static void connect_and_start()
 {
     client_reset();
     client_set_server(g_server, nullptr);
@@ -209,7 +207,7 @@ void connect_and_start()
 // input left the race the connection built: the setup the datagrams of a
 // restart, a track or a refusal rewrote is put back (a race built since,
 // or a closed connection, needs the whole handshake again).
-void restart_input()
+static void restart_input()
 {
     const bool racing = g_net_socket != UDP_NO_SOCKET && g_race_resets == g_race_setup.resets && g_riders[0] &&
                         g_riders[1] && g_rider_slot_kind[0] == SLOT_REMOTE && g_rider_slot_kind[1] == SLOT_LOCAL &&
@@ -236,7 +234,7 @@ void restart_input()
         }
 }
 
-void check()
+static void check()
 {
     if (g_tick < 0 || uint32_t(g_tick) > NET_TICK_MAX + TICKS_MAX + 1)
         abort();
@@ -247,8 +245,6 @@ void check()
         if (g_riders[k] && k != g_local_slot && rider_get_checkpoints_passed(g_riders[k]) > limit)
             abort();
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

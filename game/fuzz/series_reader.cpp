@@ -15,15 +15,13 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
-
-const char *fuzz_path()
+static const char *fuzz_path()
 {
     static const std::string path = fuzz_private_folder("series") + "input";
     return path.c_str();
 }
 
-Stream *as_stream(const uint8_t *data, size_t size)
+static Stream *as_stream(const uint8_t *data, size_t size)
 {
     FILE *f = fopen(fuzz_path(), "wb");
     if (!f)
@@ -34,7 +32,7 @@ Stream *as_stream(const uint8_t *data, size_t size)
     return stream_open(fuzz_path(), "rb");
 }
 
-void check(const Series &s)
+static void check(const Series &s)
 {
     if (s.robot_count < 0 || s.robot_count > SERIES_ROBOTS_MAX || s.event_count < 1 ||
         s.event_count > SERIES_EVENTS_MAX || s.events_done < 0 || s.events_done > s.event_count || s.robot_skill < 0 ||
@@ -62,7 +60,7 @@ void check(const Series &s)
 }
 
 // A loaded series with every event ridden, each in an order of its own.
-void ride_all(Series *s)
+static void ride_all(Series *s)
 {
     const int32_t n = s->robot_count + 1;
     for (int32_t e = 0; e < s->event_count; e++)
@@ -72,7 +70,7 @@ void ride_all(Series *s)
     series_overall_places(s);
 }
 
-void check_table(const Series &s)
+static void check_table(const Series &s)
 {
     SeriesStandingsRow rows[SERIES_ENTRANTS];
     const int32_t n = series_standings(&s, SERIES_EVENTS_MAX, rows);
@@ -87,8 +85,6 @@ void check_table(const Series &s)
             abort();
     }
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -11,11 +11,9 @@
 #include "game/race.h"
 #include "game/client.h"
 
-namespace {
-
 // 0 paused or in the editor; with a menu open 0 over a local rider and a
 // quarter while spectating; else 1.
-float view_factor(const MainState *m)
+static float view_factor(const MainState *m)
 {
     if (g_race_paused || m->view == VIEW_EDITOR)
         return 0;
@@ -25,8 +23,6 @@ float view_factor(const MainState *m)
     const bool local = v >= 0 && v < MAX_RIDERS && g_riders[v] && g_rider_slot_kind[v] == SLOT_LOCAL;
     return local ? 0.0f : 0.25f;
 }
-
-} // namespace
 
 void main_sound_create(int32_t slot, Rider *rider, const char *bike_texture)
 {

@@ -25,10 +25,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
-namespace {
-
 // 1 when all n bytes went to standard output.
-int write_all(const uint8_t *p, size_t n)
+static int write_all(const uint8_t *p, size_t n)
 {
     while (n > 0) {
         ssize_t k = write(STDOUT_FILENO, p, n);
@@ -41,8 +39,6 @@ int write_all(const uint8_t *p, size_t n)
     }
     return 1;
 }
-
-}  // namespace
 
 void main_gl_initial_state()
 {

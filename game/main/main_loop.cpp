@@ -24,12 +24,10 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
 
+static double clock_seconds(int64_t usec) { return double(usec) * 1e-6; }
 
-double clock_seconds(int64_t usec) { return double(usec) * 1e-6; }
-
-void view_fixups(MainState *m)
+static void view_fixups(MainState *m)
 {
     const int32_t v = g_viewed_slot;
     const bool has_rider = v >= 0 && v < MAX_RIDERS && g_riders[v];
@@ -43,7 +41,7 @@ void view_fixups(MainState *m)
     }
 }
 
-void next_view(MainState *m)
+static void next_view(MainState *m)
 {
     if (m->view == VIEW_EDITOR) {
         editor_release_buttons();  // a button held over the Tab stays held no longer
@@ -52,7 +50,7 @@ void next_view(MainState *m)
     m->view = game_view_next(m->view, g_editor_enabled);
 }
 
-void handle_event(MainState *m, int32_t code, int32_t pressed)
+static void handle_event(MainState *m, int32_t code, int32_t pressed)
 {
     // A screen opened by an earlier event of this tick (Esc, the Chat key, a
     // menu item) takes none of the events of the keystroke that opened it
@@ -109,7 +107,7 @@ void handle_event(MainState *m, int32_t code, int32_t pressed)
     }
 }
 
-void record_audio_block(MainState *m)
+static void record_audio_block(MainState *m)
 {
     if (!m->audio_file || !g_audio)
         return;
@@ -118,7 +116,7 @@ void record_audio_block(MainState *m)
         stream_write(m->audio_file, block, size_t(m->audio_samples_per_tick) * 2);
 }
 
-void one_tick(MainState *m, int64_t now_usec)
+static void one_tick(MainState *m, int64_t now_usec)
 {
     m->sim_time += TICK_DT;
     m->tick_menu_screen = g_menu_screen;
@@ -166,7 +164,7 @@ void one_tick(MainState *m, int64_t now_usec)
     }
 }
 
-void draw_frame(MainState *m)
+static void draw_frame(MainState *m)
 {
     LoamFrame *frame = loam_frame_begin(g_window);
     if (!frame)
@@ -191,8 +189,6 @@ void draw_frame(MainState *m)
     if (!loam_frame_end(g_window))
         g_quit = 1;
 }
-
-}  // namespace
 
 void main_loop()
 {

@@ -35,14 +35,12 @@ MainState g_main;
 int32_t g_quit;
 volatile std::sig_atomic_t g_quit_signal;
 
-namespace {
+static constexpr int32_t FRAME_WAIT_TRIES = 162;  // about 10 s at 1/16 s apart
+static constexpr int32_t DEFAULT_XRES = 640, DEFAULT_YRES = 480;
 
-constexpr int32_t FRAME_WAIT_TRIES = 162;  // about 10 s at 1/16 s apart
-constexpr int32_t DEFAULT_XRES = 640, DEFAULT_YRES = 480;
+static void on_quit_signal(int) { g_quit_signal = 1; }
 
-void on_quit_signal(int) { g_quit_signal = 1; }
-
-void install_signals()
+static void install_signals()
 {
     struct sigaction sa = {};
     sa.sa_handler = on_quit_signal;
@@ -55,7 +53,7 @@ void install_signals()
     signal(SIGXFSZ, SIG_IGN);
 }
 
-void set_defaults(MainState *m)
+static void set_defaults(MainState *m)
 {
     *m = MainState{};
     m->xres = DEFAULT_XRES;
@@ -68,7 +66,7 @@ void set_defaults(MainState *m)
     std::copy(g_control_channels, g_control_channels + CONTROL_CHANNEL_ROWS + 1, m->channels);
 }
 
-int open_window_and_audio(MainState *m)
+static int open_window_and_audio(MainState *m)
 {
     int32_t width, height, flags;
     menu_video_mode_window(m->xres, m->yres, &width, &height, &flags);
@@ -93,7 +91,7 @@ int open_window_and_audio(MainState *m)
     return 1;
 }
 
-int wait_for_frame()
+static int wait_for_frame()
 {
     for (int32_t i = 0; i < FRAME_WAIT_TRIES; i++) {
         if (loam_frame_begin(g_window))
@@ -103,7 +101,7 @@ int wait_for_frame()
     return 0;
 }
 
-void graphics_start()
+static void graphics_start()
 {
     gfx_init_caps();
     loam_log("GL_VENDOR: %s\n", g_gl_caps.vendor);
@@ -120,7 +118,7 @@ void graphics_start()
     hud_load_textures();
 }
 
-void input_start(MainState *m)
+static void input_start(MainState *m)
 {
     m->mouse_x = loam_axis_open(g_window, "cursor-x");
     m->mouse_y = loam_axis_open(g_window, "cursor-y");
@@ -130,7 +128,7 @@ void input_start(MainState *m)
 
 // Start-up before the window: 0 with *code the exit code when the program
 // ends here.
-int prepare(MainState *m, int argc, char **argv, int *code)
+static int prepare(MainState *m, int argc, char **argv, int *code)
 {
     if (options_help_asked(argc, argv)) {
         options_print_help(stdout);
@@ -204,7 +202,7 @@ int prepare(MainState *m, int argc, char **argv, int *code)
     return 1;
 }
 
-void start_event(MainState *m)
+static void start_event(MainState *m)
 {
     riders_init();
     grow_array_init(&g_keyframes, sizeof(CameraKeyframe));
@@ -241,7 +239,7 @@ void start_event(MainState *m)
     g_menu_cursor = 0;
 }
 
-void shutdown(MainState *m)
+static void shutdown(MainState *m)
 {
     client_leave();
     series_record_event();
@@ -280,8 +278,6 @@ void shutdown(MainState *m)
     loam_log_close();
     udp_shutdown();
 }
-
-}  // namespace
 
 int main(int argc, char **argv)
 {

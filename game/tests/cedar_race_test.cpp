@@ -17,16 +17,14 @@
 #include <cmath>
 #include <vector>
 
-namespace {
+static constexpr int SANITIZED = RVTEST_SANITIZED;
 
-constexpr int SANITIZED = RVTEST_SANITIZED;
-
-constexpr int32_t ROBOTS = 8;
-constexpr int32_t RACE_LAPS = SANITIZED ? 1 : 3;  // the sanitizer build rides a shorter race
-constexpr int32_t TICK_LIMIT = 128 * 60 * 12;
+static constexpr int32_t ROBOTS = 8;
+static constexpr int32_t RACE_LAPS = SANITIZED ? 1 : 3;  // the sanitizer build rides a shorter race
+static constexpr int32_t TICK_LIMIT = 128 * 60 * 12;
 
 // robots robots, after the local rider when local is 1.
-void lineup_of_robots(int32_t robots = ROBOTS, int32_t local = 0)
+static void lineup_of_robots(int32_t robots = ROBOTS, int32_t local = 0)
 {
     memset(g_lineup, 0, sizeof g_lineup);
     for (int32_t k = 0; k < robots; k++)
@@ -35,7 +33,7 @@ void lineup_of_robots(int32_t robots = ROBOTS, int32_t local = 0)
         g_lineup[0] = LINEUP_LOCAL;
 }
 
-uint64_t state_hash()
+static uint64_t state_hash()
 {
     uint64_t h = 1469598103934665603ull;
     for (Rider *r : g_riders) {
@@ -105,8 +103,6 @@ class CedarRace : public StarterDataRace {
         }
     }
 };
-
-}  // namespace
 
 // Eight robots ride the race to its end: every one finishes, the standings
 // follow progress, and "@results.txt" holds one row and one block of split

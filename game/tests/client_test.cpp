@@ -27,9 +27,7 @@
 
 using namespace test_race_server;
 
-namespace {
-
-int times_logged(const char *needle)
+static int times_logged(const char *needle)
 {
     int n = 0;
     for (const auto &line : g_msg_lines)
@@ -37,7 +35,7 @@ int times_logged(const char *needle)
     return n;
 }
 
-bool logged(const char *needle) { return times_logged(needle) > 0; }
+static bool logged(const char *needle) { return times_logged(needle) > 0; }
 
 class Client : public RaceTest {
   protected:
@@ -91,7 +89,7 @@ class Client : public RaceTest {
     TestServer server;
 };
 
-bool connected(Client *) { return g_client_state == CLIENT_CONNECTED; }
+static bool connected(Client *) { return g_client_state == CLIENT_CONNECTED; }
 
 TEST_F(Client, AWholeConnection)
 {
@@ -280,7 +278,7 @@ TEST_F(Client, FullSimulatedLossDropsAlmostEveryDatagram)
     EXPECT_EQ(g_client_state, CLIENT_CONTACT);
 }
 
-std::vector<uint8_t> reliable_text(uint32_t seq, const std::string &text)
+static std::vector<uint8_t> reliable_text(uint32_t seq, const std::string &text)
 {
     std::vector<uint8_t> d = datagram({seq}, PKT_RELIABLE);
     d.push_back(RMSG_TEXT);
@@ -511,8 +509,6 @@ TEST_F(Client, PasswordStaysWithItsServerAndNoConnectWithoutFixedFiles)
     EXPECT_EQ(server.proof_ok, 1);
     EXPECT_FALSE(logged("secret"));
 }
-
-}  // namespace
 
 // An offline event started from the menus leaves the server: one goodbye,
 // then no socket and every connection value offline.

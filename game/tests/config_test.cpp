@@ -14,25 +14,23 @@
 #include <sstream>
 #include <string>
 
-namespace {
+static std::string config_path() { return rvtest_user_dir() + "config"; }
 
-std::string config_path() { return rvtest_user_dir() + "config"; }
-
-std::string read_config()
+static std::string read_config()
 {
     int ok = 0;
     std::vector<uint8_t> bytes = rvtest_read_file(config_path(), &ok);
     return ok ? std::string(bytes.begin(), bytes.end()) : std::string();
 }
 
-void read_text(const std::string &text)
+static void read_text(const std::string &text)
 {
     ASSERT_EQ(rvtest_write_file(config_path(), text), 1);
     config_read();
 }
 
 // Every record moved off its start value.
-void change_everything()
+static void change_everything()
 {
     int32_t binding = 0;
     for (int32_t i = 0; i < g_config_key_count; i++) {
@@ -77,7 +75,7 @@ void change_everything()
     g_config_track = "elsewhere";
 }
 
-std::vector<std::string> lines_of(const std::string &text)
+static std::vector<std::string> lines_of(const std::string &text)
 {
     std::vector<std::string> out;
     std::istringstream in(text);
@@ -95,8 +93,6 @@ class ConfigTest : public ::testing::Test {
     }
     void TearDown() override { settings_reset_defaults(); }
 };
-
-}  // namespace
 
 // Written and read back, every setting comes back, and every line but those
 // of one-option choices differs from the defaults' file.

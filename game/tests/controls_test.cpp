@@ -6,8 +6,6 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-
 struct Rows {
     ControlChannel rows[CONTROL_CHANNEL_ROWS + 1];
     Rows()
@@ -29,8 +27,6 @@ struct Rows {
         return out[channel];
     }
 };
-
-}  // namespace
 
 TEST(Controls, ChannelSums)
 {

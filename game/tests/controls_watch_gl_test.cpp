@@ -12,9 +12,7 @@
 
 #include <cstring>
 
-namespace {
-
-int attach_virtual(const char *name, int axes)
+static int attach_virtual(const char *name, int axes)
 {
     SDL_VirtualJoystickDesc desc{};
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
@@ -25,7 +23,7 @@ int attach_virtual(const char *name, int axes)
     return SDL_JoystickAttachVirtualEx(&desc);
 }
 
-SDL_Joystick *joystick_named(const char *name)
+static SDL_Joystick *joystick_named(const char *name)
 {
     for (int i = 0; i < SDL_NumJoysticks(); i++)
         if (SDL_strcmp(SDL_JoystickNameForIndex(i), name) == 0)
@@ -33,7 +31,7 @@ SDL_Joystick *joystick_named(const char *name)
     return nullptr;
 }
 
-void pump()
+static void pump()
 {
     int32_t code, pressed;
     while (loam_event_next(g_window, &code, &pressed)) {
@@ -76,8 +74,6 @@ class Watch : public ::testing::Test {
         return code;
     }
 };
-
-}  // namespace
 
 TEST_F(Watch, KeysEscAndNamelessInputs)
 {

@@ -11,16 +11,14 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-constexpr int32_t ROBOTS = 5, RIDERS = ROBOTS + 1;
+static constexpr int32_t ROBOTS = 5, RIDERS = ROBOTS + 1;
 
 struct Progress {
     std::vector<int32_t> ticks;  // per checkpoint
     int finished;
 };
 
-std::vector<Progress> progress()
+static std::vector<Progress> progress()
 {
     std::vector<Progress> out;
     for (int32_t k = 0; k < RIDERS; k++) {
@@ -41,8 +39,6 @@ class DemoRace : public StarterDataRace {
         StarterDataRace::TearDown();
     }
 };
-
-}  // namespace
 
 TEST_F(DemoRace, ReplayGivesEveryRidersResults)
 {

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
 class Demo : public RaceTest {
   protected:
     void TearDown() override
@@ -179,5 +177,3 @@ TEST_F(Demo, DemoOfAnUnknownTrackOrDamagedHeaderIsRefusedWithItsReason)
     EXPECT_STREQ(g_demo_refusal, "the file can't be opened");
     g_demo_file_name = nullptr;
 }
-
-}  // namespace

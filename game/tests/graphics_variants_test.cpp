@@ -7,17 +7,13 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-std::vector<std::string> texts(const std::vector<const char *> &v)
+static std::vector<std::string> texts(const std::vector<const char *> &v)
 {
     std::vector<std::string> out;
     for (const char *s : v)
         out.emplace_back(s ? s : "(null)");
     return out;
 }
-
-}  // namespace
 
 TEST(GraphicsVariants, ListsColourPicturesOfTheFamily)
 {

@@ -7,11 +7,9 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-constexpr int32_t LAPS = KEYS_SANITIZED ? 2 : 4;  // lap 1 starts from the gate; the rest are the laps judged
-constexpr double OFF_COURSE = 25;                  // ft from the centre line
-constexpr double PUT_BACK_JUMP = 20;               // ft in one tick: the race put him back
+static constexpr int32_t LAPS = KEYS_SANITIZED ? 2 : 4;  // lap 1 starts from the gate; the rest are the laps judged
+static constexpr double OFF_COURSE = 25;                  // ft from the centre line
+static constexpr double PUT_BACK_JUMP = 20;               // ft in one tick: the race put him back
 
 struct LapFigures {
     double time;  // s
@@ -64,8 +62,6 @@ class KeyboardPlayer : public KeyboardRide {
         return laps;
     }
 };
-
-}  // namespace
 
 // On each starter track the player rides his laps after the first clean:
 // none put back, each within 1.5 times the expert robot's best lap and the

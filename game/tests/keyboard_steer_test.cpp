@@ -11,11 +11,9 @@
 #include <cstdio>
 #include <string>
 
-namespace {
-
-constexpr int32_t TICKS_PER_S = 128;
-constexpr float SEAT_AHEAD = 30;  // ft past the start row: clear of the gate pieces
-constexpr int32_t HOLD_FROM = TICKS_PER_S, HOLD_END = TICKS_PER_S * 7 / 4;
+static constexpr int32_t TICKS_PER_S = 128;
+static constexpr float SEAT_AHEAD = 30;  // ft past the start row: clear of the gate pieces
+static constexpr int32_t HOLD_FROM = TICKS_PER_S, HOLD_END = TICKS_PER_S * 7 / 4;
 
 struct HoldFigures {
     double rate;    // deg/s from 1 s to 1.75 s of a hold (the lean settled, the bike still near the course)
@@ -84,7 +82,7 @@ struct SetupChoice {
     int32_t arcade;     // -1: the first start's
 };
 
-void choose(const SetupChoice &c)
+static void choose(const SetupChoice &c)
 {
     setup_reset_defaults();
     if (c.stability >= 0) {
@@ -95,8 +93,6 @@ void choose(const SetupChoice &c)
         g_setup_arcade.current = c.arcade;
     setup_apply(g_riders[0]);
 }
-
-}  // namespace
 
 // The figures of every setup choice on both tracks, printed; on the first
 // start the bike turns the way held at every speed, soon, and taps turn it

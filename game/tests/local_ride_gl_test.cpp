@@ -13,15 +13,13 @@
 #include <cmath>
 #include <vector>
 
-namespace {
-
-double ground_speed(const Rider *r)
+static double ground_speed(const Rider *r)
 {
     const double *v = dBodyGetLinearVel(rider_get_frame_body(r));
     return std::hypot(v[0], v[2]);
 }
 
-void push_key(SDL_Scancode sc, SDL_Keycode sym, bool down)
+static void push_key(SDL_Scancode sc, SDL_Keycode sym, bool down)
 {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -77,8 +75,6 @@ class LocalRide : public ::testing::Test {
         }
     }
 };
-
-}  // namespace
 
 TEST_F(LocalRide, KeysDriveTheBikeForward)
 {

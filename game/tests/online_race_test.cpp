@@ -9,8 +9,6 @@
 
 #include <cmath>
 
-namespace {
-
 class OnlineRace : public RaceTest {
   protected:
     void SetUp() override
@@ -93,8 +91,6 @@ TEST_F(OnlineRace, SilentRiderDoesNotHoldTheResultsBack)
     results_update();
     EXPECT_EQ(g_results_final, 1);
 }
-
-}  // namespace
 
 // On a server the player rides as the server announced him: the bike and
 // number of his own slot's rider info, not the local setup's.

@@ -10,9 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-std::vector<char *> argv_of(const std::vector<const char *> &args)
+static std::vector<char *> argv_of(const std::vector<const char *> &args)
 {
     std::vector<char *> argv = {const_cast<char *>("rutvane")};
     for (const char *a : args)
@@ -21,7 +19,7 @@ std::vector<char *> argv_of(const std::vector<const char *> &args)
     return argv;
 }
 
-std::vector<std::string> help_lines()
+static std::vector<std::string> help_lines()
 {
     char *text = nullptr;
     size_t size = 0;
@@ -37,8 +35,6 @@ std::vector<std::string> help_lines()
     free(text);
     return lines;
 }
-
-}  // namespace
 
 // Every option the parser takes has exactly one help line naming it first,
 // and nothing the parser refuses is listed.

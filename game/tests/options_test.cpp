@@ -11,15 +11,13 @@
 #include <string>
 #include <vector>
 
-namespace {
-
 struct Parsed {
     int ok;
     std::string err;
     StartOptions o;
 };
 
-Parsed parse(const std::vector<const char *> &args)
+static Parsed parse(const std::vector<const char *> &args)
 {
     g_track_dir = g_server_address = g_server_password = g_demo_file_name = nullptr;
     g_xres = 640, g_yres = 480;
@@ -35,9 +33,7 @@ Parsed parse(const std::vector<const char *> &args)
     p.err = testing::internal::GetCapturedStderr();
     return p;
 }
-std::string str(const char *s) { return s ? s : "(null)"; }
-
-}  // namespace
+static std::string str(const char *s) { return s ? s : "(null)"; }
 
 TEST(Options, Table)
 {

@@ -6,9 +6,7 @@
 #include <cmath>
 #include <vector>
 
-namespace {
-
-int32_t riders_present()
+static int32_t riders_present()
 {
     int32_t n = 0;
     for (Rider *r : g_riders)
@@ -17,7 +15,7 @@ int32_t riders_present()
 }
 
 // Every body's position, rotation and velocities, bit for bit.
-uint64_t state_hash()
+static uint64_t state_hash()
 {
     uint64_t h = 1469598103934665603ull;
     auto mix = [&h](const dReal *v, int n) {
@@ -37,8 +35,6 @@ uint64_t state_hash()
     }
     return h;
 }
-
-}  // namespace
 
 // The slot table: only the first "Human" is the player, an all-empty table
 // still starts with one robot, roster numbers pick their robot.

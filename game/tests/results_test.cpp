@@ -17,8 +17,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
 class ResultsTest : public ::testing::Test {
   protected:
     void SetUp() override
@@ -77,8 +75,6 @@ class ResultsTest : public ::testing::Test {
         return r;
     }
 };
-
-}  // namespace
 
 // More checkpoints first, then the earlier tick, and the lower slot on a tie.
 TEST_F(ResultsTest, StandingsOrder)

@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
 class PlayerRide : public StarterDataRace {
   protected:
     // The local rider at gate 0 and robots beside him, laps laps.
@@ -48,8 +46,6 @@ class PlayerRide : public StarterDataRace {
         return std::atan2(R[2], R[10]);
     }
 };
-
-}  // namespace
 
 // Held wide open from 2 s before the drop, the bike leaves with the gate:
 // its front wheel presses on the gate piece all the while, and that must

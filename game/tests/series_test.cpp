@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
 struct EventText {
     std::string name, track;
     int closes;
@@ -25,7 +23,7 @@ struct EventText {
 
 // A series file of n robots numbered 20, 21, ...; place points 10, 5, 0, ...
 // and, on round-closing events, round points 25, 22, 20, ...
-std::string series_text(const std::string &title, int n, const std::vector<EventText> &events)
+static std::string series_text(const std::string &title, int n, const std::vector<EventText> &events)
 {
     std::string t = title + "\n" + std::to_string(n) + " Expert\n";
     for (int k = 0; k < n; k++)
@@ -42,8 +40,8 @@ std::string series_text(const std::string &title, int n, const std::vector<Event
     return t;
 }
 
-const std::vector<EventText> TWO_ROUNDS = {{"Opener", "cedarcreek", 1}, {"\"Moto One\"", "hill", 0},
-                                           {"\"Moto Two\"", "cedarcreek", 1}};
+static const std::vector<EventText> TWO_ROUNDS = {{"Opener", "cedarcreek", 1}, {"\"Moto One\"", "hill", 0},
+                                                  {"\"Moto Two\"", "cedarcreek", 1}};
 
 class SeriesTest : public ::testing::Test {
   protected:
@@ -210,7 +208,7 @@ TEST_F(SeriesTest, OverallPlaces)
 
 // A series of n robots numbered 20, 21, ... whose events on cedarcreek have
 // the place points and round points given (the rest of each table 0).
-std::string points_text(int n, const std::vector<std::pair<std::string, std::string>> &events)
+static std::string points_text(int n, const std::vector<std::pair<std::string, std::string>> &events)
 {
     auto table = [](const std::string &values) {
         std::string t = values;
@@ -357,5 +355,3 @@ TEST_F(SeriesTest, RecordFromProvisionalStandings)
     series_record_event();
     EXPECT_EQ(standings_file(), "3 4 4 1 \n");  // robot 20 placed again from its own row
 }
-
-}  // namespace

@@ -15,8 +15,6 @@
 #include <set>
 #include <string>
 
-namespace {
-
 // The runtime values the settings feed, kept and put back around each test
 // so that no other test sees what these lines set.
 struct RuntimeValues {
@@ -56,14 +54,14 @@ class SettingsApply : public ::testing::Test {
     RuntimeValues saved;
 };
 
-void read_line(const char *text)
+static void read_line(const char *text)
 {
     char line[256];
     snprintf(line, sizeof line, "%s", text);
     config_parse_line(line);
 }
 
-int same(const char *a, const char *b) { return a && b && strcmp(a, b) == 0; }
+static int same(const char *a, const char *b) { return a && b && strcmp(a, b) == 0; }
 
 // One line of "@config" and what its reader then sees: the runtime value the
 // setting feeds, or the record itself where the reader takes it from there
@@ -76,7 +74,7 @@ struct KeyCase {
     double want;
 };
 
-const KeyCase KEY_CASES[] = {
+static const KeyCase KEY_CASES[] = {
     {"xres", "xres=800", [] { return double(g_xres); }, 800},
     {"yres", "yres=600", [] { return double(g_yres); }, 600},
     {"draw_fps", "draw_fps=1", [] { return double(g_draw_fps); }, 1},
@@ -192,5 +190,3 @@ TEST_F(SettingsApply, ShaderProgramsFollowTheSettingAndTheCard)
     EXPECT_EQ(g_shader_capable, 0);
     EXPECT_EQ(g_use_shaders, 0);
 }
-
-}  // namespace

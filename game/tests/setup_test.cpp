@@ -5,8 +5,6 @@
 
 #include <cmath>
 
-namespace {
-
 class SetupTest : public RaceTest {
   protected:
     Rider *r = nullptr;
@@ -24,8 +22,6 @@ class SetupTest : public RaceTest {
         RaceTest::TearDown();
     }
 };
-
-}  // namespace
 
 TEST(Stability, Presets)
 {

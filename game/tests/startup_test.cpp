@@ -14,9 +14,8 @@
 #include <string>
 #include <vector>
 
-namespace {
-std::map<std::string, std::string> g_descs;
-int fake_desc(const char *folder, char *buffer, int32_t size)
+static std::map<std::string, std::string> g_descs;
+static int fake_desc(const char *folder, char *buffer, int32_t size)
 {
     auto it = g_descs.find(folder);
     if (it == g_descs.end())
@@ -24,7 +23,6 @@ int fake_desc(const char *folder, char *buffer, int32_t size)
     snprintf(buffer, size_t(size), "%s", it->second.c_str());
     return 1;
 }
-}  // namespace
 
 // Every variant of the height field names its folder once; a folder
 // without "desc" is listed by its name; names equal but for case keep the

@@ -10,19 +10,17 @@
 
 #include <vector>
 
-namespace {
-
 using Bytes = std::vector<uint8_t>;
 using States = std::vector<Bytes>;
 
-Bytes packed(const Rider *r)
+static Bytes packed(const Rider *r)
 {
     Bytes s(PACKED_STATE_SIZE);
     rider_pack_state(r, s.data());
     return s;
 }
 
-Bytes lap_file(const char *name)
+static Bytes lap_file(const char *name)
 {
     return rvtest_read_file(rvtest_user_dir() + "cedarcreek/" + name);
 }
@@ -149,5 +147,3 @@ TEST_F(TimeTrial, FastLapKeptReplacedAndRiddenByTheGhost)
     EXPECT_EQ(g_time_trial_best_lap, c);
     EXPECT_EQ(lap_file("fastlap.rvdemo"), fast_c);
 }
-
-}  // namespace

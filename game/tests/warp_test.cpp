@@ -3,8 +3,6 @@
 #include "game/tests/race_fixture.h"
 #include "game/settings.h"
 
-namespace {
-
 class Warp : public StarterDataRace {
   protected:
     void TearDown() override
@@ -23,8 +21,6 @@ class Warp : public StarterDataRace {
         results_update();
     }
 };
-
-}  // namespace
 
 TEST_F(Warp, RacesEndAndTheNextStartsWithTheLineupTurned)
 {

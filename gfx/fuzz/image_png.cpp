@@ -17,11 +17,9 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+static uint32_t get32(const uint8_t *p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
-uint32_t get32(const uint8_t *p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-
-void fix_crcs(std::vector<uint8_t> &png)
+static void fix_crcs(std::vector<uint8_t> &png)
 {
     size_t at = 8;
     while (at + 12 <= png.size()) {
@@ -35,13 +33,13 @@ void fix_crcs(std::vector<uint8_t> &png)
     }
 }
 
-void mem_write(png_structp png, png_bytep data, size_t n)
+static void mem_write(png_structp png, png_bytep data, size_t n)
 {
     auto *out = static_cast<std::vector<uint8_t> *>(png_get_io_ptr(png));
     out->insert(out->end(), data, data + n);
 }
 
-void mem_flush(png_structp) {}
+static void mem_flush(png_structp) {}
 
 struct Made {
     png_structp png;
@@ -55,7 +53,7 @@ struct Made {
 };
 
 // Calls setjmp: no locals with destructors.
-int write_made(Made *m)
+static int write_made(Made *m)
 {
     if (setjmp(png_jmpbuf(m->png)))
         return 0;
@@ -74,7 +72,7 @@ int write_made(Made *m)
     return 1;
 }
 
-std::vector<uint8_t> make_png(const uint8_t *data, size_t size)
+static std::vector<uint8_t> make_png(const uint8_t *data, size_t size)
 {
     std::vector<uint8_t> out;
     if (size < 8)
@@ -142,14 +140,14 @@ std::vector<uint8_t> make_png(const uint8_t *data, size_t size)
 }
 
 // Sides declared by the IHDR chunk, when it comes first; 0 otherwise.
-uint64_t declared_pixels(const std::vector<uint8_t> &png)
+static uint64_t declared_pixels(const std::vector<uint8_t> &png)
 {
     if (png.size() < 8 + 16 || memcmp(&png[12], "IHDR", 4) != 0)
         return 0;
     return uint64_t(get32(&png[16])) * get32(&png[20]);
 }
 
-void read_all(const char *path, uint64_t pixels)
+static void read_all(const char *path, uint64_t pixels)
 {
     // Pictures this large are refused or read alike by all three readers;
     // reading them three times (one with an RGB and an RGBA chain alive at
@@ -179,8 +177,6 @@ void read_all(const char *path, uint64_t pixels)
     if (img_load_rgba(path, &px, &w, &h))
         free(px);
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

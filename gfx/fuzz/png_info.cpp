@@ -15,12 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-std::string g_dir;  // the picture's folder, ending in '/'
-const char *const k_variants[3] = {".info", ".info.gz", ".info.scram"};
-
-}  // namespace
+static std::string g_dir;  // the picture's folder, ending in '/'
+static const char *const k_variants[3] = {".info", ".info.gz", ".info.scram"};
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

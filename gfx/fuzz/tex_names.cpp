@@ -24,12 +24,10 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+static std::string g_root, g_out, g_data;  // each ends in '/'
+static int g_watch = -1;
 
-std::string g_root, g_out, g_data;  // each ends in '/'
-int g_watch = -1;
-
-int write_file(const std::string &path, const std::string &bytes)
+static int write_file(const std::string &path, const std::string &bytes)
 {
     FILE *f = fopen(path.c_str(), "wb");
     if (!f)
@@ -38,24 +36,22 @@ int write_file(const std::string &path, const std::string &bytes)
     return fclose(f) == 0 && written == bytes.size();
 }
 
-std::string ppm() { return "P6\n2 2\n255\n" + std::string(12, '\x7f'); }
+static std::string ppm() { return "P6\n2 2\n255\n" + std::string(12, '\x7f'); }
 
 // Any open inside the watched outside folders since the last call.
-int outside_opened()
+static int outside_opened()
 {
     alignas(struct inotify_event) char buf[4096];
     ssize_t n = read(g_watch, buf, sizeof buf);
     return n > 0;
 }
 
-std::string expand(std::string text)
+static std::string expand(std::string text)
 {
     for (size_t at; (at = text.find("$OUT")) != std::string::npos;)
         text.replace(at, 4, g_out);
     return text;
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -10,15 +10,13 @@
 #include <cstdlib>
 #include <vector>
 
-namespace {
-
-const uint8_t BLACK[4] = {0, 0, 0, 255};
-const uint8_t RED[4] = {255, 0, 0, 255};
-const uint8_t CLEAR[4] = {255, 255, 255, 0};
+static const uint8_t BLACK[4] = {0, 0, 0, 255};
+static const uint8_t RED[4] = {255, 0, 0, 255};
+static const uint8_t CLEAR[4] = {255, 255, 255, 0};
 
 // Ten digit cells of cell_w pixels in one band, with a closing separator;
 // the first column of each cell is clear, the rest ink below the top row.
-void make_digits(FontSheet *f, int32_t cell_w, const uint8_t ink[4])
+static void make_digits(FontSheet *f, int32_t cell_w, const uint8_t ink[4])
 {
     FontFixture pic(10 * cell_w + 2, 6, ink);
     for (int32_t x = 0; x < pic.width; x++) {
@@ -60,8 +58,6 @@ struct Digits : testing::Test {
         return s;
     }
 };
-
-}  // namespace
 
 TEST_F(Digits, CentredPixelForPixel)
 {

@@ -16,12 +16,10 @@
 #include <string>
 #include <vector>
 
-namespace {
-
 enum Reader { RD_RGB, RD_PGM, RD_RGBA, RD_PNG, RD_PNG16 };
 
 // Runs one reader on path; outputs start as sentinels and must stay so on failure.
-int run_reader(Reader reader, const std::string &path, int *untouched)
+static int run_reader(Reader reader, const std::string &path, int *untouched)
 {
     uint8_t sentinel_byte;
     uint8_t *px = &sentinel_byte;
@@ -56,12 +54,12 @@ int run_reader(Reader reader, const std::string &path, int *untouched)
     return ok;
 }
 
-void put32(std::string &s, uint32_t v)
+static void put32(std::string &s, uint32_t v)
 {
     for (int i = 3; i >= 0; i--) s += char(uint8_t(v >> (8 * i)));
 }
 
-void put_chunk(std::string &out, const std::string &type_and_data)
+static void put_chunk(std::string &out, const std::string &type_and_data)
 {
     put32(out, uint32_t(type_and_data.size() - 4));
     out += type_and_data;
@@ -70,7 +68,7 @@ void put_chunk(std::string &out, const std::string &type_and_data)
 
 // A PNG of a signature and an IHDR chunk (correct CRC) of the given sides;
 // with_idat adds an empty IDAT so that the header reads whole.
-std::string png_header_only(uint32_t w, uint32_t h, int with_idat = 0)
+static std::string png_header_only(uint32_t w, uint32_t h, int with_idat = 0)
 {
     std::string ihdr = "IHDR";
     put32(ihdr, w);
@@ -85,7 +83,7 @@ std::string png_header_only(uint32_t w, uint32_t h, int with_idat = 0)
     return out;
 }
 
-std::string valid_png(int colour, int w, int h)
+static std::string valid_png(int colour, int w, int h)
 {
     PngFixture f;
     f.width = w;
@@ -95,8 +93,6 @@ std::string valid_png(int colour, int w, int h)
     std::vector<uint8_t> bytes = fixture_png_bytes(f);
     return std::string(bytes.begin(), bytes.end());
 }
-
-}  // namespace
 
 TEST(ImageDamaged, EveryDamagedFileIsRefused)
 {

@@ -10,23 +10,21 @@
 #include <cstring>
 #include <png.h>
 
-namespace {
-
 struct MemoryOut {
     std::vector<uint8_t> *bytes;
 };
 
-void mem_write(png_structp png, png_bytep data, size_t n)
+static void mem_write(png_structp png, png_bytep data, size_t n)
 {
     auto *out = static_cast<MemoryOut *>(png_get_io_ptr(png));
     out->bytes->insert(out->bytes->end(), data, data + n);
 }
 
-void mem_flush(png_structp) {}
+static void mem_flush(png_structp) {}
 
 // Calls setjmp: only trivially destructible locals here.
-int write_with_libpng(png_structp png, png_infop info, const PngFixture &f, png_bytep *rows, png_colorp palette,
-                      png_textp texts, MemoryOut *out)
+static int write_with_libpng(png_structp png, png_infop info, const PngFixture &f, png_bytep *rows, png_colorp palette,
+                             png_textp texts, MemoryOut *out)
 {
     if (setjmp(png_jmpbuf(png)))
         return 0;
@@ -44,8 +42,6 @@ int write_with_libpng(png_structp png, png_infop info, const PngFixture &f, png_
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     return 1;
 }
-
-}  // namespace
 
 std::vector<uint8_t> fixture_png_bytes(const PngFixture &f)
 {
@@ -114,13 +110,11 @@ void fixture_log_restart()
     loam_log_set_file(log_path().c_str());
 }
 
-namespace {
 struct LogEnvironment : testing::Environment {
     void SetUp() override { loam_log_set_file(log_path().c_str()); }
 };
-[[maybe_unused]] testing::Environment *const g_log_environment =
+[[maybe_unused]] static testing::Environment *const g_log_environment =
     testing::AddGlobalTestEnvironment(new LogEnvironment);
-}  // namespace
 
 size_t fixture_log_mark() { return rvtest_read_file(log_path()).size(); }
 

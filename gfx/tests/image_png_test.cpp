@@ -17,8 +17,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
 struct RgbRead {
     uint8_t *px = nullptr;
     int32_t w = 0, h = 0, ch = 0;
@@ -31,8 +29,6 @@ struct RgbRead {
         free(info);
     }
 };
-
-}  // namespace
 
 TEST(ImagePng, Gray16RoundTripIsExact)
 {

@@ -13,10 +13,8 @@
 #include <string>
 #include <vector>
 
-namespace {
-
 // Opens path, runs read on the stream and closes it.
-template <typename F> int with_stream(const std::string &path, F read)
+template <typename F> static int with_stream(const std::string &path, F read)
 {
     Stream *s = stream_open(path.c_str(), "rb");
     if (!s)
@@ -26,13 +24,11 @@ template <typename F> int with_stream(const std::string &path, F read)
     return ok;
 }
 
-std::string pnm_header(const char *magic, int w, int h, int max)
+static std::string pnm_header(const char *magic, int w, int h, int max)
 {
     return std::string(magic) + "\n# a comment\n" + std::to_string(w) + " # after the width\n" + std::to_string(h) +
            "\n# another\n" + std::to_string(max) + "\n";
 }
-
-}  // namespace
 
 TEST(ImagePnm, RawAndTextPpmReadBackWithChain)
 {

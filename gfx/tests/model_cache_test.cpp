@@ -23,7 +23,6 @@ static std::string marked_box(float mark)
 
 // The data files, written before anything lists them (the file list is
 // made at the first stream opened after a start).
-namespace {
 struct ModelCache : testing::Test {
     void SetUp() override
     {
@@ -41,7 +40,6 @@ struct ModelCache : testing::Test {
         rvtest_write_file(dir + "other.qm", marked_box(8));
     }
 };
-}  // namespace
 
 static Model *level_at(Model *m, float distance)
 {

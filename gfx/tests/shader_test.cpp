@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
 struct FakeDriver {
     GLhandleARB next = 100;
     std::vector<GLhandleARB> created, deleted, used;
@@ -29,33 +27,33 @@ struct FakeDriver {
     std::vector<std::string> uniform_names;
     int missing_base = 0;              // "base" is optimised away
 };
-FakeDriver fake;
+static FakeDriver fake;
 
-GLhandleARB fake_create_shader(GLenum)
+static GLhandleARB fake_create_shader(GLenum)
 {
     fake.created.push_back(fake.next);
     return fake.next++;
 }
-GLhandleARB fake_create_program()
+static GLhandleARB fake_create_program()
 {
     fake.created.push_back(fake.next);
     return fake.next++;
 }
-void fake_source(GLhandleARB, GLsizei, const GLcharARB **, const GLint *) {}
-void fake_compile(GLhandleARB) {}
-void fake_attach(GLhandleARB, GLhandleARB) {}
-void fake_detach(GLhandleARB, GLhandleARB) {}
-void fake_link(GLhandleARB p) { fake.link_of[p] = ++fake.links; }
-void fake_delete(GLhandleARB h) { fake.deleted.push_back(h); }
-void fake_use(GLhandleARB p) { fake.used.push_back(p); }
+static void fake_source(GLhandleARB, GLsizei, const GLcharARB **, const GLint *) {}
+static void fake_compile(GLhandleARB) {}
+static void fake_attach(GLhandleARB, GLhandleARB) {}
+static void fake_detach(GLhandleARB, GLhandleARB) {}
+static void fake_link(GLhandleARB p) { fake.link_of[p] = ++fake.links; }
+static void fake_delete(GLhandleARB h) { fake.deleted.push_back(h); }
+static void fake_use(GLhandleARB p) { fake.used.push_back(p); }
 
-int failing(GLhandleARB h)
+static int failing(GLhandleARB h)
 {
     auto it = fake.link_of.find(h);
     return it != fake.link_of.end() && it->second == fake.fail_link;
 }
 
-void fake_parameter(GLhandleARB h, GLenum name, GLint *out)
+static void fake_parameter(GLhandleARB h, GLenum name, GLint *out)
 {
     if (name == GL_OBJECT_INFO_LOG_LENGTH_ARB)
         *out = failing(h) ? 9 : 0;
@@ -64,12 +62,12 @@ void fake_parameter(GLhandleARB h, GLenum name, GLint *out)
     else
         *out = 1;
 }
-void fake_info_log(GLhandleARB, GLsizei size, GLsizei *length, GLcharARB *log)
+static void fake_info_log(GLhandleARB, GLsizei size, GLsizei *length, GLcharARB *log)
 {
     strncpy(log, "bad link", size_t(size));
     *length = 8;
 }
-GLint fake_location(GLhandleARB p, const GLcharARB *name)
+static GLint fake_location(GLhandleARB p, const GLcharARB *name)
 {
     fake.lookups++;
     fake.uniform_names.push_back(name);
@@ -77,9 +75,9 @@ GLint fake_location(GLhandleARB p, const GLcharARB *name)
         return -1;
     return GLint(p * 10 + name[0] % 10);
 }
-void fake_uniform1i(GLint at, GLint v) { fake.uniform1i.push_back({at, v}); }
-void fake_uniform3fv(GLint, GLsizei n, const GLfloat *) { fake.uniform3fv.push_back(n); }
-void fake_matrix3fv(GLint, GLsizei n, GLboolean transpose, const GLfloat *m)
+static void fake_uniform1i(GLint at, GLint v) { fake.uniform1i.push_back({at, v}); }
+static void fake_uniform3fv(GLint, GLsizei n, const GLfloat *) { fake.uniform3fv.push_back(n); }
+static void fake_matrix3fv(GLint, GLsizei n, GLboolean transpose, const GLfloat *m)
 {
     EXPECT_FALSE(transpose);
     fake.matrix_counts.push_back(n);
@@ -127,8 +125,6 @@ protected:
         g_shader_slot = saved_slot;
     }
 };
-
-}  // namespace
 
 TEST_F(ShaderFake, UseSkipsTheBoundSlotAndSlotsAboveSeven)
 {

@@ -12,16 +12,14 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr int32_t W = 512, H = 128;
-constexpr float LINE = 32;  // pixels per text line
+static constexpr int32_t W = 512, H = 128;
+static constexpr float LINE = 32;  // pixels per text line
 
 // The brightest pixel of a box (x0 <= x < x1, y0 <= y < y1, y up) by channel.
 struct Peak {
     int r, g, b;
 };
-Peak peak(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+static Peak peak(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
     std::vector<uint8_t> px(size_t(x1 - x0) * size_t(y1 - y0) * 4);
     glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
@@ -31,7 +29,7 @@ Peak peak(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     return p;
 }
 
-void begin()
+static void begin()
 {
     texgl_begin(W, H);
     glMatrixMode(GL_PROJECTION);
@@ -42,7 +40,7 @@ void begin()
 
 // Draws at pixel (x, y) of the target (y up), one line LINE pixels high.
 template <class F>
-void at(float x, float y, F &&draw)
+static void at(float x, float y, F &&draw)
 {
     glPushMatrix();
     glTranslatef(x, y, 0);
@@ -50,8 +48,6 @@ void at(float x, float y, F &&draw)
     draw();
     glPopMatrix();
 }
-
-}  // namespace
 
 TEST(TextGl, GlyphsColoursShadowsAndCentring)
 {

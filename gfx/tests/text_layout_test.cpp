@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
 struct Quad {
     float x0, y0, x1, y1;
     float colour[4];
@@ -22,7 +20,7 @@ struct Seen {
     std::vector<int> batches;
 };
 
-void collect(const TextBatch *b, void *context)
+static void collect(const TextBatch *b, void *context)
 {
     Seen *seen = static_cast<Seen *>(context);
     seen->batches.push_back(b->count);
@@ -36,7 +34,7 @@ void collect(const TextBatch *b, void *context)
 }
 
 // 'A' 0.5 wide, 'B' 0.75, '-' and so the space 0.25; everything else missing.
-const FontSheet *sheet()
+static const FontSheet *sheet()
 {
     static FontSheet f = [] {
         FontSheet s = {};
@@ -52,14 +50,12 @@ const FontSheet *sheet()
     return &f;
 }
 
-Seen lay_out(const std::string &text, int32_t flags, float alpha = 0.5f)
+static Seen lay_out(const std::string &text, int32_t flags, float alpha = 0.5f)
 {
     Seen seen;
     text_layout(sheet(), 0.2f, 0.4f, 0.6f, alpha, text.c_str(), flags, collect, &seen);
     return seen;
 }
-
-}  // namespace
 
 TEST(TextLayout, QuadCornersAndTextureCoordinates)
 {

@@ -5,19 +5,15 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+static int g_evaluations;
 
-int g_evaluations;
-
-bool counted(bool value)
+static bool counted(bool value)
 {
     g_evaluations++;
     return value;
 }
 
-void needs_slot_in_range(int slot) { RV_ASSERT(slot >= 0 && slot < 4); }
-
-}  // namespace
+static void needs_slot_in_range(int slot) { RV_ASSERT(slot >= 0 && slot < 4); }
 
 #if RV_ASSERTS
 TEST(RvAssertDeathTest, BrokenContractAbortsWithWhereAndWhat)

@@ -5,11 +5,9 @@
 
 #include <cstring>
 
-namespace {
+static ReliableReceiver g_receiver;
 
-ReliableReceiver g_receiver;
-
-void deliver(void *, uint8_t sub_type, const uint8_t *data, int32_t length)
+static void deliver(void *, uint8_t sub_type, const uint8_t *data, int32_t length)
 {
     char text[NET_TEXT_MAX + 1];
     net_clean_text(data, length, text);
@@ -20,8 +18,6 @@ void deliver(void *, uint8_t sub_type, const uint8_t *data, int32_t length)
             net_timing_record(data, i, &slot, &index, &tick);
         }
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -6,13 +6,11 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-
 struct State {
     uint8_t b[PACKED_STATE_SIZE];
 };
 
-State filled(uint8_t v)
+static State filled(uint8_t v)
 {
     State s;
     memset(s.b, v, sizeof s.b);
@@ -103,7 +101,7 @@ TEST_F(Snapshots, BlendEdgeCases)
     EXPECT_EQ(out.b[18] & 1, 0);
 }
 
-void put_quaternion(uint8_t *p, const float q[4])
+static void put_quaternion(uint8_t *p, const float q[4])
 {
     for (int i = 0; i < 4; i++) {
         const uint32_t v = uint32_t(std::floor((q[i] + 1) * 0.5f * 65535));
@@ -125,5 +123,3 @@ TEST_F(Snapshots, OppositeQuaternionsOfOneOrientationBlendToIt)
     }
     EXPECT_NEAR(std::fabs(dot), 1.0f, 1e-3f);
 }
-
-}  // namespace

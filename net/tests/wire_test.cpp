@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-std::vector<uint8_t> bytes(std::initializer_list<int> v)
+static std::vector<uint8_t> bytes(std::initializer_list<int> v)
 {
     std::vector<uint8_t> out;
     for (int b : v)
@@ -213,12 +211,12 @@ struct Delivered {
     std::vector<std::string> texts;
 };
 
-void collect(void *context, uint8_t, const uint8_t *data, int32_t length)
+static void collect(void *context, uint8_t, const uint8_t *data, int32_t length)
 {
     static_cast<Delivered *>(context)->texts.emplace_back(reinterpret_cast<const char *>(data), size_t(length));
 }
 
-int receive(ReliableReceiver *r, Delivered *out, uint32_t seq, const std::string &text)
+static int receive(ReliableReceiver *r, Delivered *out, uint32_t seq, const std::string &text)
 {
     std::vector<uint8_t> m(6, 0);
     m[0] = PKT_RELIABLE;
@@ -256,5 +254,3 @@ TEST(NetReliable, InOrderOnceWithEarlyOnesHeldInTheWindow)
         EXPECT_EQ(receive(&r, &got, far, "far"), 0) << far;
     EXPECT_EQ(got.texts.size(), 5u);
 }
-
-}  // namespace

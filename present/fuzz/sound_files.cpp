@@ -9,11 +9,7 @@
 
 #include <string>
 
-namespace {
-
-std::string g_path, g_table;
-
-} // namespace
+static std::string g_path, g_table;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

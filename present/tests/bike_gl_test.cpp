@@ -18,14 +18,12 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
 #define OPEN_GL() ASSERT_TRUE(bike_gl_open()) << "no GL window: these tests need a display (xvfb-run)"
 
 // The share of the bike's pixels (those not sky) that show a paint colour,
 // clearly saturated even where dark (the shaded red lies near 80, 15, 15).
 // A bike drawn without its textures is black with grey highlights: none.
-float painted(const std::vector<uint8_t> &px)
+static float painted(const std::vector<uint8_t> &px)
 {
     int bike = 0, paint = 0;
     for (size_t i = 0; i + 2 < px.size(); i += 3) {
@@ -40,7 +38,7 @@ float painted(const std::vector<uint8_t> &px)
 }
 
 // The bike from the side, lit, as the first close-up sees it.
-std::vector<uint8_t> side_view(Rider *r)
+static std::vector<uint8_t> side_view(Rider *r)
 {
     const float eye[3] = {13, 3.2f, 3.6f}, target[3] = {0, 2.7f, 3.6f};
     bike_gl_camera(eye, target);
@@ -77,7 +75,7 @@ class BikeGl : public testing::Test {
 
 // The share of pixels in the box (x0..x1, y0..y1 of the frame, 0..1 from
 // the bottom left) that differ from the sky.
-float covered(const std::vector<uint8_t> &px, float x0, float y0, float x1, float y1)
+static float covered(const std::vector<uint8_t> &px, float x0, float y0, float x1, float y1)
 {
     int n = 0, hit = 0;
     for (int y = int(y0 * BIKE_GL_HEIGHT); y < int(y1 * BIKE_GL_HEIGHT); y++)
@@ -91,7 +89,7 @@ float covered(const std::vector<uint8_t> &px, float x0, float y0, float x1, floa
 
 // The pixels of b that differ from a's by more than most in a channel;
 // bike: a's pixels that are not sky.
-int changed_pixels(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, int most, int *bike)
+static int changed_pixels(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, int most, int *bike)
 {
     int differ = 0;
     *bike = 0;
@@ -105,15 +103,13 @@ int changed_pixels(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b,
     return differ;
 }
 
-void body_state(const Rider *r, double out[RIDER_BODY_COUNT][16])
+static void body_state(const Rider *r, double out[RIDER_BODY_COUNT][16])
 {
     for (int i = 0; i < RIDER_BODY_COUNT; i++) {
         memcpy(out[i], dBodyGetPosition(r->bodies[i]), 3 * sizeof(double));
         memcpy(out[i] + 4, dBodyGetRotation(r->bodies[i]), 12 * sizeof(double));
     }
 }
-
-}  // namespace
 
 TEST_F(BikeGl, CloseUpsFromTheSideTheFrontAndFirstPerson)
 {
@@ -261,38 +257,34 @@ TEST_F(BikeGl, FirstPersonSeesTheWayAheadOverTheBars)
 
 // ---------------------------------------------------------------- the recorded order
 
-namespace {
-
 struct Call {
     const Model *model;
     int reflection, skinned;
     GLint texture;  // bound on unit 0
 };
-std::vector<Call> g_calls;
+static std::vector<Call> g_calls;
 
-void record(Model *m, int reflection, int skinned)
+static void record(Model *m, int reflection, int skinned)
 {
     GLint t = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &t);
     g_calls.push_back({m, reflection, skinned, t});
 }
-void rec_draw(Model *m, const float *, const float *, const float *) { record(m, 0, 0); }
-void rec_reflection(Model *m, const float *, const float *, const float *) { record(m, 1, 0); }
-void rec_skinned(Model *m, const float *, const float *, const float *, const float *, const float *, const float *,
-                 int32_t)
+static void rec_draw(Model *m, const float *, const float *, const float *) { record(m, 0, 0); }
+static void rec_reflection(Model *m, const float *, const float *, const float *) { record(m, 1, 0); }
+static void rec_skinned(Model *m, const float *, const float *, const float *, const float *, const float *, const float *,
+                        int32_t)
 {
     record(m, 0, 1);
 }
-void rec_reflection_skinned(Model *m, const float *, const float *, const float *, const float *, const float *,
-                            const float *, int32_t)
+static void rec_reflection_skinned(Model *m, const float *, const float *, const float *, const float *, const float *,
+                                   const float *, int32_t)
 {
     record(m, 1, 1);
 }
-int rec_has_reflection(const Model *) { return 1; }  // every part gets a reflection draw
+static int rec_has_reflection(const Model *) { return 1; }  // every part gets a reflection draw
 
-const RenderModelOps RECORDER = {rec_draw, rec_reflection, rec_skinned, rec_reflection_skinned, rec_has_reflection};
-
-}  // namespace
+static const RenderModelOps RECORDER = {rec_draw, rec_reflection, rec_skinned, rec_reflection_skinned, rec_has_reflection};
 
 TEST_F(BikeGl, EachModeDrawsItsPartsInOrderWithTheirTextures)
 {
@@ -415,17 +407,13 @@ TEST_F(BikeGl, ABikeLoadedAgainKeepsItsColours)
 
 // ---------------------------------------------------------------- a field drawn together
 
-namespace {
-
-void shift_rider(Rider *r, float dx, float dz)
+static void shift_rider(Rider *r, float dx, float dz)
 {
     for (dxBody *b : r->bodies) {
         const dReal *p = dBodyGetPosition(b);
         dBodySetPosition(b, p[0] + dx, p[1], p[2] + dz);
     }
 }
-
-}  // namespace
 
 // Three bikes of two makes, one half behind another, drawn one call each and
 // then in one call: the same frame but for the odd edge pixel, with fewer

@@ -31,11 +31,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+static std::string newest_message() { return g_msg_lines[(g_msg_head + MSG_LOG_LINES - 1) % MSG_LOG_LINES]; }
 
-std::string newest_message() { return g_msg_lines[(g_msg_head + MSG_LOG_LINES - 1) % MSG_LOG_LINES]; }
-
-std::string read_text(const std::string &path)
+static std::string read_text(const std::string &path)
 {
     std::ifstream f(path, std::ios::binary);
     std::stringstream s;
@@ -44,7 +42,7 @@ std::string read_text(const std::string &path)
 }
 
 // Runs line and gives its result; the message it printed, or "" for none.
-int run(const std::string &line, std::string *message)
+static int run(const std::string &line, std::string *message)
 {
     msg_clear();
     const int r = console_execute(line.c_str());
@@ -224,7 +222,7 @@ TEST_F(Console, TheChatKeysCharacterNeverLandsInTheLine)
     EXPECT_STREQ(g_console_field.buffer, "a");
 }
 
-CameraKeyframe &frame(int32_t i) { return *static_cast<CameraKeyframe *>(grow_array_at(&g_keyframes, i)); }
+static CameraKeyframe &frame(int32_t i) { return *static_cast<CameraKeyframe *>(grow_array_at(&g_keyframes, i)); }
 
 TEST_F(Console, KeyframesStaySortedAndTheNearestGoes)
 {
@@ -400,5 +398,3 @@ TEST_F(ConsoleOnline, ChatAndSendFileReachTheServer)
         stopped = stopped || std::string(line) == "Stopping previous transfer";
     EXPECT_TRUE(stopped);
 }
-
-}  // namespace

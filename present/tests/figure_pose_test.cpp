@@ -8,12 +8,10 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-
-const BikeModel &bike() { return *g_bike_models[0]; }
+static const BikeModel &bike() { return *g_bike_models[0]; }
 
 // A rotation about the given axis (0 x, 1 y, 2 z), row by row.
-void rotation(float *r, int axis, float angle)
+static void rotation(float *r, int axis, float angle)
 {
     const float c = cosf(angle), s = sinf(angle);
     const int a = (axis + 1) % 3, b = (axis + 2) % 3;
@@ -22,7 +20,7 @@ void rotation(float *r, int axis, float angle)
     r[3 * a + a] = c, r[3 * a + b] = -s, r[3 * b + a] = s, r[3 * b + b] = c;
 }
 
-void multiply(float *out, const float *a, const float *b)
+static void multiply(float *out, const float *a, const float *b)
 {
     float t[9];
     for (int i = 0; i < 3; i++)
@@ -35,7 +33,7 @@ void multiply(float *out, const float *a, const float *b)
 // The bike in its rest pose turned as a whole by rot and moved by offset,
 // its steering turned by steer about the world up axis (near enough for a
 // test), the rider body moved by rider_shift in bike space.
-FigureInput pose_input(int axis, float angle, float steer, float rider_shift_y)
+static FigureInput pose_input(int axis, float angle, float steer, float rider_shift_y)
 {
     const BikeModel &m = bike();
     FigureInput in{};
@@ -63,20 +61,18 @@ FigureInput pose_input(int axis, float angle, float steer, float rider_shift_y)
     return in;
 }
 
-float distance(const float *a, const float *b)
+static float distance(const float *a, const float *b)
 {
     return sqrtf((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 // The world point of a bone's rest-pose vertex at offset d from its centre.
-void bone_point(const FigurePose &p, int b, const float d[3], float out[3])
+static void bone_point(const FigurePose &p, int b, const float d[3], float out[3])
 {
     for (int i = 0; i < 3; i++)
         out[i] = p.translations[3 * b + i] + d[0] * p.rotations[9 * b + i] + d[1] * p.rotations[9 * b + 3 + i] +
                  d[2] * p.rotations[9 * b + 6 + i];
 }
-
-}  // namespace
 
 TEST(FigurePose, HandsOnGripsFeetOnPegsOverPoses)
 {

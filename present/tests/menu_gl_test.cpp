@@ -33,14 +33,12 @@
 #include <vector>
 
 
-namespace {
-
 using namespace gl_frame;
-LoamWindow *g_menu_window;
+static LoamWindow *g_menu_window;
 
 // The view as the main loop draws it: the scene of the viewed rider (or the
 // title), the HUD, the menu.
-void frame(int hud)
+static void frame(int hud)
 {
     view_set_projection(W, H, 90);
     const int32_t v = g_viewed_slot;
@@ -222,7 +220,7 @@ TEST_F(MenuGl, LeanIndicatorIsAShadedRing)
 }
 
 // Pixels of rows y0..y1 (from the top) that differ between two frames.
-int changed(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, int y0, int y1, int x0 = 0, int x1 = W)
+static int changed(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, int y0, int y1, int x0 = 0, int x1 = W)
 {
     int n = 0;
     for (int y = y0; y < y1; y++)
@@ -290,7 +288,7 @@ TEST_F(MenuGl, OnlineThePingLineAndTheAnnouncedName)
 }
 
 // Bright (white text) pixels and player-blue pixels in a box of a frame.
-int bright_in(const std::vector<uint8_t> &f, int x0, int y0, int x1, int y1, int *blue = nullptr)
+static int bright_in(const std::vector<uint8_t> &f, int x0, int y0, int x1, int y1, int *blue = nullptr)
 {
     int n = 0;
     for (int y = std::max(0, y0); y < std::min(H, y1); y++)
@@ -533,7 +531,7 @@ TEST_F(MenuGl, PlaybackWithNoDemosSaysWhereTheyComeFrom)
 }
 
 // Mean brightness (r + g + b) of rows y0..y1 from the top.
-int brightness(const std::vector<uint8_t> &f, int y0, int y1)
+static int brightness(const std::vector<uint8_t> &f, int y0, int y1)
 {
     long sum = 0;
     for (int y = y0; y < y1; y++)
@@ -618,8 +616,6 @@ TEST_F(MenuGl, MultiplayerRiderTableAndTheConsole)
     EXPECT_GT(changed(console, scrolled, caret_top, caret_bottom), 20) << "the caret line";
     g_console_scroll = 0;
 }
-
-}  // namespace
 
 // The viewed rider's arrow on the track map, read back: the angle (degrees,
 // counterclockwise from screen right) from the arrow's red body to its tip,

@@ -12,11 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+static std::string newest_message() { return g_msg_lines[(g_msg_head + MSG_LOG_LINES - 1) % MSG_LOG_LINES]; }
 
-std::string newest_message() { return g_msg_lines[(g_msg_head + MSG_LOG_LINES - 1) % MSG_LOG_LINES]; }
-
-void start_multiplayer()
+static void start_multiplayer()
 {
     g_menu_key_page_up = ui_fixture_key("page up");
     g_menu_key_page_down = ui_fixture_key("page down");
@@ -25,7 +23,7 @@ void start_multiplayer()
 }
 
 // The "Server" field emptied and text typed into it by presses.
-void type_server(const std::string &text)
+static void type_server(const std::string &text)
 {
     start_multiplayer();
     menu_fixture_key("down", 3);
@@ -37,7 +35,7 @@ void type_server(const std::string &text)
 }
 
 // Item 1 (Connect / Disconnect) activated.
-void press_connect()
+static void press_connect()
 {
     menu_fixture_key("up", 3);
     menu_fixture_key("down");
@@ -203,5 +201,3 @@ TEST_F(MultiplayerOnline, LeavingWhileStillMakingContact)
     EXPECT_EQ(newest_message(), "Disconnected\n");
     EXPECT_EQ(g_menu_screen, MENU_MULTIPLAYER);
 }
-
-}  // namespace

@@ -20,8 +20,6 @@
 #include <cstring>
 #include <map>
 
-namespace {
-
 class Playback : public ::testing::Test {
   protected:
     void SetUp() override
@@ -59,7 +57,7 @@ class Playback : public ::testing::Test {
 
 using Position = std::array<double, 3>;
 
-Position frame_position(int32_t slot)
+static Position frame_position(int32_t slot)
 {
     const dReal *p = dBodyGetPosition(rider_get_frame_body(g_riders[slot]));
     return {p[0], p[1], p[2]};
@@ -116,8 +114,6 @@ TEST_F(Playback, ARecordedRaceChosenInTheListPlaysAsRidden)
     }
     EXPECT_GT(compared, 150);
 }
-
-}  // namespace
 
 // The list holds the demos of "demos/" only: no temporary a killed
 // recording left, no other file.

@@ -16,14 +16,12 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-std::vector<Series> g_fake;
-std::vector<std::vector<SeriesEvent>> g_fake_events;
+static std::vector<Series> g_fake;
+static std::vector<std::vector<SeriesEvent>> g_fake_events;
 
 // count series of robots robots and the given events (round closing where
 // closes[e] is 1); round points 25, 22, 20, ... by overall place.
-void fake_series(int32_t count, int32_t robots = 3, const std::vector<int> &closes = {1})
+static void fake_series(int32_t count, int32_t robots = 3, const std::vector<int> &closes = {1})
 {
     static std::vector<std::string> titles;
     titles.clear();
@@ -247,5 +245,3 @@ TEST_F(MenuSeries, AFinishedSeriesStartsNothing)
         EXPECT_EQ(g_current_series, -1);
     }
 }
-
-}  // namespace

@@ -23,8 +23,6 @@
 
 extern int g_scene_suite_open;  // the per-test reset leaves the suite's GL state alone
 
-namespace {
-
 using namespace gl_frame;
 
 class SetupScreensGl : public ::testing::Test {
@@ -147,7 +145,7 @@ TEST_F(SetupScreensGl, AvailabilityBoxesInTheirColours)
 
 // ---------------------------------------------------------------- choosing a binding
 
-int attach_pad(const char *name, int axes, int buttons)
+static int attach_pad(const char *name, int axes, int buttons)
 {
     SDL_VirtualJoystickDesc desc{};
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
@@ -158,7 +156,7 @@ int attach_pad(const char *name, int axes, int buttons)
     return SDL_JoystickAttachVirtualEx(&desc);
 }
 
-SDL_Joystick *pad_named(const char *name)
+static SDL_Joystick *pad_named(const char *name)
 {
     for (int i = 0; i < SDL_NumJoysticks(); i++)
         if (SDL_strcmp(SDL_JoystickNameForIndex(i), name) == 0)
@@ -344,5 +342,3 @@ TEST(VideoModeSwitch, WindowedReopensTheWindowAtTheNewSize)
     loam_gl_window_close(g_window);
     g_window = nullptr;
 }
-
-}  // namespace

@@ -24,8 +24,6 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
 // Two riders alike: slot 0 is this player's, viewed; the twin takes the
 // setters directly, so a screen's change is checked against the setter it
 // should have called.
@@ -416,5 +414,3 @@ TEST_F(SetupScreens, AVideoModeSwitchThatCannotBeMadeKeepsTheModeInUse)
     EXPECT_NE(g_msg_head, head);
     EXPECT_STREQ(g_msg_lines[(g_msg_head + MSG_LOG_LINES - 1) % MSG_LOG_LINES], "Can't switch to video mode Windowed");
 }
-
-}  // namespace

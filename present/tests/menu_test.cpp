@@ -18,8 +18,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
 class Menu : public ::testing::Test {
   protected:
     void SetUp() override
@@ -313,8 +311,6 @@ TEST(HudDial, NeedleAndGearCell)
         EXPECT_FLOAT_EQ(v1 - v0, 1.0f / 3);
     }
 }
-
-}  // namespace
 
 // The video modes of the desktop's depth, after the two the game always has.
 TEST(VideoModes, ListedAtTheDesktopsDepth)

@@ -36,12 +36,10 @@
 #include <vector>
 
 
-namespace {
-
 using namespace gl_frame;
-LoamWindow *g_test_window;
+static LoamWindow *g_test_window;
 
-uint32_t solid(uint8_t r, uint8_t g, uint8_t b)
+static uint32_t solid(uint8_t r, uint8_t g, uint8_t b)
 {
     std::vector<uint8_t> px(16 * 3);
     for (size_t i = 0; i < px.size(); i += 3)
@@ -424,7 +422,7 @@ struct RiderView {
     int body;
 };
 
-RiderView view_rider_body()
+static RiderView view_rider_body()
 {
     g_viewed_slot = 0;
     const int32_t kind = g_rider_slot_kind[0];
@@ -451,7 +449,7 @@ RiderView view_rider_body()
 // The pixels of the hills above the riders and of the ground below them
 // (the top third and the bottom quarter of the chase view) that are dark or
 // differ much from those of before.
-int ground_lost(const std::vector<uint8_t> &now, const std::vector<uint8_t> &before)
+static int ground_lost(const std::vector<uint8_t> &now, const std::vector<uint8_t> &before)
 {
     int lost = 0;
     for (int y = 0; y < H; y++) {
@@ -514,8 +512,6 @@ TEST_F(SceneGl, RenderingSettingsSwitchedInTheMenusKeepTheRiderAndTheGround)
     settings_reset_defaults();
     settings_graphics_context(1);
 }
-
-}  // namespace
 
 // Both starter tracks from the chase camera behind a robot at the start,
 // half way round the lap and at the gate farthest from the start, saved as

@@ -19,9 +19,7 @@
 #include <limits>
 #include <vector>
 
-namespace {
-
-constexpr float PI_F = 3.14159265f;
+static constexpr float PI_F = 3.14159265f;
 
 TEST(SceneMath, ProjectionExtentsFollowTheFourByThreeRule)
 {
@@ -84,7 +82,7 @@ TEST(SceneMath, RadixSortIsStableAndAscending)
 
 // Sprites along -z from an eye at the origin looking down -z: x spreads them
 // across the view.
-Billboard sprite(float x, float z, uint32_t texture)
+static Billboard sprite(float x, float z, uint32_t texture)
 {
     Billboard b = {};
     b.x = x, b.z = z, b.size = 2, b.size2 = 1, b.texture = texture, b.a = 255;
@@ -369,8 +367,6 @@ TEST(Screenshot, NumbersCountOnFromTheLargest)
     screenshot_name(name, sizeof name, 1000);
     EXPECT_STREQ(name, "@screenshot1000.png");
 }
-
-}  // namespace
 
 // The console's keyframe list: each new keyframe goes in by its tick (after
 // those of the same tick); deletekey takes the nearer of the two around the

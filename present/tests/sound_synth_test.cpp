@@ -6,11 +6,9 @@
 
 #include <cstdio>
 
-namespace {
-
 // Runs frames of one block each: the update, then the mixer plays a block.
 // Returns the samples the synthesis made, in order.
-std::vector<float> run(Rider *r, EngineSound *e, int frames, std::vector<int32_t> *made = nullptr)
+static std::vector<float> run(Rider *r, EngineSound *e, int frames, std::vector<int32_t> *made = nullptr)
 {
     std::vector<float> out;
     for (int f = 0; f < frames; f++) {
@@ -27,7 +25,7 @@ std::vector<float> run(Rider *r, EngineSound *e, int frames, std::vector<int32_t
 }
 
 // Mean distance between rising zero crossings over the second half.
-double period_of(const std::vector<float> &v)
+static double period_of(const std::vector<float> &v)
 {
     std::vector<size_t> ups;
     for (size_t i = v.size() / 2 + 1; i < v.size(); i++)
@@ -39,7 +37,7 @@ double period_of(const std::vector<float> &v)
 }
 
 // The lag of the strongest autocorrelation between lo and hi samples.
-int strongest_lag(const float *v, size_t n, int lo, int hi)
+static int strongest_lag(const float *v, size_t n, int lo, int hi)
 {
     int best = lo;
     double best_sum = -1e30;
@@ -55,8 +53,6 @@ int strongest_lag(const float *v, size_t n, int lo, int hi)
     }
     return best;
 }
-
-} // namespace
 
 TEST_F(SoundTest, RingFollowsThePlayPosition)
 {

@@ -26,8 +26,6 @@
 #include <vector>
 
 
-namespace {
-
 using namespace gl_frame;
 
 class StartGateGl : public ::testing::Test {
@@ -110,8 +108,6 @@ class StartGateGl : public ::testing::Test {
         return columns;
     }
 };
-
-}  // namespace
 
 TEST_F(StartGateGl, RowOfPanelsThatDropsOutOfSight)
 {

@@ -12,9 +12,7 @@
 #include <set>
 #include <string>
 
-namespace {
-
-int row_index(const BikeModel *m)
+static int row_index(const BikeModel *m)
 {
     for (int i = 0; i < BIKE_MODEL_COUNT; i++)
         if (g_bike_models[i] == m)
@@ -22,13 +20,11 @@ int row_index(const BikeModel *m)
     return -1;
 }
 
-bool same_curves(const BikeModel *a, const BikeModel *b)
+static bool same_curves(const BikeModel *a, const BikeModel *b)
 {
     return memcmp(a->torque_open, b->torque_open, sizeof a->torque_open) == 0 &&
            memcmp(a->torque_closed, b->torque_closed, sizeof a->torque_closed) == 0;
 }
-
-}  // namespace
 
 // Every value the tick code divides by, raises to a power or builds a mass
 // from must be finite and positive; the gearbox must make sense.

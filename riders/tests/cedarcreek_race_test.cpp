@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
 class CedarcreekRaceTest : public RideTest {
   protected:
     virtual int32_t skill() const = 0;  // 0 novice, 1 amateur, 2 expert
@@ -53,7 +51,7 @@ class CedarcreekRaceTest : public RideTest {
 };
 
 // The normal lap's length along its gates, ft.
-float lap_length()
+static float lap_length()
 {
     int32_t A = g_first_lap_gate_count, B = g_normal_lap_gate_count;
     float len = 0;
@@ -68,7 +66,7 @@ float lap_length()
 // Tick bound of a lap: its length at 15 ft/s, a third of the novice lines'
 // top speed (they ride about 35 ft/s on average, slower through the whoops,
 // rollers and hairpin), plus a tenth for the start section.
-int32_t lap_bound_ticks() { return int32_t(lap_length() * 1.1f / 15 / TICK_DT); }
+static int32_t lap_bound_ticks() { return int32_t(lap_length() * 1.1f / 15 / TICK_DT); }
 
 // The archive's lines files are what the teacher makes from each starter
 // track, byte for byte: the starter lines are made, not copied, and the
@@ -134,5 +132,3 @@ TEST_P(CedarcreekSkillTest, EightRobotsRideThreeLaps)
 
 INSTANTIATE_TEST_SUITE_P(Skills, CedarcreekSkillTest,
                          testing::ValuesIn(RIDE_SANITIZED ? std::vector<int32_t>{0} : std::vector<int32_t>{0, 1, 2}));
-
-}  // namespace

@@ -14,8 +14,6 @@
 
 #include <cmath>
 
-namespace {
-
 class CedarcreekTest : public PhysicsTest {
   protected:
     void SetUp() override
@@ -39,8 +37,6 @@ class CedarcreekTest : public PhysicsTest {
         PhysicsTest::TearDown();
     }
 };
-
-}  // namespace
 
 TEST_F(CedarcreekTest, StartSlotRideThenLapsGateByGate)
 {

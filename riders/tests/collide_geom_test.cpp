@@ -8,46 +8,47 @@
 #include <cstring>
 #include <random>
 
-namespace {
+static constexpr float RIM = 0.8333f, TUBE = 0.3333f;
+static constexpr float TOL = 1e-4f;
+static constexpr float TWO_POW_M20 = 1.0f / 1048576.0f;
 
-constexpr float RIM = 0.8333f, TUBE = 0.3333f;
-constexpr float TOL = 1e-4f;
-constexpr float TWO_POW_M20 = 1.0f / 1048576.0f;
+namespace {  // kept unnamed: another file defines a type of the same name
 
 struct Tri {
     float v[3][3];
 };
+
+}  // namespace
+
 // A large flat triangle at y = 0 around the origin, normal up.
-const Tri FLAT = {{{-10, 0, -10}, {-10, 0, 20}, {20, 0, -10}}};
+static const Tri FLAT = {{{-10, 0, -10}, {-10, 0, 20}, {20, 0, -10}}};
 // The sphere example's triangle: (0, 0, 0), (0, 0, 2), (2, 0, 2), normal up.
-const Tri SMALL = {{{0, 0, 0}, {0, 0, 2}, {2, 0, 2}}};
+static const Tri SMALL = {{{0, 0, 0}, {0, 0, 2}, {2, 0, 2}}};
 
 struct Vec {
     float x, y, z;
 };
 
-void expect_vec(const float got[3], Vec want, const char *what)
+static void expect_vec(const float got[3], Vec want, const char *what)
 {
     EXPECT_NEAR(got[0], want.x, TOL) << what;
     EXPECT_NEAR(got[1], want.y, TOL) << what;
     EXPECT_NEAR(got[2], want.z, TOL) << what;
 }
 
-float unit_dot(const float n[3], Vec want)
+static float unit_dot(const float n[3], Vec want)
 {
     float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     return (n[0] * want.x + n[1] * want.y + n[2] * want.z) / len;
 }
 
-bool all_finite(float d, const float p[3], const float n[3])
+static bool all_finite(float d, const float p[3], const float n[3])
 {
     for (int i = 0; i < 3; i++)
         if (!std::isfinite(p[i]) || !std::isfinite(n[i]))
             return false;
     return std::isfinite(d);
 }
-
-}  // namespace
 
 // Upright wheels (axle along x, given at a length other than 1) against
 // triangles, one case per branch of the test.

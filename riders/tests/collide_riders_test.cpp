@@ -14,9 +14,7 @@
 #include <set>
 #include <vector>
 
-namespace {
-
-constexpr double DT = 1.0 / 128;
+static constexpr double DT = 1.0 / 128;
 
 class RiderCollideTest : public PhysicsTest {
   protected:
@@ -326,5 +324,3 @@ TEST_F(RiderCollideTest, RidersApartAndBrokenRidersTouchNothing)
     EXPECT_EQ(force_on(a), 0);
     EXPECT_EQ(g_physics_guard_hits, 0);
 }
-
-}  // namespace

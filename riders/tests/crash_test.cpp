@@ -11,8 +11,6 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-
 class CrashTest : public OneRiderTest {
   protected:
     void SetUp() override
@@ -58,8 +56,6 @@ class CrashTest : public OneRiderTest {
         out[0] = float(w[0]), out[1] = float(w[1]), out[2] = float(w[2]);
     }
 };
-
-}  // namespace
 
 // The two crash tests at their thresholds: leaving the bike at exactly
 // 31 ft/s is not enough, 31.01 is; free fall is no acceleration, a change

@@ -8,9 +8,7 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-
-constexpr float RPM_PER_RAD_S = 9.549296f;
+static constexpr float RPM_PER_RAD_S = 9.549296f;
 
 class EngineTest : public OneRiderTest {
   protected:
@@ -21,7 +19,7 @@ class EngineTest : public OneRiderTest {
 
 // Where the throttle-blended curve first falls through zero (rpm); the
 // engine revving freely must settle there.
-float free_rev_rpm(const BikeModel &m, float throttle)
+static float free_rev_rpm(const BikeModel &m, float throttle)
 {
     auto at = [&](int i) { return m.torque_closed[i] + (m.torque_open[i] - m.torque_closed[i]) * throttle; };
     for (int i = 0; i + 1 < BIKE_CURVE_POINTS; i++)
@@ -29,8 +27,6 @@ float free_rev_rpm(const BikeModel &m, float throttle)
             return 500 * (float(i) + at(i) / (at(i) - at(i + 1)));
     return -1;
 }
-
-}  // namespace
 
 // Row 0's written-out curves at their check points, and an engine
 // speed that is not a number reading the first entries rather than

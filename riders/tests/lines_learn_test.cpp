@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
 class LearnTest : public RobotTrackTest {
   protected:
     Rider *t = nullptr;
@@ -99,5 +97,3 @@ TEST_F(LearnTest, MissedGateIsSkippedAndCreditedLater)
     EXPECT_EQ(t->checkpoints_passed, 8);
     EXPECT_EQ(t->finished, 0);
 }
-
-}  // namespace

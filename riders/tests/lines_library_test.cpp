@@ -13,8 +13,6 @@
 #include <random>
 #include <string>
 
-namespace {
-
 class LinesTest : public testing::Test {
   protected:
     void SetUp() override
@@ -108,7 +106,7 @@ struct Damaged {
 };
 
 // Section 0 holds what a case puts there; the head always names 8 sections.
-const Damaged DAMAGED[] = {
+static const Damaged DAMAGED[] = {
     {"wrong head", "ct02 8\n1\n1 10 20 0 0 0 0 0 0\n[1 2 3] 4 5\n", 0, 0, 0, 0, 0, 0},
     {"section count differs", "ct03 7\n1\n1 10 20 0 0 0 0 0 0\n[1 2 3] 4 5\n", 0, 0, 0, 0, 0, 0},
     {"whole entry", "ct03 8\n1\n1 10 20 1 1 1 5 6 2\n[1 2 3] 4 5\n", 0, 0, 1, 1, 2, 6},
@@ -254,5 +252,3 @@ TEST_F(LinesTest, CrowdedFirstLapSectionsArePruned)
     EXPECT_EQ(n0, 43);
     EXPECT_EQ(n5, 45);
 }
-
-}  // namespace

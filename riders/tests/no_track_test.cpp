@@ -14,8 +14,6 @@
 
 #include <cstring>
 
-namespace {
-
 class NoTrackTest : public PhysicsTest {
   protected:
     Rider *r = nullptr;
@@ -39,8 +37,6 @@ class NoTrackTest : public PhysicsTest {
         PhysicsTest::TearDown();
     }
 };
-
-}  // namespace
 
 TEST_F(NoTrackTest, GroundQueriesAnswerNoGround)
 {

@@ -11,9 +11,7 @@
 #include <functional>
 #include <string>
 
-namespace {
-
-bool body_is_finite(dBodyID b)
+static bool body_is_finite(dBodyID b)
 {
     const dReal *parts[] = {dBodyGetPosition(b), dBodyGetQuaternion(b), dBodyGetLinearVel(b), dBodyGetAngularVel(b),
                             dBodyGetForce(b), dBodyGetTorque(b)};
@@ -23,8 +21,6 @@ bool body_is_finite(dBodyID b)
                 return false;
     return std::isfinite(dBodyGetQuaternion(b)[3]);
 }
-
-}  // namespace
 
 TEST_F(PhysicsTest, BadValuesAreCaughtLoggedAndReplaced)
 {

@@ -11,8 +11,6 @@
 #include <thread>
 #include <vector>
 
-namespace {
-
 struct PassRecord {
     std::vector<int32_t> hits;     // by index: runs in this pass
     std::vector<uint8_t> off_caller;  // by index: run on another thread
@@ -20,14 +18,14 @@ struct PassRecord {
     int32_t work;                  // busy loops a slot
 };
 
-void busy(int32_t loops)
+static void busy(int32_t loops)
 {
     std::atomic<int32_t> sink{0};
     for (int32_t i = 0; i < loops; i++)
         sink.fetch_add(1, std::memory_order_relaxed);
 }
 
-void record_slot(void *context, int32_t k)
+static void record_slot(void *context, int32_t k)
 {
     PassRecord *rec = static_cast<PassRecord *>(context);
     rec->hits[size_t(k)]++;
@@ -39,9 +37,9 @@ struct Nested {
     std::vector<int32_t> inner[8];
 };
 
-void inner_slot(void *context, int32_t k) { static_cast<std::vector<int32_t> *>(context)->push_back(k); }
+static void inner_slot(void *context, int32_t k) { static_cast<std::vector<int32_t> *>(context)->push_back(k); }
 
-void outer_slot(void *context, int32_t k)
+static void outer_slot(void *context, int32_t k)
 {
     std::vector<int32_t> &mine = static_cast<Nested *>(context)->inner[k];
     physics_pool_for(5, inner_slot, &mine);  // on this thread, in order
@@ -87,5 +85,3 @@ TEST_F(PhysicsPool, PassesFromInsideAPassRunOnTheCallingThreadInOrder)
     physics_pool_for(6, inner_slot, &order);
     EXPECT_EQ(order, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
 }
-
-}  // namespace

@@ -12,8 +12,6 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace {
-
 // Gates 0..6 in a row along x, 20 ft apart, each passed towards +x.
 class ProgressTest : public RideTest {
   protected:
@@ -51,8 +49,6 @@ class ProgressTest : public RideTest {
         r->checkpoints_passed = n;
     }
 };
-
-}  // namespace
 
 TEST_F(ProgressTest, CheckpointTicksGrowWithGapsAndRewind)
 {
@@ -250,19 +246,15 @@ TEST_F(ProgressTest, LookaheadAlongLearnedLines)
 
 // ---------------------------------------------------------------- crossings after each tick
 
-namespace {
-
 // The front wheel put 1 ft past gate g (or 1 ft before it), the next tick's
 // crossings credited.
-void ride_to(Rider *r, int32_t g, float past = 1)
+static void ride_to(Rider *r, int32_t g, float past = 1)
 {
     const TimingGate &gate = g_timing_gates[g];
     physics_body_set_position(r->front_wheel.body, gate.x + past * gate.dir_x, 1, gate.z + past * gate.dir_z);
     g_tick++;
     lines_record_tick(r);
 }
-
-}  // namespace
 
 // Gate by gate round the lap sequence (3 first-lap gates, then laps of
 // gates 3..6): each crossing is credited at its tick, laps count at the

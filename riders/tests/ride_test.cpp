@@ -17,11 +17,9 @@
 #include <cmath>
 #include <vector>
 
-namespace {
-
 // The bike rows a test runs on: all of them, or the rows the bike table
 // fixes by value when sanitized.
-std::vector<int> test_rows()
+static std::vector<int> test_rows()
 {
     std::vector<int> rows;
     if (RIDE_SANITIZED)
@@ -32,7 +30,7 @@ std::vector<int> test_rows()
     return rows;
 }
 
-float fastest_body(const Rider *r, bool with_rider_body)
+static float fastest_body(const Rider *r, bool with_rider_body)
 {
     float v = 0;
     for (int i = 0; i < RIDER_BODY_COUNT; i++)
@@ -42,10 +40,10 @@ float fastest_body(const Rider *r, bool with_rider_body)
 }
 
 // The ground's push on a wheel in the last step (lbf along the contact normal).
-float wheel_load(const Wheel &w) { return vdot(vec_of(w.contact.feedback.f1), vec_of(w.contact.normal)); }
+static float wheel_load(const Wheel &w) { return vdot(vec_of(w.contact.feedback.f1), vec_of(w.contact.normal)); }
 
 // How far the rider body sits below its rest place on the frame (ft).
-float rider_sag(const Rider *r)
+static float rider_sag(const Rider *r)
 {
     dBodyID frame = r->bodies[RIDER_BODY_FRAME];
     Vec3f q = body_rel_point_pos(frame, vec_of(r->model.rider_pos) - vec_of(r->model.frame_pos));
@@ -53,7 +51,7 @@ float rider_sag(const Rider *r)
 }
 
 // The engine's peak power (ft-lbf/s) from the full-throttle curve.
-float peak_power(const BikeModel &m)
+static float peak_power(const BikeModel &m)
 {
     float p = 0;
     for (int i = 0; i < BIKE_CURVE_POINTS; i++)
@@ -63,7 +61,7 @@ float peak_power(const BikeModel &m)
 
 // Rolling forward (facing -z) at speed with the engine turning at the
 // speed this gear implies.
-void roll_in_gear(Rider *r, float speed, int gear)
+static void roll_in_gear(Rider *r, float speed, int gear)
 {
     set_rolling(r, {0, 0, -speed});
     r->gear = gear;
@@ -72,8 +70,6 @@ void roll_in_gear(Rider *r, float speed, int gear)
 }
 
 class RowTest : public RideTest, public testing::WithParamInterface<int> {};
-
-}  // namespace
 
 // Dropped from up to 0.25 ft with a standing rider, every row comes to rest
 // on its suspension: every body still, its weight on the two tyres, the sag

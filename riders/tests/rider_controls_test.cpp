@@ -6,10 +6,8 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float INF = std::numeric_limits<float>::infinity();
+static constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+static constexpr float INF = std::numeric_limits<float>::infinity();
 
 class RiderControls : public PhysicsTest {
   protected:
@@ -34,7 +32,7 @@ struct ClampCase {
     int dead_while_down;  // stored as 0 while crash_timer >= 1
 };
 
-const ClampCase CONTROL_CASES[] = {
+static const ClampCase CONTROL_CASES[] = {
     {"steer", rider_set_steer, &Rider::steer, -1, 1, 0},
     {"throttle", rider_set_throttle, &Rider::throttle, 0, 1, 1},
     {"front_brake", rider_set_front_brake, &Rider::front_brake, 0, 1, 0},
@@ -45,7 +43,7 @@ const ClampCase CONTROL_CASES[] = {
     {"lean", rider_set_lean, &Rider::lean, -1, 1, 1},
 };
 
-const ClampCase SETUP_CASES[] = {
+static const ClampCase SETUP_CASES[] = {
     {"roll_damping", rider_set_roll_damping, &Rider::roll_damping, 0, 100, 0},
     {"leveling", rider_set_leveling, &Rider::leveling, 0, 100, 0},
     {"roll_limit_factor", rider_set_roll_limit_factor, &Rider::roll_limit_factor, 0, 64, 0},
@@ -69,7 +67,7 @@ const ClampCase SETUP_CASES[] = {
 
 // In range, both ends, past both ends, infinities, and a NaN that must
 // leave the value before it in place.
-void check_clamps(Rider *r, const ClampCase &c)
+static void check_clamps(Rider *r, const ClampCase &c)
 {
     const float mid = c.lo + 0.3f * (c.hi - c.lo);
     const struct {
@@ -231,7 +229,7 @@ TEST_F(RiderControls, RiderSpringsAndDamping)
     EXPECT_EQ(r->rider_zdamping, 0.5f);
 }
 
-double body_mass(dBodyID b)
+static double body_mass(dBodyID b)
 {
     dMass m;
     dBodyGetMass(b, &m);
@@ -340,5 +338,3 @@ TEST_F(RiderControls, OptionBitsLeaveTheOthersAlone)
     rider_set_arcade(r, 0);
     EXPECT_EQ(r->options2, 0xf0);
 }
-
-}  // namespace

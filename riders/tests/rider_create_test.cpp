@@ -12,12 +12,10 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
 struct JointLayout {
     int type, first, second;
 };
-const JointLayout JOINTS[RIDER_JOINT_COUNT] = {
+static const JointLayout JOINTS[RIDER_JOINT_COUNT] = {
     {dJointTypeHinge, RIDER_BODY_FORK_LOWER, RIDER_BODY_FRONT_WHEEL},
     {dJointTypeHinge, RIDER_BODY_SWINGARM, RIDER_BODY_REAR_WHEEL},
     {dJointTypeHinge, RIDER_BODY_FORK_UPPER, RIDER_BODY_FRAME},
@@ -26,16 +24,16 @@ const JointLayout JOINTS[RIDER_JOINT_COUNT] = {
     {dJointTypeHinge2, RIDER_BODY_RIDER, RIDER_BODY_FRAME},
 };
 // Joints on each body, in RiderBody order.
-const int JOINTS_PER_BODY[RIDER_BODY_COUNT] = {3, 1, 1, 2, 2, 2, 1};
+static const int JOINTS_PER_BODY[RIDER_BODY_COUNT] = {3, 1, 1, 2, 2, 2, 1};
 
-double body_mass(dBodyID b)
+static double body_mass(dBodyID b)
 {
     dMass m;
     dBodyGetMass(b, &m);
     return m.mass;
 }
 
-void expect_vec(const dReal *got, double x, double y, double z, double tol, const char *what)
+static void expect_vec(const dReal *got, double x, double y, double z, double tol, const char *what)
 {
     EXPECT_NEAR(got[0], x, tol) << what;
     EXPECT_NEAR(got[1], y, tol) << what;
@@ -43,26 +41,24 @@ void expect_vec(const dReal *got, double x, double y, double z, double tol, cons
 }
 
 // Counts the physics library's live allocations.
-int64_t g_ode_live;
-void *counting_alloc(dsizeint size)
+static int64_t g_ode_live;
+static void *counting_alloc(dsizeint size)
 {
     g_ode_live++;
     return malloc(size);
 }
-void *counting_realloc(void *p, dsizeint, dsizeint size)
+static void *counting_realloc(void *p, dsizeint, dsizeint size)
 {
     if (!p)
         g_ode_live++;
     return realloc(p, size);
 }
-void counting_free(void *p, dsizeint)
+static void counting_free(void *p, dsizeint)
 {
     if (p)
         g_ode_live--;
     free(p);
 }
-
-}  // namespace
 
 // Every row, built headless: seven bodies in the world at their rest poses,
 // six joints of the right kinds between the right bodies, usable masses,

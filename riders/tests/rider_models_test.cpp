@@ -12,8 +12,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
 // The shell: the largest ellipsoid-shaped cluster of the head, centre and
 // radii as the shell's vertices span them.
 TEST(RiderModels, HelmetPeakAndChinSitOnTheShell)
@@ -146,5 +144,3 @@ TEST(RiderModels, FirstPersonFigureHasGlovedFistsAndNoTorso)
         EXPECT_FALSE(fp->bone_indices[4 * i] == 8 && fp->bone_weights[4 * i] > 0.99f) << i;
     model_free(fp);
 }
-
-}  // namespace

@@ -13,13 +13,11 @@
 #include <random>
 #include <string>
 
-namespace {
-
 using Bytes = std::array<uint8_t, PACKED_STATE_SIZE>;
 
-constexpr double POS_STEP_OF_SIDE = 1.0 / 16777215;  // times the side
-constexpr double OFFSET_STEP = 32.0 / 65535;
-constexpr double QUAT_STEP = 2.0 / 65535;
+static constexpr double POS_STEP_OF_SIDE = 1.0 / 16777215;  // times the side
+static constexpr double OFFSET_STEP = 32.0 / 65535;
+static constexpr double QUAT_STEP = 2.0 / 65535;
 
 // A 2048 ft terrain whose heights start 64 ft below 0 (packed y runs from
 // min_height), with two riders of row 0.
@@ -47,7 +45,7 @@ class PackedState : public PhysicsTest {
     }
 };
 
-Bytes pack_of(const Rider *r)
+static Bytes pack_of(const Rider *r)
 {
     Bytes out;
     out.fill(0xcc);
@@ -55,13 +53,13 @@ Bytes pack_of(const Rider *r)
     return out;
 }
 
-int apply_v5(Rider *r, const Bytes &s, int32_t ticks = 1)
+static int apply_v5(Rider *r, const Bytes &s, int32_t ticks = 1)
 {
     return rider_apply_state(r, s.data(), PACKED_STATE_SIZE, 5, ticks);
 }
 
 // The bytes that differ, as "index: a/b" (empty when none), for messages.
-std::string byte_diff(const Bytes &x, const Bytes &y)
+static std::string byte_diff(const Bytes &x, const Bytes &y)
 {
     std::string out;
     for (int i = 0; i < PACKED_STATE_SIZE; i++)
@@ -70,11 +68,11 @@ std::string byte_diff(const Bytes &x, const Bytes &y)
     return out;
 }
 
-const double *pos(const Rider *r, int body) { return dBodyGetPosition(r->bodies[body]); }
-const double *vel(const Rider *r, int body) { return dBodyGetLinearVel(r->bodies[body]); }
+static const double *pos(const Rider *r, int body) { return dBodyGetPosition(r->bodies[body]); }
+static const double *vel(const Rider *r, int body) { return dBodyGetLinearVel(r->bodies[body]); }
 
 // The rest pose, turned about y and moved so that the frame stands at p.
-void place(Rider *r, double heading, const double p[3])
+static void place(Rider *r, double heading, const double p[3])
 {
     rider_reset(r);
     rider_rotate(r, 0, 1, 0, float(heading));
@@ -82,7 +80,7 @@ void place(Rider *r, double heading, const double p[3])
     rider_translate(r, float(p[0] - f[0]), float(p[1] - f[1]), float(p[2] - f[2]));
 }
 
-double angle_diff(double x, double y)
+static double angle_diff(double x, double y)
 {
     double d = std::fmod(x - y, 2 * M_PI);
     if (d > M_PI)
@@ -94,7 +92,7 @@ double angle_diff(double x, double y)
 
 // Random bytes that keep joints and offsets off the ends of their ranges,
 // so a few free steps later nothing is clamped.
-Bytes random_state(std::mt19937 &rng)
+static Bytes random_state(std::mt19937 &rng)
 {
     Bytes s;
     for (uint8_t &byte : s)
@@ -115,7 +113,7 @@ Bytes random_state(std::mt19937 &rng)
 }
 
 // Turns the listed bodies by angle about the world axis through point c.
-void turn_bodies(Rider *r, std::initializer_list<int> bodies, const dVector3 c, const dVector3 axis, double angle)
+static void turn_bodies(Rider *r, std::initializer_list<int> bodies, const dVector3 c, const dVector3 axis, double angle)
 {
     dQuaternion turn;
     dQFromAxisAndAngle(turn, axis[0], axis[1], axis[2], angle);
@@ -136,7 +134,7 @@ void turn_bodies(Rider *r, std::initializer_list<int> bodies, const dVector3 c, 
 // A generic pose, off the code lattice, that the joints still fit
 // exactly: a random state, then each joint moved a little about its own
 // axis, the rider body moved and turned, and the whole bike turned.
-void pose_generically(Rider *r, std::mt19937 &rng)
+static void pose_generically(Rider *r, std::mt19937 &rng)
 {
     std::uniform_real_distribution<double> u(-1, 1);
     ASSERT_TRUE(apply_v5(r, random_state(rng), 0));
@@ -176,7 +174,7 @@ void pose_generically(Rider *r, std::mt19937 &rng)
 
 // Each field of the state applied to b against a's own: within one code
 // step (two for the swingarm and fork, whose lowest bits are fixed).
-void expect_fields_close(const Rider *a, const Rider *b, double side)
+static void expect_fields_close(const Rider *a, const Rider *b, double side)
 {
     const double *fa = pos(a, RIDER_BODY_FRAME), *fb = pos(b, RIDER_BODY_FRAME);
     for (int k = 0; k < 3; k++) {
@@ -656,5 +654,3 @@ TEST(PhysicsRotation, QuaternionToMatrix)
     for (int i = 0; i < 9; i++)
         EXPECT_NEAR(m[i], expected[i], 1e-6) << i;
 }
-
-}  // namespace

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
 class DriveTest : public RideTest {
   protected:
     Rider *r = nullptr;
@@ -139,5 +137,3 @@ TEST_F(DriveTest, GivesWayToARiderAhead)
     float at_centre = robot_avoid_speed(r, 0, a0, a2, 30, 30, r);
     EXPECT_TRUE(std::isfinite(at_centre));
 }
-
-}  // namespace

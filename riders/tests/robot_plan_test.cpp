@@ -10,9 +10,7 @@
 #include <random>
 #include <vector>
 
-namespace {
-
-constexpr int32_t C = LINE_CANDIDATES;
+static constexpr int32_t C = LINE_CANDIDATES;
 
 class PlanTest : public testing::Test {
   protected:
@@ -47,7 +45,7 @@ class PlanTest : public testing::Test {
 
 // All chains by brute force: the cheapest cost from line f of section s0
 // through n sections into line b of the section after them.
-int64_t brute(int32_t s0, int32_t n, int32_t mode, int32_t f, int32_t b)
+static int64_t brute(int32_t s0, int32_t n, int32_t mode, int32_t f, int32_t b)
 {
     std::function<int64_t(int32_t, int32_t, int32_t)> go = [&](int32_t t, int32_t line, int64_t sofar) -> int64_t {
         const LineEntry *cur = lines_section(lines_fold_section(s0 + t));
@@ -208,5 +206,3 @@ TEST_F(PlanTest, BrokenChainLeavesNoPlan)
     for (int32_t s = 0; s < 4; s++)
         EXPECT_EQ(g_robot_plan[s], lines_section(s)[0].id) << s;
 }
-
-}  // namespace

@@ -9,10 +9,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-constexpr int32_t LAP_BOUND_TICKS = 5632;
-constexpr int32_t MAX_RECOVERIES = 2;  // per robot over the race: an occasional one
+static constexpr int32_t LAP_BOUND_TICKS = 5632;
+static constexpr int32_t MAX_RECOVERIES = 2;  // per robot over the race: an occasional one
 
 TEST_F(RobotTrackTest, OneRobotRidesThreeLaps)
 {
@@ -58,5 +56,3 @@ TEST_F(RobotTrackTest, EmptyLibraryHoldsTheRobotInPlace)
     EXPECT_LT(std::sqrt(hdist2(body_pos(r->bodies[RIDER_BODY_FRAME]), p0)), 1.0f);
     EXPECT_TRUE(rider_values_finite(r));
 }
-
-}  // namespace

@@ -10,8 +10,6 @@
 #include <set>
 #include <vector>
 
-namespace {
-
 struct Thrown {
     Vec3f pos, vel;
 };
@@ -66,7 +64,7 @@ class RoostTest : public RideTest {
 
 // The angle at the wheel's centre between the contact and where particle
 // i of n left the tyre (its position less its flight for i n-ths of a tick).
-float spray_angle(const Wheel *w, const Thrown &t, int i, int n, float *behind)
+static float spray_angle(const Wheel *w, const Thrown &t, int i, int n, float *behind)
 {
     const Vec3f c = body_pos(w->body), contact = vec_of(w->contact.point);
     const Vec3f e = t.pos - t.vel * (float(i * TICK_DT) / float(n));
@@ -74,8 +72,6 @@ float spray_angle(const Wheel *w, const Thrown &t, int i, int n, float *behind)
     *behind = e.z - contact.z;
     return std::acos(clampf(vdot(a, b) / std::sqrt(vlen2(a) * vlen2(b)), -1, 1));
 }
-
-}  // namespace
 
 // The budget per wheel and kind is frequency / 100, plus one with the
 // chance of the remainder; a kind's count (with its fraction made up at

@@ -9,8 +9,6 @@
 #include <cmath>
 #include <vector>
 
-namespace {
-
 class RutsTest : public RideTest {
   protected:
     Rider *r = nullptr;
@@ -39,8 +37,6 @@ class RutsTest : public RideTest {
     int32_t ring_count() const { return (r->rut_write - r->rut_read + RUT_RING_SIZE) % RUT_RING_SIZE; }
     static float height(int32_t i, int32_t j) { return g_terrain->heights[size_t(j) * g_terrain->n + i]; }
 };
-
-}  // namespace
 
 // The default tile erodes from 10 to 15 ft/s (off and on speeds) and keeps
 // forces above 50 lbf (after the ramp).

@@ -12,15 +12,13 @@
 #include <dirent.h>
 #include <string>
 
-namespace {
-
-std::string write_shape_file(const std::string &name, const std::string &text)
+static std::string write_shape_file(const std::string &name, const std::string &text)
 {
     EXPECT_TRUE(rvtest_write_file(rvtest_user_dir() + name, text));
     return "@" + name;
 }
 
-int open_descriptors()
+static int open_descriptors()
 {
     int n = 0;
     DIR *d = opendir("/proc/self/fd");
@@ -35,8 +33,6 @@ class ShapeTest : public testing::Test {
   protected:
     void TearDown() override { riders_shutdown(); }
 };
-
-}  // namespace
 
 TEST_F(ShapeTest, ReadsGoodFilesAndRefusesDamagedOnes)
 {

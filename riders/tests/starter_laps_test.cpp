@@ -13,8 +13,6 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
 class StarterLapsTest : public RideTest, public testing::WithParamInterface<const char *> {
   protected:
     void SetUp() override
@@ -103,6 +101,4 @@ TEST_P(StarterLapsTest, SkillsAreOrderedAndTheExpertIsCloseToTheFastest)
 INSTANTIATE_TEST_SUITE_P(Tracks, StarterLapsTest,
                          testing::ValuesIn(RIDE_SANITIZED ? std::vector<const char *>{"cedarcreek"}
                                                           : std::vector<const char *>{"cedarcreek", "sandhollow"}));
-
-}  // namespace
 

@@ -10,11 +10,9 @@
 #include <cstdio>
 #include <string>
 
-namespace {
-
 // A wall across x: spheres of 1 ft radius every foot along z (-6..6) and
 // y (0.5..4.5), at the statue's x.
-void write_wall_shape(const char *file)
+static void write_wall_shape(const char *file)
 {
     FILE *f = fopen((rvtest_user_dir() + file).c_str(), "w");
     ASSERT_NE(f, nullptr);
@@ -40,8 +38,6 @@ class StatueTest : public RideTest {
     }
     static Statue &statue(int32_t i) { return static_cast<Statue *>(g_statues.data)[i]; }
 };
-
-}  // namespace
 
 TEST_F(StatueTest, RiderDrivenIntoAStatueStopsAndDoesNotPassThrough)
 {

@@ -8,8 +8,6 @@
 
 #include <cmath>
 
-namespace {
-
 class SteeringTest : public RideTest {
   protected:
     Rider *r = nullptr;
@@ -32,7 +30,7 @@ class SteeringTest : public RideTest {
 };
 
 // The amotors the dynamics made on body this tick (in the contact group).
-int motors_on(dBodyID body, dJointID *first)
+static int motors_on(dBodyID body, dJointID *first)
 {
     int n = 0;
     for (int i = 0; i < dBodyGetNumJoints(body); i++) {
@@ -44,8 +42,6 @@ int motors_on(dBodyID body, dJointID *first)
     }
     return n;
 }
-
-}  // namespace
 
 // The servo's soft dead bands: the angle error shrinks by 1/32 and the rate
 // error by 1/2400 towards 0; the result is half the gained error, at most 2/3.

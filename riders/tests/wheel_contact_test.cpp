@@ -14,10 +14,8 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-constexpr float RIM = 0.8333f, TUBE = 1.0f / 3.0f;
-constexpr double DT = 1.0 / 128;
+static constexpr float RIM = 0.8333f, TUBE = 1.0f / 3.0f;
+static constexpr double DT = 1.0 / 128;
 
 // A terrain on the heap (the record carries a 4 MiB scratch buffer).
 struct HeapTerrain {
@@ -31,9 +29,9 @@ struct HeapTerrain {
     }
 };
 
-float &height(Terrain *t, int32_t i, int32_t k) { return t->heights[size_t(t->n) * size_t(k) + size_t(i)]; }
+static float &height(Terrain *t, int32_t i, int32_t k) { return t->heights[size_t(t->n) * size_t(k) + size_t(i)]; }
 
-int contact_joints(dBodyID b)
+static int contact_joints(dBodyID b)
 {
     int n = 0;
     for (int i = 0; i < dBodyGetNumJoints(b); i++)
@@ -42,7 +40,7 @@ int contact_joints(dBodyID b)
     return n;
 }
 
-dJointID first_contact(dBodyID b)
+static dJointID first_contact(dBodyID b)
 {
     for (int i = 0; i < dBodyGetNumJoints(b); i++)
         if (dJointGetType(dBodyGetJoint(b, i)) == dJointTypeContact)
@@ -50,11 +48,11 @@ dJointID first_contact(dBodyID b)
     return nullptr;
 }
 
-bool finite3(const float v[3]) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
-bool finite3(const dReal *v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
+static bool finite3(const float v[3]) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
+static bool finite3(const dReal *v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
 // A private shape copy with the given points (body frame), through a file.
-Shape *make_shape(const std::vector<ShapePoint> &points)
+static Shape *make_shape(const std::vector<ShapePoint> &points)
 {
     static int serial;
     std::string path = rvtest_dir() + "shape" + std::to_string(serial++) + ".shp";
@@ -67,7 +65,7 @@ Shape *make_shape(const std::vector<ShapePoint> &points)
     return s;
 }
 
-const float IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+static const float IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 class ContactTest : public PhysicsTest {
   protected:
@@ -120,8 +118,8 @@ class ContactTest : public PhysicsTest {
     }
 };
 
-double expected_erp(double k, double c) { return DT * k / (DT * k + c); }
-double expected_cfm(double k, double c) { return 1 / (DT * k + c); }
+static double expected_erp(double k, double c) { return DT * k / (DT * k + c); }
+static double expected_cfm(double k, double c) { return 1 / (DT * k + c); }
 
 // ---------------------------------------------------------------- the tyre model
 
@@ -264,7 +262,7 @@ TEST_F(ContactTest, RollingResistance)
 
 // The ground's triangles, written out independently: vertex (i, k) at
 // (i s, h(clamped i, k), k s), checkerboard diagonals.
-void reference_triangles(const Terrain *t, int32_t i, int32_t k, float tri[2][3][3])
+static void reference_triangles(const Terrain *t, int32_t i, int32_t k, float tri[2][3][3])
 {
     auto vertex = [&](float *out, int32_t vi, int32_t vk) {
         auto clamp = [&](int32_t v) { return v < 0 ? 0 : (v > t->n - 1 ? t->n - 1 : v); };
@@ -281,8 +279,8 @@ void reference_triangles(const Terrain *t, int32_t i, int32_t k, float tri[2][3]
 // triangle of the 9 x 9 cells around its centre, bit for bit (the pruning
 // skips only triangles that cannot win); its depth, or 0 when none touches.
 // *beside: the deepest triangle lies wholly to one side of the wheel's plane.
-float expect_wheel_as_brute_force(const Terrain *t, const Wheel &w, const float c[3], const float a[3], int trial,
-                                  bool *beside = nullptr)
+static float expect_wheel_as_brute_force(const Terrain *t, const Wheel &w, const float c[3], const float a[3], int trial,
+                                         bool *beside = nullptr)
 {
     float best_wheel = 0, p[3], n[3], best_point[3] = {0, 0, 0};
     bool one_side = false;
@@ -474,7 +472,7 @@ TEST_F(ContactTest, DegenerateWheelsStayFinite)
 
 // ---------------------------------------------------------------- shape contacts
 
-ShapePoint sphere_at(float x, float y, float z, float r, float mu = 0.5f, float k = 5000, float c = 500)
+static ShapePoint sphere_at(float x, float y, float z, float r, float mu = 0.5f, float k = 5000, float c = 500)
 {
     return {x, y, z, r, mu, k, c};
 }
@@ -612,10 +610,6 @@ TEST_F(ContactTest, ShapesOnTheGroundAndOnEachOther)
     shape_free(s);
 }
 
-}  // namespace
-
-namespace {
-
 // The whole-shape bound before the point searches changes nothing: spread
 // shapes turned and lowered through bumpy ground (on the grid, at its edge
 // and off it) touch, and make the same joints, with the bound as without
@@ -663,5 +657,3 @@ TEST_F(ContactTest, ShapeGroundBoundChangesNothing)
     shape_free(hung);
     shape_free(spread);
 }
-
-}  // namespace

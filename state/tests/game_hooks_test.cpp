@@ -6,12 +6,8 @@
 
 #include <string>
 
-namespace {
-
-int g_results_calls;
-std::string g_progress;
-
-}  // namespace
+static int g_results_calls;
+static std::string g_progress;
 
 TEST(GameHooks, NullSlotsDoNothingAndFilledOnesAreCalled)
 {

@@ -16,19 +16,17 @@
 #include <string>
 #include <sys/stat.h>
 
-namespace {
+static std::string g_folder;  // the valid track, and the height field under test
+static std::string g_input;   // the other files under test, alone in their folder
+static Terrain *g_loaded;     // the valid track, loaded once
 
-std::string g_folder;  // the valid track, and the height field under test
-std::string g_input;   // the other files under test, alone in their folder
-Terrain *g_loaded;     // the valid track, loaded once
-
-void write_file(const std::string &path, const std::string &bytes)
+static void write_file(const std::string &path, const std::string &bytes)
 {
     if (!fuzz_write_file(path, bytes.data(), bytes.size()))
         abort();
 }
 
-void make_folder()
+static void make_folder()
 {
     const std::string root = fuzz_private_folder("terrain_hf");
     g_folder = root + "track";
@@ -50,7 +48,7 @@ void make_folder()
     write_file(g_folder + "/terrain.hf", "");  // from now on the input's
 }
 
-void height_field(const uint8_t *data, size_t size)
+static void height_field(const uint8_t *data, size_t size)
 {
     if (!fuzz_write_file(g_folder + "/terrain.hf", data, size))
         return;
@@ -63,7 +61,7 @@ void height_field(const uint8_t *data, size_t size)
     terrain_free(t);
 }
 
-void other_file(int which, const uint8_t *data, size_t size)
+static void other_file(int which, const uint8_t *data, size_t size)
 {
     static const char *const names[4] = {nullptr, "tilemap", "shadows.pgm", "decals"};
     const std::string path = g_input + "/" + names[which];
@@ -88,8 +86,6 @@ void other_file(int which, const uint8_t *data, size_t size)
     }
     stream_close(s);
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -9,10 +9,6 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static Terrain *t = [] {

@@ -16,8 +16,6 @@
 #include <cmath>
 #include <cstdio>
 
-namespace {
-
 // The built archive in this test's data folder, so "@cedarcreek/..." reads
 // the packed members.
 class CourseTest : public ::testing::Test {
@@ -34,9 +32,9 @@ protected:
     std::string file(const char *name) const { return std::string("@") + GetParam() + "/" + name; }
 };
 
-const char *const k_tracks[] = {"cedarcreek", "sandhollow"};
+static const char *const k_tracks[] = {"cedarcreek", "sandhollow"};
 
-std::string member_text(const char *name)
+static std::string member_text(const char *name)
 {
     std::string text;
     Stream *s = stream_open(name, "rb");
@@ -50,7 +48,7 @@ std::string member_text(const char *name)
     return text;
 }
 
-std::string digest_hex(const std::string &bytes)
+static std::string digest_hex(const std::string &bytes)
 {
     uint8_t d[20];
     char hex[41];
@@ -60,7 +58,7 @@ std::string digest_hex(const std::string &bytes)
 }
 
 // The message ring holds no warning or error line.
-void expect_no_warning_line()
+static void expect_no_warning_line()
 {
     for (int i = 0; i < MSG_LOG_LINES; i++)
         for (const char *bad : {"arning", "rror", "Can't", "Bad ", "missing", "Unknown"})
@@ -75,7 +73,7 @@ struct Slot {
 };
 
 // The start slots and gates of a "timing_gates" text as our tool writes it.
-void parse_gates(const std::string &text, std::vector<Slot> *slots, std::vector<Gate> *gates, std::string *laps)
+static void parse_gates(const std::string &text, std::vector<Slot> *slots, std::vector<Gate> *gates, std::string *laps)
 {
     const char *p = text.c_str();
     int used = 0;
@@ -98,7 +96,7 @@ void parse_gates(const std::string &text, std::vector<Slot> *slots, std::vector<
 
 // A smooth closed line through the gates (Catmull-Rom), a point every
 // step ft or so: the course's middle, to a foot or two.
-std::vector<std::array<float, 2>> gate_line(const std::vector<Gate> &gates, float step)
+static std::vector<std::array<float, 2>> gate_line(const std::vector<Gate> &gates, float step)
 {
     std::vector<std::array<float, 2>> out;
     const size_t n = gates.size();
@@ -116,7 +114,7 @@ std::vector<std::array<float, 2>> gate_line(const std::vector<Gate> &gates, floa
     return out;
 }
 
-float distance_to(const std::vector<std::array<float, 2>> &line, float x, float z)
+static float distance_to(const std::vector<std::array<float, 2>> &line, float x, float z)
 {
     float best = 1e30f;
     for (size_t i = 0; i < line.size(); i++) {
@@ -127,8 +125,6 @@ float distance_to(const std::vector<std::array<float, 2>> &line, float x, float 
     }
     return best;
 }
-
-}  // namespace
 
 // Every packed file of Cedar Creek, and the tile pictures it names from the
 // root, byte for byte. A change of the generator shows here first.

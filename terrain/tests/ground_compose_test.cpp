@@ -15,8 +15,6 @@
 #include <cmath>
 #include <random>
 
-namespace {
-
 // The device keeps the pixels of every level it is sent.
 struct DeviceScope {
     DeviceScope()
@@ -26,16 +24,16 @@ struct DeviceScope {
     }
     ~DeviceScope() { gfx_device_install(nullptr); }
 };
-std::vector<std::vector<uint8_t>> &g_sent = g_device_log.levels;
+static std::vector<std::vector<uint8_t>> &g_sent = g_device_log.levels;
 
-const uint8_t *texel_at(const uint8_t *chain, int32_t w0, int32_t h0, int level, int32_t x, int32_t y)
+static const uint8_t *texel_at(const uint8_t *chain, int32_t w0, int32_t h0, int level, int32_t x, int32_t y)
 {
     const int32_t w = std::max(w0 >> level, 1);
     return chain + (img_chain_level_offset(w0, h0, level) + size_t(y) * size_t(w) + size_t(x)) * 4;
 }
 
 // The tile colour of image pixel (x, y) of the area.
-void ref_tile(const Terrain *t, int32_t cx, int32_t cz, int32_t size, int32_t res, int32_t x, int32_t y, double out[3])
+static void ref_tile(const Terrain *t, int32_t cx, int32_t cz, int32_t size, int32_t res, int32_t x, int32_t y, double out[3])
 {
     const double per_cell = double(res) / size;
     const int32_t c = int32_t(ceil((x + 0.5) / per_cell)) - 1, r = int32_t(ceil((y + 0.5) / per_cell)) - 1;
@@ -52,7 +50,7 @@ void ref_tile(const Terrain *t, int32_t cx, int32_t cz, int32_t size, int32_t re
 
 // An unturned decal over pixel (x, y): its rectangle holds the pixel centre
 // and the picture is magnified (bilinear from texel centres).
-void ref_decal(const Decal *d, double k, double ax0, double az0, int32_t x, int32_t y, double px[3])
+static void ref_decal(const Decal *d, double k, double ax0, double az0, int32_t x, int32_t y, double px[3])
 {
     const double half_u = k * d->size * d->size2 / 2, half_v = k * d->size / 2;
     const double x0 = k * (d->x - ax0) - half_u, y0 = k * (d->z - az0) - half_v;
@@ -75,7 +73,7 @@ void ref_decal(const Decal *d, double k, double ax0, double az0, int32_t x, int3
         px[c] = a == 0 ? px[c] : a == 255 ? texel[c] : floor((px[c] * (255 - a) + texel[c] * a) / 255);
 }
 
-std::vector<uint8_t> reference(const Terrain *t, int32_t cx, int32_t cz, int32_t size)
+static std::vector<uint8_t> reference(const Terrain *t, int32_t cx, int32_t cz, int32_t size)
 {
     const int32_t res = t->block_resolution, n = t->n;
     const double ax0 = 2.0 * cx * t->spacing, az0 = 2.0 * cz * t->spacing, k = res / (2.0 * size * t->spacing);
@@ -102,7 +100,7 @@ std::vector<uint8_t> reference(const Terrain *t, int32_t cx, int32_t cz, int32_t
 
 // The largest difference of got from want beyond slack (1 unit plus a
 // share of want), 0 when none is.
-int max_difference(const std::vector<uint8_t> &got, const std::vector<uint8_t> &want, double share, size_t *where)
+static int max_difference(const std::vector<uint8_t> &got, const std::vector<uint8_t> &want, double share, size_t *where)
 {
     int worst = 0;
     for (size_t i = 0; i < got.size() && i < want.size(); i++) {
@@ -116,8 +114,6 @@ int max_difference(const std::vector<uint8_t> &got, const std::vector<uint8_t> &
 struct Area {
     int32_t cx, cz, size;
 };
-
-}  // namespace
 
 // A ground block (2 x 2 pixels a cell, the tiles from their third mip
 // level) and a level-2 LOD tile (32 x 32 pixels a cell) with two decals,

@@ -14,12 +14,10 @@
 #include <random>
 #include <set>
 
-namespace {
-
-int32_t cell_of(const Terrain *t, float c) { return std::clamp(int32_t(floorf(8 * c / t->side)), 0, 7); }
+static int32_t cell_of(const Terrain *t, float c) { return std::clamp(int32_t(floorf(8 * c / t->side)), 0, 7); }
 
 // Decals whose box shares a grid cell with the rectangle, worked out from the geometry.
-std::vector<int32_t> brute_force(const Terrain *t, float x0, float z0, float x1, float z1)
+static std::vector<int32_t> brute_force(const Terrain *t, float x0, float z0, float x1, float z1)
 {
     std::vector<int32_t> out;
     for (int32_t i = 0; i < t->decals.count; i++) {
@@ -34,14 +32,14 @@ std::vector<int32_t> brute_force(const Terrain *t, float x0, float z0, float x1,
     return out;
 }
 
-std::vector<int32_t> query(Terrain *t, float x0, float z0, float x1, float z1)
+static std::vector<int32_t> query(Terrain *t, float x0, float z0, float x1, float z1)
 {
     const GrowArray *list = ground_decal_query(t, x0, z0, x1, z1);
     const int32_t *e = static_cast<const int32_t *>(list->data);
     return std::vector<int32_t>(e, e + list->count);
 }
 
-Decal random_decal(std::mt19937 &rng, float side)
+static Decal random_decal(std::mt19937 &rng, float side)
 {
     std::uniform_real_distribution<float> pos(-50, side + 50), size(1, 200), turn(-4, 4);
     Decal d = {};
@@ -49,8 +47,6 @@ Decal random_decal(std::mt19937 &rng, float side)
     d.sin_angle = sinf(d.angle), d.cos_angle = cosf(d.angle);
     return d;
 }
-
-}  // namespace
 
 TEST(GroundDecal, IndexFollowsRandomEdits)
 {

@@ -10,18 +10,16 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
 // A level-9 grid with its ground textures made as a load would make them
 // (texture mode 2: every area goes to the recording table).
-void make_ground(Terrain *t)
+static void make_ground(Terrain *t)
 {
     ASSERT_EQ(terrain_make_grid(t, 9, 2.0f), 1);
     t->texture_mode = TERRAIN_TEXTURE_COPY;
     terrain_make_ground_textures(t);
 }
 
-void camera_at(Terrain *t, float x, float z)
+static void camera_at(Terrain *t, float x, float z)
 {
     t->camera_pos[0] = x, t->camera_pos[1] = 10, t->camera_pos[2] = z;
 }
@@ -35,7 +33,7 @@ struct DetailScope {
 
 // Made, with the camera at (x, z) feet and every block and LOD slot of the
 // detail in use drawn; the record then starts empty.
-void settled_ground(Terrain *t, float x, float z)
+static void settled_ground(Terrain *t, float x, float z)
 {
     make_ground(t);
     camera_at(t, x, z);
@@ -43,8 +41,6 @@ void settled_ground(Terrain *t, float x, float z)
         ground_update(t);
     g_gl_record.areas.clear();
 }
-
-}  // namespace
 
 TEST(GroundUpdate, ForcedBlocksThenUndrawnSlotsCoarsestFirst)
 {

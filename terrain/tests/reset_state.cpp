@@ -9,8 +9,6 @@
 #include "terrain/tests/terrain_fixture.h"
 #include "testsupport/rvtest.h"
 
-namespace {
-
 struct Settings {
     int32_t use_shaders, normal_maps, render_texture, texture_detail, texture_compress;
     float terrain_detail;
@@ -19,7 +17,7 @@ struct Settings {
     int32_t reflections, no_vertex_arrays, dynamic_lighting;
 };
 
-Settings current()
+static Settings current()
 {
     return {g_use_shaders,          g_normal_maps,    g_render_texture, g_texture_detail,
             g_texture_compress,     g_terrain_detail, g_ground_texture_detail,
@@ -28,9 +26,9 @@ Settings current()
 }
 
 // Taken while the program starts, before any test has run.
-const Settings g_start = current();
+static const Settings g_start = current();
 
-void restore()
+static void restore()
 {
     const Settings &s = g_start;
     g_use_shaders = s.use_shaders;
@@ -49,8 +47,6 @@ void restore()
     g_no_vertex_arrays = s.no_vertex_arrays;
     g_dynamic_lighting = s.dynamic_lighting;
 }
-
-} // namespace
 
 static const int g_reset_terrain = rvtest_register_reset([] {
     restore();

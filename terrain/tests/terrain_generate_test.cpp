@@ -8,9 +8,7 @@
 
 #include <cstdlib>
 
-namespace {
-
-std::string digest_of(const std::string &path)
+static std::string digest_of(const std::string &path)
 {
     int ok = 0;
     std::vector<uint8_t> bytes = rvtest_read_file(path, &ok);
@@ -21,8 +19,6 @@ std::string digest_of(const std::string &path)
     rmd160_hex(d, hex);
     return hex;
 }
-
-}  // namespace
 
 TEST(TerrainGenerate, FilesArePinned)
 {

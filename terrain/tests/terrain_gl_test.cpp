@@ -15,12 +15,10 @@
 
 #include <cmath>
 
-namespace {
-
-const SceneCamera k_camera = {300, 90, 980, 0.45f, 0.30f};
+static const SceneCamera k_camera = {300, 90, 980, 0.45f, 0.30f};
 
 // Mean absolute difference per channel byte.
-double mean_difference(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b)
+static double mean_difference(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b)
 {
     double sum = 0;
     for (size_t i = 0; i < a.size(); i++)
@@ -28,7 +26,7 @@ double mean_difference(const std::vector<uint8_t> &a, const std::vector<uint8_t>
     return sum / double(a.size());
 }
 
-double mean(const std::vector<uint8_t> &a)
+static double mean(const std::vector<uint8_t> &a)
 {
     double sum = 0;
     for (uint8_t v : a)
@@ -36,7 +34,7 @@ double mean(const std::vector<uint8_t> &a)
     return sum / double(a.size());
 }
 
-void make_track()
+static void make_track()
 {
     ASSERT_TRUE(install_game_data());
     // Two decals over the ground in view (the track's other files come
@@ -64,7 +62,7 @@ struct ModeResult {
     int32_t texture_mode = 0, normal_layer = 0;
 };
 
-ModeResult render_mode(const RenderMode &mode)
+static ModeResult render_mode(const RenderMode &mode)
 {
     ModeResult r;
     TestTerrain t;
@@ -97,8 +95,6 @@ ModeResult render_mode(const RenderMode &mode)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << mode.label;
     return r;
 }
-
-}  // namespace
 
 TEST(TerrainGl, EveryRenderModeAgreesWithTheCpuComposition)
 {

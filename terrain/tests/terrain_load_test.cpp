@@ -10,9 +10,7 @@
 
 #include <cmath>
 
-namespace {
-
-void expect_released(Terrain *t)
+static void expect_released(Terrain *t)
 {
     EXPECT_EQ(t->heights, nullptr);
     EXPECT_EQ(t->shading, nullptr);
@@ -21,8 +19,6 @@ void expect_released(Terrain *t)
     EXPECT_EQ(t->lod_node_error, nullptr);
     EXPECT_EQ(t->texture_mode, 0);
 }
-
-}  // namespace
 
 TEST(TerrainLoad, EmbeddedSamplesFillTheRecord)
 {

@@ -15,10 +15,8 @@
 #include <random>
 #include <tuple>
 
-namespace {
-
 // Hills plus noise plus a few sharp steps: every kind of deviation.
-void random_heights(Terrain *t, uint32_t seed)
+static void random_heights(Terrain *t, uint32_t seed)
 {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
@@ -31,7 +29,7 @@ void random_heights(Terrain *t, uint32_t seed)
     t->min_height = -20, t->max_height = 20;
 }
 
-void load_cedarcreek(Terrain *t)
+static void load_cedarcreek(Terrain *t)
 {
     ASSERT_TRUE(install_game_data());
     ASSERT_EQ(terrain_load(t, "@cedarcreek", TERRAIN_TEXTURE_CPU), 1);
@@ -40,7 +38,7 @@ void load_cedarcreek(Terrain *t)
 // Largest |height - triangle plane| over node (x, z) of level l, with the
 // node split along its alternating diagonal (as the height query splits
 // cells), worked out by barycentric interpolation.
-float node_deviation(const Terrain *t, int32_t l, int32_t x, int32_t z)
+static float node_deviation(const Terrain *t, int32_t l, int32_t x, int32_t z)
 {
     const int32_t w = int32_t(2) << (t->level - l), x0 = x * w, z0 = z * w;
     auto hv = [&](int32_t i, int32_t j) { return double(t->heights[size_t(j) * size_t(t->n) + size_t(i)]); };
@@ -61,12 +59,12 @@ float node_deviation(const Terrain *t, int32_t l, int32_t x, int32_t z)
     return float(worst);
 }
 
-float node_error(const Terrain *t, int32_t l, int32_t x, int32_t z)
+static float node_error(const Terrain *t, int32_t l, int32_t x, int32_t z)
 {
     return t->lod_node_error[terrain_lod_first(l) + size_t(z) * (size_t(1) << l) + size_t(x)];
 }
 
-void draw_at(Terrain *t, float x, float y, float z, float dx = 0, float dy = 0, float dz = 0)
+static void draw_at(Terrain *t, float x, float y, float z, float dx = 0, float dy = 0, float dz = 0)
 {
     t->camera_pos[0] = x, t->camera_pos[1] = y, t->camera_pos[2] = z;
     t->view_dir[0] = dx, t->view_dir[1] = dy, t->view_dir[2] = dz;
@@ -75,13 +73,13 @@ void draw_at(Terrain *t, float x, float y, float z, float dx = 0, float dy = 0, 
 }
 
 using Key = std::tuple<int32_t, int32_t, int32_t, int32_t>;  // an undirected edge in vertex units
-Key edge_key(int32_t ax, int32_t az, int32_t bx, int32_t bz)
+static Key edge_key(int32_t ax, int32_t az, int32_t bx, int32_t bz)
 {
     return ax < bx || (ax == bx && az < bz) ? Key{ax, az, bx, bz} : Key{bx, bz, ax, az};
 }
 
 // Every fan triangle's edge in vertex units; the summed doubled area.
-std::map<Key, int> mesh_edges(const Terrain *t, int64_t *area2)
+static std::map<Key, int> mesh_edges(const Terrain *t, int64_t *area2)
 {
     std::map<Key, int> edges;
     *area2 = 0;
@@ -104,7 +102,7 @@ std::map<Key, int> mesh_edges(const Terrain *t, int64_t *area2)
 // The mesh tiles the whole terrain once, and every edge inside it is shared
 // by exactly two triangles: a vertex in the middle of a neighbour's edge
 // would split it into two edges used once each.
-void expect_watertight(const Terrain *t, const char *where)
+static void expect_watertight(const Terrain *t, const char *where)
 {
     int64_t area2 = 0;
     const std::map<Key, int> edges = mesh_edges(t, &area2);
@@ -123,7 +121,7 @@ void expect_watertight(const Terrain *t, const char *where)
 // Where a node is drawn although its own error would not refine it, the
 // drawn surface stays within twice lod_detail times the distance to the
 // camera of every vertex under it.
-int expect_error_bound(const Terrain *t, const char *where)
+static int expect_error_bound(const Terrain *t, const char *where)
 {
     int checked = 0, bad = 0;
     for (const RecordedFan &f : g_gl_record.fans) {
@@ -160,7 +158,7 @@ int expect_error_bound(const Terrain *t, const char *where)
     return checked;
 }
 
-int expect_mesh_sound_at(Terrain *t, const char *name)
+static int expect_mesh_sound_at(Terrain *t, const char *name)
 {
     RecordGl record;
     int checked = 0;
@@ -182,7 +180,7 @@ int expect_mesh_sound_at(Terrain *t, const char *name)
 }
 
 // Each level of detail in turn: the fully refined default and two coarser ones.
-void expect_mesh_sound(Terrain *t, const char *name)
+static void expect_mesh_sound(Terrain *t, const char *name)
 {
     for (float detail : {0.0025f, 0.05f, 0.5f}) {
         t->lod_detail = detail;
@@ -194,8 +192,6 @@ void expect_mesh_sound(Terrain *t, const char *name)
         }
     }
 }
-
-}  // namespace
 
 // The table holds at least each node's deviation bound (worked out here
 // independently), never falls below a child's, and reaches the eight finer

@@ -8,10 +8,8 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-
 // Spacing 2: the grid spans 0..512 ft.
-void make_plane(Terrain *t, float a, float b, float c)
+static void make_plane(Terrain *t, float a, float b, float c)
 {
     ASSERT_EQ(terrain_make_grid(t, 7, 2.0f), 1);
     fill_heights(t, [&](int32_t i, int32_t j) { return a * float(i) * 2 + b * float(j) * 2 + c; });
@@ -19,7 +17,7 @@ void make_plane(Terrain *t, float a, float b, float c)
 
 // The height of the explicit triangulation, worked out independently: find
 // the triangle whose 2D barycentric weights are all >= 0 and blend its corners.
-float reference_height(Terrain *t, float x, float z)
+static float reference_height(Terrain *t, float x, float z)
 {
     const float s = t->spacing;
     const int i = int(floorf(x / s)), j = int(floorf(z / s));
@@ -46,8 +44,6 @@ float reference_height(Terrain *t, float x, float z)
     }
     return NAN;
 }
-
-}  // namespace
 
 // A tilted plane comes back exactly from either triangle of even and odd
 // cells, so this catches swapped axes, a wrong diagonal and off-by-one rows.

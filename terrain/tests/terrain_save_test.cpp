@@ -17,19 +17,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+static const char *const k_saved_files[] = {"terrain.hf", "terrain.png", "shading.ppm", "shadingx2.ppm", "tilemap"};
 
-const char *const k_saved_files[] = {"terrain.hf", "terrain.png", "shading.ppm", "shadingx2.ppm", "tilemap"};
+static std::string user_track(const std::string &name) { return rvtest_user_dir() + name + "/"; }
 
-std::string user_track(const std::string &name) { return rvtest_user_dir() + name + "/"; }
-
-std::string temp_of(const std::string &path)
+static std::string temp_of(const std::string &path)
 {
     char temp[1024];
     return file_replace_temp_path(path.c_str(), temp, sizeof temp) ? temp : "";
 }
-
-}  // namespace
 
 // The generated track saved over itself lands in the per-user folder (as
 // the editor's saves do) and loads back from there: heights to within half
@@ -212,21 +208,19 @@ TEST(TerrainSave, DecalsAreWrittenWithTheirTextureNames)
     }
 }
 
-namespace {
+static int32_t g_kill_at, g_steps_done;
 
-int32_t g_kill_at, g_steps_done;
-
-void count_step(int32_t)
+static void count_step(int32_t)
 {
     if (++g_steps_done == g_kill_at)
         raise(SIGKILL);
 }
 
-float old_height(int32_t i, int32_t j) { return float(i + j) * 0.05f; }
-float new_height(int32_t i, int32_t j) { return 40.0f - float(i * 3 % 17) - float(j) * 0.1f; }
+static float old_height(int32_t i, int32_t j) { return float(i + j) * 0.05f; }
+static float new_height(int32_t i, int32_t j) { return 40.0f - float(i * 3 % 17) - float(j) * 0.1f; }
 
 // 1 when t holds f's heights (to within half a quantisation step) and their range.
-int heights_are(Terrain *t, float (*f)(int32_t, int32_t))
+static int heights_are(Terrain *t, float (*f)(int32_t, int32_t))
 {
     float lo = f(0, 0), hi = lo;
     for (int32_t j = 0; j < t->n; j++)
@@ -243,8 +237,6 @@ int heights_are(Terrain *t, float (*f)(int32_t, int32_t))
                 return 0;
     return 1;
 }
-
-}  // namespace
 
 // The save killed after each of its steps (each file written, the journal
 // written, each rename, the journal removed): the next load finds the track

@@ -11,9 +11,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-
-void set_light(float sx, float sy, float sz, float sun, float ambient)
+static void set_light(float sx, float sy, float sz, float sun, float ambient)
 {
     const float len = sqrtf(sx * sx + sy * sy + sz * sz);
     g_sun_vector[0] = sx / len, g_sun_vector[1] = sy / len, g_sun_vector[2] = sz / len;
@@ -21,9 +19,7 @@ void set_light(float sx, float sy, float sz, float sun, float ambient)
         g_sun_color[c] = sun, g_ambient[c] = ambient;
 }
 
-std::vector<float> heights_of(Terrain *t) { return std::vector<float>(t->heights, t->heights + terrain_vertex_count(t)); }
-
-}  // namespace
+static std::vector<float> heights_of(Terrain *t) { return std::vector<float>(t->heights, t->heights + terrain_vertex_count(t)); }
 
 TEST(TerrainShade, VertexNormals)
 {

@@ -9,10 +9,8 @@
 
 #include <cmath>
 
-namespace {
-
 // Reads text as a "tileinfo" (or, with list set, a "texturelist") into t.
-void read_tiles(Terrain *t, const std::string &text, int list = 0)
+static void read_tiles(Terrain *t, const std::string &text, int list = 0)
 {
     const std::string path = rvtest_dir() + (list ? "texturelist" : "tileinfo");
     ASSERT_EQ(rvtest_write_file(path, text), 1);
@@ -24,8 +22,6 @@ void read_tiles(Terrain *t, const std::string &text, int list = 0)
         tile_info_load(t, s);
     stream_close(s);
 }
-
-}  // namespace
 
 TEST(TileInfo, CurvesAreSortedAndClamped)
 {

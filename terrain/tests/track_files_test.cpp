@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
 class TrackFileRead : public TrackTest {
 protected:
     void SetUp() override
@@ -25,9 +23,7 @@ protected:
     }
 };
 
-float len3(const float *v) { return sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
-
-}  // namespace
+static float len3(const float *v) { return sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 TEST_F(TrackFileRead, LightingKeywordsClampsAndTheLinesThatEndTheReading)
 {
@@ -137,9 +133,7 @@ TEST_F(TrackFileRead, CamerasAndTheGatesTheyCover)
     EXPECT_EQ(g_gate_cameras[3], -1);
 }
 
-namespace {
-
-std::string gate_lines(int count)
+static std::string gate_lines(int count)
 {
     std::string s;
     for (int i = 0; i < count; i++)
@@ -147,15 +141,13 @@ std::string gate_lines(int count)
     return s;
 }
 
-std::string slot_lines(int count)
+static std::string slot_lines(int count)
 {
     std::string s;
     for (int i = 0; i < count; i++)
         s += "[ " + std::to_string(200 + i) + " 0 300 ] 0 null null null\n";
     return s;
 }
-
-}  // namespace
 
 TEST_F(TrackFileRead, TimingGatesWellFormedAndDamaged)
 {

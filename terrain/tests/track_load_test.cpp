@@ -13,24 +13,22 @@
 #include <string>
 #include <vector>
 
-namespace {
-
 class TrackLoad : public TrackTest {};
 
-const char *const GATES = "startinggate:\n"
-                          "[ 300 0 300 ] 1.5\n"
-                          "[ 305 0 300 ] 1.5 null null @hand/b.shp\n"
-                          "checkpoints:\n"
-                          "20 [ 400 0 300 ] [ 1 0 0 ]\n"
-                          "20 [ 500 0 400 ] [ 0 0 1 ]\n"
-                          "20 [ 400 0 500 ] [ -1 0 0 ]\n"
-                          "firstlap:\n0 1 100002\nnormallap:\n2 0 1\n";
-const char *const STATUES = "[ 350 1 350 ] 0.5 null null @hand/a.shp\n"
-                            "[ 360 0 350 ] 0.5 null null @hand/a.shp\n"
-                            "[ 370 0 350 ] -7 null null @hand/missing.shp\n"
-                            "[ 380 0 350 ] 4 null null null\n";
+static const char *const GATES = "startinggate:\n"
+                                 "[ 300 0 300 ] 1.5\n"
+                                 "[ 305 0 300 ] 1.5 null null @hand/b.shp\n"
+                                 "checkpoints:\n"
+                                 "20 [ 400 0 300 ] [ 1 0 0 ]\n"
+                                 "20 [ 500 0 400 ] [ 0 0 1 ]\n"
+                                 "20 [ 400 0 500 ] [ -1 0 0 ]\n"
+                                 "firstlap:\n0 1 100002\nnormallap:\n2 0 1\n";
+static const char *const STATUES = "[ 350 1 350 ] 0.5 null null @hand/a.shp\n"
+                                   "[ 360 0 350 ] 0.5 null null @hand/a.shp\n"
+                                   "[ 370 0 350 ] -7 null null @hand/missing.shp\n"
+                                   "[ 380 0 350 ] 4 null null null\n";
 
-void write_hand_folder()
+static void write_hand_folder()
 {
     write_track_folder("hand", {{"timing_gates", GATES},
                                 {"statues", STATUES},
@@ -47,14 +45,12 @@ void write_hand_folder()
                                 {"desc", "Hand Made Hollow\r\nsecond line\n"}});
 }
 
-std::string bytes_of(const std::string &file)
+static std::string bytes_of(const std::string &file)
 {
     int ok = 0;
     std::vector<uint8_t> b = rvtest_read_file(track_path("hand") + file, &ok);
     return std::string(b.begin(), b.end());
 }
-
-}  // namespace
 
 TEST_F(TrackLoad, FolderLoadsInOrderAndItsDigestCoversTheRightBytes)
 {

@@ -11,10 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
 // Folder beside the data folders, with pictures that would load if reached.
-std::string outside_dir() { return rvtest_dir() + "outside/"; }
+static std::string outside_dir() { return rvtest_dir() + "outside/"; }
 
 struct WorkingFolder {  // the tests run from a folder whose "../" and "./" hold pictures
     char before[4096] = "";
@@ -26,7 +24,7 @@ struct WorkingFolder {  // the tests run from a folder whose "../" and "./" hold
     ~WorkingFolder() { EXPECT_EQ(chdir(before), 0); }
 };
 
-std::vector<std::string> hostile_names()
+static std::vector<std::string> hostile_names()
 {
     const std::string out = outside_dir();
     rvtest_write_file(out + "abs.ppm", ppm(4, 4, 9));
@@ -38,7 +36,7 @@ std::vector<std::string> hostile_names()
             "!pipe.ppm", out + "abs.ppm", "@hostile/link_abs", "@hostile/link_rel", "@hostile/link_plain"};
 }
 
-void write_hostile_track(const std::vector<std::string> &names)
+static void write_hostile_track(const std::vector<std::string> &names)
 {
     TrackFiles f = level7_track();
     f.tileinfo.clear();
@@ -54,8 +52,6 @@ void write_hostile_track(const std::vector<std::string> &names)
     rvtest_write_file(dir + "link_rel", "LINK !../rel.ppm\n");
     rvtest_write_file(dir + "link_plain", "LINK plain.ppm\n");
 }
-
-}  // namespace
 
 TEST(TrackNames, NamesFromTrackFilesStayInsideTheDataFolders)
 {

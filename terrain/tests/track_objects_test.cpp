@@ -12,8 +12,6 @@
 #include <set>
 #include <vector>
 
-namespace {
-
 class TrackObjects : public TrackTest {
 protected:
     void SetUp() override
@@ -24,13 +22,11 @@ protected:
     }
 };
 
-void slope(float per_foot_x, float per_foot_z)
+static void slope(float per_foot_x, float per_foot_z)
 {
     const float s = g_terrain->spacing;
     fill_heights(g_terrain, [&](int32_t i, int32_t j) { return per_foot_x * s * float(i) + per_foot_z * s * float(j); });
 }
-
-}  // namespace
 
 TEST_F(TrackObjects, SpriteColourTags)
 {

@@ -6,14 +6,12 @@
 
 #include <cstring>
 
-namespace {
-
 // ---------------------------------------------------------------- Cedar Creek
 
 // A start straight, a bermed first turn, a long climb with a step-up and a
 // single, a top straight with a double and a tabletop, a rhythm section, a
 // muddy hairpin, a whoop section and the run back to the start.
-const float k_cedar_points[][2] = {
+static const float k_cedar_points[][2] = {
     {300, 900}, {520, 900}, {720, 900}, {840, 885}, {915, 820}, {935, 720}, {935, 520}, {935, 300},
     {920, 190}, {860, 110}, {760, 90},  {560, 90},  {330, 90},  {210, 105}, {140, 175}, {150, 265},
     {230, 315}, {400, 320}, {600, 320}, {740, 335}, {800, 400}, {770, 480}, {680, 520}, {500, 520},
@@ -21,7 +19,7 @@ const float k_cedar_points[][2] = {
 };
 // Every face can be rolled at walking pace: the steepest, the double's
 // landing, rises 4 ft over 12 ft.
-const CourseProfile k_cedar_profiles[] = {
+static const CourseProfile k_cedar_profiles[] = {
     {5, 30, 4, {0, 22, 70, 110}, {0, 5, 5, 0}, 0, 0, 0},                 // step-up on the climb
     {6, 60, 4, {0, 20, 24, 60}, {0, 4.5f, 4.5f, 0}, 0, 0, 0},            // single
     {10, 30, 6, {0, 24, 36, 52, 64, 98}, {0, 6, 1, 1, 5, 0}, 0, 0, 0},   // double: take-off, gap, landing
@@ -29,11 +27,11 @@ const CourseProfile k_cedar_profiles[] = {
     {16, 40, 0, {}, {}, 26, 3, 156},                                     // rhythm section: six rollers
     {22, 40, 0, {}, {}, 14, 2, 224},                                     // whoops
 };
-const float k_cedar_mounds[][4] = {
+static const float k_cedar_mounds[][4] = {
     {520, 200, 10, 50}, {560, 700, 14, 70}, {80, 80, 12, 40}, {990, 980, 10, 40}, {60, 980, 9, 40}, {1000, 40, 12, 40},
 };
 
-const CourseDef k_cedar = {
+static const CourseDef k_cedar = {
     "cedarcreek",
     "Cedar Creek",
     0xcedac7eeu,
@@ -83,13 +81,13 @@ const CourseDef k_cedar = {
 // the way back, a deep-sand hairpin, a double on the hard-pack, the whoops
 // down the east side, rollers along the bottom, a step-up up the west side
 // and the bend onto the start straight.
-const float k_sand_points[][2] = {
+static const float k_sand_points[][2] = {
     {270, 860}, {440, 860}, {600, 860}, {700, 830}, {735, 760}, {680, 700}, {500, 690}, {330, 680},
     {250, 640}, {240, 570}, {300, 530}, {480, 530}, {650, 520}, {760, 500}, {840, 430}, {850, 330},
     {830, 220}, {760, 140}, {650, 130}, {480, 160}, {360, 220}, {250, 200}, {160, 250}, {120, 360},
     {120, 520}, {130, 700}, {150, 800}, {175, 850},
 };
-const CourseProfile k_sand_profiles[] = {
+static const CourseProfile k_sand_profiles[] = {
     {1, 40, 4, {0, 22, 60, 88}, {0, 5, 5, 0}, 0, 0, 0},                  // tabletop on the start straight
     {6, 20, 4, {0, 20, 24, 56}, {0, 4, 4, 0}, 0, 0, 0},                  // single
     {10, 50, 6, {0, 24, 36, 54, 66, 100}, {0, 6, 1, 1, 5, 0}, 0, 0, 0},  // double
@@ -97,11 +95,11 @@ const CourseProfile k_sand_profiles[] = {
     {18, 20, 0, {}, {}, 24, 3, 144},                                     // rollers
     {23, 20, 4, {0, 20, 60, 90}, {0, 4.5f, 4.5f, 0}, 0, 0, 0},           // step-up
 };
-const float k_sand_mounds[][4] = {
+static const float k_sand_mounds[][4] = {
     {500, 360, 12, 80}, {470, 780, 6, 40}, {60, 60, 14, 60}, {980, 960, 12, 60}, {980, 60, 10, 50}, {40, 990, 10, 50},
 };
 
-const CourseDef k_sand = {
+static const CourseDef k_sand = {
     "sandhollow",
     "Sand Hollow",
     0x5a4d401bu,
@@ -145,9 +143,7 @@ const CourseDef k_sand = {
     1,
 };
 
-const CourseDef *g_current = &k_cedar;
-
-}  // namespace
+static const CourseDef *g_current = &k_cedar;
 
 const CourseDef *const g_course_defs[] = {&k_cedar, &k_sand};
 const int32_t g_course_def_count = 2;

@@ -20,23 +20,21 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
 // Plain tiles in tile order.
-const CourseGround k_plain_order[COURSE_GROUND_COUNT] = {COURSE_DIRT, COURSE_LOAM, COURSE_GRASS, COURSE_MUD};
+static const CourseGround k_plain_order[COURSE_GROUND_COUNT] = {COURSE_DIRT, COURSE_LOAM, COURSE_GRASS, COURSE_MUD};
 // Pairs that meet: (a, b) with b of higher priority.
-const CourseGround k_pairs[][2] = {
+static const CourseGround k_pairs[][2] = {
     {COURSE_GRASS, COURSE_LOAM}, {COURSE_GRASS, COURSE_DIRT}, {COURSE_LOAM, COURSE_DIRT}, {COURSE_DIRT, COURSE_MUD}};
-constexpr int PAIR_COUNT = int(sizeof k_pairs / sizeof k_pairs[0]);
-constexpr int32_t TILE_SIDE = 128;
+static constexpr int PAIR_COUNT = int(sizeof k_pairs / sizeof k_pairs[0]);
+static constexpr int32_t TILE_SIDE = 128;
 // Each plain ground has this many pictures, picked per cell by a hash, so
 // the ground near the camera shows no square repeating every cell.
-constexpr int VARIANTS = 4;
-constexpr int32_t TRANSITION_TILES = PAIR_COUNT * 14;
+static constexpr int VARIANTS = 4;
+static constexpr int32_t TRANSITION_TILES = PAIR_COUNT * 14;
 
-const CourseLook &look_of(CourseGround g) { return course_def()->looks[g]; }
+static const CourseLook &look_of(CourseGround g) { return course_def()->looks[g]; }
 
-int pair_index(CourseGround a, CourseGround b)
+static int pair_index(CourseGround a, CourseGround b)
 {
     for (int p = 0; p < PAIR_COUNT; p++)
         if (k_pairs[p][0] == a && k_pairs[p][1] == b)
@@ -44,10 +42,10 @@ int pair_index(CourseGround a, CourseGround b)
     return -1;
 }
 
-int32_t transition_tile(int pair, int corners) { return COURSE_GROUND_COUNT + pair * 14 + (corners - 1); }
+static int32_t transition_tile(int pair, int corners) { return COURSE_GROUND_COUNT + pair * 14 + (corners - 1); }
 
 // Value noise that repeats every TILE_SIDE pixels, so tiles join.
-float tile_noise(int32_t x, int32_t y, int32_t cells, uint32_t seed)
+static float tile_noise(int32_t x, int32_t y, int32_t cells, uint32_t seed)
 {
     const float cell = float(TILE_SIDE) / float(cells);
     const float fx = float(x) / cell, fy = float(y) / cell;
@@ -67,7 +65,7 @@ float tile_noise(int32_t x, int32_t y, int32_t cells, uint32_t seed)
 // coarse noise, so any two cells join; inside, a few texels in, each has
 // its own stronger noise, so no pattern repeats cell after cell. The grain
 // and the specks differ everywhere.
-void ground_texel(CourseGround g, int variant, int32_t x, int32_t y, uint8_t out[3])
+static void ground_texel(CourseGround g, int variant, int32_t x, int32_t y, uint8_t out[3])
 {
     const CourseLook &look = look_of(g);
     const uint32_t seed = course_def()->seed + 100 + uint32_t(g);
@@ -96,7 +94,7 @@ void ground_texel(CourseGround g, int variant, int32_t x, int32_t y, uint8_t out
 
 // A picture of a (corners clear) blending into b (corners set) with a
 // ragged edge; corners 0 is plain a, in its picture number variant.
-void tile_picture(CourseGround a, CourseGround b, int corners, int variant, uint8_t *pixels)
+static void tile_picture(CourseGround a, CourseGround b, int corners, int variant, uint8_t *pixels)
 {
     const float f8 = (corners >> 3) & 1, f4 = (corners >> 2) & 1, f2 = (corners >> 1) & 1, f1 = corners & 1;
     for (int32_t y = 0; y < TILE_SIDE; y++)
@@ -123,12 +121,12 @@ void tile_picture(CourseGround a, CourseGround b, int corners, int variant, uint
 // Tiles: the plain grounds, the transitions, then the further pictures of
 // each plain ground (variant 1.. of plain tile p at COURSE_GROUND_COUNT +
 // TRANSITION_TILES + p * (VARIANTS - 1) + variant - 1).
-int32_t variant_tile(int32_t plain, int variant)
+static int32_t variant_tile(int32_t plain, int variant)
 {
     return variant == 0 ? plain : COURSE_GROUND_COUNT + TRANSITION_TILES + plain * (VARIANTS - 1) + variant - 1;
 }
 
-std::string tile_name(int32_t tile)
+static std::string tile_name(int32_t tile)
 {
     if (tile < COURSE_GROUND_COUNT)
         return std::string(look_of(k_plain_order[tile]).name) + ".ppm";
@@ -146,7 +144,7 @@ std::string tile_name(int32_t tile)
 }
 
 // The ground a transition tile rides like: the type holding most corners.
-CourseGround tile_physics(int32_t tile)
+static CourseGround tile_physics(int32_t tile)
 {
     if (tile < COURSE_GROUND_COUNT)
         return k_plain_order[tile];
@@ -157,7 +155,7 @@ CourseGround tile_physics(int32_t tile)
     return k_pairs[pair][set > 2 ? 1 : 0];
 }
 
-void make_tile_map(Terrain *t, const CourseLoop *loop)
+static void make_tile_map(Terrain *t, const CourseLoop *loop)
 {
     const int32_t m = int32_t(1) << t->level;
     CourseGround *types = static_cast<CourseGround *>(mem_alloc_or_die(sizeof(CourseGround) * size_t(m) * size_t(m)));
@@ -204,7 +202,7 @@ void make_tile_map(Terrain *t, const CourseLoop *loop)
 // "map.png": one pixel per tile-map cell (world (0, 0) at the top-left, x
 // to the right, z down), the track ribbon in a light colour with a dark
 // outline, everything else transparent.
-int write_map(const char *track, const Terrain *t)
+static int write_map(const char *track, const Terrain *t)
 {
     const int32_t m = int32_t(1) << t->level;
     auto ribbon = [&](int32_t x, int32_t z) {
@@ -228,8 +226,6 @@ int write_map(const char *track, const Terrain *t)
     course_path(path, sizeof path, track, "map.png");
     return course_write_png(path, reinterpret_cast<const uint8_t *>(pixels.data()), m, m, 4);
 }
-
-}  // namespace
 
 int32_t course_tile_count() { return COURSE_GROUND_COUNT + TRANSITION_TILES + COURSE_GROUND_COUNT * (VARIANTS - 1); }
 

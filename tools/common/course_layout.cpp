@@ -9,12 +9,10 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+static constexpr int MAX_POINTS = 64;
+static constexpr int SPLINE_STEPS = 256;  // parameter steps per spline segment before resampling
 
-constexpr int MAX_POINTS = 64;
-constexpr int SPLINE_STEPS = 256;  // parameter steps per spline segment before resampling
-
-float hills(float x, float z)
+static float hills(float x, float z)
 {
     const CourseDef *d = course_def();
     const float *h = d->hills;
@@ -29,15 +27,15 @@ struct Built {
     float pad_height;
     int ready;
 };
-Built g_built;
+static Built g_built;
 
-float wrap_s(const CourseLoop *l, float s)
+static float wrap_s(const CourseLoop *l, float s)
 {
     s = fmodf(s, l->length);
     return s < 0 ? s + l->length : s;
 }
 
-float profile_height(const Built *b, float s)
+static float profile_height(const Built *b, float s)
 {
     const CourseLoop *l = &b->loop;
     float total = 0;
@@ -65,7 +63,7 @@ float profile_height(const Built *b, float s)
 struct StartFrame {
     float ox, oz, fx, fz, lx, lz;
 };
-StartFrame start_frame(const CourseLoop *l)
+static StartFrame start_frame(const CourseLoop *l)
 {
     StartFrame f;
     course_point(l, l->start_s, &f.ox, &f.oz, &f.fx, &f.fz);
@@ -76,8 +74,8 @@ StartFrame start_frame(const CourseLoop *l)
 
 // The pad's half width a ft after the slots' row: wide enough for the 40
 // slots, then a funnel down to the track.
-constexpr float PAD_BACK = 20.0f, PAD_FULL = 25.0f, PAD_END = 160.0f, PAD_BLEND = 14.0f;
-float pad_half_width(float a)
+static constexpr float PAD_BACK = 20.0f, PAD_FULL = 25.0f, PAD_END = 160.0f, PAD_BLEND = 14.0f;
+static float pad_half_width(float a)
 {
     const float full = 0.5f * COURSE_SLOT_SPACING * COURSE_START_SLOTS + 4.0f;
     if (a <= PAD_FULL)
@@ -85,7 +83,7 @@ float pad_half_width(float a)
     return full + (COURSE_HALF_WIDTH + 1.0f - full) * (a - PAD_FULL) / (PAD_END - PAD_FULL);
 }
 // Distance outside the pad (0 inside).
-float pad_outside(const CourseLoop *l, float x, float z)
+static float pad_outside(const CourseLoop *l, float x, float z)
 {
     const StartFrame f = start_frame(l);
     const float a = (x - f.ox) * f.fx + (z - f.oz) * f.fz, b = (x - f.ox) * f.lx + (z - f.oz) * f.lz;
@@ -95,7 +93,7 @@ float pad_outside(const CourseLoop *l, float x, float z)
     return hypotf(along, across);
 }
 
-void build(Built *b)
+static void build(Built *b)
 {
     CourseLoop *l = &b->loop;
     const CourseDef *d = course_def();
@@ -182,14 +180,12 @@ void build(Built *b)
     b->ready = 1;
 }
 
-const Built *built()
+static const Built *built()
 {
     if (!g_built.ready)
         build(&g_built);
     return &g_built;
 }
-
-}  // namespace
 
 const CourseLoop *course_loop() { return &built()->loop; }
 

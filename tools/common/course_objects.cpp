@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
 // ---------------------------------------------------------------- models
 
 // One QM part built from boxes: 24 vertices and 12 triangles each, wound
@@ -27,7 +25,7 @@ struct BoxPart {
     int32_t vertex_count = 0, face_count = 0;
 };
 
-void add_box(BoxPart *part, const float centre[3], const float size[3])
+static void add_box(BoxPart *part, const float centre[3], const float size[3])
 {
     // Per face: the normal axis and sign, then the two axes across it (u, v)
     // chosen so that u x v points along the normal.
@@ -54,7 +52,7 @@ void add_box(BoxPart *part, const float centre[3], const float size[3])
     }
 }
 
-std::string qm_text(const BoxPart &part, float shininess, float r, float g, float b)
+static std::string qm_text(const BoxPart &part, float shininess, float r, float g, float b)
 {
     std::string out = "QM1\n";
     course_appendf(&out, "%g 1 %g %g %g %d %d\n", double(shininess), double(r), double(g), double(b), part.vertex_count,
@@ -62,7 +60,7 @@ std::string qm_text(const BoxPart &part, float shininess, float r, float g, floa
     return out + part.vertices + part.faces;
 }
 
-int write_shape(const char *folder, const char *name, const std::vector<ShapePoint> &points)
+static int write_shape(const char *folder, const char *name, const std::vector<ShapePoint> &points)
 {
     char path[1024];
     course_path(path, sizeof path, folder, name);
@@ -75,7 +73,7 @@ int write_shape(const char *folder, const char *name, const std::vector<ShapePoi
     return (fclose(f) == 0) & ok;
 }
 
-int write_picture(const char *folder, const char *name, const Picture &p)
+static int write_picture(const char *folder, const char *name, const Picture &p)
 {
     char path[1024];
     course_path(path, sizeof path, folder, name);
@@ -85,7 +83,7 @@ int write_picture(const char *folder, const char *name, const Picture &p)
 // A box for a part that is stored turned about the x axis (y' = c y - s z,
 // z' = s y + c z), its faces mapped upright: the picture's top up on the
 // four sides and read the right way round from outside on the front and back.
-void add_turned_box(BoxPart *part, const float centre[3], const float size[3], float c, float s)
+static void add_turned_box(BoxPart *part, const float centre[3], const float size[3], float c, float s)
 {
     // Per face: the normal axis and sign, the axis across the picture with
     // its sign and the axis up it, so that across x up points outward.
@@ -116,12 +114,12 @@ void add_turned_box(BoxPart *part, const float centre[3], const float size[3], f
 // The start gate piece turns about its origin's x axis, raised by
 // COURSE_GATE_HINGE_HEIGHT above the ground; the race raises it by this
 // angle before the drop and lowers it to the pose stored in the files.
-constexpr float GATE_TURN = 0.5890486f;                 // 3 pi / 16
-constexpr float GATE_PANEL_Z = 3.36f;                   // the panel's middle ahead of the hinge, toward the rider
-constexpr float GATE_PANEL_WIDTH = 3.4f;                // a hair under the slot spacing: one row of panels
-constexpr float GATE_PANEL_HEIGHT = 1.6f;               // above the ground when raised
-constexpr float GATE_PANEL_SUNK = 0.1f;                 // below the ground when raised
-constexpr float GATE_PANEL_THICK = 0.1f;
+static constexpr float GATE_TURN = 0.5890486f;                 // 3 pi / 16
+static constexpr float GATE_PANEL_Z = 3.36f;                   // the panel's middle ahead of the hinge, toward the rider
+static constexpr float GATE_PANEL_WIDTH = 3.4f;                // a hair under the slot spacing: one row of panels
+static constexpr float GATE_PANEL_HEIGHT = 1.6f;               // above the ground when raised
+static constexpr float GATE_PANEL_SUNK = 0.1f;                 // below the ground when raised
+static constexpr float GATE_PANEL_THICK = 0.1f;
 
 // The start gate piece: an upright steel panel standing on the ground in
 // front of the slot's front wheel while raised. The hinge line is above the
@@ -129,7 +127,7 @@ constexpr float GATE_PANEL_THICK = 0.1f;
 // from the wheel, and down as the gate drops: lowered, all of it lies under
 // the ground. The files hold the lowered pose (the raised pose turned back
 // by GATE_TURN).
-int write_start_gate(const char *root)
+static int write_start_gate(const char *root)
 {
     static_assert(GATE_PANEL_HEIGHT < COURSE_GATE_HINGE_HEIGHT, "the hinge line above the panel");
     const float c = std::cos(GATE_TURN), s = std::sin(GATE_TURN);
@@ -157,7 +155,7 @@ int write_start_gate(const char *root)
 }
 
 // A hay bale, 8 ft long, 3 ft high and 4 ft deep, standing on its origin.
-int write_hay_bale(const char *track)
+static int write_hay_bale(const char *track)
 {
     BoxPart part;
     const float c[3] = {0, 1.5f, 0}, s[3] = {8, 3, 4};
@@ -179,8 +177,8 @@ int write_hay_bale(const char *track)
 
 // A stake with a length of marking tape running from it toward local -z
 // (forward along the statue's heading) to where the next stake stands.
-constexpr float TAPE_SPAN = 16.0f;  // ft between stakes
-int write_tape(const char *track)
+static constexpr float TAPE_SPAN = 16.0f;  // ft between stakes
+static int write_tape(const char *track)
 {
     BoxPart part;
     const float stake_c[3] = {0, 1.1f, 0}, stake_s[3] = {0.14f, 2.6f, 0.14f};
@@ -197,7 +195,7 @@ int write_tape(const char *track)
 
 // ---------------------------------------------------------------- placement
 
-void side_point(const CourseLoop *l, float s, float lateral, float *x, float *z, float *dx, float *dz)
+static void side_point(const CourseLoop *l, float s, float lateral, float *x, float *z, float *dx, float *dz)
 {
     course_point(l, s, x, z, dx, dz);
     // Left of travel is (dz, -dx).
@@ -206,7 +204,7 @@ void side_point(const CourseLoop *l, float s, float lateral, float *x, float *z,
 }
 
 // Gates within a stretch of the loop, up to four (-1 for the rest).
-void gates_near(const CourseLoop *l, float s0, float s1, int32_t out[4])
+static void gates_near(const CourseLoop *l, float s0, float s1, int32_t out[4])
 {
     float arcs[256];
     const int32_t count = course_gate_arcs(l, arcs, 256);
@@ -218,7 +216,7 @@ void gates_near(const CourseLoop *l, float s0, float s1, int32_t out[4])
             out[n++] = g;
 }
 
-std::string flaggers_text(const CourseLoop *l, const char *dir)
+static std::string flaggers_text(const CourseLoop *l, const char *dir)
 {
     std::string out;
     // The starter stands ahead of the gate row beside the slots with his
@@ -250,7 +248,7 @@ std::string flaggers_text(const CourseLoop *l, const char *dir)
     return out;
 }
 
-std::string billboards_text(const CourseLoop *l, const char *dir)
+static std::string billboards_text(const CourseLoop *l, const char *dir)
 {
     std::string out;
     // Trees and bushes scattered by the fixed-seed hash, clear of the track
@@ -289,12 +287,12 @@ std::string billboards_text(const CourseLoop *l, const char *dir)
 }
 
 // A heading in (-pi, pi]: the statue turns by it and tilts with the ground.
-float ground_heading(float dx, float dz)
+static float ground_heading(float dx, float dz)
 {
     return atan2f(-dx, -dz);
 }
 
-std::string statues_text(const CourseLoop *l, const char *dir)
+static std::string statues_text(const CourseLoop *l, const char *dir)
 {
     std::string out;
     // Tape on stakes along both edges, just outside the track surface:
@@ -369,7 +367,7 @@ std::string statues_text(const CourseLoop *l, const char *dir)
 // Chalk lines across the track at the finish line and across the pad at
 // the start slots' row. A decal's v axis, size long, runs along
 // (sin a, cos a); its u axis, size x size2 long, across.
-std::string decals_text(const CourseLoop *l, const char *dir)
+static std::string decals_text(const CourseLoop *l, const char *dir)
 {
     std::string out;
     float arcs[256];
@@ -382,7 +380,7 @@ std::string decals_text(const CourseLoop *l, const char *dir)
     return out;
 }
 
-int write_sprites(const char *track)
+static int write_sprites(const char *track)
 {
     Picture p;
     pic_tree(&p, COURSE_PICTURE_SEED + 1);
@@ -424,8 +422,6 @@ int write_sprites(const char *track)
     }
     return ok;
 }
-
-}  // namespace
 
 int course_write_objects(const char *track, const char *root, const char *track_dir)
 {

@@ -9,11 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-
-float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
-
-}  // namespace
+static float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
 void pic_init(Picture *p, int32_t width, int32_t height, int channels)
 {

@@ -10,11 +10,9 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
 // Holds only trivially destructible locals: a libpng error longjmps here.
-int write_rows(FILE *f, png_structp png, png_infop info, png_bytep *rows, int32_t width, int32_t height,
-               int channels)
+static int write_rows(FILE *f, png_structp png, png_infop info, png_bytep *rows, int32_t width, int32_t height,
+                      int channels)
 {
     if (setjmp(png_jmpbuf(png)))
         return 0;
@@ -27,8 +25,6 @@ int write_rows(FILE *f, png_structp png, png_infop info, png_bytep *rows, int32_
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     return 1;
 }
-
-}  // namespace
 
 void course_appendf(std::string *out, const char *format, ...)
 {

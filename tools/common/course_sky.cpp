@@ -12,19 +12,22 @@
 #include <string>
 #include <vector>
 
-namespace {
+static constexpr int32_t FACE_SIDE = 256, ENV_SIDE = 256, FLARE_SIDE = 128;
 
-constexpr int32_t FACE_SIDE = 256, ENV_SIDE = 256, FLARE_SIDE = 128;
+namespace {  // kept unnamed: another file defines a type of the same name
 
 struct Rgb {
     float r, g, b;
 };
-Rgb rgb(CourseRgb c) { return {c.r, c.g, c.b}; }
-Rgb mix(Rgb a, Rgb b, float t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 
-float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+}  // namespace
 
-void unit_sun(float out[3])
+static Rgb rgb(CourseRgb c) { return {c.r, c.g, c.b}; }
+static Rgb mix(Rgb a, Rgb b, float t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
+
+static float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+
+static void unit_sun(float out[3])
 {
     const float *sun = course_def()->sun;
     const float len = sqrtf(sun[0] * sun[0] + sun[1] * sun[1] + sun[2] * sun[2]);
@@ -33,7 +36,7 @@ void unit_sun(float out[3])
 }
 
 // Colour of the sky seen along the unit direction d.
-Rgb sky(const float d[3])
+static Rgb sky(const float d[3])
 {
     const CourseDef *def = course_def();
     const Rgb zenith = rgb(def->zenith), horizon = rgb(def->horizon);
@@ -68,7 +71,7 @@ Rgb sky(const float d[3])
     return c;
 }
 
-void store(uint8_t *p, Rgb c)
+static void store(uint8_t *p, Rgb c)
 {
     p[0] = uint8_t(clamp01(c.r) * 255 + 0.5f);
     p[1] = uint8_t(clamp01(c.g) * 255 + 0.5f);
@@ -78,16 +81,16 @@ void store(uint8_t *p, Rgb c)
 // The sky box faces as the drawing lays them: corners in drawing order get
 // the texture corners (a, a), (a, b), (b, b), (b, a) with a = 1/128, b = 127/128,
 // and texture row 0 is the picture's top row.
-const float k_faces[5][4][3] = {
+static const float k_faces[5][4][3] = {
     {{-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}},  // north, -z
     {{1, 1, -1}, {1, -1, -1}, {1, -1, 1}, {1, 1, 1}},      // east, +x
     {{1, 1, 1}, {1, -1, 1}, {-1, -1, 1}, {-1, 1, 1}},      // south, +z
     {{-1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}, {-1, 1, -1}},  // west, -x
     {{-1, 1, 1}, {-1, 1, -1}, {1, 1, -1}, {1, 1, 1}},      // up, +y
 };
-const char *const k_face_names[5] = {"sky-n.ppm", "sky-e.ppm", "sky-s.ppm", "sky-w.ppm", "sky-u.ppm"};
+static const char *const k_face_names[5] = {"sky-n.ppm", "sky-e.ppm", "sky-s.ppm", "sky-w.ppm", "sky-u.ppm"};
 
-void face_picture(int face, uint8_t *pixels)
+static void face_picture(int face, uint8_t *pixels)
 {
     const float a = 1.0f / 128, b = 127.0f / 128;
     const float(*c)[3] = k_faces[face];
@@ -109,7 +112,7 @@ void face_picture(int face, uint8_t *pixels)
 // The polar map around +y: straight up in the middle, the horizon on the
 // circle of radius 1/4, straight down at radius 1/2; x along the columns,
 // z along the rows.
-void env_picture(uint8_t *pixels)
+static void env_picture(uint8_t *pixels)
 {
     for (int32_t y = 0; y < ENV_SIDE; y++)
         for (int32_t x = 0; x < ENV_SIDE; x++) {
@@ -123,7 +126,7 @@ void env_picture(uint8_t *pixels)
 
 // Lens-flare pictures, white with the brightness in alpha (drawn additively).
 enum FlareShape { FLARE_GLOW, FLARE_RING, FLARE_HEX };
-void flare_picture(FlareShape shape, uint8_t *pixels)
+static void flare_picture(FlareShape shape, uint8_t *pixels)
 {
     for (int32_t y = 0; y < FLARE_SIDE; y++)
         for (int32_t x = 0; x < FLARE_SIDE; x++) {
@@ -150,8 +153,6 @@ void flare_picture(FlareShape shape, uint8_t *pixels)
             p[3] = uint8_t(a * 255 + 0.5f);
         }
 }
-
-}  // namespace
 
 int course_write_sky(const char *track, const char *root, const char *track_dir)
 {

@@ -9,12 +9,10 @@
 #include <cstdio>
 #include <string>
 
-namespace {
+static constexpr int32_t MAX_GATES = 256;
+static constexpr float GATE_RADIUS = COURSE_HALF_WIDTH + COURSE_SHOULDER;  // the whole ribbon and its shoulders
 
-constexpr int32_t MAX_GATES = 256;
-constexpr float GATE_RADIUS = COURSE_HALF_WIDTH + COURSE_SHOULDER;  // the whole ribbon and its shoulders
-
-std::string timing_gates_text(const CourseLoop *loop)
+static std::string timing_gates_text(const CourseLoop *loop)
 {
     std::string out = "startinggate:\n";
     for (int32_t i = 0; i < COURSE_START_SLOTS; i++) {
@@ -45,7 +43,7 @@ std::string timing_gates_text(const CourseLoop *loop)
 
 // Cameras stand outside the loop, each covering a run of gates; its "gate"
 // line comes before its "addcamera" line, so it names the camera that follows.
-std::string cameras_text(const CourseLoop *loop)
+static std::string cameras_text(const CourseLoop *loop)
 {
     constexpr int32_t CAMERAS = 10;
     float arcs[MAX_GATES];
@@ -71,8 +69,6 @@ std::string cameras_text(const CourseLoop *loop)
     }
     return out;
 }
-
-}  // namespace
 
 int course_write_track(const char *track)
 {

@@ -13,22 +13,20 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr float STEP = 0.5f;  // ft between course points
-constexpr float CREST_SPAN = 3;  // ft each side over which the ground's bend is measured
-constexpr float STEEP_SLOPE = 0.6f;   // a jump's face or drop: steeper than this
-constexpr float STEEP_AHEAD = 50;     // ft looked ahead for one
-constexpr float JUMP_ACCEL = 15;      // ft/s2 towards a jump's take-off speed
-constexpr float JUMP_MAX_SPEED = 80;  // ft/s: no faster take-off is tried
-constexpr float LANDING_ANGLE = 0.35f;  // rad the flight may meet the landing slope at
+static constexpr float STEP = 0.5f;  // ft between course points
+static constexpr float CREST_SPAN = 3;  // ft each side over which the ground's bend is measured
+static constexpr float STEEP_SLOPE = 0.6f;   // a jump's face or drop: steeper than this
+static constexpr float STEEP_AHEAD = 50;     // ft looked ahead for one
+static constexpr float JUMP_ACCEL = 15;      // ft/s2 towards a jump's take-off speed
+static constexpr float JUMP_MAX_SPEED = 80;  // ft/s: no faster take-off is tried
+static constexpr float LANDING_ANGLE = 0.35f;  // rad the flight may meet the landing slope at
 
 // Where a flight from point i at speed u (along the slope before the lip)
 // comes down: the index of the landing point, or 0 when it never lands
 // on the course; whether the landing is good (on ground that does not
 // rise, met at a shallow angle).
-size_t landing(const std::vector<TeacherPoint> &out, const std::vector<float> &h, const std::vector<float> &slope,
-               size_t i, float u, bool *good)
+static size_t landing(const std::vector<TeacherPoint> &out, const std::vector<float> &h, const std::vector<float> &slope,
+                      size_t i, float u, bool *good)
 {
     float theta = std::atan(slope[i > 2 ? i - 2 : 0]);
     float vs = u * std::cos(theta), vy = u * std::sin(theta);
@@ -50,21 +48,21 @@ struct P2 {
     float x, z;
 };
 
-P2 hermite(P2 p0, P2 t0, P2 p1, P2 t1, float t)
+static P2 hermite(P2 p0, P2 t0, P2 p1, P2 t1, float t)
 {
     float t2 = t * t, t3 = t2 * t;
     float h00 = 2 * t3 - 3 * t2 + 1, h10 = t3 - 2 * t2 + t, h01 = -2 * t3 + 3 * t2, h11 = t3 - t2;
     return {h00 * p0.x + h10 * t0.x + h01 * p1.x + h11 * t1.x, h00 * p0.z + h10 * t0.z + h01 * p1.z + h11 * t1.z};
 }
 
-int32_t gate_of(int32_t c)
+static int32_t gate_of(int32_t c)
 {
     int32_t A = g_first_lap_gate_count, B = g_normal_lap_gate_count;
     int32_t v = c < A ? g_lap_gates[c] : g_lap_gates[A + (c - A) % B];
     return v >= AI_SWITCH_OFF ? v - AI_SWITCH_OFF : v;
 }
 
-bool is_switch(int32_t c)
+static bool is_switch(int32_t c)
 {
     int32_t A = g_first_lap_gate_count, B = g_normal_lap_gate_count;
     int32_t v = c < A ? g_lap_gates[c] : g_lap_gates[A + (c - A) % B];
@@ -72,14 +70,12 @@ bool is_switch(int32_t c)
 }
 
 // The n-th switch point's checkpoint, counting from 1.
-int32_t nth_switch(int32_t n)
+static int32_t nth_switch(int32_t n)
 {
     for (int32_t c = 0;; c++)
         if (is_switch(c) && --n == 0)
             return c;
 }
-
-}  // namespace
 
 int32_t teacher_full_checkpoints()
 {
@@ -238,11 +234,9 @@ std::vector<TeacherPoint> teacher_course(const TeacherCourse &c)
     return out;
 }
 
-namespace {
-
 // Puts every body of the rider where the bike stands at p, leaning with
 // its speed and curvature; the front wheel runs ahead of the frame.
-void pose(Rider *r, const TeacherPoint &p, float frame_height)
+static void pose(Rider *r, const TeacherPoint &p, float frame_height)
 {
     float v = std::max(p.speed, 0.0f);
     float roll = std::atan(v * v * p.curvature / 32);
@@ -260,8 +254,6 @@ void pose(Rider *r, const TeacherPoint &p, float frame_height)
     physics_body_set_position(r->front_wheel.body, p.x + fwd.x * ahead, ground + r->model.front_axle[1], p.z + fwd.z * ahead);
     r->front_wheel.contact.depth = r->rear_wheel.contact.depth = p.air > 0 ? 0.0f : 0.01f;
 }
-
-}  // namespace
 
 int32_t teacher_ride(Rider *r, const TeacherCourse &c)
 {

@@ -9,25 +9,23 @@
 #include <map>
 #include <string>
 
-namespace {
+static constexpr float PI = 3.14159265f;
 
-constexpr float PI = 3.14159265f;
-
-void norm(float *v)
+static void norm(float *v)
 {
     const float l = sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (l > 0)
         v[0] /= l, v[1] /= l, v[2] /= l;
 }
 
-void cross(const float *a, const float *b, float *o)
+static void cross(const float *a, const float *b, float *o)
 {
     o[0] = a[1] * b[2] - a[2] * b[1];
     o[1] = a[2] * b[0] - a[0] * b[2];
     o[2] = a[0] * b[1] - a[1] * b[0];
 }
 
-int32_t add(MeshPart *m, const float p[3], const float n[3], float u, float v, float w)
+static int32_t add(MeshPart *m, const float p[3], const float n[3], float u, float v, float w)
 {
     MeshVertex x{};
     memcpy(x.p, p, sizeof x.p);
@@ -42,7 +40,7 @@ int32_t add(MeshPart *m, const float p[3], const float n[3], float u, float v, f
 }
 
 // Faces of a grid of rows x cols vertices starting at base (cols wraps).
-void grid(MeshPart *m, int32_t base, int rows, int cols, int flip)
+static void grid(MeshPart *m, int32_t base, int rows, int cols, int flip)
 {
     for (int i = 0; i + 1 < rows; i++)
         for (int j = 0; j < cols - 1; j++) {
@@ -57,7 +55,7 @@ void grid(MeshPart *m, int32_t base, int rows, int cols, int flip)
 // A cap over the ring at base, flat: a fan from the ring's first point,
 // which covers the same polygon as one from the centre with two triangles
 // fewer. (cols counts the ring's last point, the first again.)
-void cap(MeshPart *m, const float n[3], int32_t ring, int cols, int flip, float w)
+static void cap(MeshPart *m, const float n[3], int32_t ring, int cols, int flip, float w)
 {
     const int32_t first = add(m, m->v[size_t(ring)].p, n, 0.5f, 0.5f, w);
     int32_t last = add(m, m->v[size_t(ring + 1)].p, n, 0.5f, 0.5f, w);
@@ -70,8 +68,6 @@ void cap(MeshPart *m, const float n[3], int32_t ring, int cols, int flip, float 
         last = next;
     }
 }
-
-}  // namespace
 
 void mesh_part_init(MeshPart *m, float r, float g, float b, float shininess)
 {
@@ -216,12 +212,10 @@ void mesh_disc(MeshPart *m, const float c[3], float r, int seg)
     }
 }
 
-namespace {
-
 // The part with each vertex kept once: the builders add the same vertex
 // more than once (a cap's rim points, one per triangle), and the renderer
 // transforms every vertex it is given. The faces stay in their order.
-MeshPart shared_vertices(const MeshPart &in)
+static MeshPart shared_vertices(const MeshPart &in)
 {
     MeshPart out = in;
     out.v.clear();
@@ -246,8 +240,6 @@ MeshPart shared_vertices(const MeshPart &in)
         out.f.push_back(index[size_t(i)]);
     return out;
 }
-
-}  // namespace
 
 Model *mesh_model(const char *name, const std::vector<MeshPart> &parts, int32_t bone_count)
 {

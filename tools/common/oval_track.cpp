@@ -8,13 +8,11 @@
 
 #include <cstdlib>
 
-namespace {
-
-float g_cx, g_cz;
+static float g_cx, g_cz;
 
 // The point and direction of travel at arc length s along the lap; s = 0
 // is the middle of the start straight.
-void oval_at(float s, float p[2], float d[2])
+static void oval_at(float s, float p[2], float d[2])
 {
     const float R = 60, H = 100, arc = PI_F * R;
     s = std::fmod(s, OVAL_LAP_FT);
@@ -36,8 +34,6 @@ void oval_at(float s, float p[2], float d[2])
         p[0] = g_cx - R, p[1] = g_cz + H - (s - 3 * H - 2 * arc), d[0] = 0, d[1] = -1;
     }
 }
-
-}  // namespace
 
 void oval_make(float cx, float cz)
 {

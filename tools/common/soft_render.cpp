@@ -13,15 +13,13 @@ void soft_canvas_init(SoftCanvas *c, int32_t width, int32_t height)
     c->depth.assign(size_t(width) * size_t(height) * SOFT_SUB * SOFT_SUB, 1e30f);
 }
 
-namespace {
-
 struct Projected {
     float x, y, z;  // sub-sample pixels, depth along the view
     float u, v;
     float shade;
 };
 
-void draw_triangle(SoftCanvas *c, const Projected *t, const float colour[3], const SoftTexture &tex)
+static void draw_triangle(SoftCanvas *c, const Projected *t, const float colour[3], const SoftTexture &tex)
 {
     const int32_t sw = c->width * SOFT_SUB, sh = c->height * SOFT_SUB;
     const float area = (t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[2].x - t[0].x) * (t[1].y - t[0].y);
@@ -59,8 +57,6 @@ void draw_triangle(SoftCanvas *c, const Projected *t, const float colour[3], con
             o[0] = r * s, o[1] = g * s, o[2] = b * s, o[3] = 1;
         }
 }
-
-}  // namespace
 
 void soft_draw_model(SoftCanvas *c, const Model *m, const float *pos, const float *rot, const SoftTexture &tex)
 {

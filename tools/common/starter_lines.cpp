@@ -17,12 +17,8 @@ const StarterSkill g_starter_skills[3] = {
     {70, 0.60f, 13, 14, 0.88f},
 };
 
-namespace {
-
 // ft to the right of the middle of the track (kept inside each gate).
-constexpr float FULL_RIDE_OFFSETS[] = {-12, -8, -4, 0, 4, 8, 12};
-
-}  // namespace
+static constexpr float FULL_RIDE_OFFSETS[] = {-12, -8, -4, 0, 4, 8, 12};
 
 int starter_lines_teach(int32_t skill, float frame_height)
 {

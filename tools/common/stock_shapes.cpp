@@ -26,15 +26,13 @@
 #include <string>
 #include <sys/stat.h>
 
-namespace {
-
 // Surfaces: bodywork and rider are firm but give a little; tyres are grippy
 // and stiffer.
-constexpr float BODY_MU = 0.6f, BODY_K = 10000, BODY_C = 1000;
-constexpr float RIDER_MU = 0.6f, RIDER_K = 8000, RIDER_C = 800;
-constexpr float TYRE_MU = 0.9f, TYRE_K = 20000, TYRE_C = 1500;
+static constexpr float BODY_MU = 0.6f, BODY_K = 10000, BODY_C = 1000;
+static constexpr float RIDER_MU = 0.6f, RIDER_K = 8000, RIDER_C = 800;
+static constexpr float TYRE_MU = 0.9f, TYRE_K = 20000, TYRE_C = 1500;
 
-constexpr ShapePoint FRAME[] = {
+static constexpr ShapePoint FRAME[] = {
     {0, 0.77f, -1.0f, 0.35f, BODY_MU, BODY_K, BODY_C},        // tank front
     {0, 0.72f, -0.3f, 0.35f, BODY_MU, BODY_K, BODY_C},        // tank rear
     {0, 0.77f, 0.5f, 0.3f, BODY_MU, BODY_K, BODY_C},          // seat
@@ -49,7 +47,7 @@ constexpr ShapePoint FRAME[] = {
     {0.6f, -0.557f, 0.584f, 0.15f, BODY_MU, BODY_K, BODY_C},
 };
 
-constexpr ShapePoint FORK_UPPER[] = {
+static constexpr ShapePoint FORK_UPPER[] = {
     {0, 1.0f, 0.55f, 0.2f, BODY_MU, BODY_K, BODY_C},          // handlebar
     {-0.55f, 1.07f, 0.65f, 0.15f, BODY_MU, BODY_K, BODY_C},
     {0.55f, 1.07f, 0.65f, 0.15f, BODY_MU, BODY_K, BODY_C},
@@ -60,7 +58,7 @@ constexpr ShapePoint FORK_UPPER[] = {
     {0.417f, -0.35f, -0.18f, 0.15f, BODY_MU, BODY_K, BODY_C},
 };
 
-constexpr ShapePoint FORK_LOWER[] = {
+static constexpr ShapePoint FORK_LOWER[] = {
     {-0.417f, 0, 0, 0.15f, BODY_MU, BODY_K, BODY_C},          // legs
     {0.417f, 0, 0, 0.15f, BODY_MU, BODY_K, BODY_C},
     {-0.417f, -0.34f, -0.24f, 0.15f, BODY_MU, BODY_K, BODY_C},
@@ -70,7 +68,7 @@ constexpr ShapePoint FORK_LOWER[] = {
     {0, 0.33f, -0.59f, 0.25f, BODY_MU, BODY_K, BODY_C},       // front fender
 };
 
-constexpr ShapePoint SWINGARM[] = {
+static constexpr ShapePoint SWINGARM[] = {
     {-0.417f, 0.16f, -0.545f, 0.15f, BODY_MU, BODY_K, BODY_C},
     {0.417f, 0.16f, -0.545f, 0.15f, BODY_MU, BODY_K, BODY_C},
     {-0.417f, -0.03f, 0.095f, 0.15f, BODY_MU, BODY_K, BODY_C},
@@ -80,19 +78,19 @@ constexpr ShapePoint SWINGARM[] = {
 };
 
 // Eight spheres every 45 degrees round a rim circle of radius r in the y-z plane.
-constexpr ShapePoint rim(float y, float z) { return {0, y, z, 0.333333f, TYRE_MU, TYRE_K, TYRE_C}; }
-constexpr ShapePoint FRONT_WHEEL[] = {
+static constexpr ShapePoint rim(float y, float z) { return {0, y, z, 0.333333f, TYRE_MU, TYRE_K, TYRE_C}; }
+static constexpr ShapePoint FRONT_WHEEL[] = {
     rim(0.833333f, 0),         rim(0.589256f, 0.589256f),   rim(0, 0.833333f),
     rim(-0.589256f, 0.589256f), rim(-0.833333f, 0),         rim(-0.589256f, -0.589256f),
     rim(0, -0.833333f),        rim(0.589256f, -0.589256f),
 };
-constexpr ShapePoint REAR_WHEEL[] = {
+static constexpr ShapePoint REAR_WHEEL[] = {
     rim(0.75f, 0),           rim(0.53033f, 0.53033f), rim(0, 0.75f),
     rim(-0.53033f, 0.53033f), rim(-0.75f, 0),         rim(-0.53033f, -0.53033f),
     rim(0, -0.75f),          rim(0.53033f, -0.53033f),
 };
 
-constexpr ShapePoint RIDER[] = {
+static constexpr ShapePoint RIDER[] = {
     {0, 0.808383f, -0.943369f, 0.45f, RIDER_MU, RIDER_K, RIDER_C},         // helmet
     {0, 0.25f, -0.45f, 0.5f, RIDER_MU, RIDER_K, RIDER_C},                  // chest
     {-0.556f, 0.580375f, -0.654514f, 0.25f, RIDER_MU, RIDER_K, RIDER_C},   // shoulders
@@ -106,16 +104,16 @@ struct StockShape {
     const ShapePoint *points;
     int32_t count;
 };
-template <size_t N> constexpr StockShape stock(const ShapePoint (&p)[N]) { return {p, (int32_t)N}; }
+template <size_t N> static constexpr StockShape stock(const ShapePoint (&p)[N]) { return {p, (int32_t)N}; }
 
 // In g_stock_shape_names order.
-constexpr StockShape STOCK[STOCK_SHAPE_COUNT] = {
+static constexpr StockShape STOCK[STOCK_SHAPE_COUNT] = {
     stock(FRAME), stock(FORK_UPPER), stock(FORK_LOWER), stock(SWINGARM), stock(FRONT_WHEEL), stock(REAR_WHEEL),
     stock(RIDER),
 };
 
 // The shortest decimal text that reads back as v.
-void float_text(float v, char *out, size_t size)
+static void float_text(float v, char *out, size_t size)
 {
     for (int digits = 6; digits <= 9; digits++) {
         snprintf(out, size, "%.*g", digits, (double)v);
@@ -124,15 +122,13 @@ void float_text(float v, char *out, size_t size)
     }
 }
 
-std::string file_in(const char *dir, int i)
+static std::string file_in(const char *dir, int i)
 {
     std::string path = dir;
     if (!path.empty() && path.back() != '/')
         path += '/';
     return path + (g_stock_shape_names[i] + 1);  // without the '@'
 }
-
-}  // namespace
 
 int shape_text_write(FILE *out, const ShapePoint *points, int32_t count)
 {

@@ -15,16 +15,18 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+static constexpr int32_t W = 640, H = 480;
 
-constexpr int32_t W = 640, H = 480;
+namespace {  // kept unnamed: another file defines a type of the same name
 
 struct Rgb {
     int r, g, b;
 };
 
+}  // namespace
+
 // The colour at window pixel (x, y), y down from the top as the rects are.
-Rgb at(int32_t x, int32_t y)
+static Rgb at(int32_t x, int32_t y)
 {
     uint8_t p[4];
     texgl_pixel(x, H - 1 - y, p);
@@ -33,7 +35,7 @@ Rgb at(int32_t x, int32_t y)
 
 // Darkest and brightest grey level along the middle row of a rect, from
 // fraction f0 to f1 of its width.
-std::pair<int, int> span(const ControlRect &r, float f0, float f1)
+static std::pair<int, int> span(const ControlRect &r, float f0, float f1)
 {
     int lo = 255, hi = 0;
     const int32_t y = (r.y0 + r.y1) / 2;
@@ -64,7 +66,7 @@ struct Panel {
     ControlRect escapes = {};  // where the line of colour escapes went
 };
 
-void draw(Panel *p)
+static void draw(Panel *p)
 {
     const float step = 1 + 3 * g_ui_border;
     UiCursor cur;
@@ -107,8 +109,6 @@ void draw(Panel *p)
     text_draw_centered_shadowed(1, 1, 1, 1, 0, 30 * g_view_extent_x / g_view_extent_y, "Centred on the overlay");
     ui_end();
 }
-
-}  // namespace
 
 TEST(UiGl, TestPanelDrawsEveryControl)
 {

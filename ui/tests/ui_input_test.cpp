@@ -13,8 +13,6 @@
 #include <random>
 #include <string>
 
-namespace {
-
 struct UiInput : testing::Test {
     void SetUp() override
     {
@@ -25,15 +23,13 @@ struct UiInput : testing::Test {
 };
 
 template <class F>
-int feed(const std::vector<int32_t> &presses, F &&f)
+static int feed(const std::vector<int32_t> &presses, F &&f)
 {
     int fired = 0;
     for (int32_t key : presses)
         fired += f(key);
     return fired;
 }
-
-}  // namespace
 
 TEST_F(UiInput, ButtonsFireOncePerPressWhereTheyShould)
 {
@@ -189,7 +185,7 @@ TEST_F(UiInput, NumberParsing)
     }
 }
 
-namespace {
+namespace {  // kept unnamed: another file defines a type of the same name
 
 struct Field {
     char buf[5];

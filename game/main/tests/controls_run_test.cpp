@@ -8,8 +8,6 @@
 #include <cmath>
 #include <vector>
 
-namespace {
-
 // The eye of the first-person view, printed each frame by
 // "--print-orientation": time and position of the newest line read.
 struct Eye {
@@ -17,10 +15,10 @@ struct Eye {
 };
 
 // Every eye line read in this test, for the message of a failed check.
-std::vector<Eye> g_path;
+static std::vector<Eye> g_path;
 
 // The eye's path from race time from on, a line a quarter second.
-std::string path_text(double from)
+static std::string path_text(double from)
 {
     std::string text;
     double next = from;
@@ -37,7 +35,7 @@ std::string path_text(double from)
 
 // Reads what the game has printed so far (waiting at most wait_ms for the
 // first bytes); each complete eye line goes to eyes.
-void read_eyes(int fd, std::string *pending, std::vector<Eye> *eyes, int wait_ms)
+static void read_eyes(int fd, std::string *pending, std::vector<Eye> *eyes, int wait_ms)
 {
     for (int timeout = wait_ms;; timeout = 0) {
         pollfd pfd = {fd, POLLIN, 0};
@@ -67,7 +65,7 @@ void read_eyes(int fd, std::string *pending, std::vector<Eye> *eyes, int wait_ms
 }
 
 // The same, keeping the last eye line in *eye; 1 when there was one.
-int read_eye(int fd, std::string *pending, Eye *eye, int wait_ms)
+static int read_eye(int fd, std::string *pending, Eye *eye, int wait_ms)
 {
     std::vector<Eye> eyes;
     read_eyes(fd, pending, &eyes, wait_ms);
@@ -79,7 +77,7 @@ int read_eye(int fd, std::string *pending, Eye *eye, int wait_ms)
 // Within 90 s the race clock of the eye lines either stands still over
 // frames drawn lines in a row (stopped 1) or gets a second past the clock of
 // the first line read (stopped 0): 1 when that came.
-int clock_watch(int fd, std::string *pending, int stopped, int frames)
+static int clock_watch(int fd, std::string *pending, int stopped, int frames)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     double first = -1, last = -1;
@@ -101,7 +99,7 @@ int clock_watch(int fd, std::string *pending, int stopped, int frames)
 // Holds the key for seconds of race time (a loaded machine runs the race
 // slower than the wall clock), then lets it go and reads on for a second
 // of race time; *eye is the last line read. 1 when the race got that far.
-int hold_for(FakeInput &input, unsigned long keysym, double seconds, int fd, std::string *pending, Eye *eye)
+static int hold_for(FakeInput &input, unsigned long keysym, double seconds, int fd, std::string *pending, Eye *eye)
 {
     input.key(keysym, 1);
     const double down = eye->t;
@@ -119,7 +117,7 @@ int hold_for(FakeInput &input, unsigned long keysym, double seconds, int fd, std
 // track load and the first frames, and a Tab pressed before the race shows
 // would turn the view away from first person once it does: each press
 // waits a minute for its effect. 1 when a line came.
-int first_person(FakeInput &input, int fd, std::string *pending, Eye *eye)
+static int first_person(FakeInput &input, int fd, std::string *pending, Eye *eye)
 {
     for (int i = 0; i < 4; i++) {
         if (read_eye(fd, pending, eye, 60000))
@@ -129,7 +127,7 @@ int first_person(FakeInput &input, int fd, std::string *pending, Eye *eye)
     return 0;
 }
 
-double distance(const Eye &a, const Eye &b)
+static double distance(const Eye &a, const Eye &b)
 {
     return std::sqrt((a.p[0] - b.p[0]) * (a.p[0] - b.p[0]) + (a.p[1] - b.p[1]) * (a.p[1] - b.p[1]) +
                      (a.p[2] - b.p[2]) * (a.p[2] - b.p[2]));
@@ -137,7 +135,7 @@ double distance(const Eye &a, const Eye &b)
 
 // The eye's speed (ft/s) over the next quarter second of race time; *eye is
 // the last line read.
-double speed(int fd, std::string *pending, Eye *eye)
+static double speed(int fd, std::string *pending, Eye *eye)
 {
     const Eye from = *eye;
     while (eye->t < from.t + 0.25 && read_eye(fd, pending, eye, 60000)) {
@@ -145,7 +143,7 @@ double speed(int fd, std::string *pending, Eye *eye)
     return eye->t > from.t ? distance(from, *eye) / (eye->t - from.t) : 0;
 }
 
-void wait_exit(Child c, const std::string &xdg)
+static void wait_exit(Child c, const std::string &xdg)
 {
     int status = 0;
     for (int i = 0; i < 900 && waitpid(c.pid, &status, WNOHANG) == 0; i++)
@@ -160,8 +158,6 @@ void wait_exit(Child c, const std::string &xdg)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
-
-}  // namespace
 
 TEST(ControlsRun, ThrottleReboundFromTheMenusIsKeptAndRidden)
 {

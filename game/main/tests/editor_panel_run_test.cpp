@@ -4,12 +4,8 @@
 // button; the saved "edinfo" holds the new gradient and the ground changed.
 #include "game/main/tests/program_fixture.h"
 
-namespace {
-
-constexpr int WX = EDITOR_WX, WY = EDITOR_WY;
-constexpr int ROW_LINEAR_PAINT = 5, ROW_PLACEMENT = 9, ROW_SAVE = 17, ROW_NEW_GRADIENT = 24;
-
-}  // namespace
+static constexpr int WX = EDITOR_WX, WY = EDITOR_WY;
+static constexpr int ROW_LINEAR_PAINT = 5, ROW_PLACEMENT = 9, ROW_SAVE = 17, ROW_NEW_GRADIENT = 24;
 
 TEST(EditorRun, PanelButtonsGradientPaintAndSave)
 {

@@ -5,15 +5,11 @@
 // track then loads and races.
 #include "game/main/tests/program_fixture.h"
 
-namespace {
 
-
-std::vector<uint8_t> saved(const std::string &track_dir, const char *file)
+static std::vector<uint8_t> saved(const std::string &track_dir, const char *file)
 {
     return rvtest_read_file(track_dir + file);
 }
-
-}  // namespace
 
 TEST(EditorRun, DragRaisesSaveUndoAndRaceTheSavedTrack)
 {

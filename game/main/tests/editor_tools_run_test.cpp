@@ -13,12 +13,10 @@
 #include <sstream>
 #include <vector>
 
-namespace {
-
-constexpr int WINDOW_X = EDITOR_WX, WINDOW_Y = EDITOR_WY;
+static constexpr int WINDOW_X = EDITOR_WX, WINDOW_Y = EDITOR_WY;
 
 // The first checkpoint's (x, z) in a saved "timing_gates"; 0 when there is none.
-int first_gate(const std::string &text, float *x, float *z)
+static int first_gate(const std::string &text, float *x, float *z)
 {
     const size_t at = text.find("checkpoints:\n");
     float radius = 0, y = 0;
@@ -26,13 +24,13 @@ int first_gate(const std::string &text, float *x, float *z)
            sscanf(text.c_str() + at + 13, "%f [%f %f %f]", &radius, x, &y, z) == 4;
 }
 
-void stop(Child c)
+static void stop(Child c)
 {
     end_with_sigterm(c);
 }
 
 // The (x, z) of each "[x y z] ..." line of a saved "statues" or "billboards".
-std::vector<std::array<float, 2>> object_places(const std::string &text)
+static std::vector<std::array<float, 2>> object_places(const std::string &text)
 {
     std::vector<std::array<float, 2>> out;
     std::istringstream in(text);
@@ -45,7 +43,7 @@ std::vector<std::array<float, 2>> object_places(const std::string &text)
 }
 
 // A statue line's model, texture and shape names: what follows "[x y z] angle ".
-std::string names_of(const std::string &line)
+static std::string names_of(const std::string &line)
 {
     const size_t angle = line.find("] ");
     const size_t names = angle == std::string::npos ? angle : line.find(' ', angle + 2);
@@ -53,7 +51,7 @@ std::string names_of(const std::string &line)
 }
 
 // Polls until the file's text differs from before; its text.
-std::string wait_changed(const std::string &path, const std::string &before)
+static std::string wait_changed(const std::string &path, const std::string &before)
 {
     std::string now;
     wait_until([&] {
@@ -62,8 +60,6 @@ std::string wait_changed(const std::string &path, const std::string &before)
     });
     return now;
 }
-
-}  // namespace
 
 TEST(EditorToolsRun, DragAGateSaveExportAndLoadItAgain)
 {

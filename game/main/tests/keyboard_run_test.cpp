@@ -7,16 +7,12 @@
 
 #include <string>
 
-namespace {
-
 // The keyboard's keys of the default bindings for his key record.
 struct KeyState {
     unsigned long keysym;
     bool KpKeys::*field;
     bool down;
 };
-
-}  // namespace
 
 TEST(KeyboardRun, PlayerRidesPastTheFirstThreeCheckpoints)
 {

@@ -11,8 +11,6 @@
 #include <mutex>
 #include <thread>
 
-namespace {
-
 // The server pumped on a thread of its own; every look at it takes the lock.
 struct PumpedServer {
     test_race_server::TestServer server;
@@ -54,7 +52,7 @@ struct PumpedServer {
 };
 
 // The X key symbol of a character the address or the chat line holds.
-void type(FakeInput &input, const std::string &text)
+static void type(FakeInput &input, const std::string &text)
 {
     for (char c : text) {
         if (c == ':')
@@ -63,8 +61,6 @@ void type(FakeInput &input, const std::string &text)
             input.press(static_cast<unsigned char>(c));
     }
 }
-
-}  // namespace
 
 TEST(MultiplayerRun, ConnectChatAndLeave)
 {

@@ -8,27 +8,25 @@
 #include <utility>
 #include <vector>
 
-namespace {
-
 using Points = std::vector<std::pair<int, int>>;
 
 // The 640 x 480 window in the middle of the 1280 x 1024 screen.
-constexpr int WX = 320, WY = 272, WW = 640, WH = 480, SW = 1280, SH = 1024;
-const Points WINDOW_CORNERS = {{WX + 2, WY + 2}, {WX + WW - 3, WY + 2}, {WX + 2, WY + WH - 3},
-                               {WX + WW - 3, WY + WH - 3}};
-const Points SCREEN_CORNERS = {{2, 2}, {SW - 3, 2}, {2, SH - 3}, {SW - 3, SH - 3}};
+static constexpr int WX = 320, WY = 272, WW = 640, WH = 480, SW = 1280, SH = 1024;
+static const Points WINDOW_CORNERS = {{WX + 2, WY + 2}, {WX + WW - 3, WY + 2}, {WX + 2, WY + WH - 3},
+                                      {WX + WW - 3, WY + WH - 3}};
+static const Points SCREEN_CORNERS = {{2, 2}, {SW - 3, 2}, {2, SH - 3}, {SW - 3, SH - 3}};
 // Over no row in either layout (right of the presets, inside the window),
 // where the mouse rests while the keys choose.
-constexpr int REST_X = 955, REST_Y = 300;
+static constexpr int REST_X = 955, REST_Y = 300;
 // Full screen: the setup screen's "Back to Main Menu" and the main menu's
 // row 8, "Quit", at points of their bars clear of the text.
-constexpr int ROW_X = 200, BACK_X = 300, BACK_Y = 111, QUIT_Y = MENU_FIRST_ROW_Y + 330;
+static constexpr int ROW_X = 200, BACK_X = 300, BACK_Y = 111, QUIT_Y = MENU_FIRST_ROW_Y + 330;
 
-long brightness(long rgb) { return rgb < 0 ? -1 : ((rgb >> 16 & 255) + (rgb >> 8 & 255) + (rgb & 255)) / 3; }
+static long brightness(long rgb) { return rgb < 0 ? -1 : ((rgb >> 16 & 255) + (rgb >> 8 & 255) + (rgb & 255)) / 3; }
 
 // Waits (at most 90 s) until every point of lit shows the picture (the
 // title scene, never black) and every point of dark the bare screen.
-int wait_drawn(FakeInput &input, const Points &lit, const Points &dark)
+static int wait_drawn(FakeInput &input, const Points &lit, const Points &dark)
 {
     for (int i = 0; i < 900; i++) {
         bool all = true;
@@ -45,14 +43,12 @@ int wait_drawn(FakeInput &input, const Points &lit, const Points &dark)
 
 // With the cursor on "Video Mode": the option one step left or right, then
 // "Switch To Selected Mode Now".
-void switch_mode(FakeInput &input, unsigned long step)
+static void switch_mode(FakeInput &input, unsigned long step)
 {
     input.press(step);
     input.press(KEY_DOWN);
     input.press(KEY_RETURN);
 }
-
-}  // namespace
 
 TEST(VideoModeRun, WindowedFullScreenAndBackFillTheWindowAndClicksLand)
 {
