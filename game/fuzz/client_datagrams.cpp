@@ -163,7 +163,7 @@ static void open_world()
         !terrain_generate_track((data + "starter_valley").c_str(), "starter_valley", "Starter Valley"))
         abort();
     game_hooks_install();
-    g_game_hooks.race_progress = [](const char *) { g_race_resets++; };
+    g_game_hooks.progress = [](const char *) { g_race_resets++; };
     riders_init();
     physics_world_open();
     static const char *names[] = {"starter_valley/terrain.hf", nullptr};
