@@ -69,5 +69,6 @@ inline LoamWindow *gl_suite_open(const char *title, void (*first_in_window)() = 
     glEnable(GL_CULL_FACE);
     if (!rvtest_install_built_archive() || !file_find_game_data())
         return nullptr;
+    file_index_reset();  // an index built by an earlier test has no archive in it
     return window;
 }
