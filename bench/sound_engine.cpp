@@ -4,7 +4,7 @@
 // sounds, then the readback mixer plays the frame.
 #include "bench/common/bench_dir.h"
 #include "loam/loam.h"
-#include "present/present.h"
+#include "present/sound.h"
 #include "riders/riders.h"
 #include "state/window.h"
 #include "testsupport/rvtest.h"

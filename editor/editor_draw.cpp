@@ -12,7 +12,7 @@
 
 #include "editor/editor_local.h"
 #include "gfx/gfx.h"
-#include "present/present.h"
+#include "present/scene.h"
 #include "state/camera.h"
 #include "state/graphics.h"
 

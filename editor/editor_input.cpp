@@ -10,7 +10,6 @@
 #include "editor/editor.h"
 
 #include "editor/editor_local.h"
-#include "present/present.h"
 #include "state/menu_keys.h"
 #include "state/window.h"
 

@@ -10,7 +10,6 @@
 
 #include "editor/editor_local.h"
 #include "gfx/gfx.h"
-#include "present/present.h"
 #include "state/camera.h"
 
 #include <GL/gl.h>

@@ -5,6 +5,8 @@
 #include "files/files.h"
 #include "game/client.h"
 #include "net/net.h"
+#include "present/console.h"
+#include "present/menu.h"
 #include "state/menu_keys.h"
 #include "state/window.h"
 #include "ui/ui.h"

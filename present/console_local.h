@@ -1,7 +1,6 @@
 // Shared by the console's files: the commands of the table, each given the
 // text after its name and the whole text after the '/'; 1 done, 0 not taken.
 #pragma once
-#include "present/present.h"
 
 int console_cmd_savetrackinfo(const char *args, const char *line);
 int console_cmd_renderstats(const char *args, const char *line);

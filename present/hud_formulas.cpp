@@ -1,6 +1,6 @@
 // The HUD's numbers as plain functions: needle angle, gear cell, time and
 // race-length texts.
-#include "present/present.h"
+#include "present/hud.h"
 
 #include "riders/riders.h"
 #include "state/race.h"

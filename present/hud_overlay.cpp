@@ -1,6 +1,7 @@
 // The race overlay in every view: the results table once the leader is
 // home, then the optional lines and the newest messages, on a 50-line page.
-#include "present/present.h"
+#include "present/hud.h"
+#include "present/scene.h"
 
 #include "files/files.h"
 #include "game/client.h"

@@ -1,7 +1,7 @@
 // The rider panel over the scene: rev counter and gear, pit board, the
 // lapping warning band, lean indicator, track map and the event title.
 // Drawn in the plane z = -1 of eye space in units of the view extents.
-#include "present/present.h"
+#include "present/hud.h"
 
 #include "game/client.h"
 #include "game/race.h"

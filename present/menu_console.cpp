@@ -4,6 +4,7 @@
 
 #include "files/files.h"
 #include "gfx/gfx.h"
+#include "present/console.h"
 
 #include <GL/gl.h>
 

@@ -1,7 +1,7 @@
 // Shared by the menu screens: the page layout, the key conventions, the
 // paged lists and each screen's draw and input.
 #pragma once
-#include "present/present.h"
+#include "present/menu.h"
 #include "ui/ui.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // The video mode list of the "Video Mode" choice, built from the display
 // modes before the window opens, and the window that choice asks for.
-#include "present/present.h"
+#include "present/menu.h"
 
 #include "game/settings.h"
 #include "files/files.h"

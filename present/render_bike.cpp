@@ -3,7 +3,8 @@
 // again in an additive pass; the bikes of a frame drawn together, part
 // group by part group. The pose is worked out on copies of the
 // bodies' poses (the torso lean included), so nothing here moves a body.
-#include "present/present.h"
+#include "present/bike.h"
+#include "present/scene.h"
 
 #include "gfx/gfx.h"
 #include "gfx/gl_local.h"

@@ -2,7 +2,7 @@
 // to the grips and the hips to the feet, the torso along the rider body and
 // the head looking along the direction of travel. Plain float values in and
 // out; only render_figure_input reads the physics bodies.
-#include "present/present.h"
+#include "present/bike.h"
 
 #include "riders/riders.h"
 

@@ -7,6 +7,8 @@
 #include "game/settings.h"
 #include "gfx/gfx.h"
 #include "net/net.h"
+#include "present/bike.h"
+#include "present/scene.h"
 #include "riders/riders.h"
 #include "riders/robots.h"
 #include "state/camera.h"

@@ -3,6 +3,7 @@
 // elements drawn additively along the line through the screen centre.
 #include "present/scene_local.h"
 
+#include "present/scene.h"
 #include "state/camera.h"
 #include "state/graphics.h"
 #include "state/window.h"

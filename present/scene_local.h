@@ -1,11 +1,12 @@
 // Shared by the scene, camera and screenshot files: the pure formulas they
 // are built from (tested without a GL context) and the scene's internals.
 #pragma once
-#include "present/present.h"
+#include "present/camera.h"
 
 #include <cstdint>
 
 struct Billboard;
+struct Statue;
 
 // ---------------------------------------------------------------- projection and opacity
 

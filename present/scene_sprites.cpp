@@ -7,6 +7,7 @@
 #include "files/files.h"
 #include "game/race.h"
 #include "gfx/gfx.h"
+#include "present/scene.h"
 #include "riders/riders.h"
 #include "state/graphics.h"
 #include "state/race.h"

@@ -5,6 +5,7 @@
 
 #include "gfx/gfx.h"
 #include "gfx/gl_local.h"
+#include "present/scene.h"
 #include "state/graphics.h"
 #include "terrain/terrain.h"
 

@@ -6,6 +6,7 @@
 #include "present/sound_local.h"
 
 #include "files/files.h"
+#include "present/sound.h"
 #include "riders/riders.h"
 
 #include <cctype>

@@ -2,6 +2,7 @@
 // firing) at full and quarter amplitude, the two one-row tables that play
 // them by load, the three class profiles, and the pipe model they share
 // with the ".braap" files.
+#include "present/sound.h"
 #include "present/sound_local.h"
 
 #include <algorithm>

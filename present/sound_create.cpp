@@ -4,6 +4,7 @@
 
 #include "files/files.h"
 #include "loam/loam.h"
+#include "present/sound.h"
 #include "riders/riders.h"
 #include "state/window.h"
 

@@ -1,6 +1,6 @@
 // Shared inside the engine sound files.
 #pragma once
-#include "present/present.h"
+#include <cstdint>
 
 // The built-in waves, tables and profiles, made on first use.
 void sound_builtin_init();

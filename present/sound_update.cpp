@@ -13,6 +13,7 @@
 #include "present/sound_local.h"
 
 #include "loam/loam.h"
+#include "present/sound.h"
 #include "riders/riders.h"
 #include "state/camera.h"
 

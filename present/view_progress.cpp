@@ -5,6 +5,7 @@
 #include "files/files.h"
 #include "gfx/gfx.h"
 #include "loam/loam.h"
+#include "present/scene.h"
 #include "state/camera.h"
 #include "state/window.h"
 #include "ui/ui.h"

@@ -9,7 +9,7 @@
 // The same bytes on every run.
 #include "gfx/gfx.h"
 #include "gfx/model_local.h"
-#include "present/present.h"
+#include "present/bike.h"
 #include "riders/riders.h"
 #include "state/graphics.h"
 #include "terrain/terrain.h"

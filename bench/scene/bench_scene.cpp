@@ -5,7 +5,7 @@
 #include "game/race.h"
 #include "gfx/gl_local.h"
 #include "loam/loam.h"
-#include "present/present.h"
+#include "present/camera.h"
 #include "riders/riders.h"
 #include "state/graphics.h"
 #include "state/race.h"

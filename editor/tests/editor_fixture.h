@@ -7,7 +7,6 @@
 #include "editor/editor_local.h"
 
 #include "loam/loam.h"
-#include "present/present.h"
 #include "state/menu_keys.h"
 #include "state/track.h"
 #include "terrain/tests/terrain_fixture.h"

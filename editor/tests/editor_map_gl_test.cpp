@@ -9,6 +9,7 @@
 #include "editor/editor_local.h"
 #include "files/files.h"
 #include "gfx/gfx.h"
+#include "present/scene.h"
 #include "present/tests/gl_frame.h"
 #include "terrain/terrain.h"
 

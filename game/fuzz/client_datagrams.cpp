@@ -44,7 +44,7 @@
 static constexpr int32_t TICKS_MAX = 256;  // race ticks one input may run
 static uint8_t g_digest[20];
 static char g_server[64];
-static int32_t g_race_resets;  // lines of progress race resets have reported
+static int32_t g_race_resets;  // lines of progress reported (race resets and track loads)
 
 // The client's setup of the race as the connection left it. A restart, a
 // track and rider information from the server rewrite it before a race is

@@ -6,7 +6,8 @@
 
 #include "state/race.h"
 #include "loam/rv_assert.h"
-#include "present/present.h"
+#include "present/menu.h"
+#include "present/sound.h"
 #include "riders/riders.h"
 #include "game/race.h"
 #include "game/client.h"

@@ -9,7 +9,9 @@
 
 #include "editor/editor.h"
 #include "loam/loam.h"
-#include "present/present.h"
+#include "present/camera.h"
+#include "present/hud.h"
+#include "present/scene.h"
 #include "riders/riders.h"
 #include "terrain/terrain.h"
 #include "game/client.h"

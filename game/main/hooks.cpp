@@ -4,7 +4,6 @@
 
 #include "editor/editor.h"
 #include "game/race.h"
-#include "present/present.h"
 #include "riders/riders.h"
 #include "riders/robots.h"
 #include "state/hooks.h"

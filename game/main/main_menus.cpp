@@ -3,7 +3,8 @@
 // moves the highlight or drags a slider.
 #include "game/main/main_local.h"
 
-#include "present/present.h"
+#include "present/console.h"
+#include "present/menu.h"
 #include "game/client.h"
 #include "state/menu_keys.h"
 #include "state/window.h"

@@ -5,6 +5,7 @@
 #include "present/sound_local.h"
 
 #include "files/files.h"
+#include "present/sound.h"
 #include "testsupport/fuzz_folder.h"
 
 #include <string>

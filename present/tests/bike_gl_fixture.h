@@ -3,7 +3,6 @@
 // shader programs, the built data, a physics world, riders, a perspective
 // camera of our own and a sun, the frame read back.
 #pragma once
-#include "present/present.h"
 
 #include "files/files.h"
 #include "gfx/gl_local.h"

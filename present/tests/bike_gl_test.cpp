@@ -7,6 +7,8 @@
 #include "present/tests/bike_gl_fixture.h"
 
 #include "present/scene_local.h"
+#include "present/bike.h"
+#include "present/scene.h"
 #include "state/camera.h"
 #include "state/graphics.h"
 

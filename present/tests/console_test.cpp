@@ -2,6 +2,10 @@
 // messages, refused arguments), the line editor and its history, the
 // keyframe list's order, the track information file, setups and demo
 // names, and chat and "sendfile" against the loopback test race server.
+#include "present/camera.h"
+#include "present/console.h"
+#include "present/menu.h"
+#include "present/sound.h"
 #include "present/tests/menu_fixture.h"
 
 #include "files/files.h"

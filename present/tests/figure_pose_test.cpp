@@ -1,6 +1,6 @@
 // The figure's pose on plain values: hands on the grips, feet on the pegs,
 // limbs as long as their bones, the head's look and the torso lean.
-#include "present/present.h"
+#include "present/bike.h"
 #include "riders/riders.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // press that changes the screen makes the rest of that frame's presses
 // ignored; a new frame clears that).
 #pragma once
-#include "present/present.h"
+#include "present/menu.h"
 #include "ui/tests/ui_fixture.h"
 
 #include <string>

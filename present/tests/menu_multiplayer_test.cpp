@@ -5,6 +5,7 @@
 #include "present/tests/online_fixture.h"
 
 #include "loam/loam.h"
+#include "present/hud.h"
 #include "ui/ui.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 #include "files/files.h"
 #include "game/settings.h"
 #include "loam/loam.h"
+#include "present/hud.h"
 #include "riders/riders.h"
 #include "state/graphics.h"
 #include "state/menu_keys.h"

@@ -5,7 +5,10 @@
 // loads everything it uses before its first test.
 #include "game/settings.h"
 #include "gfx/tests/reset_state.h"
-#include "present/present.h"
+#include "present/camera.h"
+#include "present/console.h"
+#include "present/menu.h"
+#include "present/sound.h"
 #include "state/camera.h"
 #include "testsupport/rvtest.h"
 

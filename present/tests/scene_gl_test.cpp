@@ -15,6 +15,8 @@
 #include "game/tests/track_choice.h"
 #include "gfx/gl_local.h"
 #include "loam/loam.h"
+#include "present/menu.h"
+#include "present/scene.h"
 #include "present/tests/gl_frame.h"
 #include "riders/riders.h"
 #include "state/camera.h"

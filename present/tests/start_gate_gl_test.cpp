@@ -11,6 +11,7 @@
 #include "gfx/gl_local.h"
 #include "gfx/tests/reset_state.h"
 #include "loam/loam.h"
+#include "present/scene.h"
 #include "present/tests/gl_frame.h"
 #include "riders/riders.h"
 #include "state/race.h"
