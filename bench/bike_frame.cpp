@@ -12,6 +12,8 @@
 #include "game/race.h"
 #include "gfx/gl_local.h"
 #include "present/present.h"
+#include "riders/physics.h"
+#include "riders/race_harness.h"
 #include "riders/riders.h"
 #include "state/camera.h"
 #include "state/graphics.h"

@@ -15,6 +15,7 @@
 #include "gfx/gl_local.h"
 #include "loam/loam.h"
 #include "present/present.h"
+#include "riders/race_harness.h"
 #include "riders/riders.h"
 #include "state/camera.h"
 #include "state/graphics.h"

@@ -7,6 +7,8 @@
 #include "game/settings.h"
 #include "gfx/gfx.h"
 #include "loam/rv_assert.h"
+#include "riders/rider_controls.h"
+#include "riders/rider_progress.h"
 #include "riders/riders.h"
 #include "state/camera.h"
 #include "state/race.h"

@@ -13,6 +13,7 @@
 #include "present/sound_local.h"
 
 #include "loam/loam.h"
+#include "riders/rider_dynamics.h"
 #include "riders/riders.h"
 #include "state/camera.h"
 

@@ -8,22 +8,24 @@
 
 #include "editor/editor.h"
 #include "files/files.h"
+#include "game/client.h"
+#include "game/race.h"
+#include "game/series.h"
 #include "gfx/gfx.h"
 #include "loam/loam.h"
 #include "net/net.h"
 #include "present/present.h"
+#include "riders/physics.h"
 #include "riders/riders.h"
 #include "riders/robots.h"
-#include "terrain/terrain.h"
-#include "game/race.h"
-#include "game/client.h"
-#include "game/series.h"
+#include "riders/shapes.h"
 #include "state/graphics.h"
 #include "state/menu_keys.h"
 #include "state/physics.h"
 #include "state/race.h"
 #include "state/track.h"
 #include "state/window.h"
+#include "terrain/terrain.h"
 
 #include <algorithm>
 #include <csignal>

@@ -1,5 +1,6 @@
 // The datagrams byte by byte, the parser's bounds, the texts and the
 // reliable receive window.
+#include "files/files.h"
 #include "net/net.h"
 
 #include <gtest/gtest.h>

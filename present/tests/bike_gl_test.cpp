@@ -7,6 +7,7 @@
 #include "present/tests/bike_gl_fixture.h"
 
 #include "present/scene_local.h"
+#include "riders/riders.h"
 #include "state/camera.h"
 #include "state/graphics.h"
 

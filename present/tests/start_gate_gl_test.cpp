@@ -12,7 +12,7 @@
 #include "gfx/tests/reset_state.h"
 #include "loam/loam.h"
 #include "present/tests/gl_frame.h"
-#include "riders/riders.h"
+#include "riders/physics.h"
 #include "state/race.h"
 #include "state/window.h"
 #include "terrain/terrain.h"

@@ -1,6 +1,8 @@
 // Packed rider states: the byte layout, the round trip through pack and
 // apply, what a state does to the rider joint and the controls, the
 // velocities it derives, refusals, and the whole-rider moves.
+#include "riders/physics.h"
+#include "riders/rider_state.h"
 #include "riders/tests/riders_fixture.h"
 
 #include "state/race.h"
