@@ -1,7 +1,7 @@
 // The remote riders' snapshot rings: the last 128 states received per slot
 // with their ticks, and the packed-form blend between two of them.
-#include "loam/rv_assert.h"
 #include "net/net.h"
+#include "loam/rv_assert.h"
 #include "state/race.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // Finding a bike by name, and the values the setup menu shows for a row.
-#include "files/files.h"
 #include "riders/bike_models.h"
+#include "files/files.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // What the track loader, below this module, calls of it.
-#include "riders/robots.h"
 #include "riders/shapes.h"
+#include "riders/robots.h"
 #include "state/hooks.h"
 
 void riders_install_track_hooks()

@@ -8,9 +8,6 @@
 
 #include "editor/editor.h"
 #include "files/files.h"
-#include "game/client.h"
-#include "game/race.h"
-#include "game/series.h"
 #include "gfx/gfx.h"
 #include "loam/loam.h"
 #include "net/net.h"
@@ -19,13 +16,16 @@
 #include "riders/riders.h"
 #include "riders/robots.h"
 #include "riders/shapes.h"
+#include "terrain/terrain.h"
+#include "game/race.h"
+#include "game/client.h"
+#include "game/series.h"
 #include "state/graphics.h"
 #include "state/menu_keys.h"
 #include "state/physics.h"
 #include "state/race.h"
 #include "state/track.h"
 #include "state/window.h"
-#include "terrain/terrain.h"
 
 #include <algorithm>
 #include <csignal>

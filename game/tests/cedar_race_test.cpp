@@ -1,21 +1,21 @@
 // Races of robots on the starter track cedarcreek, with no window: the
 // track, its robot lines files and the program's data as the game finds
 // them.
+#include "testsupport/rvtest.h"
 #include "files/tests/files_fixture.h"
-#include "game/client.h"
 #include "game/race_local.h"
-#include "game/settings.h"
 #include "game/tests/race_fixture.h"
 #include "game/tests/track_choice.h"
-#include "gfx/gfx.h"
 #include "net/net.h"
 #include "riders/rider_progress.h"
 #include "riders/robots.h"
 #include "riders/ruts_roost.h"
 #include "riders/shapes.h"
+#include "game/client.h"
+#include "game/settings.h"
+#include "gfx/gfx.h"
 #include "state/physics.h"
 #include "state/race.h"
-#include "testsupport/rvtest.h"
 
 #include <cmath>
 #include <vector>

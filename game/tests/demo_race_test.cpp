@@ -5,8 +5,8 @@
 // pose (packed to the demo's precision) may come a tick to either side of
 // the live one when the bike was within that precision of the gate at a
 // tick; anything more (a lag of every crossing, a gate missed) is a fault.
-#include "game/settings.h"
 #include "game/tests/race_fixture.h"
+#include "game/settings.h"
 #include "riders/rider_progress.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Race reset and the race tick without a window, on a generated track.
+#include "game/tests/race_fixture.h"
 #include "game/client.h"
 #include "game/settings.h"
-#include "game/tests/race_fixture.h"
 #include "riders/rider_state.h"
 
 #include <cmath>

@@ -2,8 +2,8 @@
 // controls handed over as the main loop hands them, the throttle held wide
 // open through the gate drop, steering at speed and the automatic shifter.
 #include "game/race_local.h"
-#include "game/settings.h"
 #include "game/tests/race_fixture.h"
+#include "game/settings.h"
 #include "riders/collide.h"
 #include "riders/rider_progress.h"
 #include "riders/rider_state.h"

@@ -4,10 +4,10 @@
 // and a restart puts the player back before the finish line alone.
 #include "game/tests/race_fixture.h"
 
-#include "game/settings.h"
 #include "net/net.h"
 #include "riders/rider_progress.h"
 #include "riders/robots.h"
+#include "game/settings.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // Warp mode's races: each of the New Race settings, the next one started
 // once the leader has ridden the laps to finish, the line-up one gate on.
-#include "game/settings.h"
 #include "game/tests/race_fixture.h"
+#include "game/settings.h"
 #include "riders/rider_progress.h"
 
 class Warp : public StarterDataRace {

@@ -1,7 +1,7 @@
 // The datagrams byte by byte, the parser's bounds, the texts and the
 // reliable receive window.
-#include "files/files.h"
 #include "net/net.h"
+#include "files/files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The guard at the physics library's boundary: every kind of bad value is
 // caught, logged and replaced, and the world steps on afterwards (the
 // library itself would abort or spread NaN through the island).
-#include "riders/physics.h"
 #include "riders/tests/riders_fixture.h"
+#include "riders/physics.h"
 #include "state/physics.h"
 #include "state/race.h"
 

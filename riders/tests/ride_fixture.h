@@ -2,14 +2,14 @@
 // ground of g_terrain (flat unless a test shapes it) and riders in slots,
 // all freed again; helpers that read body state.
 #pragma once
+#include "testsupport/rvtest.h"
+#include "state/physics.h"
+#include "state/race.h"
 #include "riders/dynamics_local.h"
 #include "riders/physics.h"
 #include "riders/race_harness.h"
 #include "riders/tests/riders_fixture.h"
-#include "state/physics.h"
-#include "state/race.h"
 #include "terrain/terrain.h"
-#include "testsupport/rvtest.h"
 
 #include <gtest/gtest.h>
 

@@ -9,11 +9,11 @@
 // standing rider 0.125 ft below his seat. The ranges catch a reversed or
 // missing suspension motor (a fork bottomed out or stuck at full
 // extension), a unit error or a tyre spring off by a factor.
+#include "riders/tests/ride_fixture.h"
 #include "riders/physics.h"
 #include "riders/rider_controls.h"
 #include "riders/rider_dynamics.h"
 #include "riders/rider_state.h"
-#include "riders/tests/ride_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Controls, shifting, setup values and option bits as the setters store
 // them: clamps, the crash rules, edge-triggered shifting, and no NaN ever
 // getting into the record.
+#include "riders/tests/riders_fixture.h"
 #include "riders/physics.h"
 #include "riders/rider_controls.h"
-#include "riders/tests/riders_fixture.h"
 
 #include <cmath>
 #include <limits>

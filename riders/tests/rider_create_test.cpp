@@ -1,8 +1,8 @@
 // Rider creation: every bike row builds its seven bodies and six joints as
 // laid out, with the masses of the mass models; creating and freeing leaves
 // nothing behind; the record's plain parts; the shared helpers.
-#include "riders/physics.h"
 #include "riders/tests/riders_fixture.h"
+#include "riders/physics.h"
 #include "state/physics.h"
 #include "state/race.h"
 

@@ -1,9 +1,9 @@
 // Packed rider states: the byte layout, the round trip through pack and
 // apply, what a state does to the rider joint and the controls, the
 // velocities it derives, refusals, and the whole-rider moves.
+#include "riders/tests/riders_fixture.h"
 #include "riders/physics.h"
 #include "riders/rider_state.h"
-#include "riders/tests/riders_fixture.h"
 
 #include "state/race.h"
 #include "terrain/terrain.h"

@@ -1,8 +1,8 @@
 // Shared by the rider tests: a physics world made the way start-up makes
 // it, and the stock shape files in the first data folder; one rider in it.
 #pragma once
-#include "riders/physics.h"
 #include "riders/riders_local.h"
+#include "riders/physics.h"
 #include "testsupport/rvtest.h"
 #include "tools/common/stock_shapes.h"
 

@@ -2,8 +2,8 @@
 // radius, the throttle and brake rule, line progress, avoidance, and
 // finite controls in the degenerate cases (upright at rest, a line of
 // repeated samples, a target on the bike).
-#include "riders/physics.h"
 #include "riders/robots.h"
+#include "riders/physics.h"
 #include "riders/tests/robot_fixture.h"
 
 #include <gtest/gtest.h>

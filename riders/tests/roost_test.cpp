@@ -2,11 +2,11 @@
 // kind within it, where a spinning, skidding or front wheel throws from,
 // the splash's alternating sides, the probe of a posed rider's wheels, and
 // the same dirt for the same seed and setting.
+#include "riders/tests/ride_fixture.h"
 #include "riders/physics.h"
 #include "riders/rider_controls.h"
 #include "riders/rider_state.h"
 #include "riders/ruts_roost.h"
-#include "riders/tests/ride_fixture.h"
 
 #include <gtest/gtest.h>
 

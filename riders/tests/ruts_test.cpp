@@ -2,10 +2,10 @@
 // how entries are worked off (the 10 ft hold, the dig and the pile along
 // the push, the slope limit), and a ride that ruts the ground along the
 // wheels' path and nowhere else.
+#include "riders/tests/ride_fixture.h"
 #include "riders/physics.h"
 #include "riders/rider_controls.h"
 #include "riders/ruts_roost.h"
-#include "riders/tests/ride_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Collision shapes: the reader's answers for good and damaged files, the
 // cache and its copies, the round trip through our data tool's writer, and
 // the stock files the build ships with their digest.
-#include "riders/physics.h"
 #include "riders/tests/riders_fixture.h"
+#include "riders/physics.h"
 
 #include <gtest/gtest.h>
 

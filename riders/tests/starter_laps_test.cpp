@@ -2,9 +2,9 @@
 // three skills in order, the expert close to the fastest lap the robots'
 // driving can ride on that track (the best lap of lines taught at ever
 // higher speeds, as long as the robot rides them without a fall).
+#include "riders/tests/robot_fixture.h"
 #include "riders/race_harness.h"
 #include "riders/rider_progress.h"
-#include "riders/tests/robot_fixture.h"
 #include "state/physics.h"
 #include "state/race.h"
 #include "state/track.h"

@@ -3,11 +3,11 @@
 // through, while the statue records the contact; a statue off the path is
 // never touched; the rider figure striking an object is thrown above
 // 20 ft/s of relative speed only.
+#include "riders/tests/ride_fixture.h"
 #include "riders/collide.h"
 #include "riders/physics.h"
 #include "riders/race_harness.h"
 #include "riders/rider_controls.h"
-#include "riders/tests/ride_fixture.h"
 
 #include <gtest/gtest.h>
 
