@@ -46,7 +46,7 @@
 static constexpr int32_t TICKS_MAX = 256;  // race ticks one input may run
 static uint8_t g_digest[20];
 static char g_server[64];
-static int32_t g_race_resets;  // lines of progress race resets have reported
+static int32_t g_race_resets;  // lines of progress race resets and track loads have reported
 
 // The client's setup of the race as the connection left it. A restart, a
 // track and rider information from the server rewrite it before a race is
@@ -165,7 +165,7 @@ static void open_world()
         !terrain_generate_track((data + "starter_valley").c_str(), "starter_valley", "Starter Valley"))
         abort();
     game_hooks_install();
-    g_game_hooks.race_progress = [](const char *) { g_race_resets++; };
+    g_game_hooks.progress = [](const char *) { g_race_resets++; };
     riders_init();
     physics_world_open();
     static const char *names[] = {"starter_valley/terrain.hf", nullptr};
