@@ -13,6 +13,8 @@
 #include "gfx/gl_local.h"
 #include "present/bike.h"
 #include "present/scene.h"
+#include "riders/physics.h"
+#include "riders/race_harness.h"
 #include "riders/riders.h"
 #include "state/camera.h"
 #include "state/graphics.h"

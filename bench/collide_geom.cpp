@@ -1,7 +1,7 @@
 // The wheel-against-triangle tests, as the ground contact runs them: a
 // wheel over a patch of height-field triangles (two per cell), some
 // touching, most not.
-#include "riders/riders.h"
+#include "riders/collide_geom.h"
 
 #include <benchmark/benchmark.h>
 

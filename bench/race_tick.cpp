@@ -27,6 +27,8 @@
 // a fresh race: a few steps, before the field has fallen far.
 #include "bench/common/bench_dir.h"
 #include "game/race.h"
+#include "riders/physics.h"
+#include "riders/race_harness.h"
 #include "riders/riders.h"
 #include "state/physics.h"
 #include "state/race.h"

@@ -19,6 +19,9 @@
 // Each run rides 10 s (1280 ticks) from the same start. Riders, shapes and
 // the track live in a private temporary folder, removed at exit.
 #include "bench/common/bench_dir.h"
+#include "riders/physics.h"
+#include "riders/race_harness.h"
+#include "riders/rider_controls.h"
 #include "riders/riders.h"
 #include "state/physics.h"
 #include "state/race.h"

@@ -15,8 +15,11 @@
 //                     picks its first line at once (the planning spike)
 //   worst_tick_ms     the robots' work in the worst tick of the run
 #include "bench/common/bench_dir.h"
+#include "riders/physics.h"
+#include "riders/race_harness.h"
 #include "riders/riders.h"
 #include "riders/robots.h"
+#include "riders/shapes.h"
 #include "state/physics.h"
 #include "state/race.h"
 #include "state/track.h"

@@ -16,6 +16,7 @@
 #include "loam/loam.h"
 #include "present/camera.h"
 #include "present/scene.h"
+#include "riders/race_harness.h"
 #include "riders/riders.h"
 #include "state/camera.h"
 #include "state/graphics.h"

@@ -5,6 +5,7 @@
 #include "bench/common/bench_dir.h"
 #include "loam/loam.h"
 #include "present/sound.h"
+#include "riders/physics.h"
 #include "riders/riders.h"
 #include "state/window.h"
 #include "testsupport/rvtest.h"

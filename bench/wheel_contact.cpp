@@ -6,6 +6,10 @@
 // program points HOME, XDG_DATA_HOME and RV_HOME at before anything reads
 // them, and removes at exit.
 #include "riders/riders_local.h"
+#include "riders/collide.h"
+#include "riders/physics.h"
+#include "riders/race_harness.h"
+#include "riders/rider_state.h"
 
 #include "bench/common/bench_dir.h"
 #include "state/physics.h"

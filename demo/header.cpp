@@ -3,6 +3,7 @@
 
 #include "files/files.h"
 #include "loam/rv_assert.h"
+#include "riders/rider_state.h"
 
 #include <cstdio>
 #include <cstring>

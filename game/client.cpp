@@ -8,6 +8,8 @@
 #include "files/files.h"
 #include "game/client_local.h"
 #include "net/net.h"
+#include "riders/rider_progress.h"
+#include "riders/rider_state.h"
 #include "riders/riders.h"
 #include "state/hooks.h"
 #include "state/race.h"

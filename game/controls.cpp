@@ -5,6 +5,7 @@
 #include "game/settings.h"
 
 #include "loam/loam.h"
+#include "riders/rider_controls.h"
 #include "riders/riders.h"
 
 #include <algorithm>

@@ -7,6 +7,8 @@
 
 #include "files/files.h"
 #include "net/net.h"
+#include "riders/rider_progress.h"
+#include "riders/rider_state.h"
 #include "riders/riders.h"
 #include "state/physics.h"
 #include "state/race.h"

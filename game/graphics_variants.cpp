@@ -4,7 +4,7 @@
 #include "game/settings.h"
 
 #include "files/files.h"
-#include "riders/riders.h"
+#include "riders/bike_models.h"
 
 #include <cstdio>
 #include <initializer_list>

@@ -14,6 +14,7 @@
 // demos · track list
 #pragma once
 #include "demo/demo.h"
+#include "riders/race_harness.h"
 #include "riders/riders.h"
 #include "state/race.h"
 

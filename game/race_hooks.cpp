@@ -3,7 +3,7 @@
 // and what the track loader asks of the rider code.
 #include "game/race.h"
 
-#include "riders/riders.h"
+#include "riders/shapes.h"
 #include "state/hooks.h"
 
 void game_hooks_install()

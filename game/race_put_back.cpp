@@ -19,6 +19,7 @@
 #include "files/files.h"
 
 #include "game/race_local.h"
+#include "riders/rider_progress.h"
 #include "riders/riders.h"
 #include "riders/robots.h"
 #include "terrain/terrain.h"

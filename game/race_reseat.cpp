@@ -3,6 +3,8 @@
 // comes clear, so no rider starts the next tick inside the new terrain.
 #include "game/race.h"
 
+#include "riders/collide.h"
+#include "riders/rider_state.h"
 #include "riders/riders.h"
 #include "state/physics.h"
 #include "terrain/terrain.h"

@@ -15,6 +15,8 @@
 #include "gfx/gfx.h"
 #include "loam/loam.h"
 #include "loam/rv_assert.h"
+#include "riders/race_harness.h"
+#include "riders/rider_state.h"
 #include "riders/riders.h"
 #include "riders/robots.h"
 #include "state/hooks.h"

@@ -12,8 +12,13 @@
 #include "files/files.h"
 #include "game/race_local.h"
 #include "net/net.h"
+#include "riders/collide.h"
+#include "riders/race_harness.h"
+#include "riders/rider_controls.h"
+#include "riders/rider_state.h"
 #include "riders/riders.h"
 #include "riders/robots.h"
+#include "riders/ruts_roost.h"
 #include "terrain/terrain.h"
 
 #include <ode/ode.h>

@@ -3,7 +3,7 @@
 #include "game/race.h"
 #include "game/settings.h"
 
-#include "riders/riders.h"
+#include "riders/rider_progress.h"
 
 #include <algorithm>
 

@@ -16,6 +16,7 @@
 #include "files/files.h"
 #include "game/race_local.h"
 #include "game/series.h"
+#include "riders/rider_progress.h"
 #include "riders/riders.h"
 
 #include <algorithm>

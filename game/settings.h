@@ -6,6 +6,7 @@
 // Sections: start-up values · command line · control bindings and channels ·
 // settings · configuration file · bike setup · graphics variants
 #pragma once
+#include "riders/rider_controls.h"
 #include "riders/riders.h"
 #include "ui/ui.h"
 

@@ -4,6 +4,7 @@
 #include "game/settings_local.h"
 
 #include "files/files.h"
+#include "riders/rider_controls.h"
 #include "riders/riders.h"
 
 #include <cmath>

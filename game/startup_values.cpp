@@ -4,7 +4,7 @@
 #include "game/settings.h"
 
 #include "files/files.h"
-#include "riders/riders.h"
+#include "riders/shapes.h"
 #include "state/graphics.h"
 #include "state/physics.h"
 

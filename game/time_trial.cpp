@@ -7,6 +7,8 @@
 
 #include "files/files.h"
 #include "game/race_local.h"
+#include "riders/rider_progress.h"
+#include "riders/rider_state.h"
 #include "riders/riders.h"
 #include "riders/robots.h"
 #include "state/hooks.h"

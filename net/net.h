@@ -11,7 +11,8 @@
 // Sections: constants · building · parsing · texts · reliable receive ·
 // snapshots
 #pragma once
-#include "riders/riders.h"
+#include "riders/rider_state.h"
+#include "state/race.h"
 
 #include <cstdint>
 

@@ -2,6 +2,7 @@
 // with their ticks, and the packed-form blend between two of them.
 #include "net/net.h"
 #include "loam/rv_assert.h"
+#include "state/race.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,6 +9,8 @@
 #include "loam/rv_assert.h"
 #include "present/hud.h"
 #include "present/scene.h"
+#include "riders/rider_controls.h"
+#include "riders/rider_progress.h"
 #include "riders/riders.h"
 #include "state/camera.h"
 #include "state/race.h"

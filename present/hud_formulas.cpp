@@ -2,6 +2,7 @@
 // race-length texts.
 #include "present/hud.h"
 
+#include "riders/rider_progress.h"
 #include "riders/riders.h"
 #include "state/race.h"
 

@@ -9,6 +9,7 @@
 #include "game/settings.h"
 #include "gfx/gfx.h"
 #include "net/net.h"
+#include "riders/rider_progress.h"
 #include "riders/riders.h"
 #include "state/camera.h"
 #include "state/graphics.h"

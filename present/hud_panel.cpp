@@ -8,6 +8,8 @@
 #include "game/series.h"
 #include "game/settings.h"
 #include "gfx/gfx.h"
+#include "riders/rider_dynamics.h"
+#include "riders/rider_progress.h"
 #include "riders/riders.h"
 #include "state/camera.h"
 #include "state/race.h"

@@ -6,6 +6,7 @@
 #include "game/client.h"
 #include "game/settings.h"
 #include "gfx/gfx.h"
+#include "riders/rider_controls.h"
 #include "riders/riders.h"
 
 #include <GL/gl.h>

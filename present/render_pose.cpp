@@ -4,6 +4,7 @@
 // out; only render_figure_input reads the physics bodies.
 #include "present/bike.h"
 
+#include "riders/rider_dynamics.h"
 #include "riders/riders.h"
 
 #include <ode/ode.h>

@@ -14,6 +14,7 @@
 
 #include "loam/loam.h"
 #include "present/sound.h"
+#include "riders/rider_dynamics.h"
 #include "riders/riders.h"
 #include "state/camera.h"
 

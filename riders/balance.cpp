@@ -9,6 +9,10 @@
 // than the lean limit (so a rider can still lean into a slow turn), and at
 // speed only acts as far as the front wheel is on its lock.
 #include "riders/dynamics_local.h"
+#include "riders/physics.h"
+#include "riders/rider_controls.h"
+#include "riders/rider_dynamics.h"
+#include "riders/rider_progress.h"
 
 #include "state/race.h"
 #include "terrain/terrain.h"

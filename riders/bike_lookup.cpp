@@ -1,5 +1,6 @@
 // Finding a bike by name, and the values the setup menu shows for a row.
-#include "riders/riders.h"
+#include "riders/bike_models.h"
+#include "files/files.h"
 
 #include <cstring>
 

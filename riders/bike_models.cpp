@@ -19,7 +19,7 @@
 // in kgf/mm; the ranges below sit on a grid of 0.01 (fork) and 0.2 (shock)
 // kgf/mm steps from the softest bike, each range 0.4 kgf/mm wide, so the
 // menu values come out round.
-#include "riders/riders.h"
+#include "riders/bike_models.h"
 
 #include <array>
 

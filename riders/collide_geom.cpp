@@ -15,7 +15,7 @@
 // every public test checks its answer is finite before writing it, so no
 // NaN reaches a contact joint.
 #include "riders/math_local.h"
-#include "riders/riders.h"
+#include "riders/collide_geom.h"
 
 #include <cmath>
 

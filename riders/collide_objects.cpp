@@ -5,6 +5,7 @@
 // like a wall, and one struck hard enough by the rider figure throws him.
 // Statues are static: their contacts hold against the world.
 #include "riders/dynamics_local.h"
+#include "riders/collide.h"
 
 #include "state/race.h"
 #include "terrain/terrain.h"

@@ -13,6 +13,10 @@
 // plus a margin for rounding) cannot touch, so it is skipped before any
 // part is placed; every pair the part tests would reject anyway.
 #include "riders/math_local.h"
+#include "riders/collide.h"
+#include "riders/physics.h"
+#include "riders/race_harness.h"
+#include "riders/rider_controls.h"
 #include "riders/riders_local.h"
 
 #include "terrain/terrain.h"

@@ -12,6 +12,9 @@
 // posed remote rider on the local one) have no direction between them;
 // they are pushed apart straight up rather than along a normal of 0/0.
 #include "riders/math_local.h"
+#include "riders/collide.h"
+#include "riders/collide_geom.h"
+#include "riders/race_harness.h"
 #include "riders/riders_local.h"
 #include "state/physics.h"
 #include "state/race.h"

@@ -12,6 +12,8 @@
 // CELL_RANGE_MAX cells a side (only a broken radius asks for one) keeps its
 // middle cells.
 #include "riders/riders_local.h"
+#include "riders/collide_geom.h"
+#include "riders/race_harness.h"
 
 #include "terrain/terrain.h"
 

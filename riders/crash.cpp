@@ -16,6 +16,9 @@
 // joint-force cancel of the dynamics would otherwise replay the force of
 // the tick before the crash on the first tick after it.
 #include "riders/math_local.h"
+#include "riders/collide.h"
+#include "riders/physics.h"
+#include "riders/rider_dynamics.h"
 #include "riders/riders_local.h"
 
 #include <cmath>

@@ -8,6 +8,8 @@
 //
 // Everything is single precision, as the rest of the per-tick rider code.
 #include "riders/math_local.h"
+#include "riders/rider_controls.h"
+#include "riders/rider_dynamics.h"
 #include "riders/riders_local.h"
 
 #include <cmath>

@@ -18,6 +18,9 @@
 // solves them together with the contacts, which keeps a stiff suspension
 // stable at 128 ticks per second.
 #include "riders/dynamics_local.h"
+#include "riders/physics.h"
+#include "riders/rider_controls.h"
+#include "riders/rider_dynamics.h"
 #include "state/physics.h"
 #include "state/race.h"
 

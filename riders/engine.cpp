@@ -1,5 +1,6 @@
 // The engine's torque from the bike's two curves, and its speed in rpm.
 #include "riders/riders_local.h"
+#include "riders/rider_controls.h"
 
 #include <cmath>
 

@@ -5,6 +5,8 @@
 // line unless it was spoiled, a duplicate or too slow; a robot instead
 // reports whether the line it followed worked.
 #include "riders/lines_local.h"
+#include "riders/physics.h"
+#include "riders/rider_progress.h"
 
 #include "loam/loam.h"
 #include "riders/robots.h"

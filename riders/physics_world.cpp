@@ -1,5 +1,6 @@
 // Setting up and closing the physics library, and the one world of the run.
 #include "riders/riders_local.h"
+#include "riders/physics.h"
 
 #include "loam/loam.h"
 #include "state/physics.h"

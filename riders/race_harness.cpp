@@ -10,6 +10,12 @@
 // so a rider's controls set before a call act in the step of the call
 // after it.
 #include "riders/dynamics_local.h"
+#include "riders/collide.h"
+#include "riders/physics.h"
+#include "riders/race_harness.h"
+#include "riders/rider_dynamics.h"
+#include "riders/rider_state.h"
+#include "riders/ruts_roost.h"
 
 #include "loam/rv_assert.h"
 #include "riders/robots.h"

@@ -5,6 +5,7 @@
 // so it can never reach the physics. Infinities clamp to the ends like any
 // other large value.
 #include "riders/riders_local.h"
+#include "riders/rider_controls.h"
 
 #include <cmath>
 

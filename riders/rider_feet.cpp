@@ -3,6 +3,7 @@
 // particles of a crash, which fly, fall and come to rest on the ground
 // within leg's reach of the hips.
 #include "riders/math_local.h"
+#include "riders/physics.h"
 #include "riders/riders_local.h"
 
 #include "terrain/terrain.h"

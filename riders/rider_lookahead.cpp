@@ -4,6 +4,7 @@
 // the sample of the line it follows that it is heading for. Without such
 // a line: the next timing gate of the lap sequence.
 #include "riders/dynamics_local.h"
+#include "riders/rider_dynamics.h"
 
 #include "riders/robots.h"
 #include "terrain/terrain.h"

@@ -40,6 +40,9 @@
 // island when they touch, and a huge velocity there would fling the local
 // bike.
 #include "riders/riders_local.h"
+#include "riders/physics.h"
+#include "riders/rider_dynamics.h"
+#include "riders/rider_state.h"
 
 #include "loam/rv_assert.h"
 #include "terrain/terrain.h"

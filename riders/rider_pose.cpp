@@ -3,6 +3,7 @@
 // step, emptying their accumulators, and extrapolating a remote rider
 // between its states.
 #include "riders/riders_local.h"
+#include "riders/physics.h"
 
 #include "terrain/terrain.h"
 

@@ -9,6 +9,7 @@
 // from callers (replay seek, restarts): the tick array is never grown
 // beyond RIDER_MAX_CHECKPOINTS entries.
 #include "riders/riders_local.h"
+#include "riders/rider_progress.h"
 
 #include "terrain/terrain.h"
 

@@ -16,6 +16,7 @@
 // nothing, an empty speed span is a step, and a splash from a wheel that
 // stands still on the ground (no direction along it) throws nothing.
 #include "riders/dynamics_local.h"
+#include "riders/physics.h"
 
 #include "state/physics.h"
 #include "state/race.h"

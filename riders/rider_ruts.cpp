@@ -9,6 +9,7 @@
 // same amount at a point behind it along the tyre's push, unless that
 // point is higher than the slope limit allows; either way the entry goes.
 #include "riders/dynamics_local.h"
+#include "riders/physics.h"
 
 #include "state/physics.h"
 #include "terrain/terrain.h"

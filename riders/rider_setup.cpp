@@ -1,5 +1,6 @@
 // The setup values a new rider starts with.
 #include "riders/riders_local.h"
+#include "riders/rider_controls.h"
 
 #include <cmath>
 

@@ -2,10 +2,13 @@
 // the guard every value handed to it passes through.
 #pragma once
 #include "riders/riders.h"
+#include "riders/shapes.h"
 
 #include <chrono>
 #include <cstddef>
 #include <ode/ode.h>
+
+struct Terrain;
 
 // Nanoseconds on the steady clock: the harness's timings and the pool's spins.
 inline int64_t riders_clock_ns()

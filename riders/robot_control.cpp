@@ -4,6 +4,9 @@
 // drives along the line, and recovers when stuck: first steering back onto
 // the line, then, after 19 s, towed towards it.
 #include "riders/lines_local.h"
+#include "riders/physics.h"
+#include "riders/rider_controls.h"
+#include "riders/rider_progress.h"
 
 #include "loam/loam.h"
 #include "riders/robots.h"

@@ -8,6 +8,9 @@
 // the roll, a zero-length gap between samples, the other rider sitting on
 // our turning centre) is guarded, so the controls stay finite.
 #include "riders/lines_local.h"
+#include "riders/physics.h"
+#include "riders/rider_controls.h"
+#include "riders/rider_dynamics.h"
 
 #include "riders/robots.h"
 #include "state/race.h"

@@ -17,6 +17,9 @@
 // speed. A guarded quotient gives what its clamp would give for the signed
 // infinity, so the result is the same wherever it was finite before.
 #include "riders/dynamics_local.h"
+#include "riders/physics.h"
+#include "riders/rider_controls.h"
+#include "riders/rider_dynamics.h"
 
 #include "state/race.h"
 #include "terrain/terrain.h"

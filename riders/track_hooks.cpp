@@ -1,5 +1,5 @@
 // What the track loader, below this module, calls of it.
-#include "riders/riders.h"
+#include "riders/shapes.h"
 #include "riders/robots.h"
 #include "state/hooks.h"
 

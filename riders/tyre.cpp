@@ -12,6 +12,7 @@
 // ground, by the tile's rolling curve at that speed, from a (no squash) to
 // b (full squash); below 1 ft/s the drag fades with the speed.
 #include "riders/math_local.h"
+#include "riders/physics.h"
 #include "riders/riders_local.h"
 
 #include "state/physics.h"

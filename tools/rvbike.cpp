@@ -12,7 +12,7 @@
 // numbers, PNGs without time stamps.
 #include "files/files.h"
 #include "gfx/gfx.h"
-#include "riders/riders.h"
+#include "riders/bike_models.h"
 #include "tools/common/course.h"
 #include "tools/common/course_pictures.h"
 #include "tools/common/mesh_build.h"

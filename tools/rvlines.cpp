@@ -11,8 +11,9 @@
 // curves, gentler for novices (see tools/common/starter_lines.cpp). Writes
 // "lines_novice", "lines_amateur" and "lines_expert" into the out folder.
 // No random numbers and no clock: the same bytes on every run.
-#include "riders/riders.h"
+#include "riders/physics.h"
 #include "riders/robots.h"
+#include "riders/shapes.h"
 #include "state/physics.h"
 #include "state/track.h"
 #include "terrain/terrain.h"

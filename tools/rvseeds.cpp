@@ -5,6 +5,8 @@
 // Each seed is a small well-formed start for the fuzzer to mutate.
 #include "files/files.h"
 #include "net/net.h"
+#include "riders/physics.h"
+#include "riders/rider_state.h"
 #include "riders/riders.h"
 #include "terrain/terrain.h"
 

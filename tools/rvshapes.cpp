@@ -26,7 +26,7 @@ static int write_digest_source(const char *dir, const char *source)
     }
     int ok = fprintf(out,
                      "// Made by rvshapes --digest: RIPEMD-160 of the seven stock shape files.\n"
-                     "#include \"riders/riders.h\"\n"
+                     "#include \"riders/shapes.h\"\n"
                      "const char g_fixed_files_digest[41] = \"%s\";\n",
                      hex) > 0;
     ok &= fclose(out) == 0;

@@ -10,6 +10,8 @@
 #include "gfx/gfx.h"
 #include "gfx/model_local.h"
 #include "present/bike.h"
+#include "riders/physics.h"
+#include "riders/race_harness.h"
 #include "riders/riders.h"
 #include "state/graphics.h"
 #include "terrain/terrain.h"

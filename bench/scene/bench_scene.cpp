@@ -6,7 +6,7 @@
 #include "gfx/gl_local.h"
 #include "loam/loam.h"
 #include "present/camera.h"
-#include "riders/riders.h"
+#include "riders/physics.h"
 #include "state/graphics.h"
 #include "state/race.h"
 #include "state/window.h"

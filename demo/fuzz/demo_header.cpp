@@ -2,6 +2,7 @@
 // and read back as the game reads a demo.
 #include "demo/demo.h"
 #include "files/files.h"
+#include "riders/rider_state.h"
 #include "testsupport/fuzz_folder.h"
 
 #include <cstdio>

@@ -19,6 +19,8 @@
 #include "files/files.h"
 #include "gfx/gfx.h"
 #include "net/net.h"
+#include "riders/physics.h"
+#include "riders/rider_progress.h"
 #include "riders/riders.h"
 #include "state/graphics.h"
 #include "state/hooks.h"

@@ -4,8 +4,8 @@
 
 #include "editor/editor.h"
 #include "game/race.h"
-#include "riders/riders.h"
 #include "riders/robots.h"
+#include "riders/shapes.h"
 #include "state/hooks.h"
 
 void main_hooks_install()

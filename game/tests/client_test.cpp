@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "riders/rider_progress.h"
 #include "state/hooks.h"
 #include "state/race.h"
 #include "state/window.h"

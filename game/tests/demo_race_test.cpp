@@ -7,6 +7,7 @@
 // tick; anything more (a lag of every crossing, a gate missed) is a fault.
 #include "game/tests/race_fixture.h"
 #include "game/settings.h"
+#include "riders/rider_progress.h"
 
 #include <cstdio>
 #include <vector>

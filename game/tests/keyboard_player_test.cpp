@@ -2,6 +2,7 @@
 // the first-start setup, beside one expert robot whose best lap sets the
 // pace. The figures are printed.
 #include "game/tests/keyboard_fixture.h"
+#include "riders/rider_progress.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,6 +5,7 @@
 #include "game/race.h"
 
 #include "files/files.h"
+#include "riders/physics.h"
 #include "riders/riders.h"
 #include "terrain/terrain.h"
 #include "testsupport/rvtest.h"

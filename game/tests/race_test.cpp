@@ -2,6 +2,7 @@
 #include "game/tests/race_fixture.h"
 #include "game/client.h"
 #include "game/settings.h"
+#include "riders/rider_state.h"
 
 #include <cmath>
 #include <vector>

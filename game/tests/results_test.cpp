@@ -4,6 +4,7 @@
 
 #include "files/files.h"
 #include "game/race_local.h"
+#include "riders/rider_progress.h"
 #include "riders/riders.h"
 #include "state/race.h"
 #include "state/track.h"

@@ -4,6 +4,9 @@
 #include "game/race_local.h"
 #include "game/tests/race_fixture.h"
 #include "game/settings.h"
+#include "riders/collide.h"
+#include "riders/rider_progress.h"
+#include "riders/rider_state.h"
 #include "state/physics.h"
 #include "state/race.h"
 

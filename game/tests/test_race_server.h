@@ -3,6 +3,7 @@
 // reordering). Everything the client sent is kept for the test to look at.
 #pragma once
 #include "net/net.h"
+#include "riders/rider_state.h"
 #include "riders/riders.h"
 
 #include <arpa/inet.h>

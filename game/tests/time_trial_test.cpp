@@ -5,6 +5,7 @@
 #include "game/tests/race_fixture.h"
 
 #include "net/net.h"
+#include "riders/rider_progress.h"
 #include "riders/robots.h"
 #include "game/settings.h"
 

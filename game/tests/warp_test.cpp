@@ -2,6 +2,7 @@
 // once the leader has ridden the laps to finish, the line-up one gate on.
 #include "game/tests/race_fixture.h"
 #include "game/settings.h"
+#include "riders/rider_progress.h"
 
 class Warp : public StarterDataRace {
   protected:

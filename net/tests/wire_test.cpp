@@ -1,6 +1,7 @@
 // The datagrams byte by byte, the parser's bounds, the texts and the
 // reliable receive window.
 #include "net/net.h"
+#include "files/files.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "files/files.h"
 #include "gfx/gl_local.h"
 #include "loam/loam.h"
-#include "riders/riders.h"
+#include "riders/physics.h"
 #include "terrain/terrain.h"
 #include "testsupport/rvtest.h"
 

@@ -9,6 +9,7 @@
 #include "present/scene_local.h"
 #include "present/bike.h"
 #include "present/scene.h"
+#include "riders/riders.h"
 #include "state/camera.h"
 #include "state/graphics.h"
 

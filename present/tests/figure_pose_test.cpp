@@ -1,7 +1,7 @@
 // The figure's pose on plain values: hands on the grips, feet on the pegs,
 // limbs as long as their bones, the head's look and the torso lean.
 #include "present/bike.h"
-#include "riders/riders.h"
+#include "riders/bike_models.h"
 
 #include <gtest/gtest.h>
 

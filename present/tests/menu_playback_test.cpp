@@ -8,6 +8,7 @@
 #include "files/tests/files_fixture.h"
 #include "game/race.h"
 #include "game/settings.h"
+#include "riders/physics.h"
 #include "riders/riders.h"
 #include "terrain/terrain.h"
 #include "testsupport/rvtest.h"

@@ -10,6 +10,8 @@
 #include "game/client.h"
 #include "game/settings.h"
 #include "gfx/gfx.h"
+#include "riders/physics.h"
+#include "riders/rider_controls.h"
 #include "riders/riders.h"
 #include "state/camera.h"
 #include "state/graphics.h"

@@ -7,6 +7,7 @@
 #include "files/files.h"
 #include "loam/loam.h"
 #include "present/sound.h"
+#include "riders/physics.h"
 #include "riders/riders.h"
 #include "state/camera.h"
 #include "state/window.h"

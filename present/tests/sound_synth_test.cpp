@@ -3,6 +3,7 @@
 // pan, and finite output from degenerate tables. One test writes the sound
 // of bikes revving beside the test programs for a person to listen to.
 #include "present/tests/sound_fixture.h"
+#include "riders/rider_dynamics.h"
 
 #include <cstdio>
 

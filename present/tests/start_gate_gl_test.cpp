@@ -13,7 +13,7 @@
 #include "loam/loam.h"
 #include "present/scene.h"
 #include "present/tests/gl_frame.h"
-#include "riders/riders.h"
+#include "riders/physics.h"
 #include "state/race.h"
 #include "state/window.h"
 #include "terrain/terrain.h"

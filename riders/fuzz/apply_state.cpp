@@ -6,6 +6,8 @@
 // re-apply from its own packing, and survive a world step; a refused one
 // must leave the rider as it was.
 #include "riders/riders_local.h"
+#include "riders/physics.h"
+#include "riders/rider_state.h"
 
 #include "state/physics.h"
 #include "state/race.h"

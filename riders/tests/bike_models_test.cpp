@@ -1,6 +1,7 @@
 // The bike table: every row usable by the physics, the rows whose values
 // are fixed, the curve shapes, and the two lookups.
-#include "riders/riders.h"
+#include "riders/bike_models.h"
+#include "riders/shapes.h"
 
 #include "riders/tests/riders_fixture.h"
 

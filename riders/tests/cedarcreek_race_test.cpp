@@ -1,6 +1,7 @@
 // Robots riding three laps of the starter track cedarcreek from its
 // starter lines, as the built archive holds them.
 #include "riders/robots.h"
+#include "riders/physics.h"
 #include "riders/tests/robot_fixture.h"
 #include "state/physics.h"
 #include "state/race.h"

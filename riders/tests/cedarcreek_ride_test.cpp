@@ -4,6 +4,10 @@
 // ground behind it; then, moved gate by gate round the track's lap lists,
 // it completes its laps and finishes.
 #include "riders/robots.h"
+#include "riders/physics.h"
+#include "riders/race_harness.h"
+#include "riders/rider_controls.h"
+#include "riders/rider_progress.h"
 #include "riders/tests/ride_fixture.h"
 #include "state/graphics.h"
 #include "state/physics.h"

@@ -1,6 +1,6 @@
 // Collision geometry: known answers for wheels and spheres on triangles,
 // the degenerate inputs, and properties checked against brute force.
-#include "riders/riders.h"
+#include "riders/collide_geom.h"
 
 #include <gtest/gtest.h>
 

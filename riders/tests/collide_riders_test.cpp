@@ -2,6 +2,9 @@
 // drag crash, the mishap flag, the joint-then-force rule that keeps islands
 // at two riders, the collision counters and the online report-only pairs.
 #include "riders/tests/riders_fixture.h"
+#include "riders/collide.h"
+#include "riders/physics.h"
+#include "riders/rider_state.h"
 #include "state/physics.h"
 #include "state/race.h"
 #include "terrain/terrain.h"

@@ -2,6 +2,8 @@
 // server's values clamped), recovery back onto the seat with the rider
 // joint's feedback cleared, the foot targets and the free feet.
 #include "riders/tests/riders_fixture.h"
+#include "riders/physics.h"
+#include "riders/rider_dynamics.h"
 
 #include "state/physics.h"
 #include "state/race.h"

@@ -2,6 +2,8 @@
 // and its wind-up, the gear ratios at the rear wheel, automatic shifting,
 // and a crank angle that stays bounded whatever it is handed.
 #include "riders/tests/riders_fixture.h"
+#include "riders/rider_controls.h"
+#include "riders/rider_dynamics.h"
 #include "state/physics.h"
 #include "state/race.h"
 

@@ -3,6 +3,7 @@
 // replay of the same lap is a duplicate, a slower lap does not evict
 // faster lines, and skipped gates are credited as the recorder says.
 #include "riders/robots.h"
+#include "riders/rider_progress.h"
 #include "riders/tests/robot_fixture.h"
 #include "state/race.h"
 

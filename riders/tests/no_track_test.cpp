@@ -6,6 +6,13 @@
 // load, or after a failed one, falls freely and nothing reads a missing
 // map.
 #include "riders/robots.h"
+#include "riders/collide.h"
+#include "riders/physics.h"
+#include "riders/race_harness.h"
+#include "riders/rider_controls.h"
+#include "riders/rider_dynamics.h"
+#include "riders/rider_state.h"
+#include "riders/ruts_roost.h"
 #include "riders/tests/ride_fixture.h"
 #include "state/physics.h"
 #include "state/race.h"

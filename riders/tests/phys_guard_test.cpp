@@ -2,6 +2,7 @@
 // caught, logged and replaced, and the world steps on afterwards (the
 // library itself would abort or spread NaN through the island).
 #include "riders/tests/riders_fixture.h"
+#include "riders/physics.h"
 #include "state/physics.h"
 #include "state/race.h"
 

@@ -3,6 +3,10 @@
 // normal lap is empty, the finish once the leader is home, and the dab's
 // auto align aiming at the next gate.
 #include "riders/robots.h"
+#include "riders/rider_controls.h"
+#include "riders/rider_dynamics.h"
+#include "riders/rider_progress.h"
+#include "riders/rider_state.h"
 #include "riders/tests/ride_fixture.h"
 #include "state/physics.h"
 #include "state/race.h"

@@ -6,6 +6,8 @@
 #include "state/physics.h"
 #include "state/race.h"
 #include "riders/dynamics_local.h"
+#include "riders/physics.h"
+#include "riders/race_harness.h"
 #include "riders/tests/riders_fixture.h"
 #include "terrain/terrain.h"
 

@@ -10,6 +10,10 @@
 // missing suspension motor (a fork bottomed out or stuck at full
 // extension), a unit error or a tyre spring off by a factor.
 #include "riders/tests/ride_fixture.h"
+#include "riders/physics.h"
+#include "riders/rider_controls.h"
+#include "riders/rider_dynamics.h"
+#include "riders/rider_state.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,8 @@
 // them: clamps, the crash rules, edge-triggered shifting, and no NaN ever
 // getting into the record.
 #include "riders/tests/riders_fixture.h"
+#include "riders/physics.h"
+#include "riders/rider_controls.h"
 
 #include <cmath>
 #include <limits>

@@ -2,6 +2,7 @@
 // laid out, with the masses of the mass models; creating and freeing leaves
 // nothing behind; the record's plain parts; the shared helpers.
 #include "riders/tests/riders_fixture.h"
+#include "riders/physics.h"
 #include "state/physics.h"
 #include "state/race.h"
 

@@ -2,6 +2,8 @@
 // apply, what a state does to the rider joint and the controls, the
 // velocities it derives, refusals, and the whole-rider moves.
 #include "riders/tests/riders_fixture.h"
+#include "riders/physics.h"
+#include "riders/rider_state.h"
 
 #include "state/race.h"
 #include "terrain/terrain.h"

@@ -2,6 +2,7 @@
 // it, and the stock shape files in the first data folder; one rider in it.
 #pragma once
 #include "riders/riders_local.h"
+#include "riders/physics.h"
 #include "testsupport/rvtest.h"
 #include "tools/common/stock_shapes.h"
 

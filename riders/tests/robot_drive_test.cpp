@@ -3,6 +3,7 @@
 // finite controls in the degenerate cases (upright at rest, a line of
 // repeated samples, a target on the bike).
 #include "riders/robots.h"
+#include "riders/physics.h"
 #include "riders/tests/robot_fixture.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,9 @@
 // taught by the line teacher, and robots on its start points.
 #pragma once
 #include "riders/lines_local.h"
+#include "riders/physics.h"
+#include "riders/race_harness.h"
+#include "riders/rider_progress.h"
 #include "riders/robots.h"
 #include "riders/tests/ride_fixture.h"
 #include "tools/common/line_teacher.h"

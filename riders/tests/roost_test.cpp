@@ -3,6 +3,10 @@
 // the splash's alternating sides, the probe of a posed rider's wheels, and
 // the same dirt for the same seed and setting.
 #include "riders/tests/ride_fixture.h"
+#include "riders/physics.h"
+#include "riders/rider_controls.h"
+#include "riders/rider_state.h"
+#include "riders/ruts_roost.h"
 
 #include <gtest/gtest.h>
 

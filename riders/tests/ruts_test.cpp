@@ -3,6 +3,9 @@
 // the push, the slope limit), and a ride that ruts the ground along the
 // wheels' path and nowhere else.
 #include "riders/tests/ride_fixture.h"
+#include "riders/physics.h"
+#include "riders/rider_controls.h"
+#include "riders/ruts_roost.h"
 
 #include <gtest/gtest.h>
 

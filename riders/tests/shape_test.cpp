@@ -2,6 +2,7 @@
 // cache and its copies, the round trip through our data tool's writer, and
 // the stock files the build ships with their digest.
 #include "riders/tests/riders_fixture.h"
+#include "riders/physics.h"
 
 #include <gtest/gtest.h>
 

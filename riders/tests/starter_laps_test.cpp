@@ -3,6 +3,8 @@
 // driving can ride on that track (the best lap of lines taught at ever
 // higher speeds, as long as the robot rides them without a fall).
 #include "riders/tests/robot_fixture.h"
+#include "riders/race_harness.h"
+#include "riders/rider_progress.h"
 #include "state/physics.h"
 #include "state/race.h"
 #include "state/track.h"

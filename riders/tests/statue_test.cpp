@@ -4,6 +4,10 @@
 // never touched; the rider figure striking an object is thrown above
 // 20 ft/s of relative speed only.
 #include "riders/tests/ride_fixture.h"
+#include "riders/collide.h"
+#include "riders/physics.h"
+#include "riders/race_harness.h"
+#include "riders/rider_controls.h"
 
 #include <gtest/gtest.h>
 

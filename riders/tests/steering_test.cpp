@@ -3,6 +3,10 @@
 // branches, the lock fraction where its span is 0, and the dab's righting
 // force and auto align.
 #include "riders/tests/ride_fixture.h"
+#include "riders/physics.h"
+#include "riders/rider_controls.h"
+#include "riders/rider_dynamics.h"
+#include "riders/rider_state.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,10 @@
 // ground triangles and search area against brute force, the slope normals,
 // rolling resistance, the point-pair modes and the degenerate inputs.
 #include "riders/tests/riders_fixture.h"
+#include "riders/collide.h"
+#include "riders/collide_geom.h"
+#include "riders/physics.h"
+#include "riders/race_harness.h"
 #include "state/physics.h"
 #include "terrain/terrain.h"
 

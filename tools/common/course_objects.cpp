@@ -5,7 +5,7 @@
 // starter and the lap board, the chalk-line decals and the roost clod.
 #include "tools/common/course.h"
 
-#include "riders/riders.h"
+#include "riders/shapes.h"
 #include "terrain/terrain.h"
 #include "tools/common/course_pictures.h"
 #include "tools/common/stock_shapes.h"

@@ -1,6 +1,7 @@
 // The starter lines (see starter_lines.h).
 #include "tools/common/starter_lines.h"
 
+#include "riders/race_harness.h"
 #include "riders/riders.h"
 #include "riders/robots.h"
 #include "state/race.h"

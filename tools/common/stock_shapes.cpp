@@ -18,7 +18,7 @@
 #include "tools/common/stock_shapes.h"
 
 #include "files/files.h"
-#include "riders/riders.h"
+#include "riders/shapes.h"
 
 #include <cerrno>
 #include <cstdlib>
