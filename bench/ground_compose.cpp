@@ -4,7 +4,7 @@
 // routines and on the MMX-arithmetic ones. The upload goes to the null
 // device, so this is the composition alone.
 #include "bench/common/bench_terrain.h"
-#include "gfx/gfx.h"
+#include "gfx/image.h"
 #include "state/graphics.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_local.h"

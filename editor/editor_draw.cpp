@@ -11,7 +11,9 @@
 #include "editor/editor.h"
 
 #include "editor/editor_local.h"
-#include "gfx/gfx.h"
+#include "gfx/model.h"
+#include "gfx/shader.h"
+#include "gfx/text.h"
 #include "present/scene.h"
 #include "state/camera.h"
 #include "state/graphics.h"

@@ -9,7 +9,8 @@
 #include "editor/editor.h"
 
 #include "editor/editor_local.h"
-#include "gfx/gfx.h"
+#include "gfx/device.h"
+#include "gfx/texture.h"
 #include "state/camera.h"
 
 #include <GL/gl.h>

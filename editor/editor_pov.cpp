@@ -11,7 +11,8 @@
 #include "editor/editor.h"
 
 #include "editor/editor_local.h"
-#include "gfx/gfx.h"
+#include "gfx/model.h"
+#include "gfx/texture.h"
 #include "state/track.h"
 
 #include <cctype>

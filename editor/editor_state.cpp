@@ -8,7 +8,7 @@
 #include "editor/editor.h"
 
 #include "editor/editor_local.h"
-#include "gfx/gfx.h"
+#include "gfx/device.h"
 #include "state/track.h"
 #include "state/window.h"
 

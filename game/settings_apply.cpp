@@ -2,7 +2,7 @@
 // key table feeds its runtime value or calls its apply function.
 #include "game/settings_local.h"
 
-#include "gfx/gfx.h"
+#include "gfx/shader.h"
 #include "state/graphics.h"
 
 int32_t g_shader_capable = -1;

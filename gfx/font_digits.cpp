@@ -4,9 +4,11 @@
 // of the buffer, so their pixel sizes are plate sizes; a text too wide for
 // the buffer switches to the condensed sheet, and what is still too wide is
 // clipped at the buffer's edges.
-#include "gfx/gfx.h"
+#include "gfx/text.h"
 
 #include "files/files.h"
+#include "gfx/image.h"
+#include "gfx/texture.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -10,9 +10,12 @@
 // used. Every edge the walk finds lies inside the picture and every band is
 // at least one row high, so a damaged sheet still gives glyph fractions in
 // 0..1 and finite, positive advances.
-#include "gfx/gfx.h"
+#include "gfx/text.h"
 
 #include "files/files.h"
+#include "gfx/device.h"
+#include "gfx/image.h"
+#include "gfx/texture.h"
 
 #include <cstdlib>
 #include <cstring>

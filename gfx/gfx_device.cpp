@@ -7,8 +7,9 @@
 // "exists", its CPU-side picture is kept by whoever owns it, and nothing is
 // drawn (paint skips every pass). It makes no framebuffer object, so the
 // ground takes the texture mode that composes on the CPU.
-#include "gfx/gfx.h"
+#include "gfx/device.h"
 
+#include "gfx/image.h"
 #include "loam/loam.h"
 
 static uint32_t g_null_texture_last;  // last fake name handed out

@@ -1,5 +1,5 @@
 // The RGBA loader of font sheets: a PNG (RGB gets alpha 255), else Q6/Q7.
-#include "gfx/gfx.h"
+#include "gfx/image.h"
 
 #include "files/files.h"
 #include "gfx/image_local.h"

@@ -1,6 +1,6 @@
 // Mip chains: sizes and offsets, the size caps every reader applies before
 // it allocates, and the box filter that builds each level from the one above.
-#include "gfx/gfx.h"
+#include "gfx/image.h"
 
 #include "loam/loam.h"
 

@@ -5,7 +5,7 @@
 // read_gray16_body. Those functions hold only trivially destructible locals,
 // and everything they allocate hangs off a PngReadJob owned by the caller,
 // so the caller frees the same things whether libpng returned or jumped.
-#include "gfx/gfx.h"
+#include "gfx/image.h"
 
 #include "files/files.h"
 #include "gfx/image_local.h"

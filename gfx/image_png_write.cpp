@@ -5,7 +5,7 @@
 // failed flush raises a libpng error (longjmp to write_body's setjmp), and
 // the final flush and close are checked too, so a full disk reports 0.
 // write_body holds only trivially destructible locals.
-#include "gfx/gfx.h"
+#include "gfx/image.h"
 
 #include "files/files.h"
 #include "gfx/image_local.h"

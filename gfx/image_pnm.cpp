@@ -1,7 +1,7 @@
 // PPM (P6, P3) and PGM (P5, P2) readers, and the header scanning shared with
 // the Q reader. Samples wider than one byte are not supported: raw files are
 // read one byte per sample and scaled by the header's maximum.
-#include "gfx/gfx.h"
+#include "gfx/image.h"
 
 #include "files/files.h"
 #include "gfx/image_local.h"

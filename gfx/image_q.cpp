@@ -5,7 +5,7 @@
 // neighbours of the same channel (left, above, above-left):
 //   first pixel 0; first column above; first row left;
 //   elsewhere left + above - above-left, clamped to 0..255.
-#include "gfx/gfx.h"
+#include "gfx/image.h"
 
 #include "files/files.h"
 #include "gfx/image_local.h"

@@ -6,6 +6,7 @@
 // freed models are deleted at the next draw.
 #include "gfx/gl_local.h"
 #include "gfx/model_local.h"
+#include "gfx/shader.h"
 
 #include "files/files.h"
 #include "state/camera.h"

@@ -1,7 +1,7 @@
 // Inside the model files: the CPU steps of skinning and environment
 // mapping, the tangent pass, and the queue of display lists to delete.
 #pragma once
-#include "gfx/gfx.h"
+#include "gfx/model.h"
 
 #include <cstddef>
 

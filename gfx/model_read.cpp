@@ -16,6 +16,7 @@
 #include "gfx/model_local.h"
 
 #include "files/files.h"
+#include "gfx/shader.h"
 
 #include <cstdlib>
 #include <cstring>

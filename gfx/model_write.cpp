@@ -3,6 +3,7 @@
 #include "gfx/model_local.h"
 
 #include "files/files.h"
+#include "gfx/shader.h"
 
 #include <cstdio>
 #include <cstdlib>

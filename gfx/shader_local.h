@@ -1,6 +1,6 @@
 // Shared by the shader program files (shader_*.cpp) and their tests.
 #pragma once
-#include "gfx/gfx.h"
+#include "gfx/shader.h"
 
 #include <string>
 

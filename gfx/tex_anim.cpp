@@ -2,6 +2,9 @@
 // replaced whenever the step shown changes.
 #include "gfx/tex_local.h"
 
+#include "gfx/device.h"
+#include "gfx/texture.h"
+
 #include <cstdlib>
 #include <cstring>
 

@@ -1,6 +1,8 @@
 // The texture manager's caches and the small helpers its loaders share.
 #include "gfx/tex_local.h"
 
+#include "gfx/image.h"
+#include "gfx/texture.h"
 #include "state/program.h"
 
 #include <cctype>

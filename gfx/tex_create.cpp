@@ -3,6 +3,10 @@
 // the stretching and detail drop in front of it.
 #include "gfx/tex_local.h"
 
+#include "gfx/device.h"
+#include "gfx/image.h"
+#include "gfx/texture.h"
+
 #include <cstdlib>
 #include <cstring>
 

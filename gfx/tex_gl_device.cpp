@@ -6,6 +6,9 @@
 // would skew every row whose bytes are not a multiple of 4.
 #include "gfx/gl_local.h"
 
+#include "gfx/device.h"
+#include "gfx/texture.h"
+
 #include <cstring>
 
 static void drain_errors()

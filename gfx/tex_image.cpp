@@ -2,7 +2,9 @@
 // memory for the ground composed on the processor.
 #include "gfx/tex_local.h"
 
+#include "gfx/image.h"
 #include "gfx/image_local.h"
+#include "gfx/texture.h"
 #include "state/graphics.h"
 
 #include <cstdlib>

@@ -12,6 +12,8 @@
 // cycle ends (with a message) instead of recursing without end.
 #include "gfx/tex_local.h"
 
+#include "gfx/image.h"
+#include "gfx/texture.h"
 #include "state/graphics.h"
 
 #include <cstdlib>

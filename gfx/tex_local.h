@@ -1,7 +1,6 @@
 // Shared by the texture manager's files (tex_*.cpp): its caches and records,
 // the ".seq" reader, and the helpers the loaders share.
 #pragma once
-#include "gfx/gfx.h"
 
 #include "files/files.h"
 

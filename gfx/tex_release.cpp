@@ -1,6 +1,8 @@
 // Freeing what a load generation no longer uses.
 #include "gfx/tex_local.h"
 
+#include "gfx/device.h"
+#include "gfx/texture.h"
 #include "state/program.h"
 
 #include <cstdlib>

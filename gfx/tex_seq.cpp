@@ -9,6 +9,8 @@
 // step naming a missing frame would read past the frame table.
 #include "gfx/tex_local.h"
 
+#include "gfx/image.h"
+
 #include <cstdlib>
 #include <cstring>
 

@@ -4,6 +4,9 @@
 // device's paint, so without a context (the null device) nothing is drawn.
 #include "gfx/gl_local.h"
 
+#include "gfx/device.h"
+#include "gfx/text.h"
+
 void text_flush_quads(int32_t count, const float *positions, const float *texcoords, const uint32_t *indices,
                       const float *colours)
 {

@@ -9,7 +9,7 @@
 // of digits saturates, so a hostile name or chat line costs a bounded
 // amount of work and memory. The background codes 40-47 keep the shadow
 // bit: within one shadow pass the foreground codes stay ignored.
-#include "gfx/gfx.h"
+#include "gfx/text.h"
 
 #include <cmath>
 

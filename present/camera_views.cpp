@@ -5,7 +5,7 @@
 
 #include "game/race.h"
 #include "game/settings.h"
-#include "gfx/gfx.h"
+#include "gfx/text.h"
 #include "loam/rv_assert.h"
 #include "present/hud.h"
 #include "present/scene.h"

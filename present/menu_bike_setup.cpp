@@ -5,7 +5,7 @@
 
 #include "game/client.h"
 #include "game/settings.h"
-#include "gfx/gfx.h"
+#include "gfx/text.h"
 #include "riders/rider_controls.h"
 #include "riders/riders.h"
 

@@ -3,7 +3,8 @@
 #include "present/menu_local.h"
 
 #include "files/files.h"
-#include "gfx/gfx.h"
+#include "gfx/device.h"
+#include "gfx/text.h"
 #include "present/console.h"
 
 #include <GL/gl.h>

@@ -3,7 +3,8 @@
 #include "present/menu_local.h"
 
 #include "game/settings.h"
-#include "gfx/gfx.h"
+#include "gfx/device.h"
+#include "gfx/text.h"
 #include "state/camera.h"
 #include "state/menu_keys.h"
 #include "state/window.h"

@@ -4,7 +4,9 @@
 #include "present/menu_local.h"
 
 #include "game/settings.h"
+#include "gfx/device.h"
 #include "gfx/gfx.h"
+#include "gfx/text.h"
 #include "state/graphics.h"
 #include "state/physics.h"
 #include "state/window.h"

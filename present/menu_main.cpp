@@ -1,7 +1,8 @@
 // The main menu and the quit screen.
 #include "present/menu_local.h"
 
-#include "gfx/gfx.h"
+#include "gfx/device.h"
+#include "gfx/text.h"
 #include "state/camera.h"
 #include "state/menu_keys.h"
 #include "state/window.h"

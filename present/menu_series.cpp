@@ -6,7 +6,8 @@
 #include "game/race.h"
 #include "game/series.h"
 #include "game/settings.h"
-#include "gfx/gfx.h"
+#include "gfx/device.h"
+#include "gfx/text.h"
 #include "state/menu_keys.h"
 #include "state/race.h"
 

@@ -6,8 +6,9 @@
 #include "present/bike.h"
 #include "present/scene.h"
 
-#include "gfx/gfx.h"
 #include "gfx/gl_local.h"
+#include "gfx/model.h"
+#include "gfx/shader.h"
 #include "riders/riders.h"
 #include "state/graphics.h"
 #include "state/program.h"

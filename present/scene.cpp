@@ -5,7 +5,8 @@
 
 #include "game/race.h"
 #include "game/settings.h"
-#include "gfx/gfx.h"
+#include "gfx/shader.h"
+#include "gfx/texture.h"
 #include "net/net.h"
 #include "present/bike.h"
 #include "present/scene.h"

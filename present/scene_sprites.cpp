@@ -6,7 +6,7 @@
 
 #include "files/files.h"
 #include "game/race.h"
-#include "gfx/gfx.h"
+#include "gfx/texture.h"
 #include "present/scene.h"
 #include "riders/riders.h"
 #include "state/graphics.h"

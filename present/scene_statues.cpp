@@ -3,8 +3,9 @@
 // programs only when they change from one object to the next.
 #include "present/scene_local.h"
 
-#include "gfx/gfx.h"
 #include "gfx/gl_local.h"
+#include "gfx/model.h"
+#include "gfx/shader.h"
 #include "present/scene.h"
 #include "state/graphics.h"
 #include "terrain/terrain.h"

@@ -3,7 +3,8 @@
 #include "present/scene_local.h"
 
 #include "files/files.h"
-#include "gfx/gfx.h"
+#include "gfx/image.h"
+#include "gfx/text.h"
 #include "loam/loam.h"
 #include "present/scene.h"
 #include "state/camera.h"

@@ -2,7 +2,7 @@
 // small physics helpers the rider code shares.
 #include "riders/riders_local.h"
 
-#include "gfx/gfx.h"
+#include "gfx/texture.h"
 #include "terrain/terrain.h"
 
 #include <cmath>

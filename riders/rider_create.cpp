@@ -10,7 +10,8 @@
 // and the library aborts on it.
 #include "riders/riders_local.h"
 
-#include "gfx/gfx.h"
+#include "gfx/device.h"
+#include "gfx/texture.h"
 #include "loam/rv_assert.h"
 #include "state/physics.h"
 

@@ -9,7 +9,9 @@
 #include "riders/riders_local.h"
 
 #include "files/files.h"
-#include "gfx/gfx.h"
+#include "gfx/model.h"
+#include "gfx/text.h"
+#include "gfx/texture.h"
 #include "state/graphics.h"
 
 #include <cstdio>

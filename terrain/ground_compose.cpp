@@ -9,7 +9,8 @@
 // levels built for the upload.
 #include "terrain/terrain.h"
 
-#include "gfx/gfx.h"
+#include "gfx/device.h"
+#include "gfx/image.h"
 #include "state/graphics.h"
 #include "terrain/terrain_local.h"
 

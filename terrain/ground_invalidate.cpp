@@ -10,7 +10,7 @@
 // over it are stamped when the chunk goes to the card (one per frame).
 #include "terrain/terrain.h"
 
-#include "gfx/gfx.h"
+#include "gfx/device.h"
 #include "state/graphics.h"
 #include "terrain/terrain_local.h"
 

@@ -1,7 +1,7 @@
 // The "decals" file: textured patches laid into the ground texture.
 #include "terrain/terrain.h"
 
-#include "gfx/gfx.h"
+#include "gfx/texture.h"
 #include "loam/loam.h"
 #include "terrain/terrain_local.h"
 

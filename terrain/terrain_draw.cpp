@@ -14,7 +14,6 @@
 // above still runs (the statistics and frame_stamp move as with a card).
 #include "terrain/terrain.h"
 
-#include "gfx/gfx.h"
 #include "state/graphics.h"
 #include "terrain/terrain_local.h"
 

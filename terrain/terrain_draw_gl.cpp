@@ -5,6 +5,7 @@
 #include "terrain/terrain.h"
 
 #include "gfx/gl_local.h"
+#include "gfx/shader.h"
 #include "state/graphics.h"
 #include "terrain/terrain_local.h"
 

@@ -12,7 +12,9 @@
 // leaving part of the track at some made-up height.
 #include "terrain/terrain.h"
 
-#include "gfx/gfx.h"
+#include "gfx/device.h"
+#include "gfx/image.h"
+#include "gfx/texture.h"
 #include "loam/loam.h"
 #include "state/graphics.h"
 #include "state/program.h"

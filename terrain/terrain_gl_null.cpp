@@ -2,7 +2,7 @@
 // (no context: tools, tests, the simulation).
 #include "terrain/terrain.h"
 
-#include "gfx/gfx.h"
+#include "gfx/device.h"
 #include "terrain/terrain_local.h"
 
 static void null_placeholder_filter(const Terrain *, uint32_t) {}

@@ -4,7 +4,8 @@
 // without a GL context takes the same path and keeps the CPU-side data.
 #include "terrain/terrain.h"
 
-#include "gfx/gfx.h"
+#include "gfx/image.h"
+#include "gfx/texture.h"
 #include "loam/loam.h"
 #include "state/program.h"
 #include "terrain/terrain_local.h"

@@ -3,7 +3,7 @@
 // optional shadow map "shadows.pgm" (255 lit in the file, 0 lit in memory).
 #include "terrain/terrain.h"
 
-#include "gfx/gfx.h"
+#include "gfx/image.h"
 #include "loam/loam.h"
 #include "terrain/terrain_local.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 #include "terrain/terrain.h"
 
-#include "gfx/gfx.h"
+#include "gfx/device.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // the small file helpers of the loaders.
 #include "terrain/terrain.h"
 
-#include "gfx/gfx.h"
+#include "gfx/device.h"
 #include "terrain/terrain_local.h"
 
 #include <cmath>

@@ -9,7 +9,8 @@
 // 0 naming that file.
 #include "terrain/terrain.h"
 
-#include "gfx/gfx.h"
+#include "gfx/image.h"
+#include "gfx/texture.h"
 #include "state/track.h"
 #include "terrain/terrain_local.h"
 

@@ -2,7 +2,7 @@
 // just "name"), and "tilemap", the tile index of every tile-map cell.
 #include "terrain/terrain.h"
 
-#include "gfx/gfx.h"
+#include "gfx/texture.h"
 #include "terrain/terrain_local.h"
 
 #include <cstdlib>

@@ -8,7 +8,7 @@
 // are stored.
 #include "terrain/terrain.h"
 
-#include "gfx/gfx.h"
+#include "gfx/texture.h"
 #include "terrain/terrain_local.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // light, clip planes, fog, sky faces and lens flares. An unknown keyword
 // (a blank line among them) ends the reading; what came before stays, and
 // the clamps and default sky faces still apply.
-#include "gfx/gfx.h"
+#include "gfx/texture.h"
 #include "terrain/track_local.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // fixed order the parts depend on (lighting before the ground, the ground
 // before what stands on it, the gates before the flaggers that watch them,
 // every statue before the grid and the digest), and back.
-#include "gfx/gfx.h"
+#include "gfx/texture.h"
 #include "loam/loam.h"
 #include "state/graphics.h"
 #include "state/hooks.h"

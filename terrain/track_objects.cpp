@@ -1,7 +1,8 @@
 // Sprites and statues standing on the ground: adding them (a sprite's
 // colour tag, a statue's model, textures and shape), re-seating a moved
 // statue and its orientation on the slope under it.
-#include "gfx/gfx.h"
+#include "gfx/model.h"
+#include "gfx/texture.h"
 #include "state/graphics.h"
 #include "state/hooks.h"
 #include "terrain/track_local.h"

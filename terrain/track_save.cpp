@@ -1,7 +1,8 @@
 // The editor's saves of "timing_gates", "billboards" and "statues". Each
 // goes to a temporary beside the old file and replaces it only once it was
 // written whole, so a failed save keeps the track as it was.
-#include "gfx/gfx.h"
+#include "gfx/model.h"
+#include "gfx/texture.h"
 #include "state/hooks.h"
 #include "state/track.h"
 #include "terrain/track_local.h"

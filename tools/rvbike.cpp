@@ -11,7 +11,7 @@
 // textures with their alternatives. Deterministic: no clock, no random
 // numbers, PNGs without time stamps.
 #include "files/files.h"
-#include "gfx/gfx.h"
+#include "gfx/model.h"
 #include "riders/bike_models.h"
 #include "tools/common/course.h"
 #include "tools/common/course_pictures.h"

@@ -21,7 +21,7 @@
 //
 // Output is deterministic: the same FreeType and font files give the same
 // bytes (no time stamps in the PNG files).
-#include "gfx/gfx.h"
+#include "gfx/image.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -7,7 +7,7 @@
 // The file is written to a temporary beside OUT and renamed over it, so a
 // failed write leaves any old file as it was.
 #include "files/files.h"
-#include "gfx/gfx.h"
+#include "gfx/model.h"
 
 #include <cmath>
 #include <cstdio>

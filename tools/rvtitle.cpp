@@ -7,8 +7,9 @@
 //   rvtitle <data folder> <out folder>
 //
 // The same bytes on every run.
-#include "gfx/gfx.h"
+#include "gfx/model.h"
 #include "gfx/model_local.h"
+#include "gfx/texture.h"
 #include "present/bike.h"
 #include "riders/physics.h"
 #include "riders/race_harness.h"

@@ -3,7 +3,7 @@
 // drawing after it goes through the GL choke point and the text drawing.
 #include "ui/ui_local.h"
 
-#include "gfx/gfx.h"
+#include "gfx/text.h"
 
 #include <algorithm>
 #include <cmath>

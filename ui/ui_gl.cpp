@@ -4,6 +4,7 @@
 // draws nothing.
 #include "ui/ui_local.h"
 
+#include "gfx/device.h"
 #include "gfx/gl_local.h"
 
 #include <algorithm>

@@ -8,7 +8,10 @@
 
 #include "editor/editor_local.h"
 #include "files/files.h"
+#include "gfx/device.h"
 #include "gfx/gfx.h"
+#include "gfx/shader.h"
+#include "gfx/text.h"
 #include "present/scene.h"
 #include "present/tests/gl_frame.h"
 #include "terrain/terrain.h"

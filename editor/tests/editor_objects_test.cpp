@@ -4,6 +4,8 @@
 // pieces, statue turning, duplication and interpolation, and the edit lock.
 #include "editor/tests/editor_fixture.h"
 
+#include "gfx/texture.h"
+
 #include <cstdlib>
 
 // The track's object lists, made by each test and released after it. The

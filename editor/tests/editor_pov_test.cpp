@@ -5,6 +5,9 @@
 // without statues, and names that share an identifier.
 #include "editor/tests/editor_fixture.h"
 
+#include "gfx/image.h"
+#include "gfx/model.h"
+#include "gfx/texture.h"
 #include "terrain/tests/terrain_fixture.h"
 
 #include <sstream>

@@ -17,7 +17,8 @@
 #include "game/settings.h"
 
 #include "files/files.h"
-#include "gfx/gfx.h"
+#include "gfx/image.h"
+#include "gfx/model.h"
 #include "net/net.h"
 #include "riders/physics.h"
 #include "riders/rider_progress.h"

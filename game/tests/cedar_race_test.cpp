@@ -13,7 +13,7 @@
 #include "riders/shapes.h"
 #include "game/client.h"
 #include "game/settings.h"
-#include "gfx/gfx.h"
+#include "gfx/model.h"
 #include "state/physics.h"
 #include "state/race.h"
 

@@ -4,7 +4,9 @@
 // separators are common), and the rest is a text. Every glyph must stay
 // inside the sheet with a finite, positive advance, and nothing may read or
 // write outside a buffer.
-#include "gfx/gfx.h"
+#include "gfx/text.h"
+
+#include "gfx/image.h"
 
 #include <cmath>
 #include <cstdlib>

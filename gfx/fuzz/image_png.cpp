@@ -9,7 +9,7 @@
 // Each file goes through img_read_png, img_read_png_gray16 and img_load_rgba.
 #include "files/files.h"
 #include "gfx/fuzz/image_fuzz_file.h"
-#include "gfx/gfx.h"
+#include "gfx/image.h"
 
 #include <png.h>
 #include <zlib.h>

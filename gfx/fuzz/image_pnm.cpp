@@ -2,7 +2,7 @@
 // as an RGB picture (which also takes Q6/Q7) and as a PGM.
 #include "files/files.h"
 #include "gfx/fuzz/image_fuzz_file.h"
-#include "gfx/gfx.h"
+#include "gfx/image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

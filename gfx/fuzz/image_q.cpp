@@ -4,7 +4,7 @@
 // file after the magic.
 #include "files/files.h"
 #include "gfx/fuzz/image_fuzz_file.h"
-#include "gfx/gfx.h"
+#include "gfx/image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -5,7 +5,7 @@
 // inflates to, and the keys it may hold ("[mip_custom]", "[mip_max_alpha]",
 // "[compress]") are acted on without harm.
 #include "files/files.h"
-#include "gfx/gfx.h"
+#include "gfx/image.h"
 #include "testsupport/fuzz_folder.h"
 
 #include <cstdio>

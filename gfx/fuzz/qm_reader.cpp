@@ -4,8 +4,9 @@
 // accepts is whole inside its arrays, and the writer and reader agree.
 #include "files/files.h"
 #include "gfx/fuzz/image_fuzz_file.h"
-#include "gfx/gfx.h"
+#include "gfx/model.h"
 #include "gfx/model_local.h"
+#include "gfx/shader.h"
 #include "state/graphics.h"
 
 #include <cstdlib>

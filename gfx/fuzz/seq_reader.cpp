@@ -3,6 +3,7 @@
 // so frames named by the input find nothing of the user's.
 #include "files/files.h"
 #include "gfx/fuzz/image_fuzz_file.h"
+#include "gfx/image.h"
 #include "gfx/tex_local.h"
 #include "testsupport/fuzz_folder.h"
 

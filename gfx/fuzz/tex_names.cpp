@@ -11,7 +11,8 @@
 // folders may be opened: inotify watches the outside folders, and any open
 // there ends the run.
 #include "files/files.h"
-#include "gfx/gfx.h"
+#include "gfx/image.h"
+#include "gfx/texture.h"
 #include "testsupport/fuzz_folder.h"
 
 #include <cstdio>

@@ -1,9 +1,10 @@
 // Digits rendered into memory and number plates, on digit sheets drawn here:
 // cells 4 pixels wide (a separator column, then 3 of ink) and 6 rows high
 // (the top row is the band's separator row).
-#include "gfx/gfx.h"
+#include "gfx/image.h"
 
 #include "gfx/tests/font_fixtures.h"
+#include "gfx/text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 // Font sheet pictures for the text tests, drawn in memory: bands and
 // separator columns where a test puts them, ink elsewhere.
 #pragma once
-#include "gfx/gfx.h"
+#include "gfx/image.h"
 
+#include "gfx/text.h"
 #include "testsupport/rvtest.h"
 
 #include <cstdint>

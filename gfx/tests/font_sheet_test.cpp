@@ -1,10 +1,11 @@
 // Cutting font sheets into glyph cells, without a GL context: hand-drawn
 // sheets whose cells are known, a missing file, and the sheets rvfont makes
 // for the starter data.
-#include "gfx/gfx.h"
+#include "gfx/image.h"
 
 #include "gfx/tests/font_fixtures.h"
 #include "gfx/tests/image_fixtures.h"
+#include "gfx/text.h"
 #include "testsupport/rvtest.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The device seam: headless by default, and only a complete device installs.
-#include "gfx/gfx.h"
+#include "gfx/device.h"
 
 #include <gtest/gtest.h>
 

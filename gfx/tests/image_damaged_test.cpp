@@ -1,7 +1,7 @@
 // Damaged and hostile picture files: each is refused (0, outputs untouched)
 // without a crash, and the refusals that come from the file's own numbers
 // leave a line in the log. Writers report a full disk.
-#include "gfx/gfx.h"
+#include "gfx/image.h"
 
 #include "files/files.h"
 #include "gfx/tests/image_fixtures.h"

@@ -1,5 +1,5 @@
 // Mip chains: sizes, offsets and the box filter's values on small pictures.
-#include "gfx/gfx.h"
+#include "gfx/image.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // PNG: our writers read back exactly; libpng-made fixtures of other colour
 // types come out as the readers promise; info text, side files and custom
 // mip levels.
-#include "gfx/gfx.h"
+#include "gfx/image.h"
 
 #include "files/files.h"
 #include "gfx/tests/image_fixtures.h"

@@ -1,6 +1,6 @@
 // PPM, PGM and Q6/Q7: files made by the test read back exactly, with the
 // scaling, channel and dispatch rules of each reader.
-#include "gfx/gfx.h"
+#include "gfx/image.h"
 
 #include "files/files.h"
 #include "gfx/tests/image_fixtures.h"

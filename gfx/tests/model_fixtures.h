@@ -2,7 +2,7 @@
 // read back, and our writer's text of a model.
 #pragma once
 #include "files/files.h"
-#include "gfx/gfx.h"
+#include "gfx/model.h"
 #include "gfx/tests/image_fixtures.h"
 #include "testsupport/rvtest.h"
 

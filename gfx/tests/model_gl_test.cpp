@@ -9,6 +9,7 @@
 // The test scenes are saved as model_scene.png and model_buffers.png beside
 // the test program.
 #include "gfx/gl_local.h"
+#include "gfx/image.h"
 #include "gfx/model_local.h"
 #include "gfx/shader_local.h"
 

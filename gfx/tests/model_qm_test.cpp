@@ -3,6 +3,7 @@
 // POV-Ray export, and damaged files refused without reaching outside any
 // array (ASan watches the second part of that).
 #include "gfx/model_local.h"
+#include "gfx/shader.h"
 #include "gfx/tests/model_fixtures.h"
 
 #include "state/graphics.h"

@@ -2,7 +2,10 @@
 // font sheet, the null device), then the file layer's state.
 #pragma once
 #include "files/tests/reset_state.h"
-#include "gfx/gfx.h"
+#include "gfx/device.h"
+#include "gfx/model.h"
+#include "gfx/text.h"
+#include "gfx/texture.h"
 
 inline void reset_graphics_state()
 {

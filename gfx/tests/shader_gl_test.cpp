@@ -5,8 +5,10 @@
 // the expected colours. The scene is saved as gfx_texture_scene.png beside
 // the test program.
 #include "gfx/gl_local.h"
+#include "gfx/image.h"
 #include "gfx/shader_local.h"
 #include "gfx/tex_local.h"
+#include "gfx/texture.h"
 
 #include "gfx/tests/image_fixtures.h"
 #include "gfx/tests/tex_fixtures.h"

@@ -1,5 +1,6 @@
 #include "gfx/tests/tex_fixtures.h"
 
+#include "gfx/device.h"
 #include "gfx/tests/image_fixtures.h"
 #include "testsupport/rvtest.h"
 

@@ -1,7 +1,6 @@
 // Fixtures of the texture manager tests: data files written into this test
 // process's data folder, and a device that records what reaches it.
 #pragma once
-#include "gfx/gfx.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,8 @@
 #include "gfx/tests/tex_gl_fixture.h"
 
+#include "gfx/device.h"
 #include "gfx/gl_local.h"
+#include "gfx/image.h"
 #include "loam/loam.h"
 #include "testsupport/rvtest.h"
 

@@ -3,8 +3,10 @@
 // device that records what it is handed.
 #include "gfx/tex_local.h"
 
+#include "gfx/image.h"
 #include "gfx/tests/image_fixtures.h"
 #include "gfx/tests/tex_fixtures.h"
+#include "gfx/texture.h"
 #include "state/graphics.h"
 #include "state/program.h"
 

@@ -1,7 +1,7 @@
 // Text layout without GL: the quads, colours and batches the drawing would
 // send, the escape sequences, and text widths, on a sheet whose advances
 // are round numbers.
-#include "gfx/gfx.h"
+#include "gfx/text.h"
 
 #include <gtest/gtest.h>
 

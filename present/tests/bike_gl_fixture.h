@@ -5,7 +5,10 @@
 #pragma once
 
 #include "files/files.h"
+#include "gfx/device.h"
 #include "gfx/gl_local.h"
+#include "gfx/image.h"
+#include "gfx/shader.h"
 #include "loam/loam.h"
 #include "riders/physics.h"
 #include "terrain/terrain.h"

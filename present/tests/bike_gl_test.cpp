@@ -6,9 +6,11 @@
 // loaded again after the riders were closed and opened.
 #include "present/tests/bike_gl_fixture.h"
 
-#include "present/scene_local.h"
+#include "gfx/model.h"
+#include "gfx/texture.h"
 #include "present/bike.h"
 #include "present/scene.h"
+#include "present/scene_local.h"
 #include "riders/riders.h"
 #include "state/camera.h"
 #include "state/graphics.h"

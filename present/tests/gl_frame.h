@@ -3,8 +3,11 @@
 // beside the test program for a person to look at.
 #pragma once
 #include "files/files.h"
+#include "gfx/device.h"
 #include "gfx/gfx.h"
 #include "gfx/gl_local.h"
+#include "gfx/image.h"
+#include "gfx/shader.h"
 #include "loam/loam.h"
 #include "state/graphics.h"
 #include "testsupport/rvtest.h"

@@ -5,6 +5,8 @@
 // program as menu_main.png, menu_new_race.png and hud_race.png (and the
 // Multiplayer and console screens as menu_multiplayer.png, menu_console.png).
 #include "present/menu_local.h"
+#include "gfx/text.h"
+#include "gfx/texture.h"
 #include "present/tests/menu_fixture.h"
 
 #include "files/files.h"

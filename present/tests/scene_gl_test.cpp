@@ -7,6 +7,9 @@
 // menus, and the views saved beside the test program as scene_<view>.png
 // for a person to look at.
 #include "present/scene_local.h"
+#include "gfx/model.h"
+#include "gfx/text.h"
+#include "gfx/texture.h"
 #include "present/tests/bike_gl_fixture.h"
 
 #include "files/files.h"

@@ -4,7 +4,8 @@
 #include "riders/tests/riders_fixture.h"
 
 #include "files/files.h"
-#include "gfx/gfx.h"
+#include "gfx/model.h"
+#include "gfx/texture.h"
 
 #include <gtest/gtest.h>
 

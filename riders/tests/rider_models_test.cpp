@@ -4,7 +4,7 @@
 // fists at the ends of its arms and no torso to fill the view.
 #include "riders/riders.h"
 
-#include "gfx/gfx.h"
+#include "gfx/model.h"
 #include "testsupport/rvtest.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,8 @@
 // terrain's edge be seen.
 #include "terrain/terrain.h"
 
+#include "gfx/model.h"
+#include "gfx/texture.h"
 #include "state/program.h"
 #include "terrain/tests/terrain_fixture.h"
 #include "terrain/tests/track_fixture.h"

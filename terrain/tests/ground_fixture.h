@@ -4,7 +4,7 @@
 #pragma once
 #include "terrain/terrain.h"
 
-#include "gfx/gfx.h"
+#include "gfx/image.h"
 #include "terrain/tests/terrain_fixture.h"
 
 #include <cmath>

@@ -5,7 +5,9 @@
 #pragma once
 #include "terrain/terrain.h"
 
+#include "gfx/device.h"
 #include "gfx/gl_local.h"
+#include "gfx/shader.h"
 #include "loam/loam.h"
 #include "state/graphics.h"
 

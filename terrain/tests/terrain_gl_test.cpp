@@ -6,6 +6,8 @@
 // look at.
 #include "terrain/terrain.h"
 
+#include "gfx/gfx.h"
+#include "gfx/image.h"
 #include "state/graphics.h"
 #include "terrain/terrain_local.h"
 #include "terrain/tests/terrain_fixture.h"

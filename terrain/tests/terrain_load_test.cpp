@@ -2,6 +2,7 @@
 // each refused with its message and the record released.
 #include "terrain/terrain.h"
 
+#include "gfx/image.h"
 #include "state/graphics.h"
 #include "state/program.h"
 #include "terrain/tests/terrain_fixture.h"

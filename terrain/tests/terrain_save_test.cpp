@@ -2,6 +2,7 @@
 // save that fails part way leaves every old file as it was.
 #include "terrain/terrain.h"
 
+#include "gfx/image.h"
 #include "state/track.h"
 #include "terrain/terrain_local.h"
 #include "terrain/tests/terrain_fixture.h"

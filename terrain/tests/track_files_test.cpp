@@ -3,7 +3,7 @@
 // damaged, with what the track must make of them.
 #include "terrain/tests/track_fixture.h"
 
-#include "gfx/gfx.h"
+#include "gfx/texture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,6 @@
 // back, and a save that fails keeping the old file.
 #include "terrain/tests/track_fixture.h"
 
-#include "gfx/gfx.h"
 #include "state/hooks.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Sprites, statues, the object grid and the dirt particles.
 #include "terrain/tests/track_fixture.h"
 
-#include "gfx/gfx.h"
+#include "gfx/texture.h"
 #include "state/graphics.h"
 #include "state/race.h"
 

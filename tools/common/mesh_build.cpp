@@ -2,7 +2,7 @@
 // and texture coordinates come from the same loops.
 #include "tools/common/mesh_build.h"
 
-#include "gfx/gfx.h"
+#include "gfx/model.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The software renderer (see soft_render.h).
 #include "tools/common/soft_render.h"
 
-#include "gfx/gfx.h"
+#include "gfx/model.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,8 @@
 // the rectangles the drawing functions store for the input to test.
 #include "ui/ui.h"
 
-#include "gfx/gfx.h"
+#include "gfx/device.h"
+#include "gfx/text.h"
 #include "ui/tests/ui_fixture.h"
 
 #include <gtest/gtest.h>
