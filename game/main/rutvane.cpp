@@ -8,10 +8,10 @@
 
 #include "editor/editor.h"
 #include "files/files.h"
-#include "gfx/gfx.h"
 #include "gfx/device.h"
-#include "gfx/texture.h"
+#include "gfx/gfx.h"
 #include "gfx/text.h"
+#include "gfx/texture.h"
 #include "loam/loam.h"
 #include "net/net.h"
 #include "present/camera.h"
