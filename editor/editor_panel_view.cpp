@@ -11,6 +11,9 @@
 #include "editor/editor_local.h"
 #include "gfx/gfx.h"
 #include "state/camera.h"
+#include "terrain/terrain.h"
+#include "terrain/track_gates.h"
+#include "terrain/track_objects.h"
 
 #include <GL/gl.h>
 

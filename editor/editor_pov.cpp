@@ -13,6 +13,8 @@
 #include "editor/editor_local.h"
 #include "gfx/gfx.h"
 #include "state/track.h"
+#include "terrain/terrain.h"
+#include "terrain/track_objects.h"
 
 #include <cctype>
 #include <cstdio>

@@ -13,6 +13,8 @@
 #include "editor/editor_local.h"
 #include "gfx/gfx.h"
 #include "state/hooks.h"
+#include "terrain/object_grid.h"
+#include "terrain/track_objects.h"
 
 #include <cmath>
 #include <string>

@@ -7,7 +7,8 @@
 #include "gfx/gl_local.h"
 #include "present/scene.h"
 #include "state/graphics.h"
-#include "terrain/terrain.h"
+#include "terrain/track_lighting.h"
+#include "terrain/track_objects.h"
 
 #include <cmath>
 

@@ -12,6 +12,7 @@
 
 #include "gfx/gl_local.h"
 #include "state/graphics.h"
+#include "terrain/decals.h"
 #include "terrain/terrain_local.h"
 
 static void select_unit(GLenum unit)

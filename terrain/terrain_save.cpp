@@ -11,7 +11,9 @@
 
 #include "gfx/gfx.h"
 #include "state/track.h"
+#include "terrain/shading.h"
 #include "terrain/terrain_local.h"
+#include "terrain/track_files.h"
 
 #include <cerrno>
 #include <cstdio>

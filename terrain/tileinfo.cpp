@@ -6,9 +6,10 @@
 // so equal keys keep that sort's order), every slot copied. A tile still
 // being defined when the file ends is dropped; reading stops once 256 tiles
 // are stored.
-#include "terrain/terrain.h"
+#include "terrain/tile_info.h"
 
 #include "gfx/gfx.h"
+#include "terrain/terrain.h"
 #include "terrain/terrain_local.h"
 
 #include <cmath>

@@ -4,7 +4,12 @@
 #include "gfx/gfx.h"
 #include "state/graphics.h"
 #include "state/hooks.h"
+#include "terrain/flaggers.h"
+#include "terrain/object_grid.h"
+#include "terrain/track_cameras.h"
+#include "terrain/track_lighting.h"
 #include "terrain/track_local.h"
+#include "terrain/track_objects.h"
 
 #include <cctype>
 #include <cmath>

@@ -6,6 +6,8 @@
 #include "editor/tests/editor_fixture.h"
 
 #include "terrain/tests/terrain_fixture.h"
+#include "terrain/track_files.h"
+#include "terrain/track_objects.h"
 
 #include <sstream>
 

@@ -8,7 +8,6 @@
 #include "gfx/gl_local.h"
 #include "loam/loam.h"
 #include "riders/physics.h"
-#include "terrain/terrain.h"
 #include "testsupport/rvtest.h"
 
 #include <cmath>

@@ -6,8 +6,14 @@
 #include "terrain/terrain.h"
 
 #include "state/program.h"
+#include "terrain/flaggers.h"
 #include "terrain/tests/terrain_fixture.h"
 #include "terrain/tests/track_fixture.h"
+#include "terrain/tile_info.h"
+#include "terrain/track_cameras.h"
+#include "terrain/track_gates.h"
+#include "terrain/track_lighting.h"
+#include "terrain/track_objects.h"
 
 #include <gtest/gtest.h>
 
