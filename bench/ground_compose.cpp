@@ -6,6 +6,8 @@
 #include "bench/common/bench_terrain.h"
 #include "gfx/image.h"
 #include "state/graphics.h"
+#include "terrain/decals.h"
+#include "terrain/ground_textures.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_local.h"
 

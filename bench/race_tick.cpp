@@ -32,7 +32,6 @@
 #include "riders/riders.h"
 #include "state/physics.h"
 #include "state/race.h"
-#include "terrain/terrain.h"
 
 #include <benchmark/benchmark.h>
 #include <ode/ode.h>

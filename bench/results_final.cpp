@@ -9,7 +9,7 @@
 #include "riders/riders.h"
 #include "state/race.h"
 #include "state/track.h"
-#include "terrain/terrain.h"
+#include "terrain/track_gates.h"
 
 #include <benchmark/benchmark.h>
 

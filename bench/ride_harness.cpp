@@ -25,7 +25,9 @@
 #include "riders/riders.h"
 #include "state/physics.h"
 #include "state/race.h"
+#include "terrain/particles.h"
 #include "terrain/terrain.h"
+#include "terrain/track_gen.h"
 #include "tools/common/stock_shapes.h"
 
 #include <benchmark/benchmark.h>

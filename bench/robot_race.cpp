@@ -23,7 +23,8 @@
 #include "state/physics.h"
 #include "state/race.h"
 #include "state/track.h"
-#include "terrain/terrain.h"
+#include "terrain/track_files.h"
+#include "terrain/track_gates.h"
 
 #include <benchmark/benchmark.h>
 

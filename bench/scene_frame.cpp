@@ -21,7 +21,7 @@
 #include "state/camera.h"
 #include "state/graphics.h"
 #include "state/race.h"
-#include "terrain/terrain.h"
+#include "terrain/track_lighting.h"
 #include "testsupport/rvtest.h"
 
 #include <benchmark/benchmark.h>

@@ -4,6 +4,7 @@
 // draw (active set and fans, headless: the null GL table).
 #include "bench/common/bench_terrain.h"
 #include "state/graphics.h"
+#include "terrain/lod.h"
 #include "terrain/terrain.h"
 
 #include <benchmark/benchmark.h>

@@ -6,6 +6,7 @@
 // after every range(0) of them: 1 is a dent relit at once, 16 one rider's
 // dents in a frame of two ticks (four ruts a tick, a dig and a pile each).
 #include "bench/common/bench_terrain.h"
+#include "terrain/shading.h"
 #include "terrain/terrain.h"
 
 #include <benchmark/benchmark.h>

@@ -5,7 +5,10 @@
 // are merged).
 #include "bench/common/bench_terrain.h"
 #include "state/hooks.h"
+#include "terrain/object_grid.h"
+#include "terrain/particles.h"
 #include "terrain/terrain.h"
+#include "terrain/track_objects.h"
 
 #include <benchmark/benchmark.h>
 

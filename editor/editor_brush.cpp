@@ -15,6 +15,8 @@
 #include "editor/editor.h"
 
 #include "editor/editor_local.h"
+#include "terrain/shading.h"
+#include "terrain/terrain.h"
 
 #include <algorithm>
 #include <cmath>

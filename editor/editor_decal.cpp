@@ -15,6 +15,8 @@
 #include "editor/editor.h"
 
 #include "editor/editor_local.h"
+#include "terrain/decals.h"
+#include "terrain/terrain.h"
 
 #include <cmath>
 

@@ -17,6 +17,11 @@
 #include "present/scene.h"
 #include "state/camera.h"
 #include "state/graphics.h"
+#include "terrain/decals.h"
+#include "terrain/lod.h"
+#include "terrain/terrain.h"
+#include "terrain/track_gates.h"
+#include "terrain/track_objects.h"
 
 #include <GL/gl.h>
 

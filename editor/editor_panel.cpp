@@ -9,6 +9,10 @@
 #include "editor/editor.h"
 
 #include "editor/editor_local.h"
+#include "terrain/object_grid.h"
+#include "terrain/terrain.h"
+#include "terrain/track_gates.h"
+#include "terrain/track_objects.h"
 
 #include <algorithm>
 #include <cmath>

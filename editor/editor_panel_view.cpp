@@ -12,6 +12,9 @@
 #include "gfx/device.h"
 #include "gfx/texture.h"
 #include "state/camera.h"
+#include "terrain/terrain.h"
+#include "terrain/track_gates.h"
+#include "terrain/track_objects.h"
 
 #include <GL/gl.h>
 

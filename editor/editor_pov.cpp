@@ -14,6 +14,8 @@
 #include "gfx/model.h"
 #include "gfx/texture.h"
 #include "state/track.h"
+#include "terrain/terrain.h"
+#include "terrain/track_objects.h"
 
 #include <cctype>
 #include <cstdio>

@@ -12,6 +12,7 @@
 
 #include "editor/editor_local.h"
 #include "state/track.h"
+#include "terrain/track_files.h"
 
 #include <cstdio>
 #include <cstring>

@@ -11,6 +11,8 @@
 #include "gfx/device.h"
 #include "state/track.h"
 #include "state/window.h"
+#include "terrain/terrain.h"
+#include "terrain/track_objects.h"
 
 #include <array>
 #include <cassert>

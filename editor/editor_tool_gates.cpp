@@ -4,6 +4,8 @@
 #include "editor/editor.h"
 
 #include "editor/editor_local.h"
+#include "terrain/terrain.h"
+#include "terrain/track_gates.h"
 
 #include <cmath>
 

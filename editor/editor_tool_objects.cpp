@@ -14,6 +14,8 @@
 #include "gfx/model.h"
 #include "gfx/texture.h"
 #include "state/hooks.h"
+#include "terrain/object_grid.h"
+#include "terrain/track_objects.h"
 
 #include <cmath>
 #include <string>

@@ -6,6 +6,8 @@
 #include "editor/editor.h"
 
 #include "editor/editor_local.h"
+#include "terrain/shading.h"
+#include "terrain/terrain.h"
 
 #include <cstring>
 

@@ -15,7 +15,7 @@
 #include "state/race.h"
 #include "state/track.h"
 #include "state/window.h"
-#include "terrain/terrain.h"
+#include "terrain/track_objects.h"
 
 #include <cmath>
 #include <cstdio>

@@ -11,7 +11,6 @@
 #include "state/physics.h"
 #include "state/program.h"
 #include "state/track.h"
-#include "terrain/terrain.h"
 
 #include <algorithm>
 #include <cmath>

@@ -17,6 +17,7 @@
 #include "riders/race_harness.h"
 #include "riders/riders.h"
 #include "state/race.h"
+#include "terrain/track_cameras.h"
 
 #include <cstdint>
 

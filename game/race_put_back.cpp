@@ -23,6 +23,7 @@
 #include "riders/riders.h"
 #include "riders/robots.h"
 #include "terrain/terrain.h"
+#include "terrain/track_gates.h"
 
 #include <ode/ode.h>
 

@@ -7,6 +7,7 @@
 #include "riders/rider_state.h"
 #include "riders/riders.h"
 #include "state/physics.h"
+#include "terrain/shading.h"
 #include "terrain/terrain.h"
 
 #include <ode/ode.h>

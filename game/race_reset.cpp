@@ -25,7 +25,9 @@
 #include "state/program.h"
 #include "state/race.h"
 #include "state/track.h"
+#include "terrain/particles.h"
 #include "terrain/terrain.h"
+#include "terrain/track_cameras.h"
 
 #include <ode/ode.h>
 

@@ -19,7 +19,8 @@
 #include "riders/riders.h"
 #include "riders/robots.h"
 #include "riders/ruts_roost.h"
-#include "terrain/terrain.h"
+#include "terrain/particles.h"
+#include "terrain/track_objects.h"
 
 #include <ode/ode.h>
 

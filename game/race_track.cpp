@@ -5,7 +5,9 @@
 #include "game/race.h"
 #include "riders/riders.h"
 #include "state/track.h"
-#include "terrain/terrain.h"
+#include "terrain/track_files.h"
+#include "terrain/track_gates.h"
+#include "terrain/track_objects.h"
 
 #include <cstdlib>
 #include <cstring>

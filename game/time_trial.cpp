@@ -14,7 +14,7 @@
 #include "state/hooks.h"
 #include "state/physics.h"
 #include "state/track.h"
-#include "terrain/terrain.h"
+#include "terrain/track_gates.h"
 
 #include <ode/ode.h>
 

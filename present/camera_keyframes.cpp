@@ -6,7 +6,7 @@
 #include "game/race.h"
 #include "state/camera.h"
 #include "state/race.h"
-#include "terrain/terrain.h"
+#include "terrain/track_cameras.h"
 
 #include <cmath>
 

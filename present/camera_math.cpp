@@ -3,6 +3,7 @@
 // chase camera's pose.
 #include "present/scene_local.h"
 
+#include "terrain/track_cameras.h"
 #include "terrain/terrain.h"
 
 #include <algorithm>

@@ -16,6 +16,8 @@
 #include "state/race.h"
 #include "state/window.h"
 #include "terrain/terrain.h"
+#include "terrain/track_cameras.h"
+#include "terrain/track_gates.h"
 #include "ui/ui.h"
 
 #include <GL/gl.h>

@@ -18,7 +18,9 @@
 #include "state/program.h"
 #include "state/race.h"
 #include "state/track.h"
-#include "terrain/terrain.h"
+#include "terrain/track_cameras.h"
+#include "terrain/track_gates.h"
+#include "terrain/track_objects.h"
 #include "ui/ui.h"
 
 #include <sys/stat.h>

@@ -17,6 +17,8 @@
 #include "state/race.h"
 #include "state/track.h"
 #include "terrain/terrain.h"
+#include "terrain/track_gates.h"
+#include "terrain/track_objects.h"
 #include "ui/ui.h"
 
 #include <GL/gl.h>

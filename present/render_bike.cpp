@@ -12,7 +12,7 @@
 #include "riders/riders.h"
 #include "state/graphics.h"
 #include "state/program.h"
-#include "terrain/terrain.h"
+#include "terrain/track_lighting.h"
 
 #include <ode/ode.h>
 

@@ -17,7 +17,10 @@
 #include "state/program.h"
 #include "state/race.h"
 #include "state/window.h"
+#include "terrain/lod.h"
 #include "terrain/terrain.h"
+#include "terrain/track_gates.h"
+#include "terrain/track_lighting.h"
 
 #include <GL/gl.h>
 #include <ode/ode.h>

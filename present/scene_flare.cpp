@@ -7,7 +7,7 @@
 #include "state/camera.h"
 #include "state/graphics.h"
 #include "state/window.h"
-#include "terrain/terrain.h"
+#include "terrain/track_lighting.h"
 
 #include <GL/gl.h>
 

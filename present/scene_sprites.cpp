@@ -11,7 +11,11 @@
 #include "riders/riders.h"
 #include "state/graphics.h"
 #include "state/race.h"
+#include "terrain/flaggers.h"
+#include "terrain/particles.h"
 #include "terrain/terrain.h"
+#include "terrain/track_gates.h"
+#include "terrain/track_objects.h"
 
 #include <GL/gl.h>
 

@@ -8,7 +8,8 @@
 #include "gfx/shader.h"
 #include "present/scene.h"
 #include "state/graphics.h"
-#include "terrain/terrain.h"
+#include "terrain/track_lighting.h"
+#include "terrain/track_objects.h"
 
 #include <cmath>
 

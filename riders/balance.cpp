@@ -13,9 +13,10 @@
 #include "riders/rider_controls.h"
 #include "riders/rider_dynamics.h"
 #include "riders/rider_progress.h"
+#include "terrain/terrain.h"
 
 #include "state/race.h"
-#include "terrain/terrain.h"
+#include "terrain/track_gates.h"
 
 // Auto align runs only on a track with timing gates: it needs somewhere
 // to turn the bike to.

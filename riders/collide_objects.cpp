@@ -8,7 +8,8 @@
 #include "riders/collide.h"
 
 #include "state/race.h"
-#include "terrain/terrain.h"
+#include "terrain/object_grid.h"
+#include "terrain/track_objects.h"
 
 static constexpr float OBJECT_SEARCH_RADIUS = 6;  // ft around the frame
 static constexpr float IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};

@@ -5,6 +5,7 @@
 
 #include "loam/loam.h"
 #include "riders/robots.h"
+#include "terrain/track_gates.h"
 
 #include <algorithm>
 #include <cstring>

@@ -13,6 +13,7 @@
 #include "state/hooks.h"
 #include "state/program.h"
 #include "state/race.h"
+#include "terrain/track_gates.h"
 
 #include <algorithm>
 #include <cstring>

@@ -16,12 +16,14 @@
 #include "riders/rider_dynamics.h"
 #include "riders/rider_state.h"
 #include "riders/ruts_roost.h"
+#include "terrain/terrain.h"
 
 #include "loam/rv_assert.h"
 #include "riders/robots.h"
 #include "state/physics.h"
 #include "state/race.h"
-#include "terrain/terrain.h"
+#include "terrain/particles.h"
+#include "terrain/track_gates.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "riders/rider_dynamics.h"
 
 #include "riders/robots.h"
-#include "terrain/terrain.h"
+#include "terrain/track_gates.h"
 
 #include <algorithm>
 

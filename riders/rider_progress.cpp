@@ -11,7 +11,7 @@
 #include "riders/riders_local.h"
 #include "riders/rider_progress.h"
 
-#include "terrain/terrain.h"
+#include "terrain/track_gates.h"
 
 static int32_t *ticks_of(const Rider *r) { return static_cast<int32_t *>(r->checkpoint_ticks.data); }
 

@@ -20,6 +20,7 @@
 
 #include "state/physics.h"
 #include "state/race.h"
+#include "terrain/particles.h"
 #include "terrain/terrain.h"
 
 static constexpr float SPLASH_MIN_SPEED = 1e-3f;    // ft/s along the ground: below it a splash has no direction

@@ -10,9 +10,10 @@
 // point is higher than the slope limit allows; either way the entry goes.
 #include "riders/dynamics_local.h"
 #include "riders/physics.h"
+#include "terrain/terrain.h"
 
 #include "state/physics.h"
-#include "terrain/terrain.h"
+#include "terrain/shading.h"
 
 static constexpr int32_t RUTS_PER_TICK = 4;
 static constexpr float RUT_HOLD_DISTANCE2 = 100;       // (ft)^2: entries within 10 ft of the frame wait

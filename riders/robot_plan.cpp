@@ -10,6 +10,7 @@
 #include "riders/robots.h"
 #include "state/program.h"
 #include "state/race.h"
+#include "terrain/track_gates.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,3 @@
 // The timing gates and lap sequences the robot and line code read belong to
-// the track folder (terrain/terrain.h).
+// the track folder (terrain/track_gates.h).
 #pragma once
-#include "terrain/terrain.h"

@@ -14,9 +14,10 @@
 #include "riders/math_local.h"
 #include "riders/physics.h"
 #include "riders/riders_local.h"
+#include "terrain/terrain.h"
 
 #include "state/physics.h"
-#include "terrain/terrain.h"
+#include "terrain/tile_info.h"
 
 #include <cmath>
 #include <cstring>

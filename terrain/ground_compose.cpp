@@ -7,11 +7,13 @@
 // the mip level nearest one texel per pixel, so no filtering is needed.
 // The image is built in the Terrain's scratch buffer, which also holds the
 // levels built for the upload.
-#include "terrain/terrain.h"
+#include "terrain/ground_textures.h"
 
 #include "gfx/device.h"
 #include "gfx/image.h"
 #include "state/graphics.h"
+#include "terrain/decals.h"
+#include "terrain/terrain.h"
 #include "terrain/terrain_local.h"
 
 #include <cmath>

@@ -2,9 +2,10 @@
 // ascending order, the decals whose bounding box touches them. The ground
 // textures ask it for the decals over their area; every change to a decal
 // flags the ground under it as stale.
-#include "terrain/terrain.h"
+#include "terrain/decals.h"
 
 #include "terrain/terrain_local.h"
+#include "terrain/terrain.h"
 
 #include <cmath>
 #include <cstring>

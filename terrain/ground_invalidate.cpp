@@ -8,10 +8,12 @@
 // LOD tiles are stamped at once; in modes 2 and 3 it is drawn from the
 // shading chunk textures, so only the chunk is flagged here and the blocks
 // over it are stamped when the chunk goes to the card (one per frame).
-#include "terrain/terrain.h"
+#include "terrain/shading.h"
 
 #include "gfx/device.h"
 #include "state/graphics.h"
+#include "terrain/lod.h"
+#include "terrain/terrain.h"
 #include "terrain/terrain_local.h"
 
 static int32_t clampi(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }

@@ -8,7 +8,7 @@
 // with saturation at 255. So a track composes to the same bytes whichever
 // way the routines are built, and they may differ from the plain routines
 // by one unit.
-#include "terrain/terrain.h"
+#include "terrain/ground_textures.h"
 
 #include "state/graphics.h"
 #include "terrain/terrain_local.h"

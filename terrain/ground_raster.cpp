@@ -3,9 +3,10 @@
 // point, nearest while the texture is minified, bilinear while it is
 // magnified, blended by the texel's alpha. Pixels belong to the quad when
 // their centres do, so neighbouring quads neither overlap nor leave gaps.
-#include "terrain/terrain.h"
+#include "terrain/ground_textures.h"
 
 #include "state/graphics.h"
+#include "terrain/terrain.h"
 
 #include <cmath>
 

@@ -13,6 +13,7 @@
 #include "gfx/gl_local.h"
 #include "gfx/shader.h"
 #include "state/graphics.h"
+#include "terrain/decals.h"
 #include "terrain/terrain_local.h"
 
 static void select_unit(GLenum unit)

@@ -8,11 +8,14 @@
 // When the camera moves, each level's 16 slot textures rotate with the
 // window: a slot still over ground it showed before keeps its texture, and
 // the slots that now show new ground are marked undrawn.
-#include "terrain/terrain.h"
+#include "terrain/lod.h"
 
 #include "gfx/gfx.h"
 #include "loam/loam.h"
 #include "state/graphics.h"
+#include "terrain/ground_textures.h"
+#include "terrain/shading.h"
+#include "terrain/terrain.h"
 #include "terrain/terrain_local.h"
 
 #include <cmath>

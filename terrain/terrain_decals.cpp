@@ -3,6 +3,7 @@
 
 #include "gfx/texture.h"
 #include "loam/loam.h"
+#include "terrain/decals.h"
 #include "terrain/terrain_local.h"
 
 #include <cmath>

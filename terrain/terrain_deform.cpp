@@ -7,9 +7,11 @@
 // next flush) over the square plus one more vertex on the high sides: the farthest vertex the
 // brush can move there is the square's last, and the vertex beyond it has
 // it in its neighbour ring.
-#include "terrain/terrain.h"
+#include "terrain/shading.h"
 
 #include "terrain/terrain_local.h"
+#include "terrain/lod.h"
+#include "terrain/terrain.h"
 
 #include <algorithm>
 #include <cmath>

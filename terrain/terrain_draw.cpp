@@ -12,9 +12,10 @@
 //
 // What reaches the card goes through terrain_gl(): headless, all of the
 // above still runs (the statistics and frame_stamp move as with a card).
-#include "terrain/terrain.h"
+#include "terrain/lod.h"
 
 #include "state/graphics.h"
+#include "terrain/terrain.h"
 #include "terrain/terrain_local.h"
 
 #include <cmath>

@@ -2,9 +2,10 @@
 // and undo change heights only through here, so the edit lock, the
 // modified flag, the height range and the change serial (which the LOD
 // error pass follows) keep one rule.
-#include "terrain/terrain.h"
+#include "terrain/shading.h"
 
 #include "terrain/terrain_local.h"
+#include "terrain/terrain.h"
 
 #include <cassert>
 #include <cmath>

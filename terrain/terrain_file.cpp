@@ -18,7 +18,11 @@
 #include "loam/loam.h"
 #include "state/graphics.h"
 #include "state/program.h"
+#include "terrain/lod.h"
+#include "terrain/shading.h"
 #include "terrain/terrain_local.h"
+#include "terrain/tile_info.h"
+#include "terrain/track_lighting.h"
 
 #include <cmath>
 #include <cstdlib>

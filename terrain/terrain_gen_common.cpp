@@ -2,9 +2,12 @@
 // baked light (shadows and shading) and the writers of the ground files.
 // Everything is computed from fixed numbers, so the files come out the same
 // every time.
-#include "terrain/terrain.h"
+#include "terrain/track_gen.h"
 
 #include "terrain/terrain_local.h"
+#include "terrain/shading.h"
+#include "terrain/terrain.h"
+#include "terrain/track_lighting.h"
 
 #include <cerrno>
 #include <cmath>

@@ -11,9 +11,10 @@
 // into the hills. Features are profiles along s; berms raise the outside of
 // the bed where the loop bends hardest. Everything is computed from fixed
 // numbers and a fixed-seed hash, so the files come out the same every time.
-#include "terrain/terrain.h"
+#include "terrain/track_gen.h"
 
 #include "terrain/terrain_local.h"
+#include "terrain/terrain.h"
 
 #include <cmath>
 #include <cstdlib>

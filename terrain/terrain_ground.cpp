@@ -2,12 +2,13 @@
 // texture modes), LOD tile and ground block placeholders, and the
 // checkerboard placeholder itself. All go through g_gfx_device, so a load
 // without a GL context takes the same path and keeps the CPU-side data.
-#include "terrain/terrain.h"
+#include "terrain/tile_info.h"
 
 #include "gfx/image.h"
 #include "gfx/texture.h"
 #include "loam/loam.h"
 #include "state/program.h"
+#include "terrain/terrain.h"
 #include "terrain/terrain_local.h"
 
 #include <cstring>

@@ -16,9 +16,10 @@
 // pass cut anywhere resumes exactly and gives the same table. It fills
 // lod_node_error_next; the finished table is swapped in at the end, and
 // the old one stays in use meanwhile.
-#include "terrain/terrain.h"
+#include "terrain/lod.h"
 
 #include "terrain/terrain_local.h"
+#include "terrain/terrain.h"
 
 #include <cmath>
 #include <cstdint>

@@ -12,7 +12,9 @@
 #include "gfx/image.h"
 #include "gfx/texture.h"
 #include "state/track.h"
+#include "terrain/shading.h"
 #include "terrain/terrain_local.h"
+#include "terrain/track_files.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -5,9 +5,11 @@
 // their true horizontal position and take the edge heights. The shading
 // byte of a channel is half the light (sun times the unshadowed facing, plus
 // ambient) on a 0..255 scale, so 128 is about full brightness.
-#include "terrain/terrain.h"
+#include "terrain/shading.h"
 
 #include "terrain/terrain_local.h"
+#include "terrain/terrain.h"
+#include "terrain/track_lighting.h"
 
 #include <cmath>
 #include <cstdlib>

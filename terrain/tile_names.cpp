@@ -1,9 +1,10 @@
 // Transition codes: a tile named "A-B-0110.png" blends tiles A and B, the
 // four digits saying which corners are B (first digit bit 3). The editor
 // paints transitions with them.
-#include "terrain/terrain.h"
+#include "terrain/tile_info.h"
 
 #include "terrain/terrain_local.h"
+#include "terrain/terrain.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -6,7 +6,7 @@
 // so equal keys keep that sort's order), every slot copied. A tile still
 // being defined when the file ends is dropped; reading stops once 256 tiles
 // are stored.
-#include "terrain/terrain.h"
+#include "terrain/tile_info.h"
 
 #include "gfx/texture.h"
 #include "terrain/terrain_local.h"

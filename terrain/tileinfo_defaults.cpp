@@ -1,7 +1,8 @@
 // Start values of a tile slot, and the curves as the tyre model reads them.
-#include "terrain/terrain.h"
+#include "terrain/tile_info.h"
 
 #include "terrain/terrain_local.h"
+#include "terrain/terrain.h"
 
 #include <cmath>
 

@@ -2,6 +2,8 @@
 // ground, their field of view, and which camera covers each timing gate.
 #include "loam/loam.h"
 #include "state/program.h"
+#include "terrain/track_cameras.h"
+#include "terrain/track_files.h"
 #include "terrain/track_local.h"
 
 #include <cmath>

@@ -5,7 +5,10 @@
 #include "loam/loam.h"
 #include "state/hooks.h"
 #include "state/program.h"
+#include "terrain/track_files.h"
+#include "terrain/track_gates.h"
 #include "terrain/track_local.h"
+#include "terrain/track_objects.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,7 +1,13 @@
 // The loaded track's state outside the ground: lighting, cameras, gates and
 // start slots, flag marshals, sprites, statues, the object grid and the
 // particle pool, at their values before any track is loaded.
-#include "terrain/terrain.h"
+#include "terrain/track_lighting.h"
+#include "terrain/flaggers.h"
+#include "terrain/object_grid.h"
+#include "terrain/particles.h"
+#include "terrain/track_cameras.h"
+#include "terrain/track_gates.h"
+#include "terrain/track_objects.h"
 
 float g_sun_vector[3] = {0.57735026f, 0.57735026f, 0.57735026f};  // (1, 1, 1) normalised
 float g_sun_color[3] = {1, 1, 1};

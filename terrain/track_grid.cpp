@@ -4,6 +4,9 @@
 #include "terrain/track_local.h"
 
 #include "state/hooks.h"
+#include "terrain/object_grid.h"
+#include "terrain/terrain.h"
+#include "terrain/track_objects.h"
 
 #include <cmath>
 

@@ -3,6 +3,8 @@
 // (a blank line among them) ends the reading; what came before stays, and
 // the clamps and default sky faces still apply.
 #include "gfx/texture.h"
+#include "terrain/track_files.h"
+#include "terrain/track_lighting.h"
 #include "terrain/track_local.h"
 
 #include <cmath>

@@ -9,7 +9,15 @@
 #include "state/program.h"
 #include "state/track.h"
 #include "state/window.h"
+#include "terrain/flaggers.h"
+#include "terrain/object_grid.h"
+#include "terrain/particles.h"
+#include "terrain/terrain.h"
+#include "terrain/track_files.h"
+#include "terrain/track_gates.h"
+#include "terrain/track_lighting.h"
 #include "terrain/track_local.h"
+#include "terrain/track_objects.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -5,7 +5,12 @@
 #include "gfx/texture.h"
 #include "state/graphics.h"
 #include "state/hooks.h"
+#include "terrain/flaggers.h"
+#include "terrain/object_grid.h"
+#include "terrain/track_cameras.h"
+#include "terrain/track_lighting.h"
 #include "terrain/track_local.h"
+#include "terrain/track_objects.h"
 
 #include <cctype>
 #include <cmath>

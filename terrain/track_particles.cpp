@@ -1,7 +1,10 @@
 // The dirt particles the wheels throw: a fixed pool of records on two
 // singly linked lists (free, flying), each particle with its own sprite.
 #include "state/race.h"
+#include "terrain/particles.h"
+#include "terrain/terrain.h"
 #include "terrain/track_local.h"
+#include "terrain/track_objects.h"
 
 #include <cmath>
 

@@ -5,7 +5,10 @@
 #include "gfx/texture.h"
 #include "state/hooks.h"
 #include "state/track.h"
+#include "terrain/track_files.h"
+#include "terrain/track_gates.h"
 #include "terrain/track_local.h"
+#include "terrain/track_objects.h"
 
 #include <cstdio>
 #include <cstring>

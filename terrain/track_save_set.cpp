@@ -4,7 +4,9 @@
 // rename, so a kill part way is finished at the next load), and only once
 // every one was written, so a disk that fills or a folder that refuses a
 // file part way keeps every old file of the track as it was.
-#include "terrain/terrain.h"
+#include "terrain/track_files.h"
+
+#include "files/files.h"
 
 #include <cerrno>
 #include <cstdio>

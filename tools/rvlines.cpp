@@ -16,7 +16,8 @@
 #include "riders/shapes.h"
 #include "state/physics.h"
 #include "state/track.h"
-#include "terrain/terrain.h"
+#include "terrain/track_files.h"
+#include "terrain/track_gates.h"
 #include "tools/common/starter_lines.h"
 
 #include <cstdio>

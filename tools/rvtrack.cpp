@@ -4,7 +4,7 @@
 //
 // The track name is the folder's name among the data folders (the files
 // name each other through it); it defaults to the folder's last part.
-#include "terrain/terrain.h"
+#include "terrain/track_gen.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,6 +3,8 @@
 // scaling, the Hide different filter, deletes that reselect, and the decal
 // index kept equal to one rebuilt from scratch over random tool use.
 #include "editor/tests/editor_fixture.h"
+#include "terrain/decals.h"
+#include "terrain/terrain.h"
 
 #include <algorithm>
 #include <cmath>

@@ -15,6 +15,9 @@
 #include "present/scene.h"
 #include "present/tests/gl_frame.h"
 #include "terrain/terrain.h"
+#include "terrain/track_files.h"
+#include "terrain/track_gates.h"
+#include "terrain/track_objects.h"
 
 #include <cmath>
 #include <string>

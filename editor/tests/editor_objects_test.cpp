@@ -3,6 +3,9 @@
 // spacing, the cyclic pick, the deletes that spare sprites and gate
 // pieces, statue turning, duplication and interpolation, and the edit lock.
 #include "editor/tests/editor_fixture.h"
+#include "terrain/track_files.h"
+#include "terrain/track_gates.h"
+#include "terrain/track_objects.h"
 
 #include "gfx/texture.h"
 

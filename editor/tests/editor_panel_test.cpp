@@ -7,6 +7,10 @@
 
 #include "editor/editor_local.h"
 #include "state/hooks.h"
+#include "terrain/object_grid.h"
+#include "terrain/terrain.h"
+#include "terrain/track_gates.h"
+#include "terrain/track_objects.h"
 
 #include <unistd.h>
 

@@ -9,6 +9,8 @@
 #include "gfx/model.h"
 #include "gfx/texture.h"
 #include "terrain/tests/terrain_fixture.h"
+#include "terrain/track_files.h"
+#include "terrain/track_objects.h"
 
 #include <sstream>
 

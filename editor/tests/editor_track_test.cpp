@@ -8,7 +8,11 @@
 #include "state/program.h"
 #include "state/track.h"
 #include "state/window.h"
+#include "terrain/terrain.h"
 #include "terrain/tests/track_fixture.h"
+#include "terrain/track_files.h"
+#include "terrain/track_gates.h"
+#include "terrain/track_objects.h"
 
 #include <array>
 #include <cmath>

@@ -13,7 +13,6 @@
 #include "present/hud.h"
 #include "present/scene.h"
 #include "riders/riders.h"
-#include "terrain/terrain.h"
 #include "game/client.h"
 #include "state/camera.h"
 #include "state/race.h"

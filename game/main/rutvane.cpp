@@ -22,7 +22,7 @@
 #include "riders/riders.h"
 #include "riders/robots.h"
 #include "riders/shapes.h"
-#include "terrain/terrain.h"
+#include "terrain/ground_textures.h"
 #include "game/race.h"
 #include "game/client.h"
 #include "game/series.h"

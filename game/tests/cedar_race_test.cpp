@@ -16,6 +16,10 @@
 #include "gfx/model.h"
 #include "state/physics.h"
 #include "state/race.h"
+#include "terrain/particles.h"
+#include "terrain/terrain.h"
+#include "terrain/track_gates.h"
+#include "terrain/track_objects.h"
 
 #include <cmath>
 #include <vector>

@@ -19,6 +19,8 @@
 #include "state/hooks.h"
 #include "state/race.h"
 #include "state/window.h"
+#include "terrain/track_gates.h"
+#include "terrain/track_objects.h"
 #include "test_race_server.h"
 
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include "files/files.h"
 #include "riders/physics.h"
 #include "riders/riders.h"
-#include "terrain/terrain.h"
+#include "terrain/track_gen.h"
 #include "testsupport/rvtest.h"
 #include "tools/common/stock_shapes.h"
 

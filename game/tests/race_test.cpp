@@ -3,6 +3,9 @@
 #include "game/client.h"
 #include "game/settings.h"
 #include "riders/rider_state.h"
+#include "terrain/particles.h"
+#include "terrain/terrain.h"
+#include "terrain/track_gates.h"
 
 #include <cmath>
 #include <vector>

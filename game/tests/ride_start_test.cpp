@@ -9,6 +9,8 @@
 #include "riders/rider_state.h"
 #include "state/physics.h"
 #include "state/race.h"
+#include "terrain/terrain.h"
+#include "terrain/track_gates.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,6 +8,7 @@
 #include "riders/rider_progress.h"
 #include "riders/robots.h"
 #include "game/settings.h"
+#include "terrain/track_gates.h"
 
 #include <vector>
 

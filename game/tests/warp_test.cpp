@@ -3,6 +3,7 @@
 #include "game/tests/race_fixture.h"
 #include "game/settings.h"
 #include "riders/rider_progress.h"
+#include "terrain/track_gates.h"
 
 class Warp : public StarterDataRace {
   protected:

@@ -11,7 +11,6 @@
 #include "gfx/shader.h"
 #include "loam/loam.h"
 #include "riders/physics.h"
-#include "terrain/terrain.h"
 #include "testsupport/rvtest.h"
 
 #include <cmath>

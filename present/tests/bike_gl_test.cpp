@@ -14,6 +14,7 @@
 #include "riders/riders.h"
 #include "state/camera.h"
 #include "state/graphics.h"
+#include "terrain/track_lighting.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,6 @@
 #include "game/settings.h"
 #include "riders/physics.h"
 #include "riders/riders.h"
-#include "terrain/terrain.h"
 #include "testsupport/rvtest.h"
 
 #include <gtest/gtest.h>

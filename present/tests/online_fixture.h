@@ -10,6 +10,7 @@
 #include "game/tests/race_fixture.h"
 #include "game/tests/test_race_server.h"
 #include "net/net.h"
+#include "terrain/track_objects.h"
 
 #include <gtest/gtest.h>
 

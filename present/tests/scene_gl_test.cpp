@@ -29,7 +29,12 @@
 #include "state/graphics.h"
 #include "state/race.h"
 #include "state/window.h"
+#include "terrain/flaggers.h"
 #include "terrain/terrain.h"
+#include "terrain/track_cameras.h"
+#include "terrain/track_gates.h"
+#include "terrain/track_lighting.h"
+#include "terrain/track_objects.h"
 #include "testsupport/rvtest.h"
 
 #include <gtest/gtest.h>

@@ -11,6 +11,9 @@
 #include "state/graphics.h"
 #include "state/race.h"
 #include "terrain/terrain.h"
+#include "terrain/track_cameras.h"
+#include "terrain/track_gates.h"
+#include "terrain/track_objects.h"
 
 #include <gtest/gtest.h>
 

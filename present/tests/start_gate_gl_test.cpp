@@ -17,6 +17,8 @@
 #include "state/race.h"
 #include "state/window.h"
 #include "terrain/terrain.h"
+#include "terrain/track_gates.h"
+#include "terrain/track_objects.h"
 #include "testsupport/rvtest.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include "riders/fuzz/fuzz_input.h"
 #include "riders/lines_local.h"
 #include "riders/robots.h"
+#include "terrain/track_gates.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -13,6 +13,10 @@
 #include "state/physics.h"
 #include "state/race.h"
 #include "state/track.h"
+#include "terrain/particles.h"
+#include "terrain/terrain.h"
+#include "terrain/track_files.h"
+#include "terrain/track_gates.h"
 
 #include <gtest/gtest.h>
 

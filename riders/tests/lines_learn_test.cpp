@@ -6,6 +6,7 @@
 #include "riders/rider_progress.h"
 #include "riders/tests/robot_fixture.h"
 #include "state/race.h"
+#include "terrain/track_gates.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "riders/robots.h"
 #include "state/program.h"
 #include "state/track.h"
+#include "terrain/track_gates.h"
 #include "testsupport/rvtest.h"
 #include "tools/common/oval_track.h"
 

@@ -16,6 +16,8 @@
 #include "riders/tests/ride_fixture.h"
 #include "state/physics.h"
 #include "state/race.h"
+#include "terrain/particles.h"
+#include "terrain/terrain.h"
 
 #include <gtest/gtest.h>
 

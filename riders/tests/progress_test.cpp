@@ -10,6 +10,7 @@
 #include "riders/tests/ride_fixture.h"
 #include "state/physics.h"
 #include "state/race.h"
+#include "terrain/track_gates.h"
 
 #include <gtest/gtest.h>
 

@@ -14,6 +14,8 @@
 #include "riders/rider_controls.h"
 #include "riders/rider_dynamics.h"
 #include "riders/rider_state.h"
+#include "terrain/terrain.h"
+#include "terrain/track_gen.h"
 
 #include <gtest/gtest.h>
 

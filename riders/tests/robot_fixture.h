@@ -7,6 +7,7 @@
 #include "riders/rider_progress.h"
 #include "riders/robots.h"
 #include "riders/tests/ride_fixture.h"
+#include "terrain/track_gates.h"
 #include "tools/common/line_teacher.h"
 #include "tools/common/oval_track.h"
 

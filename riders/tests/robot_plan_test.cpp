@@ -3,6 +3,7 @@
 // broken in the middle of the lap.
 #include "riders/lines_local.h"
 #include "riders/robots.h"
+#include "terrain/track_gates.h"
 
 #include <gtest/gtest.h>
 

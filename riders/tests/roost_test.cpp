@@ -7,6 +7,8 @@
 #include "riders/rider_controls.h"
 #include "riders/rider_state.h"
 #include "riders/ruts_roost.h"
+#include "terrain/particles.h"
+#include "terrain/terrain.h"
 
 #include <gtest/gtest.h>
 

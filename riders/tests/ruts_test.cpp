@@ -6,6 +6,8 @@
 #include "riders/physics.h"
 #include "riders/rider_controls.h"
 #include "riders/ruts_roost.h"
+#include "terrain/shading.h"
+#include "terrain/terrain.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,8 @@
 #include "state/physics.h"
 #include "state/race.h"
 #include "state/track.h"
+#include "terrain/track_files.h"
+#include "terrain/track_gates.h"
 #include "tools/common/starter_lines.h"
 
 #include <gtest/gtest.h>

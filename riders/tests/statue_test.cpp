@@ -8,6 +8,9 @@
 #include "riders/physics.h"
 #include "riders/race_harness.h"
 #include "riders/rider_controls.h"
+#include "terrain/object_grid.h"
+#include "terrain/track_files.h"
+#include "terrain/track_objects.h"
 
 #include <gtest/gtest.h>
 

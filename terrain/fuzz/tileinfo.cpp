@@ -2,6 +2,7 @@
 // "tileinfo" (keywords, curve points, roost tokens, quoting) or
 // "texturelist"; the rest is the file. A terrain of defaults takes the tiles,
 // and every curve is walked afterwards.
+#include "terrain/tile_info.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_local.h"
 #include "testsupport/fuzz_folder.h"

@@ -1,6 +1,8 @@
 // The "cameras" file of a track from arbitrary bytes; every gate must then
 // name a camera that exists, or none.
 #include "terrain/fuzz/track_fuzz.h"
+#include "terrain/track_cameras.h"
+#include "terrain/track_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -3,6 +3,8 @@
 // released after every run so nothing builds up.
 #pragma once
 #include "terrain/track_local.h"
+#include "terrain/object_grid.h"
+#include "terrain/terrain.h"
 #include "testsupport/fuzz_folder.h"
 
 #include <cstdlib>

@@ -1,6 +1,8 @@
 // The "lighting" file of a track from arbitrary bytes; the clip planes and
 // the sun must come out usable whatever it says.
 #include "terrain/fuzz/track_fuzz.h"
+#include "terrain/track_files.h"
+#include "terrain/track_lighting.h"
 
 #include <cmath>
 

@@ -2,6 +2,8 @@
 // their gate pieces, gates and lap sequences; every lap entry must then name
 // a gate that exists.
 #include "terrain/fuzz/track_fuzz.h"
+#include "terrain/track_files.h"
+#include "terrain/track_gates.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -8,8 +8,14 @@
 #include "gfx/model.h"
 #include "gfx/texture.h"
 #include "state/program.h"
+#include "terrain/flaggers.h"
 #include "terrain/tests/terrain_fixture.h"
 #include "terrain/tests/track_fixture.h"
+#include "terrain/tile_info.h"
+#include "terrain/track_cameras.h"
+#include "terrain/track_gates.h"
+#include "terrain/track_lighting.h"
+#include "terrain/track_objects.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "terrain/terrain.h"
 
 #include "state/graphics.h"
+#include "terrain/ground_textures.h"
 #include "terrain/terrain_local.h"
 #include "terrain/tests/ground_fixture.h"
 

@@ -5,6 +5,7 @@
 #include "terrain/terrain.h"
 
 #include "state/graphics.h"
+#include "terrain/decals.h"
 #include "terrain/terrain_local.h"
 #include "terrain/tests/ground_fixture.h"
 

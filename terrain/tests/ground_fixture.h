@@ -2,7 +2,7 @@
 // in a checkerboard, a varying shading, and decals whose pictures the tests
 // make, all in memory (texture mode 1 unless a test says otherwise).
 #pragma once
-#include "terrain/terrain.h"
+#include "terrain/decals.h"
 
 #include "gfx/image.h"
 #include "terrain/tests/terrain_fixture.h"

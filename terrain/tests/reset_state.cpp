@@ -5,7 +5,7 @@
 // empty log of the recording device.
 #include "gfx/tests/reset_state.h"
 #include "state/graphics.h"
-#include "terrain/terrain.h"
+#include "terrain/track_lighting.h"
 #include "terrain/tests/terrain_fixture.h"
 #include "testsupport/rvtest.h"
 

@@ -3,6 +3,8 @@
 #include "terrain/terrain.h"
 
 #include "terrain/tests/terrain_fixture.h"
+#include "terrain/tile_info.h"
+#include "terrain/track_gen.h"
 
 #include <gtest/gtest.h>
 

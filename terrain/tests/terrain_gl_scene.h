@@ -3,13 +3,15 @@
 // render modes, a fixed camera, a frame drawn into the back buffer and read
 // back.
 #pragma once
-#include "terrain/terrain.h"
+#include "terrain/lod.h"
+#include "terrain/track_lighting.h"
 
 #include "gfx/device.h"
 #include "gfx/gl_local.h"
 #include "gfx/shader.h"
 #include "loam/loam.h"
 #include "state/graphics.h"
+#include "terrain/terrain.h"
 
 #include <cmath>
 #include <cstring>

@@ -12,6 +12,7 @@
 #include "terrain/terrain_local.h"
 #include "terrain/tests/terrain_fixture.h"
 #include "terrain/tests/terrain_gl_scene.h"
+#include "terrain/track_lighting.h"
 
 #include <gtest/gtest.h>
 

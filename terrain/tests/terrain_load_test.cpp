@@ -5,7 +5,10 @@
 #include "gfx/image.h"
 #include "state/graphics.h"
 #include "state/program.h"
+#include "terrain/decals.h"
 #include "terrain/tests/terrain_fixture.h"
+#include "terrain/tile_info.h"
+#include "terrain/track_lighting.h"
 
 #include <gtest/gtest.h>
 

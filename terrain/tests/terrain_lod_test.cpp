@@ -5,6 +5,7 @@
 #include "terrain/terrain.h"
 
 #include "state/graphics.h"
+#include "terrain/lod.h"
 #include "terrain/tests/terrain_fixture.h"
 #include "terrain/tests/terrain_gl_recorder.h"
 

@@ -6,6 +6,8 @@
 #include "state/track.h"
 #include "terrain/terrain_local.h"
 #include "terrain/tests/terrain_fixture.h"
+#include "terrain/track_files.h"
+#include "terrain/track_gen.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,10 @@
 #include "terrain/terrain.h"
 
 #include "state/graphics.h"
+#include "terrain/shading.h"
 #include "terrain/terrain_local.h"
 #include "terrain/tests/terrain_fixture.h"
+#include "terrain/track_lighting.h"
 
 #include <gtest/gtest.h>
 

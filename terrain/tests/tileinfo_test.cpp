@@ -4,6 +4,7 @@
 
 #include "terrain/terrain_local.h"
 #include "terrain/tests/terrain_fixture.h"
+#include "terrain/tile_info.h"
 
 #include <gtest/gtest.h>
 

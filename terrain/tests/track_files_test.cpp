@@ -4,6 +4,14 @@
 #include "terrain/tests/track_fixture.h"
 
 #include "gfx/texture.h"
+#include "terrain/flaggers.h"
+#include "terrain/particles.h"
+#include "terrain/terrain.h"
+#include "terrain/track_cameras.h"
+#include "terrain/track_files.h"
+#include "terrain/track_gates.h"
+#include "terrain/track_lighting.h"
+#include "terrain/track_objects.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,8 @@
 // test's data folder, and statue shapes that stand in for the rider code's
 // (a shape file here holds just its radius).
 #pragma once
-#include "terrain/terrain.h"
+#include "terrain/track_files.h"
+#include "terrain/track_objects.h"
 #include "terrain/tests/terrain_fixture.h"
 
 #include "loam/loam.h"

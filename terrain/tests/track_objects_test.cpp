@@ -4,6 +4,10 @@
 #include "gfx/texture.h"
 #include "state/graphics.h"
 #include "state/race.h"
+#include "terrain/object_grid.h"
+#include "terrain/particles.h"
+#include "terrain/terrain.h"
+#include "terrain/track_objects.h"
 
 #include <gtest/gtest.h>
 

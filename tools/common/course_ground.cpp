@@ -13,6 +13,7 @@
 
 #include "files/files.h"
 #include "terrain/terrain.h"
+#include "terrain/track_gen.h"
 
 #include <cmath>
 #include <cstdio>

@@ -4,7 +4,7 @@
 // turns, the start pad, and the hills of the rim around it all.
 #include "tools/common/course.h"
 
-#include "terrain/terrain.h"
+#include "terrain/track_gen.h"
 
 #include <cmath>
 #include <cstring>

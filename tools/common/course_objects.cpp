@@ -6,7 +6,7 @@
 #include "tools/common/course.h"
 
 #include "riders/shapes.h"
-#include "terrain/terrain.h"
+#include "terrain/track_gen.h"
 #include "tools/common/course_pictures.h"
 #include "tools/common/stock_shapes.h"
 

@@ -4,7 +4,7 @@
 // the hay bale's straw. RGBA with soft alpha edges; fixed seeds.
 #include "tools/common/course_pictures.h"
 
-#include "terrain/terrain.h"
+#include "terrain/track_gen.h"
 
 #include <cmath>
 #include <cstring>

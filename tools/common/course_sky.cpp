@@ -5,7 +5,7 @@
 // the wrong side shows at once. Also the lens-flare pictures and "lighting".
 #include "tools/common/course.h"
 
-#include "terrain/terrain.h"
+#include "terrain/track_gen.h"
 
 #include <cmath>
 #include <cstdio>

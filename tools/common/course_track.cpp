@@ -3,7 +3,7 @@
 // display name.
 #include "tools/common/course.h"
 
-#include "terrain/terrain.h"
+#include "terrain/track_gen.h"
 
 #include <cmath>
 #include <cstdio>

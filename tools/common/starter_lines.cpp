@@ -6,6 +6,7 @@
 #include "riders/robots.h"
 #include "state/race.h"
 #include "terrain/terrain.h"
+#include "terrain/track_gates.h"
 #include "tools/common/line_teacher.h"
 
 #include <algorithm>
