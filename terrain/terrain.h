@@ -17,7 +17,7 @@
 // modes the shading goes to the card in chunks of 384 x 384 spacings.
 //
 // Nothing here needs a window or a GL context: what goes to the card goes
-// through g_gfx_device (gfx/gfx.h), which keeps nothing while there is none.
+// through g_gfx_device (gfx/device.h), which keeps nothing while there is none.
 #pragma once
 #include <cstddef>
 #include <cstdint>
