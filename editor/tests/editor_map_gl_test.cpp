@@ -55,19 +55,34 @@ static std::vector<uint8_t> frame(const char *png)
     return f;
 }
 
-TEST(EditorMapGl, OverlaysOfCedarcreek)
+// The editor's window with the GL device, the shaders, the game data and
+// the fonts, as the program sets them up; null when it cannot be had.
+static LoamWindow *open_editor_window()
 {
     LoamWindow *window = loam_gl_window_open("editor", W, H, 24 | LOAM_WINDOW_FIXED, 8, 24, 8, 0);
-    ASSERT_NE(window, nullptr) << "no display: run under xvfb-run";
+    if (!window)
+        return nullptr;
     gfx_init_caps();
-    ASSERT_TRUE(gfx_device_install_gl());
+    if (!gfx_device_install_gl()) {
+        loam_gl_window_close(window);
+        return nullptr;
+    }
     g_use_shaders = shader_build_all();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glEnable(GL_CULL_FACE);
     g_window_width = W, g_window_height = H;
-    ASSERT_TRUE(rvtest_install_built_archive());
-    ASSERT_TRUE(file_find_game_data());
+    if (!rvtest_install_built_archive() || !file_find_game_data()) {
+        loam_gl_window_close(window);
+        return nullptr;
+    }
     font_load_all();
+    return window;
+}
+
+TEST(EditorMapGl, OverlaysOfCedarcreek)
+{
+    LoamWindow *window = open_editor_window();
+    ASSERT_NE(window, nullptr) << "no display (run under xvfb-run), GL device or game data";
+    glEnable(GL_CULL_FACE);
     editor_fixture_panel_defaults();
     ui_fixture_keys();
     g_track_dir = "cedarcreek";
@@ -165,16 +180,8 @@ TEST(EditorMapGl, OverlaysOfCedarcreek)
 // processor, or from the tile textures on the card.
 TEST(EditorMapGl, TilePreviewInEveryGroundMode)
 {
-    LoamWindow *window = loam_gl_window_open("editor", W, H, 24 | LOAM_WINDOW_FIXED, 8, 24, 8, 0);
-    ASSERT_NE(window, nullptr) << "no display: run under xvfb-run";
-    gfx_init_caps();
-    ASSERT_TRUE(gfx_device_install_gl());
-    g_use_shaders = shader_build_all();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    g_window_width = W, g_window_height = H;
-    ASSERT_TRUE(rvtest_install_built_archive());
-    ASSERT_TRUE(file_find_game_data());
-    font_load_all();
+    LoamWindow *window = open_editor_window();
+    ASSERT_NE(window, nullptr) << "no display (run under xvfb-run), GL device or game data";
     editor_fixture_panel_defaults();
     ui_fixture_keys();
     g_track_dir = "cedarcreek";
