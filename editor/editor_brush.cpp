@@ -1,6 +1,8 @@
 // The terrain brushes. Raise, Lower, Smooth and Smudge work on a circular
 // brush dragged along the mouse path; Snap flattens the aligned cell under
-// the mouse into its two triangles.
+// the mouse into its two triangles. The gradient brushes paint or add the
+// selected gradient's profile the same way. Their map overlays (the brush
+// outline, Snap's cell) are here too.
 //
 // Every application is measured against base_heights, the heights of the
 // newest snapshot, and a vertex only moves when its new change is larger
@@ -18,11 +20,15 @@
 #include "terrain/shading.h"
 #include "terrain/terrain.h"
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 static constexpr int32_t SMOOTH_RADIUS_MAX = 1024;
+
+using View = EditorView;
 
 static float base_at(const float *base, int32_t n, int32_t ix, int32_t iz)
 {
@@ -281,4 +287,57 @@ void editor_snap_step()
         for (int32_t ix = x0; ix <= x1; ix++)
             terrain_set_height(t, size_t(iz) * size_t(n) + size_t(ix), editor_cell_height(c, ix, iz));
     after_application(t, x0 - 1, z0 - 1, x1 + 1, z1 + 1);
+}
+
+// The brush: two circles, or two capsules from the anchor to the mouse.
+static void brush_outline(const View &v)
+{
+    const EditorState *e = &g_editor;
+    const double radii[2] = {g_ed_radius.value * v.fpp, g_ed_radius.value * g_ed_focus.value * v.fpp};
+    editor_draw_colour(1, 1);
+    for (int k = 0; k < 2; k++) {
+        const double r = radii[k];
+        if (k == 1 && !(g_ed_focus.value > 0))
+            break;
+        if (e->anchor_x < 0) {
+            editor_draw_circle(v.p[0], v.p[1], r);
+            continue;
+        }
+        const double a = std::atan2(double(v.p[0]) - e->anchor_x, double(v.p[1]) - e->anchor_z);
+        glBegin(GL_LINE_LOOP);
+        for (int32_t i = 0; i <= 32; i++) {  // round the mouse, away from the anchor
+            const double t = a - M_PI / 2 + i * M_PI / 32;
+            editor_draw_vertex(v.p[0] + std::sin(t) * r, v.p[1] + std::cos(t) * r);
+        }
+        for (int32_t i = 0; i <= 32; i++) {  // round the anchor, away from the mouse
+            const double t = a + M_PI / 2 + i * M_PI / 32;
+            editor_draw_vertex(e->anchor_x + std::sin(t) * r, e->anchor_z + std::cos(t) * r);
+        }
+        glEnd();
+    }
+}
+
+static void snap_cell(const View &v, const Terrain *t)
+{
+    const double amount = exp2(g_ed_strength.value);
+    double c = t->spacing;
+    for (int i = 0; i < 40 && c < amount; i++)
+        c *= 2;
+    const double x0 = std::floor(v.p[0] / c) * c, z0 = std::floor(v.p[1] / c) * c;
+    editor_draw_colour(1, 1);
+    glBegin(GL_LINE_LOOP);
+    editor_draw_vertex(x0, z0);
+    editor_draw_vertex(x0 + c, z0);
+    editor_draw_vertex(x0 + c, z0 + c);
+    editor_draw_vertex(x0, z0 + c);
+    glEnd();
+}
+
+void editor_brush_overlay(const EditorView *v, Terrain *) { brush_outline(*v); }
+void editor_snap_overlay(const EditorView *v, Terrain *t) { snap_cell(*v, t); }
+
+void editor_gradient_brush_overlay(const EditorView *v, Terrain *)
+{
+    editor_gradients_overlay(*v, GRADIENT_DIM);
+    brush_outline(*v);
 }

@@ -1,7 +1,9 @@
 // The Decals tool: picks a decal by its centre or turning handle, stamps
 // copies of it along the mouse path, duplicates it one spacing at a time,
 // moves and turns it, carries a selection of further decals along with it,
-// and deletes decals under the mouse or within the brush.
+// and deletes decals under the mouse or within the brush. Its map overlay
+// draws the decals near the mouse as arrows; its panel rows set the
+// spacing, orientation, hiding and level.
 //
 // The list order is the drawing order (later decals on top). Every change
 // keeps the decal index in step with the list: a decal leaves the index
@@ -19,6 +21,8 @@
 #include "terrain/terrain.h"
 
 #include <cmath>
+
+using View = EditorView;
 
 static constexpr int32_t LEVEL_TOP = 0, LEVEL_UNDER = 1, LEVEL_OVER = 2, LEVEL_BOTTOM = 3;
 static constexpr int32_t ORIENT_COPY = 0, ORIENT_RANDOM = 1, ORIENT_FLOW = 2, ORIENT_FLOW2 = 3, ORIENT_UPHILL = 4;
@@ -406,4 +410,49 @@ int editor_decal_keys(int32_t code)
     }
     default: return 0;
     }
+}
+
+static int decal_selected(int32_t i)
+{
+    const GrowArray *sel = &g_editor.selected_decals;
+    for (int32_t k = 0; k < sel->count; k++)
+        if (*static_cast<const int32_t *>(grow_array_at(sel, k)) == i)
+            return 1;
+    return 0;
+}
+
+void editor_decal_overlay(const EditorView *vp, Terrain *t)
+{
+    const View &v = *vp;
+    if (!t->decals.data)
+        return;
+    const GrowArray *near = ground_decal_query(t, v.p[0] - 100, v.p[1] - 100, v.p[0] + 100, v.p[1] + 100);
+    if (!near)
+        return;
+    const Decal *d = static_cast<const Decal *>(t->decals.data);
+    const Decal *chosen = static_cast<const Decal *>(grow_array_at(&t->decals, g_editor.decal));
+    const int hide = g_ed_hide_different.current == 1;
+    for (int32_t k = 0; k < near->count; k++) {
+        const int32_t i = *static_cast<const int32_t *>(grow_array_at(near, k));
+        if (i < 0 || i >= t->decals.count)
+            continue;
+        if (!(std::hypot(double(d[i].x) - v.p[0], double(d[i].z) - v.p[1]) < 100))
+            continue;
+        if (hide && chosen && (d[i].colour_texture != chosen->colour_texture || d[i].cpu_pixels != chosen->cpu_pixels))
+            continue;
+        if (i == g_editor.decal)
+            editor_draw_pointer(d[i].x, d[i].z, d[i].angle, v.m, 0, 1);
+        else if (decal_selected(i))
+            editor_draw_pointer(d[i].x, d[i].z, d[i].angle, v.m, 0, 0.5f);
+        else
+            editor_draw_pointer(d[i].x, d[i].z, d[i].angle, v.m, 0.5f, 0);
+    }
+}
+
+void editor_decal_rows(EditorPanel *p)
+{
+    editor_panel_number(p, &g_ed_decal_spacing);
+    editor_panel_choice(p, &g_ed_orientation);
+    editor_panel_choice(p, &g_ed_hide_different);
+    editor_panel_choice(p, &g_ed_level);
 }

@@ -3,7 +3,9 @@
 // without a kink), the Linear and Radial ways of laying it on the map, the
 // Placement tool that moves and turns the axis, and the Edit tool that
 // picks, inserts, drags and deletes profile points in the graph the map
-// view draws (point i at map (x0 + t_i, z0 - h_i)).
+// view draws (point i at map (x0 + t_i, z0 - h_i)). The two tools' map
+// overlays (the axes, the handles, the profile graph) and panel rows are
+// here too.
 //
 // Degenerate shapes have defined values: an axis of no length lays the
 // profile's start everywhere (Linear) or in circles about the start
@@ -13,8 +15,18 @@
 
 #include "editor/editor_local.h"
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+
+// The profile graph draws at most this many lines of each grid and this
+// many samples of its curve, whatever the profile's span.
+static constexpr int32_t GRAPH_LINES_MAX = 4096;
+static constexpr int32_t GRAPH_SAMPLES_MAX = 65536;
+
+using View = EditorView;
 
 static const GradientPoint *point_at(const Gradient *g, int32_t i)
 {
@@ -282,4 +294,147 @@ void gradient_edit_step()
     grow_array_remove(&g->segment_types, i);
     e->drag = 0;
     e->gradient_point = -1;
+}
+
+static void gradient_overlay(const View &v, int32_t i, GradientLook look)
+{
+    const EditorState *e = &g_editor;
+    const Gradient *g = static_cast<const Gradient *>(grow_array_at(&e->gradients, i));
+    const int selected = i == e->gradient;
+    const float alpha = selected && look == GRADIENT_PLACEMENT ? 1.0f : 0.25f;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    editor_draw_colour(1, alpha);
+    glBegin(GL_LINES);
+    editor_draw_vertex(g->x0, g->z0);
+    editor_draw_vertex(g->x1, g->z1);
+    editor_draw_vertex(g->x0 - 2 * v.m, g->z0);
+    editor_draw_vertex(g->x0 + 2 * v.m, g->z0);
+    editor_draw_vertex(g->x0, g->z0 - 2 * v.m);
+    editor_draw_vertex(g->x0, g->z0 + 2 * v.m);
+    glEnd();
+    editor_draw_handle(g->x0, g->z0, v.m, 0, 1, alpha);
+    editor_draw_handle(g->x1, g->z1, v.m, 0, 1, alpha);
+    if (selected) {
+        double r = std::hypot(double(g->x1) - g->x0, double(g->z1) - g->z0);
+        if (look == GRADIENT_EDIT && e->gradient_point >= 0) {
+            const GradientPoint *q = static_cast<const GradientPoint *>(grow_array_at(&g->points, e->gradient_point));
+            if (!q) {
+                glDisable(GL_BLEND);
+                return;  // a selection beyond the points: nothing more
+            }
+            r = q->distance;
+        }
+        editor_draw_colour(1, 0.25f);
+        editor_draw_circle(g->x0, g->z0, r);
+    }
+    glDisable(GL_BLEND);
+}
+
+// Lines across the graph every `pitch` feet of height and distance.
+static void graph_grid(double x0, double z0, double d0, double d1, double pitch, float alpha)
+{
+    editor_draw_colour(0, alpha);
+    glBegin(GL_LINES);
+    for (int32_t j = 0; j <= GRAPH_LINES_MAX && j * pitch <= 100; j++) {
+        editor_draw_vertex(x0 + d0, z0 - j * pitch);
+        editor_draw_vertex(x0 + d1, z0 - j * pitch);
+    }
+    for (int32_t j = 0; j <= GRAPH_LINES_MAX && j * pitch <= d1 - d0; j++) {
+        editor_draw_vertex(x0 + d0 + j * pitch, z0);
+        editor_draw_vertex(x0 + d0 + j * pitch, z0 - 100);
+    }
+    glEnd();
+}
+
+// The selected gradient's profile in the map plane from its start point,
+// distance to the right and height up the window.
+static void profile_graph(const View &v)
+{
+    const EditorState *e = &g_editor;
+    const Gradient *g = editor_selected_gradient();
+    if (!g || g->points.count < 1)
+        return;
+    const GradientPoint *pts = static_cast<const GradientPoint *>(g->points.data);
+    const uint8_t *types = static_cast<const uint8_t *>(g->segment_types.data);
+    const int32_t k = g->points.count;
+    const double x0 = g->x0, z0 = g->z0, d0 = pts[0].distance, d1 = pts[k - 1].distance;
+    if (!std::isfinite(d0) || !std::isfinite(d1))
+        return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    editor_draw_colour(1, 0.25f);
+    glBegin(GL_QUADS);
+    editor_draw_vertex(x0 + d0, z0);
+    editor_draw_vertex(x0 + d1, z0);
+    editor_draw_vertex(x0 + d1, z0 - 100);
+    editor_draw_vertex(x0 + d0, z0 - 100);
+    glEnd();
+    graph_grid(x0, z0, d0, d1, 10, 0.25f);
+    graph_grid(x0, z0, d0, d1, 2.5, 0.0625f);
+    glDisable(GL_BLEND);
+
+    editor_draw_colour(0, 1);
+    glBegin(GL_LINE_LOOP);
+    editor_draw_vertex(x0 + d0, z0);
+    int32_t budget = GRAPH_SAMPLES_MAX;
+    for (int32_t i = 0; i < k; i++) {
+        if (types[i] == SEGMENT_CURVE && i + 1 < k) {
+            const double a = pts[i].distance, b = pts[i + 1].distance;
+            const double step = std::max(0.25, (b - a) / std::max(budget, 1));
+            for (int32_t s = 0; a + s * step < b && budget > 0; s++, budget--) {
+                const double d = a + s * step;
+                editor_draw_vertex(x0 + d, z0 - gradient_profile_at(g, float(d)));
+            }
+        } else {
+            editor_draw_vertex(x0 + pts[i].distance, z0 - pts[i].height);
+        }
+    }
+    editor_draw_vertex(x0 + d1, z0);
+    glEnd();
+    for (int32_t i = 0; i < k; i++) {
+        const int sel = i == e->gradient_point;
+        editor_draw_handle(x0 + pts[i].distance, z0 - pts[i].height, v.m, sel ? 0.0f : 0.5f, sel ? 1.0f : 0.0f);
+    }
+}
+
+void editor_gradients_overlay(const View &v, GradientLook look)
+{
+    for (int32_t i = 0; i < g_editor.gradients.count; i++)
+        gradient_overlay(v, i, look);
+}
+
+void editor_placement_overlay(const EditorView *v, Terrain *) { editor_gradients_overlay(*v, GRADIENT_PLACEMENT); }
+
+void editor_edit_overlay(const EditorView *v, Terrain *)
+{
+    if (!editor_selected_gradient())
+        return;
+    editor_gradients_overlay(*v, GRADIENT_EDIT);
+    profile_graph(*v);
+}
+
+void editor_placement_rows(EditorPanel *p)
+{
+    editor_panel_button(p, &g_ed_new_gradient);
+    editor_panel_button(p, &g_ed_copy_gradient);
+    if (const Gradient *g = editor_selected_gradient()) {
+        char s[96];
+        snprintf(s, sizeof s, "Length: %.2f", std::hypot(double(g->x1) - g->x0, double(g->z1) - g->z0));
+        editor_panel_text(p, s);
+    }
+}
+
+void editor_edit_rows(EditorPanel *p)
+{
+    editor_panel_choice(p, &g_ed_segment_type);
+    editor_panel_number(p, &g_ed_granularity);
+    editor_panel_next_row(p);
+    editor_panel_button(p, &g_ed_set_from_terrain);
+    editor_panel_button(p, &g_ed_flatten);
+    char slope[96], height[96];
+    if (editor_point_readout(slope, height, sizeof slope)) {
+        editor_panel_text(p, slope);
+        editor_panel_text(p, height);
+    }
 }

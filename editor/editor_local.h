@@ -325,6 +325,35 @@ const char *editor_switch_point_text(int32_t gate);
 int editor_point_readout(char *slope, char *height, size_t size);
 int32_t editor_panel_tile();
 
+// The tools' map overlays draw with these (editor_overlay_kit.cpp), in the
+// map plane at height 0, in feet: a grey level and alpha, one vertex, a
+// flat annulus between radii r - w/2 and r + w/2, a pick handle (two rings
+// of pick size m), a circle's outline, a bar of width w, and the arrow of a
+// statue or decal at an angle.
+void editor_draw_colour(float grey, float alpha);
+void editor_draw_vertex(double x, double z);
+void editor_draw_ring(double cx, double cz, double r, double w);
+void editor_draw_handle(double cx, double cz, float m, float outer, float inner, float alpha = 1);
+void editor_draw_circle(double cx, double cz, double r);
+void editor_draw_bar(double ax, double az, double bx, double bz, double w);
+void editor_draw_pointer(double x, double z, double angle, float m, float outer, float inner);
+
+// How the gradients draw: dim, the selected one bright (Placement), or
+// dim with the selected point's distance ringed (Edit).
+enum GradientLook { GRADIENT_DIM, GRADIENT_PLACEMENT, GRADIENT_EDIT };
+struct EditorView;
+// Every gradient's axis and end handles (editor_gradient_tools.cpp).
+void editor_gradients_overlay(const EditorView &v, GradientLook look);
+
+// The tools' panel rows are made of these (editor_panel_view.cpp): the pen
+// down one row, or that and then a control (lit while hovered, its rect
+// written) or a line of text.
+struct EditorPanel;
+void editor_panel_next_row(EditorPanel *p);
+void editor_panel_button(EditorPanel *p, ButtonControl *b, int lit = 0);
+void editor_panel_number(EditorPanel *p, NumberControl *n);
+void editor_panel_choice(EditorPanel *p, ChoiceControl *c);
+void editor_panel_text(EditorPanel *p, const char *s);
 
 // ================================================================ shared helpers
 
@@ -364,7 +393,7 @@ enum EditorToolFlag : uint32_t {
 
 // One row per tool, in EditorTool order (row i has tool i). Every slot is
 // filled (editor_tool_nothing where a phase does nothing), so callers never
-// test them.
+// test them; a row's functions live in its tool's own file.
 struct EditorToolRow {
     int32_t tool;               // its EditorTool
     const char *name;           // the tool button's label
@@ -418,7 +447,7 @@ void editor_linear_add_step();
 void editor_radial_paint_step();
 void editor_radial_add_step();
 
-// Overlays (the map view) and panel rows of the tools.
+// Overlays (the map view) and panel rows of the tools, each in its tool's file.
 void editor_brush_overlay(const EditorView *v, Terrain *t);
 void editor_snap_overlay(const EditorView *v, Terrain *t);
 void editor_gradient_brush_overlay(const EditorView *v, Terrain *t);

@@ -1,20 +1,19 @@
 // The panel column on the left of the map: the tool buttons and settings
 // always shown, the rows of the current tool, the read-outs and the status
 // line, on a page 64 units high with its origin at the window's top-left
-// corner. Each control's rect is written where it is drawn and every
-// control not shown has its rect cleared, so only what is on screen can be
-// hit. The same code lays the panel out with no drawing (the widget kit's
-// layout-only mode), so the input works before the first frame and with no
-// window at all.
+// corner. Each tool's rows live in its own file, made of the row
+// primitives here. Each control's rect is written where it is drawn and
+// every control not shown has its rect cleared, so only what is on screen
+// can be hit. The same code lays the panel out with no drawing (the widget
+// kit's layout-only mode), so the input works before the first frame and
+// with no window at all.
 #include "editor/editor.h"
 
 #include "editor/editor_local.h"
 #include "gfx/device.h"
-#include "gfx/texture.h"
 #include "state/camera.h"
 #include "terrain/terrain.h"
 #include "terrain/track_gates.h"
-#include "terrain/track_objects.h"
 
 #include <GL/gl.h>
 
@@ -46,29 +45,29 @@ static int32_t index_of(const ControlRect *r)
 
 static int hovered(const ControlRect *r) { return g_editor_hover >= 0 && g_editor_hover == index_of(r); }
 
-static void next_row(Panel *p) { ui_move(&p->cursor, &p->scale, 0, -ROW_PITCH); }
+void editor_panel_next_row(Panel *p) { ui_move(&p->cursor, &p->scale, 0, -ROW_PITCH); }
 
-static void button(Panel *p, ButtonControl *b, int lit = 0)
+void editor_panel_button(Panel *p, ButtonControl *b, int lit)
 {
-    next_row(p);
+    editor_panel_next_row(p);
     ui_draw_button(b, lit || hovered(&b->rect), &p->cursor, &p->scale, PANEL_WIDTH, 0);
 }
 
-static void number(Panel *p, NumberControl *n)
+void editor_panel_number(Panel *p, NumberControl *n)
 {
-    next_row(p);
+    editor_panel_next_row(p);
     ui_draw_number(n, hovered(&n->rect), &p->cursor, &p->scale, PANEL_WIDTH, 0, 0.5f);
 }
 
-static void choice(Panel *p, ChoiceControl *c)
+void editor_panel_choice(Panel *p, ChoiceControl *c)
 {
-    next_row(p);
+    editor_panel_next_row(p);
     ui_draw_choice(c, hovered(&c->rect), &p->cursor, &p->scale, PANEL_WIDTH, 0, 0.5f);
 }
 
-static void text(Panel *p, const char *s)
+void editor_panel_text(Panel *p, const char *s)
 {
-    next_row(p);
+    editor_panel_next_row(p);
     ui_draw_box_text(s, g_ui_theme.label.text, g_ui_theme.label.box, PANEL_WIDTH, 0);
 }
 
@@ -96,120 +95,6 @@ static void background(int32_t height)
 {
     if (!ui_layout_only() && height > 0)
         g_gfx_device->paint(background_pass, nullptr);
-}
-
-// The texture of a tile. A ground composed on the processor keeps its
-// tiles as pictures alone, so the preview makes its own texture of the one
-// shown, made again when another picture is chosen.
-static uint32_t tile_texture(const Terrain *t, int32_t tile)
-{
-    if (t->tile_texture[tile])
-        return t->tile_texture[tile];
-    const uint8_t *pixels = t->tile_pixels[tile];
-    if (!pixels || t->tile_width[tile] < 1 || t->tile_height[tile] < 1)
-        return 0;
-    EditorState *e = &g_editor;
-    if (e->preview_pixels != pixels || !e->preview_texture) {
-        g_gfx_device->texture_delete(e->preview_texture);
-        e->preview_texture = tex_create(pixels, t->tile_width[tile], t->tile_height[tile], 4, 0);
-        e->preview_pixels = pixels;
-    }
-    return e->preview_texture;
-}
-
-// The chosen tile's texture as a 4 x 4-unit square below the Tile row.
-static void tile_preview_pass(void *context)
-{
-    const Terrain *t = static_cast<const Terrain *>(context);
-    const uint32_t tex = tile_texture(t, editor_panel_tile());
-    if (!tex)
-        return;
-    glPushMatrix();
-    glTranslatef(0.5f, -0.5f, 0);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_BLEND);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(0, 0);
-    glTexCoord2f(0, 1);
-    glVertex2f(0, -4);
-    glTexCoord2f(1, 1);
-    glVertex2f(4, -4);
-    glTexCoord2f(1, 0);
-    glVertex2f(4, 0);
-    glEnd();
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glDisable(GL_TEXTURE_2D);
-    glPopMatrix();
-}
-
-static void tile_preview()
-{
-    const Terrain *t = g_editor.terrain;
-    if (!ui_layout_only() && t && t->tile_count >= 1)
-        g_gfx_device->paint(tile_preview_pass, const_cast<Terrain *>(t));
-}
-
-void editor_billboard_rows(EditorPanel *p)
-{
-    number(p, &g_ed_billboard_spacing);
-    number(p, &g_ed_height);
-    const Billboard *b = static_cast<const Billboard *>(grow_array_at(&g_billboards, g_editor.billboard));
-    const char *name = b ? tex_name(b->texture) : nullptr;
-    text(p, name && name[0] ? name : "[none]");
-}
-
-void editor_placement_rows(EditorPanel *p)
-{
-    button(p, &g_ed_new_gradient);
-    button(p, &g_ed_copy_gradient);
-    if (const Gradient *g = editor_selected_gradient()) {
-        char s[96];
-        snprintf(s, sizeof s, "Length: %.2f", std::hypot(double(g->x1) - g->x0, double(g->z1) - g->z0));
-        text(p, s);
-    }
-}
-
-void editor_edit_rows(EditorPanel *p)
-{
-    choice(p, &g_ed_segment_type);
-    number(p, &g_ed_granularity);
-    ui_move(&p->cursor, &p->scale, 0, -ROW_PITCH);
-    button(p, &g_ed_set_from_terrain);
-    button(p, &g_ed_flatten);
-    char slope[96], height[96];
-    if (editor_point_readout(slope, height, sizeof slope)) {
-        text(p, slope);
-        text(p, height);
-    }
-}
-
-void editor_gate_rows(EditorPanel *p)
-{
-    text(p, editor_switch_point_text(g_editor.gate));
-    button(p, &g_ed_set_switch);
-    button(p, &g_ed_clear_switch);
-}
-
-void editor_tilemap_rows(EditorPanel *p)
-{
-    number(p, &g_ed_tile);
-    tile_preview();
-    ui_move(&p->cursor, &p->scale, 0, -4.5f);  // below the preview
-}
-
-void editor_statue_rows(EditorPanel *p) { button(p, &g_ed_snap_to_gradient); }
-
-void editor_decal_rows(EditorPanel *p)
-{
-    number(p, &g_ed_decal_spacing);
-    choice(p, &g_ed_orientation);
-    choice(p, &g_ed_hide_different);
-    choice(p, &g_ed_level);
 }
 
 int32_t editor_panel_tile()
@@ -281,28 +166,28 @@ void editor_draw_panel(int32_t height)
     background(height);
     ui_move(&p.cursor, &p.scale, 0.5f, 0);
     for (int32_t i = 0; i < TOOL_COUNT; i++)
-        button(&p, &g_ed_tool_buttons[i], i == g_editor.tool);
-    choice(&p, &g_ed_submode);
-    button(&p, &g_ed_save);
-    number(&p, &g_ed_zoom);
-    number(&p, &g_ed_strength);
-    number(&p, &g_ed_focus);
-    number(&p, &g_ed_radius);
+        editor_panel_button(&p, &g_ed_tool_buttons[i], i == g_editor.tool);
+    editor_panel_choice(&p, &g_ed_submode);
+    editor_panel_button(&p, &g_ed_save);
+    editor_panel_number(&p, &g_ed_zoom);
+    editor_panel_number(&p, &g_ed_strength);
+    editor_panel_number(&p, &g_ed_focus);
+    editor_panel_number(&p, &g_ed_radius);
     const double fpp = editor_feet_per_pixel();
     char s[160];
     snprintf(s, sizeof s, "Actual Radius: %.2f (%.2f)", g_ed_radius.value * fpp,
              g_ed_radius.value * g_ed_focus.value * fpp);
-    text(&p, s);
+    editor_panel_text(&p, s);
     snprintf(s, sizeof s, "Actual Strength: %.3f", exp2(g_ed_strength.value));
-    text(&p, s);
+    editor_panel_text(&p, s);
     editor_tool_row()->panel_rows(&p);
     float m[2];
     editor_mouse_map(m);
     const Terrain *t = g_editor.terrain;
     snprintf(s, sizeof s, "%.2f %.2f %.2f", double(m[0]), t ? double(terrain_height_at(t, m[0], m[1])) : 0.0,
              double(m[1]));
-    text(&p, s);
-    text(&p, g_editor.status ? g_editor.status : "");
+    editor_panel_text(&p, s);
+    editor_panel_text(&p, g_editor.status ? g_editor.status : "");
     if (draw)
         g_gfx_device->paint(panel_end_pass, nullptr);
 }

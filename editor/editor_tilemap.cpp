@@ -9,12 +9,17 @@
 // 1 higher x higher z), which of them the corner has (a set bit the
 // second). Tiles whose codes name no tile, and tile-map bytes past the
 // track's tile list, match nothing and are left as they are. The tile
-// written is always one of the track's own.
+// written is always one of the track's own. Its panel rows show the "Tile"
+// value and a preview of that tile.
 #include "editor/editor.h"
 
 #include "editor/editor_local.h"
+#include "gfx/device.h"
+#include "gfx/texture.h"
 #include "terrain/shading.h"
 #include "terrain/terrain.h"
+
+#include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -148,4 +153,67 @@ void tilemap_tool_step()
     e->anchor_x = p[0];
     e->anchor_z = p[1];
     tilemap_brush_stroke(sx, sz, p[0], p[1], float(g_ed_radius.value * editor_feet_per_pixel()));
+}
+
+// The texture of a tile. A ground composed on the processor keeps its
+// tiles as pictures alone, so the preview makes its own texture of the one
+// shown, made again when another picture is chosen.
+static uint32_t tile_texture(const Terrain *t, int32_t tile)
+{
+    if (t->tile_texture[tile])
+        return t->tile_texture[tile];
+    const uint8_t *pixels = t->tile_pixels[tile];
+    if (!pixels || t->tile_width[tile] < 1 || t->tile_height[tile] < 1)
+        return 0;
+    EditorState *e = &g_editor;
+    if (e->preview_pixels != pixels || !e->preview_texture) {
+        g_gfx_device->texture_delete(e->preview_texture);
+        e->preview_texture = tex_create(pixels, t->tile_width[tile], t->tile_height[tile], 4, 0);
+        e->preview_pixels = pixels;
+    }
+    return e->preview_texture;
+}
+
+// The chosen tile's texture as a 4 x 4-unit square below the Tile row.
+static void tile_preview_pass(void *context)
+{
+    const Terrain *t = static_cast<const Terrain *>(context);
+    const uint32_t tex = tile_texture(t, editor_panel_tile());
+    if (!tex)
+        return;
+    glPushMatrix();
+    glTranslatef(0.5f, -0.5f, 0);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(0, 0);
+    glTexCoord2f(0, 1);
+    glVertex2f(0, -4);
+    glTexCoord2f(1, 1);
+    glVertex2f(4, -4);
+    glTexCoord2f(1, 0);
+    glVertex2f(4, 0);
+    glEnd();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+    glPopMatrix();
+}
+
+static void tile_preview()
+{
+    const Terrain *t = g_editor.terrain;
+    if (!ui_layout_only() && t && t->tile_count >= 1)
+        g_gfx_device->paint(tile_preview_pass, const_cast<Terrain *>(t));
+}
+
+void editor_tilemap_rows(EditorPanel *p)
+{
+    editor_panel_number(p, &g_ed_tile);
+    tile_preview();
+    ui_move(&p->cursor, &p->scale, 0, -4.5f);  // below the preview
 }

@@ -1,13 +1,21 @@
 // The Timing Gate tool: a press grabs a gate's point (move) or the end of
 // its direction handle (aim), or picks the gate whose half disc is under
-// the mouse; the held step drags what was grabbed.
+// the mouse; the held step drags what was grabbed. Its map overlay draws
+// every gate's half disc, handles and number; its panel rows show, set and
+// clear the selected gate's switch point.
 #include "editor/editor.h"
 
 #include "editor/editor_local.h"
+#include "gfx/text.h"
 #include "terrain/terrain.h"
 #include "terrain/track_gates.h"
 
+#include <GL/gl.h>
+
 #include <cmath>
+#include <cstdio>
+
+using View = EditorView;
 
 void gate_tool_press()
 {
@@ -72,4 +80,46 @@ void gate_tool_step()
         return;
     }
     t->modified = 1;
+}
+
+void editor_gates_overlay(const EditorView *vp, Terrain *)
+{
+    const View &v = *vp;
+    for (int32_t i = 0; g_timing_gates && i < g_timing_gate_count; i++) {
+        const TimingGate &gt = g_timing_gates[i];
+        const int sel = i == g_editor.gate;
+        const double a = std::atan2(double(gt.dir_x), double(gt.dir_z));
+        editor_draw_colour(sel ? 1.0f : 0.0f, 1);
+        glBegin(GL_LINE_LOOP);
+        editor_draw_vertex(gt.x, gt.z);
+        for (int32_t s = 0; s <= 32; s++) {
+            const double t = a - M_PI / 2 + s * M_PI / 32;
+            editor_draw_vertex(gt.x + std::sin(t) * gt.radius, gt.z + std::cos(t) * gt.radius);
+        }
+        glEnd();
+        editor_draw_handle(gt.x, gt.z, v.m, sel ? 0.0f : 0.5f, sel ? 1.0f : 0.0f);
+        const double dl = std::hypot(double(gt.dir_x), double(gt.dir_z));
+        if (dl > 0)
+            editor_draw_handle(gt.x + gt.dir_x / dl * gt.radius, gt.z + gt.dir_z / dl * gt.radius, v.m,
+                               sel ? 0.0f : 0.5f, sel ? 1.0f : 0.0f);
+    }
+    for (int32_t i = 0; g_timing_gates && i < g_timing_gate_count; i++) {
+        char s[16];
+        snprintf(s, sizeof s, "%d", int(i));
+        glPushMatrix();
+        glTranslatef(g_timing_gates[i].x, 0, g_timing_gates[i].z);
+        glRotatef(-90, 1, 0, 0);
+        glScalef(25, 25, 25);
+        text_draw_white(s);
+        glPopMatrix();
+    }
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+}
+
+void editor_gate_rows(EditorPanel *p)
+{
+    editor_panel_text(p, editor_switch_point_text(g_editor.gate));
+    editor_panel_button(p, &g_ed_set_switch);
+    editor_panel_button(p, &g_ed_clear_switch);
 }

@@ -3,7 +3,8 @@
 // cycle through it) or places a copy of the selected one, and the held
 // button sprays copies along the mouse path, none nearer than the spacing
 // to another. Statues: a press grabs a statue (move) or its turning handle
-// (turn); keys delete, duplicate and line statues up.
+// (turn); keys delete, duplicate and line statues up. The two tools' map
+// overlays and panel rows close the file.
 //
 // The selections are plain indices that deletes do not adjust, so every
 // use checks them against the list first. An add may move the list, so a
@@ -17,8 +18,11 @@
 #include "terrain/object_grid.h"
 #include "terrain/track_objects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+
+using View = EditorView;
 
 static Billboard *billboard_at(int32_t i) { return static_cast<Billboard *>(grow_array_at(&g_billboards, i)); }
 static Statue *statue_at(int32_t i) { return static_cast<Statue *>(grow_array_at(&g_statues, i)); }
@@ -268,3 +272,42 @@ int editor_statue_keys(int32_t code)
         return 0;
     return 1;
 }
+
+void editor_billboard_overlay(const EditorView *vp, Terrain *)
+{
+    const View &v = *vp;
+    const int32_t count = g_billboards.count;
+    const Billboard *b = static_cast<const Billboard *>(g_billboards.data);
+    for (int32_t i = std::max(g_file_billboards_start, 0); i < count; i++) {
+        editor_draw_colour(0, 1);
+        editor_draw_circle(b[i].x, b[i].z, b[i].size * b[i].size2 / 2);
+        editor_draw_handle(b[i].x, b[i].z, v.m, 0.5f, 0);
+    }
+    const int32_t s = g_editor.billboard;
+    if (s >= 0 && s < count) {
+        editor_draw_colour(1, 1);
+        editor_draw_circle(b[s].x, b[s].z, b[s].size * b[s].size2 / 2);
+        editor_draw_handle(b[s].x, b[s].z, v.m, 0, 1);
+    }
+}
+
+void editor_billboard_rows(EditorPanel *p)
+{
+    editor_panel_number(p, &g_ed_billboard_spacing);
+    editor_panel_number(p, &g_ed_height);
+    const Billboard *b = static_cast<const Billboard *>(grow_array_at(&g_billboards, g_editor.billboard));
+    const char *name = b ? tex_name(b->texture) : nullptr;
+    editor_panel_text(p, name && name[0] ? name : "[none]");
+}
+
+void editor_statue_overlay(const EditorView *vp, Terrain *)
+{
+    const View &v = *vp;
+    const Statue *s = static_cast<const Statue *>(g_statues.data);
+    for (int32_t i = 0; i < g_statues.count; i++) {
+        const int sel = i == g_editor.statue;
+        editor_draw_pointer(s[i].x, s[i].z, s[i].angle, v.m, sel ? 0.0f : 0.5f, sel ? 1.0f : 0.0f);
+    }
+}
+
+void editor_statue_rows(EditorPanel *p) { editor_panel_button(p, &g_ed_snap_to_gradient); }

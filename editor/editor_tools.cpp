@@ -1,6 +1,11 @@
 // The editor's tools, one row each: what the press, the held button, the
-// release, the tool's keys, the map overlay and the panel do. A new tool is
-// an EditorTool value, its row here and a file with its functions.
+// release, the tool's keys, the map overlay and the panel rows do. Each
+// tool's functions, its overlay and rows included, live in one file of its
+// own (the brushes share editor_brush.cpp, the gradient tools
+// editor_gradient_tools.cpp, Billboards and Statues editor_tool_objects.cpp),
+// drawn with the primitives of editor_overlay_kit.cpp and
+// editor_panel_view.cpp. A new tool is an EditorTool value, its row here and
+// one file.
 #include "editor/editor.h"
 
 #include "editor/editor_local.h"
@@ -16,6 +21,7 @@ int editor_tool_no_keys(int32_t) { return 0; }
 void editor_tool_no_overlay(const EditorView *, Terrain *) {}
 void editor_tool_no_rows(EditorPanel *) {}
 
+// Every function a row names is in its tool's file; the no-op slots are above.
 constexpr EditorToolRow g_editor_tools[TOOL_COUNT] = {
     {.tool = TOOL_RAISE, .name = "Raise", .key = 0, .flags = EDITOR_TOOL_ANCHOR,
      .press = editor_push_undo, .step = editor_raise_step, .rate = 32, .release = editor_push_undo,
