@@ -256,6 +256,16 @@ void FakeInput::click(unsigned b)
     button(b, 0);
 }
 
+void FakeInput::click_at(int x, int y, unsigned b)
+{
+    Display *d = static_cast<Display *>(display);
+    g_x.fake_motion(d, -1, x, y, 0);
+    g_x.fake_button(d, b, True, 0);
+    g_x.flush(d);
+    usleep(60 * 1000);
+    button(b, 0);
+}
+
 void FakeInput::button(unsigned button, int down)
 {
     Display *d = static_cast<Display *>(display);

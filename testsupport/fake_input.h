@@ -38,6 +38,9 @@ struct FakeInput {
     void press_shifted(unsigned long keysym);
     // A mouse button (1 left, 3 right) pressed and released where the pointer is.
     void click(unsigned button = 1);
+    // The pointer moved to (x, y) and the button clicked there at once, with
+    // no frame between: a quick flick and click, which the game reads as one.
+    void click_at(int x, int y, unsigned button = 1);
     // A mouse button held (down 1) or let go (down 0), for drags.
     void button(unsigned button, int down);
     // The screen's pixel at (x, y) as 0xRRGGBB, or -1 when it cannot be read.

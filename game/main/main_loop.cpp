@@ -55,6 +55,18 @@ static void next_view(MainState *m)
     m->view = game_view_next(m->view, g_editor_enabled);
 }
 
+// The pointer's place in the window now. Read each pass and again at every
+// mouse button: the pass reads it before its ticks fetch the window's new
+// events, so a click that came with a move would otherwise act where the
+// pointer was a frame before (the row or tool it had just left).
+static void read_mouse(MainState *m)
+{
+    if (m->mouse_x)
+        g_mouse_x = loam_axis_read(m->mouse_x);
+    if (m->mouse_y)
+        g_mouse_y = loam_axis_read(m->mouse_y);
+}
+
 static void handle_event(MainState *m, int32_t code, int32_t pressed)
 {
     // A screen opened by an earlier event of this tick (Esc, the Chat key, a
@@ -71,6 +83,10 @@ static void handle_event(MainState *m, int32_t code, int32_t pressed)
     if (code == LOAM_CLOSE && pressed) {
         g_quit = 1;  // the window's close button ends the game normally
         return;
+    }
+    if (code == LOAM_MOUSE_LEFT || code == LOAM_MOUSE_MIDDLE || code == LOAM_MOUSE_RIGHT) {
+        read_mouse(m);
+        main_menu_mouse(m);  // the highlight, or a dragged slider, follows first
     }
     if (code == g_menu_key_click)
         m->mouse_held = pressed;
@@ -238,10 +254,7 @@ void main_loop()
         m->target_time += elapsed;
         g_game_time += elapsed;
         m->last_clock_usec = now;
-        if (m->mouse_x)
-            g_mouse_x = loam_axis_read(m->mouse_x);
-        if (m->mouse_y)
-            g_mouse_y = loam_axis_read(m->mouse_y);
+        read_mouse(m);
         g_menu_screen_changed = 0;
         main_menu_mouse(m);
         while (m->sim_time < m->target_time && !g_quit)
