@@ -181,10 +181,12 @@ void menu_draw_new_race()
     ui_end();
 }
 
-void menu_input_new_race(int32_t key)
+// New Race and Time Trial take keys and the mouse alike: Back, Start, the
+// track, then the screen's own settings.
+static void race_screen_input(int32_t screen, int32_t key, void (*start)())
 {
     track_in();
-    const UiItem *items = menu_screen_settings(MENU_NEW_RACE);
+    const UiItem *items = menu_screen_settings(screen);
     menu_move_cursor(key, TRACK_ITEM + ui_item_count(items));
     const int32_t c = g_menu_cursor;
     if (c == 0) {
@@ -192,7 +194,7 @@ void menu_input_new_race(int32_t key)
             menu_set_screen(MENU_MAIN);
     } else if (c == 1) {
         if (ui_button_activated(&g_start, key))
-            start_new_race();
+            start();
     } else if (c == TRACK_ITEM) {
         track_input(key);
     } else {
@@ -200,12 +202,19 @@ void menu_input_new_race(int32_t key)
     }
 }
 
+static ControlRect *const *race_screen_hover(int32_t screen, ControlRect **list, ControlRect **end)
+{
+    ControlRect **h = list;
+    *h++ = &g_back.rect, *h++ = &g_start.rect, *h++ = &g_menu_track.rect;
+    menu_items_hover(menu_screen_settings(screen), h, end);
+    return list;
+}
+
+void menu_input_new_race(int32_t key) { race_screen_input(MENU_NEW_RACE, key, start_new_race); }
+
 ControlRect *const *menu_new_race_hover()
 {
-    ControlRect **h = g_new_race_hover;
-    *h++ = &g_back.rect, *h++ = &g_start.rect, *h++ = &g_menu_track.rect;
-    menu_items_hover(menu_screen_settings(MENU_NEW_RACE), h, std::end(g_new_race_hover));
-    return g_new_race_hover;
+    return race_screen_hover(MENU_NEW_RACE, g_new_race_hover, std::end(g_new_race_hover));
 }
 
 // ---------------------------------------------------------------- Time Trial
@@ -227,31 +236,11 @@ void menu_draw_time_trial()
     ui_end();
 }
 
-void menu_input_time_trial(int32_t key)
-{
-    track_in();
-    const UiItem *items = menu_screen_settings(MENU_TIME_TRIAL);
-    menu_move_cursor(key, TRACK_ITEM + ui_item_count(items));
-    const int32_t c = g_menu_cursor;
-    if (c == 0) {
-        if (ui_button_activated(&g_back, key))
-            menu_set_screen(MENU_MAIN);
-    } else if (c == 1) {
-        if (ui_button_activated(&g_start, key))
-            start_time_trial();
-    } else if (c == TRACK_ITEM) {
-        track_input(key);
-    } else {
-        ui_item_input(&items[c - TRACK_ITEM - 1], key);
-    }
-}
+void menu_input_time_trial(int32_t key) { race_screen_input(MENU_TIME_TRIAL, key, start_time_trial); }
 
 ControlRect *const *menu_time_trial_hover()
 {
-    ControlRect **h = g_trial_hover;
-    *h++ = &g_back.rect, *h++ = &g_start.rect, *h++ = &g_menu_track.rect;
-    menu_items_hover(menu_screen_settings(MENU_TIME_TRIAL), h, std::end(g_trial_hover));
-    return g_trial_hover;
+    return race_screen_hover(MENU_TIME_TRIAL, g_trial_hover, std::end(g_trial_hover));
 }
 
 // ---------------------------------------------------------------- Playback Race
