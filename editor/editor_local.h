@@ -327,15 +327,12 @@ int32_t editor_panel_tile();
 
 // The tools' map overlays draw with these (editor_overlay_kit.cpp), in the
 // map plane at height 0, in feet: a grey level and alpha, one vertex, a
-// flat annulus between radii r - w/2 and r + w/2, a pick handle (two rings
-// of pick size m), a circle's outline, a bar of width w, and the arrow of a
-// statue or decal at an angle.
+// pick handle (two rings of pick size m), a circle's outline, and the arrow
+// of a statue or decal at an angle.
 void editor_draw_colour(float grey, float alpha);
 void editor_draw_vertex(double x, double z);
-void editor_draw_ring(double cx, double cz, double r, double w);
 void editor_draw_handle(double cx, double cz, float m, float outer, float inner, float alpha = 1);
 void editor_draw_circle(double cx, double cz, double r);
-void editor_draw_bar(double ax, double az, double bx, double bz, double w);
 void editor_draw_pointer(double x, double z, double angle, float m, float outer, float inner);
 
 // How the gradients draw: dim, the selected one bright (Placement), or

@@ -1,6 +1,6 @@
 // The drawing primitives the tools' map overlays share: grey levels,
-// vertices, rings, handles, circles, bars and the arrow of a statue or
-// decal, all in the map plane (height 0) in feet.
+// vertices, handles, circles and the arrow of a statue or decal (the last
+// two made of rings and bars), all in the map plane (height 0) in feet.
 #include "editor/editor.h"
 
 #include "editor/editor_local.h"
@@ -13,7 +13,7 @@ void editor_draw_colour(float grey, float alpha) { glColor4f(grey, grey, grey, a
 void editor_draw_vertex(double x, double z) { glVertex3f(float(x), 0, float(z)); }
 
 // A flat annulus between radii r - w/2 and r + w/2.
-void editor_draw_ring(double cx, double cz, double r, double w)
+static void ring(double cx, double cz, double r, double w)
 {
     glBegin(GL_QUAD_STRIP);
     for (int32_t i = 0; i <= 64; i++) {
@@ -27,9 +27,9 @@ void editor_draw_ring(double cx, double cz, double r, double w)
 void editor_draw_handle(double cx, double cz, float m, float outer, float inner, float alpha)
 {
     editor_draw_colour(outer, alpha);
-    editor_draw_ring(cx, cz, 0.5 * m, 0.375 * m);
+    ring(cx, cz, 0.5 * m, 0.375 * m);
     editor_draw_colour(inner, alpha);
-    editor_draw_ring(cx, cz, 0.5 * m, 0.25 * m);
+    ring(cx, cz, 0.5 * m, 0.25 * m);
 }
 
 void editor_draw_circle(double cx, double cz, double r)
@@ -42,7 +42,8 @@ void editor_draw_circle(double cx, double cz, double r)
     glEnd();
 }
 
-void editor_draw_bar(double ax, double az, double bx, double bz, double w)
+// A bar of width w from (ax, az) to (bx, bz).
+static void bar(double ax, double az, double bx, double bz, double w)
 {
     const double dx = bx - ax, dz = bz - az, len = std::hypot(dx, dz);
     if (!(len > 0))
@@ -59,11 +60,11 @@ void editor_draw_bar(double ax, double az, double bx, double bz, double w)
 // The arrow of a statue or decal, in local units scaled by the pick size.
 static void pointer_shape(double w)
 {
-    editor_draw_ring(0, 0, 0.5, w);
-    editor_draw_ring(0, -4, 0.5, w);
-    editor_draw_bar(0, -0.5, 0, -3.5, w);
-    editor_draw_bar(0, -3.5, 1, -2.5, w);
-    editor_draw_bar(0, -3.5, -1, -2.5, w);
+    ring(0, 0, 0.5, w);
+    ring(0, -4, 0.5, w);
+    bar(0, -0.5, 0, -3.5, w);
+    bar(0, -3.5, 1, -2.5, w);
+    bar(0, -3.5, -1, -2.5, w);
 }
 
 void editor_draw_pointer(double x, double z, double angle, float m, float outer, float inner)
