@@ -52,56 +52,37 @@ static int32_t g_race_resets;  // lines of progress reported (race resets and tr
 
 // The client's setup of the race as the connection left it. A restart, a
 // track and rider information from the server rewrite it before a race is
-// built on it; until then the race it built still runs.
-struct RaceSetup {
-    int32_t resets;  // g_race_resets when the race was built
-    uint32_t serial;
-    int32_t slot_kinds[MAX_RIDERS], last_info_slot, race_ticks, race_laps, start_tick, timing_reported;
-    uint8_t digest[20];
-    const char *track_dir;
-    const char *texts[6][MAX_RIDERS];
-    char numbers[MAX_RIDERS][4];
+// built on it; until then the race it built still runs. Each value is kept
+// as its bytes, in this order.
+struct KeptValue {
+    void *at;
+    size_t size;
 };
-static RaceSetup g_race_setup;
+template <typename T> static constexpr KeptValue kept(T &v) { return {&v, sizeof v}; }
+static constexpr KeptValue KEPT_SETUP[] = {
+    kept(g_race_serial),         kept(g_net_slot_kinds),   kept(g_last_info_slot),  kept(g_net_race_ticks),
+    kept(g_net_race_laps),       kept(g_net_start_tick),   kept(g_timing_reported), kept(g_server_track_digest),
+    kept(g_server_track_dir),    kept(g_slot_bike_name),   kept(g_slot_gear_name),  kept(g_slot_bike_graphics),
+    kept(g_slot_wheel_graphics), kept(g_slot_helmet_name), kept(g_slot_rider_name), kept(g_slot_rider_number),
+};
+static std::vector<uint8_t> g_kept_setup;
+static int32_t g_kept_resets;  // g_race_resets when the race was built
 
-static const char **slot_texts(int i)
+static void setup_keep()
 {
-    const char **const TEXTS[6] = {g_slot_bike_name,      g_slot_gear_name,   g_slot_bike_graphics,
-                                   g_slot_wheel_graphics, g_slot_helmet_name, g_slot_rider_name};
-    return TEXTS[i];
+    g_kept_resets = g_race_resets;
+    g_kept_setup.clear();
+    for (const KeptValue &k : KEPT_SETUP)
+        g_kept_setup.insert(g_kept_setup.end(), static_cast<uint8_t *>(k.at), static_cast<uint8_t *>(k.at) + k.size);
 }
 
-static void setup_keep(RaceSetup *s)
+static void setup_restore()
 {
-    s->resets = g_race_resets;
-    s->serial = g_race_serial;
-    memcpy(s->slot_kinds, g_net_slot_kinds, sizeof s->slot_kinds);
-    s->last_info_slot = g_last_info_slot;
-    s->race_ticks = g_net_race_ticks;
-    s->race_laps = g_net_race_laps;
-    s->start_tick = g_net_start_tick;
-    s->timing_reported = g_timing_reported;
-    memcpy(s->digest, g_server_track_digest, 20);
-    s->track_dir = g_server_track_dir;
-    for (int i = 0; i < 6; i++)
-        memcpy(s->texts[i], slot_texts(i), sizeof s->texts[i]);
-    memcpy(s->numbers, g_slot_rider_number, sizeof s->numbers);
-}
-
-static void setup_restore(const RaceSetup &s)
-{
-    g_race_serial = s.serial;
-    memcpy(g_net_slot_kinds, s.slot_kinds, sizeof s.slot_kinds);
-    g_last_info_slot = s.last_info_slot;
-    g_net_race_ticks = s.race_ticks;
-    g_net_race_laps = s.race_laps;
-    g_net_start_tick = s.start_tick;
-    g_timing_reported = s.timing_reported;
-    memcpy(g_server_track_digest, s.digest, 20);
-    g_server_track_dir = s.track_dir;
-    for (int i = 0; i < 6; i++)
-        memcpy(slot_texts(i), s.texts[i], sizeof s.texts[i]);
-    memcpy(g_slot_rider_number, s.numbers, sizeof s.numbers);
+    const uint8_t *from = g_kept_setup.data();
+    for (const KeptValue &k : KEPT_SETUP) {
+        memcpy(k.at, from, k.size);
+        from += k.size;
+    }
 }
 
 static std::vector<uint8_t> datagram(uint8_t kind, std::initializer_list<uint32_t> words, const std::string &tail = "")
@@ -204,7 +185,7 @@ static void connect_and_start()
     feed(datagram(PKT_CLOCK, {1, 5000, 0}));
     if (g_client_state != CLIENT_CONNECTED || !g_riders[0] || !g_riders[1])
         abort();
-    setup_keep(&g_race_setup);
+    setup_keep();
 }
 
 // Back to a running race without loading the track again, when the last
@@ -213,14 +194,14 @@ static void connect_and_start()
 // or a closed connection, needs the whole handshake again).
 static void restart_input()
 {
-    const bool racing = g_net_socket != UDP_NO_SOCKET && g_race_resets == g_race_setup.resets && g_riders[0] &&
+    const bool racing = g_net_socket != UDP_NO_SOCKET && g_race_resets == g_kept_resets && g_riders[0] &&
                         g_riders[1] && g_rider_slot_kind[0] == SLOT_REMOTE && g_rider_slot_kind[1] == SLOT_LOCAL &&
                         g_local_slot == 1;
     if (!racing) {
         connect_and_start();
         return;
     }
-    setup_restore(g_race_setup);
+    setup_restore();
     client_reset_receive();
     g_client_state = CLIENT_CONNECTED;
     g_net_race_mode = 1;
