@@ -56,3 +56,5 @@ constexpr unsigned long KEY_RETURN = 0xff0d, KEY_DOWN = 0xff54, KEY_UP = 0xff52,
 // The main menu's first row ("New Race", highlighted) on a 1280x1024 screen:
 // wait_bright(MENU_FIRST_ROW_X, MENU_FIRST_ROW_Y, 150, 60) waits for the menu.
 constexpr int MENU_FIRST_ROW_X = 200, MENU_FIRST_ROW_Y = 152;
+// Its row 8, "Quit", at a point of the bar clear of the text.
+constexpr int MENU_QUIT_Y = MENU_FIRST_ROW_Y + 330;

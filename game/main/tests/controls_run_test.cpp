@@ -51,16 +51,12 @@ static void read_eyes(int fd, std::string *pending, std::vector<Eye> *eyes, int 
     while ((end = pending->find('\n')) != std::string::npos) {
         const std::string line = pending->substr(0, end);
         pending->erase(0, end + 1);
-        Eye e;
-        double x[3], z[3];
-        const int n = sscanf(line.c_str(), "t=%lf p0=%lf p1=%lf p2=%lf x0=%lf x1=%lf x2=%lf z0=%lf z1=%lf z2=%lf", &e.t,
-                             &e.p[0], &e.p[1], &e.p[2], &x[0], &x[1], &x[2], &z[0], &z[1], &z[2]);
-        if (n == 10)
-            e.up = z[2] * x[0] - z[0] * x[2];  // y of z cross x
-        if (n >= 4) {
-            eyes->push_back(e);
-            g_path.push_back(e);
-        }
+        Orientation o;
+        if (!orientation_parse(line, &o))
+            continue;
+        const Eye e = {o.t, {o.p[0], o.p[1], o.p[2]}, o.z[2] * o.x[0] - o.z[0] * o.x[2]};  // up: y of z cross x
+        eyes->push_back(e);
+        g_path.push_back(e);
     }
 }
 

@@ -4,10 +4,6 @@
 // once a frame, before it fetched the frame's events).
 #include "game/main/tests/program_fixture.h"
 
-// The main menu full screen: row 0 "New Race", row 8 "Quit", at points of
-// their bars clear of the text.
-static constexpr int ROW_X = 200, QUIT_Y = MENU_FIRST_ROW_Y + 330;
-
 TEST(MouseRun, AMenuClickWithAMoveActsOnTheRowUnderThePointer)
 {
     ASSERT_NE(getenv("DISPLAY"), nullptr) << "run under Xvfb";
@@ -15,10 +11,10 @@ TEST(MouseRun, AMenuClickWithAMoveActsOnTheRowUnderThePointer)
     ASSERT_TRUE(input.open()) << "the X test extension";
     const std::string rv_home = built_data(), xdg = rvtest_dir() + "mouse_menu_xdg";
     mkdir(xdg.c_str(), 0700);
-    input.move(ROW_X, MENU_FIRST_ROW_Y);  // "New Race" under the pointer
+    input.move(MENU_FIRST_ROW_X, MENU_FIRST_ROW_Y);  // "New Race" under the pointer
     Child c = spawn_with_pipe({program(), "--nosound"}, xdg, rv_home);
-    ASSERT_TRUE(input.wait_bright(ROW_X, MENU_FIRST_ROW_Y, 150, 120)) << "the main menu never showed";
-    input.click_at(ROW_X, QUIT_Y);
+    ASSERT_TRUE(input.wait_bright(MENU_FIRST_ROW_X, MENU_FIRST_ROW_Y, 150, 120)) << "the main menu never showed";
+    input.click_at(MENU_FIRST_ROW_X, MENU_QUIT_Y);
     input.press(KEY_RETURN);  // the quit screen: any key ends the game
     int status = -1;
     if (!wait_until([&] { return waitpid(c.pid, &status, WNOHANG) == c.pid; })) {

@@ -251,8 +251,19 @@ inline int editor_open(FakeInput &input, Child *c, const std::string &xdg, const
     return editor_save(input, xdg + "/Rutvane/cedarcreek/");
 }
 
-// One "--print-orientation" line: game time, eye position, the body's z
-// axis (the bike faces minus it).
+// One "--print-orientation" line as printed: game time, the eye's position
+// and the body's x and z axes. 1 when the line is one.
+struct Orientation {
+    double t, p[3], x[3], z[3];
+};
+inline int orientation_parse(const std::string &line, Orientation *o)
+{
+    return sscanf(line.c_str(), "t=%lf p0=%lf p1=%lf p2=%lf x0=%lf x1=%lf x2=%lf z0=%lf z1=%lf z2=%lf", &o->t, &o->p[0],
+                  &o->p[1], &o->p[2], &o->x[0], &o->x[1], &o->x[2], &o->z[0], &o->z[1], &o->z[2]) == 10;
+}
+
+// A pose from it: game time, eye position, the body's z axis as a heading
+// (the bike faces minus it).
 struct Pose {
     double t, x, z, yaw;  // yaw grows as the bike turns left
     double y;
@@ -273,11 +284,10 @@ struct PoseReader {
                     line += ch;
                     continue;
                 }
-                double t, p[3], x[3], z[3];
-                if (sscanf(line.c_str(), "t=%lf p0=%lf p1=%lf p2=%lf x0=%lf x1=%lf x2=%lf z0=%lf z1=%lf z2=%lf", &t, &p[0],
-                           &p[1], &p[2], &x[0], &x[1], &x[2], &z[0], &z[1], &z[2]) == 10) {
+                Orientation o;
+                if (orientation_parse(line, &o)) {
                     std::lock_guard<std::mutex> g(lock);
-                    poses.push_back({t, p[0], p[2], std::atan2(z[0], z[2]), p[1]});
+                    poses.push_back({o.t, o.p[0], o.p[2], std::atan2(o.z[0], o.z[2]), o.p[1]});
                 }
                 line.clear();
             }

@@ -18,9 +18,9 @@ static const Points SCREEN_CORNERS = {{2, 2}, {SW - 3, 2}, {2, SH - 3}, {SW - 3,
 // Over no row in either layout (right of the presets, inside the window),
 // where the mouse rests while the keys choose.
 static constexpr int REST_X = 955, REST_Y = 300;
-// Full screen: the setup screen's "Back to Main Menu" and the main menu's
-// row 8, "Quit", at points of their bars clear of the text.
-static constexpr int ROW_X = 200, BACK_X = 300, BACK_Y = 111, QUIT_Y = MENU_FIRST_ROW_Y + 330;
+// Full screen: the setup screen's "Back to Main Menu", at a point of its
+// bar clear of the text.
+static constexpr int BACK_X = 300, BACK_Y = 111;
 
 static long brightness(long rgb) { return rgb < 0 ? -1 : ((rgb >> 16 & 255) + (rgb >> 8 & 255) + (rgb & 255)) / 3; }
 
@@ -79,8 +79,9 @@ TEST(VideoModeRun, WindowedFullScreenAndBackFillTheWindowAndClicksLand)
     input.move(BACK_X, BACK_Y);
     EXPECT_TRUE(input.wait_bright(BACK_X, BACK_Y, 150, 60)) << "\"Back to Main Menu\" is not under the mouse";
     input.click(1);
-    input.move(ROW_X, QUIT_Y);
-    EXPECT_TRUE(input.wait_bright(ROW_X, QUIT_Y, 150, 60)) << "the main menu's \"Quit\" is not under the mouse";
+    input.move(MENU_FIRST_ROW_X, MENU_QUIT_Y);
+    EXPECT_TRUE(input.wait_bright(MENU_FIRST_ROW_X, MENU_QUIT_Y, 150, 60))
+        << "the main menu's \"Quit\" is not under the mouse";
     input.click(1);
     input.press(KEY_RETURN);  // the quit screen: any key ends the game
     int status = -1;
