@@ -44,8 +44,6 @@ struct SlotInfo {
     int32_t kind;
 };
 
-static void progress(const char *text) { game_hook_progress(text); }
-
 static void shuffle_roster(int32_t order[ROSTER_SIZE])
 {
     for (int32_t i = 0; i < ROSTER_SIZE; i++)
@@ -236,7 +234,7 @@ static int begin_event(int32_t order[ROSTER_SIZE], int32_t race_ticks, int32_t l
                        bool server_event)
 {
     shuffle_roster(order);
-    progress("Remembering lines...");
+    game_hook_progress("Remembering lines...");
     if (race_track_loaded()) {
         if (g_lines_file_index >= 0 && g_lines_file_index < 3)
             lines_save(g_lines_file_names[g_lines_file_index]);
@@ -244,7 +242,7 @@ static int begin_event(int32_t order[ROSTER_SIZE], int32_t race_ticks, int32_t l
     }
     demo_close_playback();
     demo_close_recording();
-    progress("Cleaning up...");
+    game_hook_progress("Cleaning up...");
     race_free_riders();
     g_tick = 0;
     g_race_ticks = race_ticks;
@@ -315,7 +313,7 @@ void race_reset(const int32_t *slots, int play_demo, int record, int32_t race_ti
         g_net_race_mode = NET_RACE_MODE_WARMUP;
     series_record_event();  // an event left early counts with the standings it had
     g_race_paused = 0;
-    progress("Resetting...");
+    game_hook_progress("Resetting...");
     // The network client's own table marks a server event.
     const bool server_event = slots == g_net_slot_kinds;
     static int32_t order[ROSTER_SIZE];
@@ -330,10 +328,10 @@ void race_reset(const int32_t *slots, int play_demo, int record, int32_t race_ti
         g_tick = int32_t(300 / TICK_DT);
     }
     lines_load(robot_skill < 0 ? 0 : robot_skill > 2 ? 2 : robot_skill);
-    progress("Analyzing lines...");
+    game_hook_progress("Analyzing lines...");
     lines_prune_crowded();
     robot_plan_lines();
-    progress("Loading bikes...");
+    game_hook_progress("Loading bikes...");
     build_riders(table, order, server_event);
     if (record)
         demo_open_write();

@@ -29,7 +29,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 static double clock_seconds(int64_t usec) { return double(usec) * 1e-6; }
 
 static void view_fixups(MainState *m)
