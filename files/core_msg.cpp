@@ -41,11 +41,11 @@ void msg_print(const char *text)
     g_msg_hide_time = g_game_time + MSG_SHOW_SECONDS;
 }
 
-void msg_printf(const char *format, ...)
+// Formats into a stack buffer, or the heap when the line is longer, and
+// hands the text to out.
+static void msg_vformat(void (*out)(const char *), const char *format, va_list args)
 {
     char stack[1024];
-    va_list args;
-    va_start(args, format);
     va_list copy;
     va_copy(copy, args);
     int n = vsnprintf(stack, sizeof stack, format, copy);
@@ -53,11 +53,34 @@ void msg_printf(const char *format, ...)
     if (n >= 0 && (size_t)n >= sizeof stack) {
         char *heap = (char *)mem_alloc_or_die((size_t)n + 1);
         vsnprintf(heap, (size_t)n + 1, format, args);
-        msg_print(heap);
+        out(heap);
         free(heap);
     } else if (n >= 0) {
-        msg_print(stack);
+        out(stack);
     }
+}
+
+void msg_printf(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    msg_vformat(msg_print, format, args);
+    va_end(args);
+}
+
+void msg_print_loud(const char *text)
+{
+    msg_print(text);
+    const size_t length = strlen(text);
+    fprintf(stderr, "%s%s", text, length && text[length - 1] == '\n' ? "" : "\n");
+    fflush(stderr);
+}
+
+void msg_printf_loud(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    msg_vformat(msg_print_loud, format, args);
     va_end(args);
 }
 

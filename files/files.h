@@ -45,6 +45,11 @@ extern int32_t g_msg_visible;     // newest lines shown on screen
 extern double g_msg_hide_time;    // game time at which the oldest shown line goes
 void msg_print(const char *text);
 void msg_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));  // formats, then msg_print
+// A failure the player must hear of even where the log cannot be written
+// (a save into a full or read-only per-user folder, at exit when nothing is
+// drawn any more): the message log as above, and standard error as well.
+void msg_print_loud(const char *text);
+void msg_printf_loud(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void msg_clear();                 // start-up: empties every line
 
 // Long-lived strings: one copy per distinct text, never changed or freed.
