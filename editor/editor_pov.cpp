@@ -151,12 +151,13 @@ void editor_export_pov()
     char name[1100];
     snprintf(name, sizeof name, "@%s/track.pov", g_track_dir);
     Stream *s = stream_open_replace(name);
-    if (!s) {
-        msg_printf("Can't open '%.950s'\n", name);
+    if (!s)
+        return;  // the opener said which file and why
+    if (editor_write_pov(s)) {
+        stream_commit_replace(s);  // a failure is said there
         return;
     }
-    if (editor_write_pov(s))
-        stream_commit_replace(s);
-    else
-        stream_abandon_replace(s);
+    const int error = stream_write_errno(s);
+    stream_abandon_replace(s);
+    msg_printf_loud("Error writing '%.950s': %s\n", name, error ? strerror(error) : "the scene could not be written");
 }

@@ -65,12 +65,20 @@ int32_t stream_inflate_read(Stream *s, void *buffer, int32_t n);
 constexpr const char *REPLACE_TEMP_PREFIX = ".rutvane-";
 constexpr const char *REPLACE_TEMP_SUFFIX = ".partial";
 constexpr const char *REPLACE_JOURNAL = ".rutvane-journal";
+// A temporary whose target ends so is a demo's: whole up to its last
+// block, so what a game that ended left of it is kept, never removed.
+constexpr const char *REPLACE_KEPT_SUFFIX = ".rvdemo";
 constexpr int32_t REPLACE_GROUP_MAX = 32;    // files one journal names
 constexpr size_t REPLACE_LEAF_MAX = 200;     // longest file name a journal names
 
 // Syncs the folder that holds path (a path ending in '/' is that folder).
 void replace_sync_folder(const char *path);
 void replace_free(Stream *s);  // the record and its names; the file is closed already
+// stream_open_replace and stream_commit_replace without their message, for
+// a writer that reports in words of its own (the group's journal): target
+// is a resolved path; on failure *error is the errno and nothing is said.
+Stream *replace_open_path(const char *target, int *error);
+int replace_close(Stream *s, int *error);  // takes s; 1 when renamed over the target
 // 1 when leaf (a name in a folder) is one of the helper's temporaries: *pid
 // is its writer, and the target's name is the len bytes at *target.
 int replace_temp_parse(const char *leaf, long *pid, const char **target, size_t *len);

@@ -269,12 +269,17 @@ static int folder_takes_files(const char *path)
 
 // Everything the game writes under an '@' name goes to the per-user folder:
 // never to a data folder, which every player of the installation reads.
+// A refusal is loud: it means a save is lost, often at exit, when only
+// standard error is still seen.
 int file_resolve_write_path(const char *name, char *out, size_t size)
 {
     file_index_build();
     if (name[0] != '@') {
-        if (!fits(name, "", out, size))
+        if (!fits(name, "", out, size)) {
+            msg_printf_loud("File name too long: '%.900s'\n", name);
+            errno = ENAMETOOLONG;
             return 0;
+        }
         file_make_folders(out);
         return 1;
     }
@@ -284,7 +289,7 @@ int file_resolve_write_path(const char *name, char *out, size_t size)
     char path[FILE_NAME_PATH_MAX];
     int error = ENOENT;
     if (folder && (!fits(folder, name + 1, path, sizeof path) || !fits(path, "", out, size))) {
-        msg_printf("File name too long: '%.900s'\n", name);
+        msg_printf_loud("File name too long: '%.900s'\n", name);
         errno = ENAMETOOLONG;
         return 0;
     }
@@ -293,7 +298,7 @@ int file_resolve_write_path(const char *name, char *out, size_t size)
             return 1;
         error = errno;
     }
-    msg_printf("Can't write '%.900s': %s\n", name, folder ? strerror(error) : "no per-user folder");
+    msg_printf_loud("Can't write '%.900s': %s\n", name, folder ? strerror(error) : "no per-user folder");
     errno = error;
     return 0;
 }

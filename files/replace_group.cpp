@@ -87,19 +87,27 @@ static void group_discard(Stream *const *streams, int32_t count, int32_t from)
 static int journal_path(const char *folder, char *out, size_t size)
 {
     const int n = snprintf(out, size, "%s%s", folder, REPLACE_JOURNAL);
-    return n >= 0 && size_t(n) < size;
+    if (n >= 0 && size_t(n) < size)
+        return 1;
+    errno = ENAMETOOLONG;
+    return 0;
 }
 
+// Quiet: a failure is the group's, said once in its words. errno holds why.
 static int journal_write(const char *folder, const char *path, Stream *const *streams, int32_t count)
 {
-    Stream *j = stream_open_replace(path);
-    if (!j)
-        return 0;
-    stream_printf(j, "rutvane journal 1\npid %ld\n", long(getpid()));
-    for (int32_t i = 0; i < count; i++)
-        stream_printf(j, "%s\n", streams[i]->replace_target + strlen(folder));
-    stream_printf(j, "end\n");
-    return stream_commit_replace(j);  // synced, renamed, the folder synced
+    int error = 0;
+    Stream *j = replace_open_path(path, &error);
+    if (j) {
+        stream_printf(j, "rutvane journal 1\npid %ld\n", long(getpid()));
+        for (int32_t i = 0; i < count; i++)
+            stream_printf(j, "%s\n", streams[i]->replace_target + strlen(folder));
+        stream_printf(j, "end\n");
+        if (replace_close(j, &error))  // synced, renamed, the folder synced
+            return 1;
+    }
+    errno = error;
+    return 0;
 }
 
 int stream_commit_replace_group(Stream *const *streams, int32_t count, int32_t *failed)
@@ -113,9 +121,9 @@ int stream_commit_replace_group(Stream *const *streams, int32_t count, int32_t *
         const int error = errno;
         const char *reason = error ? strerror(error) : "an earlier write failed";
         if (bad >= 0 && streams[bad] && streams[bad]->replace_target)
-            msg_printf("Error writing '%.512s': %s\n", streams[bad]->replace_target, reason);
+            msg_printf_loud("Error writing '%.512s': %s\n", streams[bad]->replace_target, reason);
         else
-            msg_printf("Error writing the journal in '%.512s': %s\n", folder, reason);
+            msg_printf_loud("Error writing the journal in '%.512s': %s\n", folder, reason);
         group_discard(streams, count, 0);
         if (failed)
             *failed = bad;
@@ -127,7 +135,7 @@ int stream_commit_replace_group(Stream *const *streams, int32_t count, int32_t *
         if (rename(streams[i]->replace_temp, streams[i]->replace_target) != 0) {
             const int error = errno;
             // The journal stays: the next load of the folder finishes the set.
-            msg_printf("Error writing '%.512s': %s\n", streams[i]->replace_target, strerror(error));
+            msg_printf_loud("Error writing '%.512s': %s\n", streams[i]->replace_target, strerror(error));
             for (int32_t k = i; k < count; k++)
                 replace_free(streams[k]);
             if (failed)

@@ -7,6 +7,12 @@
 // fills while saving leaves all the old files in place. rename() within one folder is atomic, so at every moment the
 // target holds either the whole old file or the whole new one. On any
 // failure the temporary is removed and the old file stays as it was.
+//
+// A save that fails says so once, loudly (log, message lines and standard
+// error: the log may sit in the very folder that is full), naming the
+// target and the reason; the temporary's name is never shown, as no player
+// knows it. A failed write call only notes its errno in the stream, so a
+// save that fails on every write still gives one line, at the commit.
 #include "files/files_local.h"
 #include "loam/loam.h"
 
@@ -39,8 +45,10 @@ static FILE *replace_create_temp(const char *target, const char *temp)
         return nullptr;
     FILE *f = fdopen(fd, "wb");
     if (!f) {
+        const int error = errno;
         close(fd);
         remove(temp);
+        errno = error;
     }
     return f;
 }
@@ -54,25 +62,46 @@ int file_replace_temp_path(const char *target, char *out, size_t size)
     return n > 0 && size_t(n) < size && target[folder];
 }
 
-Stream *stream_open_replace(const char *name)
+Stream *replace_open_path(const char *target, int *error)
 {
-    char target[REPLACE_PATH_MAX], temp[REPLACE_PATH_MAX];
-    if (!file_resolve_write_path(name, target, sizeof target))
-        return nullptr;
+    char temp[REPLACE_PATH_MAX];
     if (!file_replace_temp_path(target, temp, sizeof temp)) {
-        errno = ENAMETOOLONG;
+        *error = ENAMETOOLONG;
         return nullptr;
     }
     Stream *s = stream_alloc();
-    if (!s)
+    if (!s) {
+        *error = ENOMEM;
         return nullptr;
+    }
     FILE *f = replace_create_temp(target, temp);
-    if (!f || !stream_attach(s, f, 0, STREAM_SIZE_UNLIMITED, 0, 0)) {
+    if (!f) {
+        *error = errno;
+        free(s);
+        return nullptr;
+    }
+    if (!stream_attach(s, f, 0, STREAM_SIZE_UNLIMITED, 0, 0)) {  // the attach closed f
+        *error = errno ? errno : EIO;
+        remove(temp);
         free(s);
         return nullptr;
     }
     s->replace_target = mem_strdup_or_die(target);
     s->replace_temp = mem_strdup_or_die(temp);
+    return s;
+}
+
+Stream *stream_open_replace(const char *name)
+{
+    char target[REPLACE_PATH_MAX];
+    if (!file_resolve_write_path(name, target, sizeof target))
+        return nullptr;  // said there
+    int error = 0;
+    Stream *s = replace_open_path(target, &error);
+    if (!s) {
+        msg_printf_loud("Can't write '%.900s': %s\n", target, strerror(error));
+        errno = error;
+    }
     return s;
 }
 
@@ -117,30 +146,40 @@ int stream_finish_replace(Stream *s)
     return 1;
 }
 
+int replace_close(Stream *s, int *error)
+{
+    int ok = stream_finish_replace(s);
+    *error = ok ? 0 : errno;
+    if (fclose(s->file) != 0 && ok) {
+        ok = 0;
+        *error = errno;
+    }
+    if (ok && rename(s->replace_temp, s->replace_target) != 0) {
+        ok = 0;
+        *error = errno;
+    }
+    if (ok)
+        replace_sync_folder(s->replace_target);
+    else
+        remove(s->replace_temp);
+    replace_free(s);
+    return ok;
+}
+
 int stream_commit_replace(Stream *s)
 {
     if (!s)
         return 0;
     if (!s->replace_temp)  // not a replace stream: an ordinary close
         return stream_close(s);
-    int ok = stream_finish_replace(s);
-    int error = ok ? 0 : errno;
-    if (fclose(s->file) != 0 && ok) {
-        ok = 0;
-        error = errno;
+    char target[REPLACE_PATH_MAX];
+    snprintf(target, sizeof target, "%s", s->replace_target);
+    int error = 0;
+    const int ok = replace_close(s, &error);
+    if (!ok) {
+        msg_printf_loud("Error writing '%.512s': %s\n", target, error ? strerror(error) : "an earlier write failed");
+        errno = error;
     }
-    if (ok && rename(s->replace_temp, s->replace_target) != 0) {
-        ok = 0;
-        error = errno;
-    }
-    if (ok) {
-        replace_sync_folder(s->replace_target);
-    } else {
-        remove(s->replace_temp);
-        msg_printf("Error writing '%.512s': %s\n", s->replace_target,
-                   error ? strerror(error) : "an earlier write failed");
-    }
-    replace_free(s);
     return ok;
 }
 

@@ -299,10 +299,8 @@ int setup_save_file(const char *name)
     if (!setup_path(name, path, sizeof path))
         return 0;
     Stream *s = stream_open_replace(path);
-    if (!s) {
-        msg_printf("Can't open '%.950s'\n", path);
-        return 0;
-    }
+    if (!s)
+        return 0;  // said there, with the reason
     setup_write(s);
     return stream_commit_replace(s);
 }

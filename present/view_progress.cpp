@@ -127,10 +127,8 @@ void view_save_screenshot()
     // Through a temporary: a failed write leaves no cut file behind.
     errno = 0;
     Stream *s = stream_open_replace(name);
-    if (!s) {
-        const int error = errno;
+    if (!s) {  // the opener said which file and why
         free(pixels);
-        msg_printf("Can't save \"%s\": %s\n", name + 1, error ? strerror(error) : "can't open");
         return;
     }
     const int written = img_write_png_rgb_stream(s, pixels, w, h);

@@ -37,9 +37,8 @@ int track_save_add(TrackSaveSet *set, const char *folder, const char *file, Trac
     memcpy(name + a + 1, file, b + 1);
     errno = 0;
     Stream *s = stream_open_replace(name);
-    if (!s) {
+    if (!s) {  // the opener said which file and why
         const int error = errno;
-        msg_printf("Can't open '%.512s': %s\n", name, error ? strerror(error) : "refused");
         note_failure(set, file, error, "can't open");
         free(name);
         return 0;
@@ -52,7 +51,7 @@ int track_save_add(TrackSaveSet *set, const char *folder, const char *file, Trac
         error = errno;
     }
     if (!ok) {
-        msg_printf("Error writing '%.512s': %s\n", name, error ? strerror(error) : "write failed");
+        msg_printf_loud("Error writing '%.512s': %s\n", name, error ? strerror(error) : "write failed");
         note_failure(set, file, error, "write failed");
         stream_abandon_replace(s);
         free(name);

@@ -192,3 +192,83 @@ TEST(StreamReplace, RecoveryFinishesOnlyWhatAJournalNames)
         EXPECT_EQ(folder_names(dir), left);
     }
 }
+
+// What a save said: on standard error, and the lines it added to the
+// message log (which the screen shows).
+struct Said {
+    std::string err;
+    std::vector<std::string> lines;
+};
+
+template <typename Save> static Said said_by(Save save)
+{
+    msg_clear();
+    testing::internal::CaptureStderr();
+    save();
+    Said said;
+    said.err = testing::internal::GetCapturedStderr();
+    for (int32_t i = 0; i < g_msg_head; i++)
+        said.lines.push_back(g_msg_lines[i]);
+    return said;
+}
+
+// Every way a save fails is said once, on standard error and in the
+// message lines alike, naming the file the player knows (never the
+// temporary) and the reason; the old file stays and no temporary is left.
+TEST(StreamReplace, AFailedSaveSaysOnceWhichFileAndWhy)
+{
+    signal(SIGXFSZ, SIG_IGN);
+    static const struct {
+        const char *what;
+        const char *target;    // in a fresh folder holding "target" ("old contents\n")
+        const char *message;   // "$" stands for the folder
+    } cases[] = {
+        {"the temporary cannot be made", "target/inner", "Can't write '$target/inner': Not a directory\n"},
+        {"every write past the size limit", "target", "Error writing '$target': File too large\n"},
+        {"the rename", "folder", "Error writing '$folder': Is a directory\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = fresh_folder();
+        ASSERT_TRUE(rvtest_write_file(dir + "folder/inside", std::string("kept\n")));  // rename can't replace it
+        std::string message = c.message;
+        message.replace(message.find('$'), 1, dir);
+        const Said said = said_by([&] {
+            rlimit old_limit, limit = {4096, 4096};
+            getrlimit(RLIMIT_FSIZE, &old_limit);
+            limit.rlim_max = old_limit.rlim_max;
+            if (strcmp(c.target, "target") == 0)
+                setrlimit(RLIMIT_FSIZE, &limit);
+            Stream *s = stream_open_replace((dir + c.target).c_str());
+            for (int i = 0; s && i < 64; i++)  // many failed write calls, one save
+                stream_printf(s, "%01000d\n", i);
+            EXPECT_EQ(s && stream_commit_replace(s), 0);
+            setrlimit(RLIMIT_FSIZE, &old_limit);
+        });
+        EXPECT_EQ(said.err, message);
+        EXPECT_EQ(said.lines, std::vector<std::string>({message}));
+        EXPECT_EQ(read_text(dir + "target"), "old contents\n");
+        EXPECT_EQ(read_text(dir + "folder/inside"), "kept\n");
+        EXPECT_EQ(folder_names(dir), std::vector<std::string>({"folder", "target"}));
+    }
+}
+
+// A group whose journal cannot be written says so once, in its own words,
+// and replaces nothing.
+TEST(StreamReplace, AFailedGroupSaysOnce)
+{
+    const std::string dir = fresh_folder();
+    ASSERT_TRUE(rvtest_write_file(dir + ".rutvane-journal/inside", std::string("x")));  // the journal's rename fails
+    Stream *set[2] = {stream_open_replace((dir + "target").c_str()), stream_open_replace((dir + "second").c_str())};
+    ASSERT_TRUE(set[0] && set[1]);
+    stream_puts(set[0], "one\n");
+    stream_puts(set[1], "two\n");
+    int32_t failed = 7;
+    const Said said = said_by([&] { EXPECT_EQ(stream_commit_replace_group(set, 2, &failed), 0); });
+    const std::string message = "Error writing the journal in '" + dir + "': Is a directory\n";
+    EXPECT_EQ(said.err, message);
+    EXPECT_EQ(said.lines, std::vector<std::string>({message}));
+    EXPECT_EQ(failed, -1);
+    EXPECT_EQ(read_text(dir + "target"), "old contents\n");
+    EXPECT_EQ(folder_names(dir), std::vector<std::string>({".rutvane-journal", "target"}));
+}

@@ -129,3 +129,39 @@ TEST(WriteFolder, NoUserFolderMeansNoWrite)
     EXPECT_EQ(fixture_read_name("@shared.txt"), "shared");
     EXPECT_EQ(names_in(data), std::vector<std::string>({"shared.txt"}));
 }
+
+static std::string g_locked_folder;  // a plain folder the child cannot write
+
+// One save refused by the write path, one whose temporary cannot be made:
+// each says once, on standard error as well, which file and why.
+static int say_why_saves_fail()
+{
+    msg_clear();
+    testing::internal::CaptureStderr();
+    const int opened = stream_open_replace("@config") || stream_open_replace((g_locked_folder + "target").c_str());
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (opened)
+        return 1;
+    const std::string want = "Can't write '@config': Permission denied\nCan't write '" + g_locked_folder +
+                             "target': Permission denied\n";
+    if (err != want) {
+        fprintf(stderr, "said: %s", err.c_str());
+        return 2;
+    }
+    return g_msg_head == 2 && msg_ring_has("Can't write '@config': Permission denied") ? 0 : 3;
+}
+
+// Read-only folders: saves fail out loud (the log may be just as stuck)
+// and the old files stay.
+TEST(WriteFolder, AReadOnlyFolderIsSaidOnStandardError)
+{
+    g_locked_folder = rvtest_dir() + "locked/";
+    ASSERT_TRUE(rvtest_write_file(user_dir() + "config", std::string("old\n")));
+    ASSERT_TRUE(rvtest_write_file(g_locked_folder + "target", std::string("old\n")));
+    ASSERT_EQ(chmod(user_dir().c_str(), 0555), 0);
+    ASSERT_EQ(chmod(g_locked_folder.c_str(), 0555), 0);
+    EXPECT_EQ(run_unprivileged(say_why_saves_fail), 0);
+    EXPECT_EQ(fixture_text_of(user_dir() + "config"), "old\n");
+    EXPECT_EQ(names_in(user_dir()), std::vector<std::string>({"config"}));
+    EXPECT_EQ(names_in(g_locked_folder), std::vector<std::string>({"target"}));
+}

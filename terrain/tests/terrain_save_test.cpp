@@ -111,7 +111,7 @@ TEST(TerrainSave, FailedSaveKeepsTheOldTrack)
     ASSERT_EQ(mkdir(blocker.c_str(), 0700), 0);
     msg_clear();
     EXPECT_EQ(terrain_save(t), 0);
-    EXPECT_TRUE(msg_ring_has("Can't open '@keep/tilemap': Is a directory"));
+    EXPECT_TRUE(msg_ring_has(("Can't write '" + dir + "tilemap': Is a directory").c_str()));
     for (size_t i = 0; i < before.size(); i++)
         EXPECT_EQ(rvtest_read_file(dir + k_saved_files[i]), before[i]) << k_saved_files[i];
     for (const char *name : k_saved_files) {
