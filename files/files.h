@@ -238,6 +238,12 @@ int stream_commit_replace(Stream *s);
 // when every one finished (else abandons them all). 0 after a failed write,
 // flush or sync (no message: the commit or the caller reports it).
 int stream_finish_replace(Stream *s);
+// Puts the temporary in place now (synced, renamed over the target, the
+// folder synced) and keeps the stream open on it: later writes go to the
+// target itself, and closing is an ordinary stream_close (so is a commit).
+// 1 when published; 0 after a failed write, sync or rename (no message),
+// with the stream still a temporary for a later commit or abandon.
+int stream_publish_replace(Stream *s);
 void stream_abandon_replace(Stream *s); // closes and removes the temporary; the old file stays
 // The temporary the helper writes for target in this process: target's
 // folder + ".rutvane-" + the process id + "-" + target's name + ".partial".
@@ -263,13 +269,16 @@ extern void (*g_replace_group_step)(int32_t step);
 // journals live in the per-user folder, or a path): a journal there whose
 // writer has ended is rolled forward (its temporaries are whole and synced),
 // and the helper's temporaries it does not name, left by games that ended,
-// are removed. 1 when the folder is now as the last commit left it; 0 when
-// a journal's rename failed (it stays for the next load).
+// are removed; a demo's (a target ending in ".rvdemo") is moved to its name,
+// or to "<name>-N.rvdemo" when that is taken, with a message saying where.
+// 1 when the folder is now as the last commit left it; 0 when a journal's
+// rename failed (it stays for the next load).
 int file_replace_recover(const char *folder);
 // Start-up: removes the helper's temporaries that games which have ended
 // left in the folders '@' names are written to (the per-user folder and the
 // folders in it); never one a journal there names, nor a running process's,
-// nor any other file. Logs each and returns how many went.
+// nor any other file. A demo's is kept as file_replace_recover keeps it.
+// Logs each and returns how many were removed.
 int32_t file_remove_stale_temporaries();
 
 // ================================================================ stream scanner

@@ -2,7 +2,8 @@
 // the journal of a group commit that had started renaming. A journal is
 // only ever written once every temporary it names was whole and synced, so
 // the files it names are rolled forward; any other temporary of a game
-// that ended is half a write and goes.
+// that ended is half a write and goes, but for a demo's: a recording is
+// whole up to its last block, so it is put where the player finds it.
 //
 // Journal text: "rutvane journal 1", "pid <writer>", one target name per
 // line, "end". Only names in the journal's own folder, and only the helper's
@@ -147,8 +148,49 @@ static int roll_forward(const char *folder, const ReplaceJournal *j)
     return 1;
 }
 
+static int is_kept(const char *target, size_t len)
+{
+    const size_t n = strlen(REPLACE_KEPT_SUFFIX);
+    return len > n && memcmp(target + len - n, REPLACE_KEPT_SUFFIX, n) == 0;
+}
+
+// The demo a game ending early was recording (path, whose target's name is
+// the len bytes at target) moved to that name in folder when it is free,
+// else to the first free "<name>-N.rvdemo"; never over another file. 1
+// when moved.
+static int keep_demo(const char *folder, const char *path, const char *target, size_t len)
+{
+    const int stem = int(len - strlen(REPLACE_KEPT_SUFFIX));
+    char to[RECOVER_PATH_MAX];
+    for (int32_t n = 0; n < 1000; n++) {
+        const int k = n == 0 ? snprintf(to, sizeof to, "%s%.*s", folder, int(len), target)
+                             : snprintf(to, sizeof to, "%s%.*s-%d%s", folder, stem, target, int(n), REPLACE_KEPT_SUFFIX);
+        if (k < 0 || size_t(k) >= sizeof to)
+            return 0;
+        int moved = link(path, to) == 0;
+        if (moved) {
+            unlink(path);
+        } else if (errno != EEXIST) {
+            // A folder without hard links: a rename onto a name seen free.
+            struct stat st;
+            if (lstat(to, &st) == 0)
+                continue;
+            if (errno != ENOENT || rename(path, to) != 0)
+                return 0;
+            moved = 1;
+        }
+        if (moved) {
+            replace_sync_folder(folder);
+            msg_printf("Kept the demo a game ending early was recording as '%.900s'\n", to);
+            return 1;
+        }
+    }
+    return 0;
+}
+
 // Removes the temporaries in folder (ending in '/') that games which have
-// ended left and that j (when given) does not name; returns how many went.
+// ended left and that j (when given) does not name, but keeps a demo's
+// (keep_demo); returns how many were removed.
 static int32_t remove_unnamed(const char *folder, const ReplaceJournal *j)
 {
     DIR *d = opendir(folder);
@@ -165,6 +207,11 @@ static int32_t remove_unnamed(const char *folder, const ReplaceJournal *j)
             (j && replace_journal_names(j, e->d_name)) || !join(folder, e->d_name, path, sizeof path) ||
             lstat(path, &st) != 0 || !S_ISREG(st.st_mode))
             continue;
+        // An empty one is a demo that never had its header: nothing to keep.
+        if (is_kept(target, len) && st.st_size > 0) {
+            keep_demo(folder, path, target, len);
+            continue;
+        }
         if (unlink(path) == 0) {
             loam_log("Removed '%.900s', left by a game that ended early\n", path);
             removed++;

@@ -14,6 +14,7 @@
 #include "state/race.h"
 #include "state/track.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -30,6 +31,15 @@ static constexpr const char *DEFAULT_DEMO = "@demos/default.rvdemo";
 
 static DemoHeader g_read_header;  // large: kept out of the stack
 
+// The recording's name for a message, and whether it is the file itself
+// (published) or still a temporary the close commits.
+static char g_out_name[1100];
+static int g_out_published;
+// The playback's next block (block k is the demo's tick k), and whether its
+// early end was told.
+static int64_t g_in_block;
+static int g_in_end_told;
+
 static void lap_demo_name(char *out, size_t size, const char *file)
 {
     snprintf(out, size, "@%s/%s", g_track_dir ? g_track_dir : "", file);
@@ -42,12 +52,30 @@ static void clear_tables()
     g_demo_rider_count = 0;
 }
 
+// The data ran out before the race it holds was over: no states at all,
+// or results not final while one of its riders is still out. A time
+// trial's ghost is one lap and ends where that lap ends.
+static bool ends_early(int64_t block)
+{
+    if (g_time_trial)
+        return false;
+    if (block == 0)
+        return true;
+    if (g_results_final)
+        return false;
+    for (int32_t k = 0; k < MAX_RIDERS; k++)
+        if (g_riders[k] && g_rider_slot_kind[k] == SLOT_REMOTE && !race_rider_finished(g_riders[k]))
+            return true;
+    return false;
+}
+
 static void read_records(int32_t blocks)
 {
     const int32_t size = demo_record_size(g_demo_version);
     uint8_t record[PACKED_STATE_SIZE];
     for (int32_t b = 0; b < blocks; b++) {
         int32_t remaining = g_demo_rider_count;
+        bool cut = false;
         for (int32_t k = 0; k < MAX_RIDERS && remaining > 0; k++) {
             if (!g_riders[k] || g_rider_slot_kind[k] != SLOT_REMOTE)
                 continue;
@@ -57,10 +85,18 @@ static void read_records(int32_t blocks)
                 g_demo_playback_gain[k] = 1.0f;
             } else {
                 g_demo_playback_gain[k] = 0.0f;
+                cut = true;
             }
         }
         for (; remaining > 0; remaining--)
-            stream_read(g_demo_in, record, size);
+            cut = stream_read(g_demo_in, record, size) != size || cut;
+        // The riders stay where the data left them, silent, as at the end
+        // of a whole demo; a demo cut short says so once.
+        if (cut && !g_in_end_told && ends_early(g_in_block)) {
+            msg_printf("Demo ends early at tick %lld\n", static_cast<long long>(g_in_block));
+            g_in_end_told = 1;
+        }
+        g_in_block++;
     }
 }
 
@@ -110,8 +146,10 @@ void demo_open_write()
     else
         snprintf(name, sizeof name, "%s", DEFAULT_DEMO);
     g_demo_out = stream_open_replace(name);
+    g_out_published = 0;
     if (!g_demo_out)
         return;
+    snprintf(g_out_name, sizeof g_out_name, "%s", name);
     static DemoRiderEntry rows[MAX_RIDERS];
     int32_t n = 0;
     for (int32_t k = 0; k < MAX_RIDERS; k++) {
@@ -134,14 +172,28 @@ void demo_open_write()
         snprintf(e.number, sizeof e.number, "%.3s", rider_get_number(r) ? rider_get_number(r) : "");
     }
     demo_header_write(g_demo_out, g_race_ticks, g_race_laps, g_start_tick, g_track_dir, rows, n);
-    stream_flush(g_demo_out);
+    // In place from the first block on, so that a crash keeps the race up to
+    // its last flushed block. When it cannot be put in place it records into
+    // the temporary, which the close commits (and a crash leaves for the
+    // next start to keep).
+    g_out_published = stream_publish_replace(g_demo_out);
 }
 
 void demo_close_recording()
 {
-    if (g_demo_out)
-        stream_commit_replace(g_demo_out);
+    if (g_demo_out) {
+        const int write_error = stream_write_errno(g_demo_out);
+        errno = 0;
+        // A published recording closes as a plain file: its failure is told
+        // here (the commit of a temporary tells its own).
+        if (!stream_commit_replace(g_demo_out) && g_out_published) {
+            const int error = write_error ? write_error : errno;
+            msg_printf_loud("Error writing '%.512s': %s\n", g_out_name,
+                            error ? strerror(error) : "the file could not be closed");
+        }
+    }
     g_demo_out = nullptr;
+    g_out_published = 0;
     if (g_demo_save_name[0]) {
         char to[1100];
         snprintf(to, sizeof to, "@demos/%s", g_demo_save_name);
@@ -171,6 +223,8 @@ int demo_open_read()
     else
         snprintf(name, sizeof name, "%s", DEFAULT_DEMO);
     g_demo_refusal[0] = 0;
+    g_in_block = 0;
+    g_in_end_told = 0;
     g_demo_in = stream_open(name, "rb");
     if (!g_demo_in) {
         demo_refusal_text(DEMO_REFUSED_NO_FILE, 0, g_demo_refusal, sizeof g_demo_refusal);
@@ -288,6 +342,7 @@ void demo_seek(float seconds)
         results_update();
     }
     g_tick = int32_t(t + 2);
+    g_in_block = t;
     read_records(2);
 }
 
@@ -299,10 +354,22 @@ void demo_report_refusal(const char *name)
         msg_printf("Can't play '%.900s'\n", name);
 }
 
-void demo_play(const char *name)
+int demo_play(const char *name)
 {
     static int32_t empty[MAX_RIDERS];
     g_demo_file_name = name ? str_pool_intern(name) : nullptr;
-    race_reset(empty, 1, 0, 0, 0, 0);
+    // Read before the reset, which would otherwise race the chosen track
+    // without it. The reset is no time trial, so neither is this read.
+    const int32_t trial = g_time_trial;
+    g_time_trial = 0;
+    const int readable = demo_open_read();
+    g_time_trial = trial;
+    demo_close_playback();  // the reset opens it again
+    if (readable) {
+        race_reset(empty, 1, 0, 0, 0, 0);
+        if (!g_demo_in)
+            snprintf(g_demo_refusal, sizeof g_demo_refusal, "its track can't be loaded");
+    }
     g_demo_file_name = nullptr;  // a later time trial plays its own fast lap
+    return g_demo_in != nullptr;
 }

@@ -95,8 +95,13 @@ void race_reseat_after_editor();
 const char *race_chosen_track();
 extern int32_t g_track_choice_index;  // the "Track" choice
 // Loads the track of folder as the current one (g_track_dir); 1, or 0
-// after reporting why. race_free_track releases it (fine with none).
+// after "Can't load track '<folder>': <the loader's reason>" in the message
+// lines. race_free_track releases it (fine with none).
 int race_load_track(const char *folder);
+// 1 when a race reset could load folder: it is the loaded track, or its
+// ground files are whole. 0 after the same message; the running track and
+// race are untouched either way.
+int race_track_check(const char *folder);
 void race_free_track();
 int race_track_loaded();
 // Warp mode's races: race_warp_start starts one of the New Race settings
@@ -188,10 +193,12 @@ int race_rider_finished(const Rider *rider);
 // ================================================================ demos
 
 // One recording and one playback at a time. A recording goes to
-// "@demos/default.rvdemo" (in time trial "@<track>/lastlap.rvdemo") through
-// a temporary renamed into place when it closes; playback reads
-// g_demo_file_name, or in time trial the track's "fastlap.rvdemo", or
-// "@demos/default.rvdemo".
+// "@demos/default.rvdemo" (in time trial "@<track>/lastlap.rvdemo"): its
+// header through a temporary put in place at once, then each block flushed
+// into the file itself, so a crash keeps it up to its last block. Playback
+// reads g_demo_file_name, or in time trial the track's "fastlap.rvdemo", or
+// "@demos/default.rvdemo"; a demo that was already playing keeps its own
+// file while a recording of the same name replaces it.
 extern Stream *g_demo_out, *g_demo_in;
 extern char g_demo_save_name[1024];      // "namedemo": the recording's final name, "" = none
 extern int32_t g_demo_version, g_demo_rider_count;
@@ -205,8 +212,9 @@ extern float g_demo_playback_gain[MAX_RIDERS];
 // Opens the recording target and writes its header; nothing is recorded
 // when the open fails.
 void demo_open_write();
-// Closes the recording; a "namedemo" name then moves it to "@demos/" +
-// that name, unless a demo of that name exists already.
+// Closes the recording (a failure is told loudly); a "namedemo" name then
+// moves it to "@demos/" + that name, unless a demo of that name exists
+// already.
 void demo_close_recording();
 // Opens the playback demo and reads its header: 1, or 0 when it is missing
 // or damaged or names a track not in the track list (nothing is open then,
@@ -218,7 +226,10 @@ void demo_report_refusal(const char *name);
 void demo_close_playback();
 // The per-tick steps: the recorded riders' states appended (offline; online
 // the states of SNAPSHOT_DELAY ticks ago), and one block read onto the
-// playback riders.
+// playback riders. Where the data ends the riders stay, silent; when that
+// comes before the race it holds is over (no block at all, or results not
+// final while one of its riders has not finished; never a time trial's
+// ghost) "Demo ends early at tick N" is shown, once per playback.
 void demo_write_block();
 void demo_write_online_frame();
 void demo_read_block();
@@ -228,8 +239,9 @@ void demo_seek(float seconds);
 // remote riders, robots and the local one while it races).
 int demo_records_slot(int32_t slot);
 // Playback Race's entry point: plays the named demo (null = the default
-// one) as an event of its own.
-void demo_play(const char *name);
+// one) as an event of its own; 1, or 0 with g_demo_refusal saying why. A
+// demo that can't be read starts no event: the old one stays.
+int demo_play(const char *name);
 
 // Time trial. Restarts the attempt: the demos closed, the ghosts gone, the
 // player set at the last gate but one of the first lap (race reset in time

@@ -5,11 +5,14 @@
 // pose (packed to the demo's precision) may come a tick to either side of
 // the live one when the bike was within that precision of the gate at a
 // tick; anything more (a lag of every crossing, a gate missed) is a fault.
+// Its data running out after the results are final is the demo's end, not
+// an early one.
 #include "game/tests/race_fixture.h"
 #include "game/settings.h"
 #include "riders/rider_progress.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 static constexpr int32_t ROBOTS = 5, RIDERS = ROBOTS + 1;
@@ -56,6 +59,8 @@ TEST_F(DemoRace, ReplayGivesEveryRidersResults)
     const std::vector<Progress> live = progress();
     const std::vector<StandingsEntry> live_rows(g_final_standings, g_final_standings + RIDERS);
     const int32_t live_start = g_start_tick;
+    for (int32_t i = 0; i < 128; i++)  // recorded on until the next event, as in the game
+        race_tick();
     demo_close_recording();
 
     demo_play(nullptr);
@@ -83,4 +88,11 @@ TEST_F(DemoRace, ReplayGivesEveryRidersResults)
     }
     EXPECT_GT(crossings, 100);
     EXPECT_LE(differing * 20, crossings) << differing << " of " << crossings << " crossings differ";
+
+    msg_clear();
+    for (int32_t i = 0; i < 128 * 3; i++)
+        race_tick();
+    EXPECT_EQ(g_demo_playback_gain[0], 0.0f);  // past its end
+    for (const char *line : g_msg_lines)
+        EXPECT_EQ(strstr(line, "ends early"), nullptr) << line;
 }

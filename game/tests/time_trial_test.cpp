@@ -10,6 +10,8 @@
 #include "game/settings.h"
 #include "terrain/track_gates.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 using Bytes = std::vector<uint8_t>;
@@ -96,17 +98,25 @@ TEST_F(TimeTrial, FastLapKeptReplacedAndRiddenByTheGhost)
     const int32_t a = g_time_trial_last_lap;
     EXPECT_GT(a, 0);
     EXPECT_EQ(g_time_trial_best_lap, a);
-    // The copy of the whole lap (the next recording is not committed yet).
+    // The copy of the whole lap; the next recording is in place already,
+    // from the same header on, so a crash keeps it too.
     const Bytes fast_a = lap_file("fastlap.rvdemo");
-    EXPECT_EQ(fast_a, lap_file("lastlap.rvdemo"));
     EXPECT_GT(fast_a.size(), size_t(a) * PACKED_STATE_SIZE);
+    const Bytes next = lap_file("lastlap.rvdemo");
+    ASSERT_FALSE(next.empty());
+    ASSERT_LT(next.size(), fast_a.size());
+    EXPECT_TRUE(std::equal(next.begin(), next.end(), fast_a.begin()));
     ASSERT_NE(g_riders[1], nullptr);
     EXPECT_EQ(g_rider_slot_kind[1], SLOT_REMOTE);
     EXPECT_EQ(rider_get_checkpoints_passed(g_riders[1]), f - 1);
 
-    // Lap B waits long: slower, the fast lap stays; the ghost rides lap A.
+    // Lap B waits long: slower, the fast lap stays; the ghost rides lap A
+    // and stops at its end, which is no demo ending early.
     States ghost;
+    msg_clear();
     ASSERT_TRUE(ride_lap(128 * 15, nullptr, &ghost));
+    for (const char *line : g_msg_lines)
+        EXPECT_EQ(strstr(line, "ends early"), nullptr) << line;
     const int32_t b = g_time_trial_last_lap;
     EXPECT_GT(b, a);
     EXPECT_EQ(g_time_trial_best_lap, a);

@@ -171,3 +171,36 @@ TEST_F(Playback, ARefusedDemoSaysWhy)
     const std::string line = g_msg_lines[(g_msg_head + MSG_LOG_LINES - 1) % MSG_LOG_LINES];
     EXPECT_EQ(line.rfind("Can't play 'demos/bad.rvdemo': version", 0), 0u) << line;
 }
+
+// A race recorded with "Record Demo" is listed once its results are final,
+// while it still records (no other race started, no restart), and plays
+// to those results.
+TEST_F(Playback, ARaceStillRecordingIsListedOnceItsResultsAreFinal)
+{
+    memset(g_lineup, 0, sizeof g_lineup);
+    g_lineup[0] = LINEUP_ROBOT;
+    g_tick = 0;
+    race_reset(g_lineup, 0, 1, 0, 1, 0);
+    ASSERT_NE(g_demo_out, nullptr);
+    for (int32_t i = 0; i < 128 * 60 * 4 && !g_results_final; i++)
+        race_tick();
+    ASSERT_EQ(g_results_final, 1);
+    const int32_t final_tick = g_tick;
+    for (int32_t i = 0; i < 128; i++)  // a moment before the menu opens
+        race_tick();
+
+    menu_set_screen(MENU_PLAYBACK);
+    ASSERT_NE(g_demo_out, nullptr);
+    int32_t d = 0;
+    while (d < g_demo_list_count && strcmp(g_demo_list_names[d], "default") != 0)
+        d++;
+    ASSERT_LT(d, g_demo_list_count);
+    ASSERT_LT(d, MENU_ROWS_PER_PAGE);
+    menu_fixture_key("down", 3 + d);  // past the mode and "Prev Page" to its row
+    menu_fixture_key("enter");
+    ASSERT_NE(g_demo_in, nullptr);
+    for (int32_t i = 0; i < final_tick + 128 && !g_results_final; i++)
+        race_tick();
+    EXPECT_EQ(g_results_final, 1);
+    EXPECT_NEAR(g_tick, final_tick, 1);
+}

@@ -93,8 +93,9 @@ TEST(Startup, HelpListsTheOptions)
 // Before anything is written, start-up removes the temporaries a killed
 // game left (its process gone) in the folders the game writes, never a
 // running one's, one a save's journal names, or a player's own file that
-// merely looks like a temporary; and it tests the processor for MMX, so
-// "--nommx" has something to ignore.
+// merely looks like a temporary; a killed recording's demo is kept under
+// its name; and it tests the processor for MMX, so "--nommx" has something
+// to ignore.
 TEST(Startup, StaleTemporariesGoAndMmxIsDetected)
 {
     const std::string rv_home = built_data();
@@ -111,6 +112,8 @@ TEST(Startup, StaleTemporariesGoAndMmxIsDetected)
     };
     const std::vector<std::string> stale = {temp("", dead, "config"), temp("demos/", dead, "default.rvdemo"),
                                             temp("cedarcreek/", dead, "lines_expert")};
+    // Written as "half" below: the demo a game killed while recording left.
+    const std::string recovered = user + "demos/default.rvdemo";
     const std::vector<std::string> kept = {temp("", alive, "config"), temp("cedarcreek/", dead, "terrain.hf"),
                                            temp("a/b/", dead, "deep"), "notes.tmp" + dead,
                                            "setups/mine.tmp" + dead, "demos/mine.tmp", "notes.txt"};
@@ -129,6 +132,9 @@ TEST(Startup, StaleTemporariesGoAndMmxIsDetected)
     const std::string log = fixture_text_of(user + "lastlog.txt");
     EXPECT_NE(log.find("Ignoring MMX"), std::string::npos) << log;
     EXPECT_NE(log.find(temp("", dead, "config") + "', left by a game that ended early"), std::string::npos) << log;
+    EXPECT_EQ(fixture_text_of(recovered), "half");
+    EXPECT_NE(log.find("Kept the demo a game ending early was recording as '" + recovered + "'"), std::string::npos)
+        << log;
 }
 
 
