@@ -318,6 +318,7 @@ void race_reset(const int32_t *slots, int play_demo, int record, int32_t race_ti
     const bool server_event = slots == g_net_slot_kinds;
     static int32_t order[ROSTER_SIZE];
     if (!begin_event(order, race_ticks, laps, slots == nullptr, play_demo, server_event)) {
+        demo_close_playback();  // a demo whose track did not load plays nothing
         loam_log("\x13" "NOFLUSH");
         return;
     }

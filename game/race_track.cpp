@@ -3,8 +3,10 @@
 #include "game/race_local.h"
 
 #include "game/race.h"
+#include "files/files.h"
 #include "riders/riders.h"
 #include "state/track.h"
+#include "terrain/terrain.h"
 #include "terrain/track_files.h"
 #include "terrain/track_gates.h"
 #include "terrain/track_objects.h"
@@ -42,18 +44,37 @@ int race_gate_piece(int32_t j, float **orientation, float *angle, float *x, floa
     return 1;
 }
 
+// The loader's own reason, with the track it refused, where the player
+// reads it (the message lines) and in the log.
+static void report_refused_track(const char *folder)
+{
+    const char *why = terrain_load_failure();
+    msg_printf("Can't load track '%.200s': %s\n", folder, why[0] ? why : "its files can't be read");
+}
+
 int race_load_track(const char *folder)
 {
     race_free_track();
     g_loaded_folder = strdup(folder);
     g_track_dir = g_loaded_folder;
-    if (!track_load()) {  // it reported why
+    if (!track_load()) {
+        report_refused_track(folder);
         free(g_loaded_folder);
         g_loaded_folder = nullptr;
         g_track_dir = nullptr;
         return 0;
     }
     return 1;
+}
+
+int race_track_check(const char *folder)
+{
+    if (race_track_loaded() && strcmp(g_loaded_folder, folder) == 0)
+        return 1;  // the reset keeps it
+    if (track_check(folder))
+        return 1;
+    report_refused_track(folder);
+    return 0;
 }
 
 void race_free_track()

@@ -76,8 +76,27 @@ static void track_input(int32_t key)
     track_out();
 }
 
+// A chosen track that can't be loaded is refused before the menus close
+// or the race on screen goes (the message names it and says why); should
+// the load itself still fail, the screen comes back.
+static int chosen_track_loads()
+{
+    track_out();
+    const char *folder = race_chosen_track();
+    return folder && race_track_check(folder);
+}
+static void reopen_when_unloaded(int32_t screen)
+{
+    if (race_track_loaded())
+        return;
+    g_menu_screen = screen;
+    g_menu_cursor = 1;  // on Start, as the player left it
+}
+
 static void start_new_race()
 {
+    if (!chosen_track_loads())
+        return;
     g_menu_screen = MENU_NONE;
     g_menu_cursor = 0;
     for (int32_t i = 0; i < MAX_RIDERS; i++)
@@ -87,15 +106,19 @@ static void start_new_race()
     race_reset(g_lineup, 0, current(&g_set_record), int32_t(60 * g_set_minutes.value / TICK_DT),
                int32_t(g_set_laps.value), current(&g_set_skill));
     menu_rotate_lineup(g_lineup, g_rotate_lineup);
+    reopen_when_unloaded(MENU_NEW_RACE);
 }
 
 static void start_time_trial()
 {
+    if (!chosen_track_loads())
+        return;
     g_menu_screen = MENU_NONE;
     g_menu_cursor = 0;
     menu_leave_server();
     track_out();
     race_reset(nullptr, 0, 0, 0, 1000, current(&g_set_skill));
+    reopen_when_unloaded(MENU_TIME_TRIAL);
 }
 
 static void play_demo(int32_t d)

@@ -222,8 +222,17 @@ int32_t terrain_tile_at(const Terrain *t, float x, float z);
 
 // Fills the record from the track folder (a data name such as "@starter" or a
 // plain path); requested_mode is TERRAIN_TEXTURE_CPU, _COPY or _FBO. 1, or 0
-// after reporting why (the record is then released).
+// with terrain_load_failure() saying why (the record is then released).
 [[nodiscard]] int terrain_load(Terrain *t, const char *folder, int32_t requested_mode);
+// Why the last terrain_load or terrain_check failed, in the loader's own
+// words ("Error reading heights"); "" after one that succeeded. Each failure
+// is logged; the caller shows it with the track's name.
+const char *terrain_load_failure();
+// Reads what terrain_load reads of the folder, the tile pictures and the
+// textures apart, into a record of its own and frees it: 1 when the files
+// are whole, 0 with terrain_load_failure() saying why. Lets a caller refuse
+// a damaged track before it lets go of the loaded one.
+[[nodiscard]] int terrain_check(const char *folder);
 // Writes "terrain.hf", "terrain.png", "shading.ppm", "shadingx2.ppm",
 // "tilemap" and (when the track has decals) "decals" into "@" + g_track_dir.
 // Every file is written to a temporary first and renamed over the old one
@@ -243,7 +252,7 @@ void terrain_free(Terrain *t);
 [[nodiscard]] int terrain_make_grid(Terrain *t, int32_t level, float spacing);
 
 // folder + "/" + name opened with stream_open; on failure, when report is
-// nonzero, shows "Can't open '%.950s'" with the full name.
+// nonzero, "Can't open '<full name>'" becomes the load's failure.
 [[nodiscard]] Stream *terrain_open_file(const char *folder, const char *name, const char *mode, int report);
 // name with its ending tail replaced by suffix (caller frees), or null when
 // tail does not end name.

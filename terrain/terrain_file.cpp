@@ -113,8 +113,7 @@ int terrain_read_height_field(Terrain *t, const char *folder)
     int32_t level = 0;
     float spacing = 0, min = 0, max = 0;
     if (stream_scanf(s, "%d %f %f %f ", &level, &spacing, &min, &max) < 4 || !header_ok(level, spacing, min, max)) {
-        msg_print("Bad height field parameters");
-        msg_print("Error reading heights");
+        terrain_fail("Bad height field parameters");
         stream_close(s);
         return 0;
     }
@@ -142,7 +141,7 @@ int terrain_read_height_field(Terrain *t, const char *folder)
         rmd160_init(digest);
     if (embedded) {
         if (!read_embedded_samples(t, s, digest)) {
-            msg_print("Error reading heights");
+            terrain_fail("Error reading heights");
             stream_close(s);
             return 0;
         }
@@ -183,19 +182,26 @@ static void choose_texture_mode(Terrain *t, int32_t requested)
     msg_print(k_mode_text[t->texture_mode]);
 }
 
+// "tileinfo", else the older "texturelist" (*info 0); null when neither opens.
+static Stream *open_tile_file(const char *folder, int *info)
+{
+    Stream *s = terrain_open_file(folder, "tileinfo", "rb", 0);
+    *info = s != nullptr;
+    return s ? s : terrain_open_file(folder, "texturelist", "rb", 1);
+}
+
 static int read_tiles(Terrain *t, const char *folder)
 {
     if (g_debug_level)
         loam_log("%lu bytes texture memory used before ground tiles loaded\n", (unsigned long)g_tex_memory);
-    Stream *s = terrain_open_file(folder, "tileinfo", "rb", 0);
-    if (s) {
+    int info;
+    Stream *s = open_tile_file(folder, &info);
+    if (!s)
+        return 0;
+    if (info)
         tile_info_load(t, s);
-    } else {
-        s = terrain_open_file(folder, "texturelist", "rb", 1);
-        if (!s)
-            return 0;
+    else
         texturelist_load(t, s);
-    }
     stream_close(s);
     if (g_debug_level)
         loam_log("%lu bytes texture memory used after ground tiles loaded\n", (unsigned long)g_tex_memory);
@@ -227,6 +233,7 @@ static void make_normal_bytes(Terrain *t)
 
 int terrain_load(Terrain *t, const char *folder, int32_t requested_mode)
 {
+    terrain_fail_clear();
     terrain_free(t);
     file_replace_recover(folder);  // a save cut short is finished before any file is read
     if (!terrain_read_height_field(t, folder)) {
@@ -250,4 +257,22 @@ int terrain_load(Terrain *t, const char *folder, int32_t requested_mode)
         stream_close(s);
     }
     return 1;
+}
+
+int terrain_check(const char *folder)
+{
+    terrain_fail_clear();
+    file_replace_recover(folder);  // as the load does: a finished save is what it would read
+    Terrain *t = static_cast<Terrain *>(terrain_alloc_zero(1, sizeof(Terrain)));
+    terrain_reset(t);
+    int info;
+    Stream *tiles = nullptr;
+    const int ok = terrain_read_height_field(t, folder) && terrain_read_shading(t, folder) &&
+                   terrain_read_shadows(t, folder) && (tiles = open_tile_file(folder, &info)) != nullptr &&
+                   read_tile_map(t, folder);
+    if (tiles)
+        stream_close(tiles);
+    terrain_free(t);
+    free(t);
+    return ok;
 }

@@ -24,11 +24,11 @@ int terrain_read_shading(Terrain *t, const char *folder)
     const int ok = img_read_rgb(s, &pixels, &w, &h);
     stream_close(s);
     if (!ok) {
-        msg_print("Error reading shading");
+        terrain_fail("Error reading shading");
         return 0;
     }
     if (w != t->n || h != t->n) {
-        msg_printf("Bad shading dimensions (%dx%d)", w, h);
+        terrain_fail("Bad shading dimensions (%dx%d)", int(w), int(h));
         free(pixels);
         return 0;
     }
@@ -54,11 +54,11 @@ int terrain_read_shadows(Terrain *t, const char *folder)
     const int ok = img_read_pgm(s, &pixels, &w, &h);
     stream_close(s);
     if (!ok) {
-        msg_print("Error reading shadows");
+        terrain_fail("Error reading shadows");
         return 0;
     }
     if (w != t->n || h != t->n) {
-        loam_log("Bad shadow dimensions (%dx%d)\n", w, h);
+        terrain_fail("Bad shadow dimensions (%dx%d)", int(w), int(h));
         free(pixels);
         return 0;
     }

@@ -38,6 +38,12 @@ void tile_set_transitions(Terrain *t, char **short_names);
 // newly allocated.
 char *tile_short_name(const char *texture_name);
 
+// A step of terrain_load (or terrain_check, or track_load) failed: the line
+// goes to the log, and the first of a load becomes terrain_load_failure()
+// for the caller, who names the track with it.
+void terrain_fail(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void terrain_fail_clear();  // at the start of a load
+
 // Steps of terrain_load (terrain_file.cpp, terrain_images.cpp, texturelist.cpp).
 // The height field's header and samples; the level-of-detail errors over
 // them are the load's next step.

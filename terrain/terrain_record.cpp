@@ -3,15 +3,36 @@
 #include "terrain/terrain.h"
 
 #include "gfx/device.h"
+#include "loam/loam.h"
 #include "terrain/terrain_local.h"
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 static Terrain g_terrain_record;
 Terrain *g_terrain = &g_terrain_record;
+
+static char g_load_failure[256];  // the first failure of the last load, "" while none
+
+void terrain_fail_clear() { g_load_failure[0] = 0; }
+
+void terrain_fail(const char *format, ...)
+{
+    char line[sizeof g_load_failure];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    loam_log("%s\n", line);
+    // The first step that failed is the reason; what follows from it is not.
+    if (!g_load_failure[0])
+        snprintf(g_load_failure, sizeof g_load_failure, "%s", line);
+}
+
+const char *terrain_load_failure() { return g_load_failure; }
 
 void *terrain_alloc_zero(size_t count, size_t size)
 {
@@ -147,7 +168,7 @@ Stream *terrain_open_file(const char *folder, const char *name, const char *mode
     char *full = terrain_file_name(folder, name);
     Stream *s = stream_open(full, mode);
     if (!s && report)
-        msg_printf("Can't open '%.950s'", full);
+        terrain_fail("Can't open '%.200s'", full);
     free(full);
     return s;
 }

@@ -95,7 +95,7 @@ int tilemap_load(Terrain *t, Stream *s, const char *full_name)
     }
     // A tile map cut short would leave cells of a tile the track never set.
     if (got < cells || stream_error(s)) {
-        msg_printf("Error reading '%.512s'\n", full_name);
+        terrain_fail("Error reading '%.200s'", full_name);
         return 0;
     }
     // Clamped to the last tile; with no tile at all (last -1) every cell

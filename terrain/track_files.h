@@ -19,6 +19,11 @@ struct Terrain;
 // Loads the track of g_track_dir into g_terrain and the track globals; 1, or
 // 0 when the terrain does not load (g_track_dir and g_track_name then null).
 int track_load();
+// 1 when track_load would find the ground files of folder (a name as in
+// g_track_dirs) whole, judged without touching the running track; 0 with
+// terrain_load_failure() (terrain/terrain.h) saying why, as after a failed
+// track_load.
+[[nodiscard]] int track_check(const char *folder);
 // Releases what track_load built (textures and models stay in their caches).
 void track_free();
 // The readers track_load runs, each on a data name such as "@valley/lighting".

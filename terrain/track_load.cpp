@@ -13,6 +13,7 @@
 #include "terrain/object_grid.h"
 #include "terrain/particles.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_local.h"
 #include "terrain/track_files.h"
 #include "terrain/track_gates.h"
 #include "terrain/track_lighting.h"
@@ -152,11 +153,25 @@ void track_reset_flaggers()
     g_lap_flagger = {-1, {}};
 }
 
+// The folder name comes from settings, demos and servers: it must stay
+// inside the data folders.
+static int folder_allowed(const char *folder)
+{
+    if (folder && file_name_is_safe(folder))
+        return 1;
+    terrain_fail_clear();
+    terrain_fail("the folder name is not allowed");
+    return 0;
+}
+
+int track_check(const char *folder)
+{
+    return folder_allowed(folder) && terrain_check((std::string("@") + folder).c_str());
+}
+
 int track_load()
 {
-    // The folder name comes from settings, demos and servers: it must stay
-    // inside the data folders.
-    if (!g_track_dir || !file_name_is_safe(g_track_dir)) {
+    if (!folder_allowed(g_track_dir)) {
         g_track_dir = nullptr;
         g_track_name = nullptr;
         return 0;

@@ -202,11 +202,10 @@ static int prepare(MainState *m, int argc, char **argv, int *code)
     }
     series_load_all();  // after the track list: each event names a track of it
     // (The demo list is built with the menus, once the window is open.)
+    // A "--track" outside the list is said once the message lines show.
     int32_t i = track_list_find(m->start_track ? m->start_track : g_config_track);
     if (i >= 0)
         g_track_choice_index = i;
-    else if (m->start_track)
-        fprintf(stderr, "No track '%.200s'; starting '%s'\n", m->start_track, race_chosen_track());
     return 1;
 }
 
@@ -229,12 +228,16 @@ static void start_event(MainState *m)
     snapshot_clear_all();
     if (g_server_address)
         client_set_server(g_server_address, g_server_password);
-    // A demo named on the command line plays on its own track.
+    // A demo named on the command line plays on its own track. One that
+    // can't be played, or a track that can't be loaded, leaves the title
+    // and the main menu of a plain start, with the reason in the message
+    // lines (printed before the first frame, they show from it on).
     if (g_demo_file_name) {
         const char *name = g_demo_file_name;
-        demo_play(name);
-        if (!g_demo_in)
+        if (!demo_play(name))
             demo_report_refusal(name);
+    } else if (m->start_track && track_list_find(m->start_track) < 0) {
+        msg_printf("Can't load track '%.200s': there is no such track\n", m->start_track);
     } else if (m->start_track && m->options.warp) {
         race_warp_start();  // races that end, so that the next one starts
     } else if (m->start_track) {

@@ -131,8 +131,8 @@ TEST(TerrainLoad, FullScaleShadingIsHalvedAndShadowsInverted)
     EXPECT_EQ(t->shadow[1000], 200);
 }
 
-// Every damaged or missing piece makes the load fail with its message and
-// leaves nothing allocated; the header checks keep a bad level or spacing
+// Every damaged or missing piece makes the load fail with its reason (for
+// the caller, who names the track with it) and leaves nothing allocated; the header checks keep a bad level or spacing
 // away from shifts, allocations and divisions.
 TEST(TerrainLoad, DamagedFoldersAreRefused)
 {
@@ -140,7 +140,7 @@ TEST(TerrainLoad, DamagedFoldersAreRefused)
     struct Case {
         const char *what;
         std::function<void(TrackFiles &)> damage;
-        const char *message;  // in the message ring (null: log only)
+        const char *message;  // terrain_load_failure()
     };
     const Case cases[] = {
         {"no header numbers", [](TrackFiles &f) { f.hf = "hello\n"; }, "Bad height field parameters"},
@@ -174,25 +174,28 @@ TEST(TerrainLoad, DamagedFoldersAreRefused)
         for (const char *name : {"terrain.hf", "shadingx2.ppm", "tileinfo", "tilemap", "shadows.pgm"})
             remove((dir + name).c_str());
         write_track("bad", f);
+        // The check ahead of a load finds the same fault.
+        EXPECT_EQ(terrain_check("@bad"), 0) << c.what;
+        EXPECT_STREQ(terrain_load_failure(), c.message) << c.what;
         TestTerrain t;
         EXPECT_EQ(terrain_load(t, "@bad", TERRAIN_TEXTURE_CPU), 0) << c.what;
-        EXPECT_TRUE(msg_ring_has(c.message)) << c.what << ": " << c.message;
+        EXPECT_STREQ(terrain_load_failure(), c.message) << c.what;
         expect_released(t);
         EXPECT_EQ(g_device_log.live_textures, 0) << c.what;
     }
-    // Shadow maps: an unreadable one is reported, a wrong-sized one only logged.
+    // Shadow maps: an unreadable one and a wrong-sized one.
     const std::string dir = track_path("bad");
     write_track("bad", good);
+    EXPECT_EQ(terrain_check("@bad"), 1);
+    EXPECT_STREQ(terrain_load_failure(), "");
     for (const auto &[file, message] : {std::pair<std::string, const char *>{"P5\n257 257\n255\nxx", "Error reading shadows"},
-                                        {ppm(257, 100, 0, "P5"), nullptr}}) {
+                                        {ppm(257, 100, 0, "P5"), "Bad shadow dimensions (257x100)"}}) {
         msg_clear();
         rvtest_write_file(dir + "shadows.pgm", file);
+        EXPECT_EQ(terrain_check("@bad"), 0);
         TestTerrain t;
         EXPECT_EQ(terrain_load(t, "@bad", TERRAIN_TEXTURE_CPU), 0);
-        if (message)
-            EXPECT_TRUE(msg_ring_has(message));
-        else
-            EXPECT_FALSE(msg_ring_has("shadow"));
+        EXPECT_STREQ(terrain_load_failure(), message);
         expect_released(t);
     }
 }
