@@ -58,13 +58,40 @@ static char g_address_copy[1024];
 static double g_send_file_next;
 static double g_contact_since;     // game time the socket opened
 static int32_t g_no_answer_said;   // "No answer from" printed for this contact
+static int32_t g_full_said;        // "Server is full" printed for this contact
+
+// The step of the connection whose line was last logged: a state's
+// datagram repeats every second while the server is silent, its line is
+// logged the first time it goes out.
+struct ConnectionStep {
+    int32_t state, info_slot;
+    uint32_t serial;
+};
+static ConnectionStep g_step_said;
+
+static void forget_steps()
+{
+    g_step_said = {-1, 0, 0};
+    g_no_answer_said = g_full_said = 0;
+}
+
+static void say_step(const char *message)
+{
+    const ConnectionStep now = {g_client_state, g_client_state == CLIENT_BIKE_ACK ? g_last_info_slot : 0,
+                                g_race_serial};
+    if (now.state == g_step_said.state && now.info_slot == g_step_said.info_slot &&
+        now.serial == g_step_said.serial)
+        return;
+    g_step_said = now;
+    msg_print(message);
+}
 
 static int send(const uint8_t *bytes, int32_t length)
 {
     if (udp_send(g_net_socket, bytes, length, &g_server_udp_address) >= 0)
         return 1;
     if (g_udp_error)
-        msg_printf("sendto error (%.100s)", g_udp_error);
+        client_log_limited(CLIENT_LINE_SEND_ERROR, "sendto error (%.100s)", g_udp_error);
     return 0;
 }
 
@@ -74,7 +101,7 @@ static void send_words(uint8_t kind, std::initializer_list<uint32_t> words, cons
     const int32_t n = net_build_words(out, kind, uint32_t(g_local_slot), g_session_id, words.begin(),
                                       int32_t(words.size()));
     if (send(out, n) && message)
-        msg_print(message);
+        say_step(message);
 }
 
 static const char *password_for_this_server()
@@ -106,11 +133,11 @@ static int connect()
     g_client_state = CLIENT_CONTACT;
     g_client_last_send = g_game_time;
     g_contact_since = g_game_time;
-    g_no_answer_said = 0;
+    forget_steps();
     uint8_t c[13];
     net_build_contact(c, password_for_this_server() != nullptr);
     if (send(c, 13))
-        msg_print("Contacting server\n");
+        say_step("Contacting server\n");
     return 1;
 }
 
@@ -172,10 +199,11 @@ static void connected_duties()
 }
 
 // Said once per contact; the contact itself goes on until the player
-// leaves.
+// leaves. A full server has answered.
 static void watch_contact()
 {
-    if (g_client_state != CLIENT_CONTACT || g_no_answer_said || g_game_time < g_contact_since + NO_ANSWER_AFTER)
+    if (g_client_state != CLIENT_CONTACT || g_no_answer_said || g_full_said ||
+        g_game_time < g_contact_since + NO_ANSWER_AFTER)
         return;
     g_no_answer_said = 1;
     msg_printf("No answer from %.100s\n", g_server_address ? g_server_address : "");
@@ -192,7 +220,7 @@ static void state_machine()
         uint8_t c[13];
         net_build_contact(c, password_for_this_server() != nullptr);
         if (send(c, 13))
-            msg_print("Contacting server\n");
+            say_step("Contacting server\n");
         break;
     }
     case CLIENT_SEND_INFO: {
@@ -202,7 +230,7 @@ static void state_machine()
         const int32_t n = net_build_client_info(out, slot, session,
                                                 net_password_proof(password_for_this_server(), session), text);
         if (send(out, n))
-            msg_print("Sending client info\n");
+            say_step("Sending client info\n");
         g_rider_info_dirty = 0;
         break;
     }
@@ -210,8 +238,11 @@ static void state_machine()
     case CLIENT_BIKE_ACK: {
         uint8_t out[17];
         const uint32_t words[2] = {g_race_serial, uint32_t(g_last_info_slot)};
-        if (send(out, net_build_words(out, PKT_BIKE_ACK, slot, session, words, 2)))
-            msg_printf("Sending bike acknowledgment %d\n", g_last_info_slot);
+        if (send(out, net_build_words(out, PKT_BIKE_ACK, slot, session, words, 2))) {
+            char line[64];
+            snprintf(line, sizeof line, "Sending bike acknowledgment %d\n", g_last_info_slot);
+            say_step(line);
+        }
         break;
     }
     case CLIENT_READY: send_words(PKT_READY, {g_race_serial}, nullptr); break;
@@ -281,7 +312,8 @@ void client_reset()
     g_off_course_bias = 10.0f;
     g_off_course_scale = 1.5f;
     g_last_info_slot = SLOT_NONE;
-    g_no_answer_said = 0;
+    forget_steps();
+    client_log_limits_reset();
     // A transfer was asked of the server just left; it goes nowhere else.
     if (g_send_file)
         stream_close(g_send_file);
@@ -293,8 +325,11 @@ void client_reset()
 
 void client_leave()
 {
-    if (g_net_socket != UDP_NO_SOCKET)
-        send_words(PKT_DISCONNECT, {}, "Disconnecting\n");
+    if (g_net_socket != UDP_NO_SOCKET) {
+        uint8_t out[9];
+        if (send(out, net_build_words(out, PKT_DISCONNECT, uint32_t(g_local_slot), g_session_id, nullptr, 0)))
+            msg_print("Disconnecting\n");
+    }
     client_reset();
 }
 
@@ -320,13 +355,25 @@ void client_tick()
     watch_contact();
 }
 
+void client_heard_full()
+{
+    if (!g_full_said)
+        msg_print("Server is full\n");
+    g_full_said = 1;
+}
+
 int client_contact_line(char *out, int32_t room)
 {
     if (room > 0)
         out[0] = 0;
     if (g_net_socket == UDP_NO_SOCKET || g_client_state != CLIENT_CONTACT || !g_server_address || room <= 0)
         return 0;
-    snprintf(out, size_t(room), "Contacting %.100s...", g_server_address);
+    if (g_full_said)
+        snprintf(out, size_t(room), "Server %.100s is full", g_server_address);
+    else if (g_no_answer_said)
+        snprintf(out, size_t(room), "No answer from %.100s", g_server_address);
+    else
+        snprintf(out, size_t(room), "Contacting %.100s...", g_server_address);
     return 1;
 }
 

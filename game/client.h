@@ -56,10 +56,12 @@ extern char g_send_file_text[300];
 
 void client_tick();
 void client_receive();
-// While the server has not accepted yet: "Contacting <address>..." into
-// out and 1; 0 (out empty) offline or once accepted. The client keeps
-// making contact; ten seconds without an answer it says "No answer from
-// <address>" once.
+// While the server has not accepted yet: the status line into out and 1;
+// 0 (out empty) offline or once accepted. It says "Contacting
+// <address>...", ten seconds without an answer "No answer from <address>"
+// (logged once; the client keeps making contact), or "Server <address> is
+// full" once the server has said so. Each step of the connection is
+// logged once, not at every repeat of its datagram.
 int client_contact_line(char *out, int32_t room);
 // Queues a reliable message (at most 466 data bytes): 1, or 0 when offline
 // ("Not connected to server") or the send queue is full.

@@ -50,7 +50,7 @@ static int32_t g_reads;
 static void drop_oversized(const UdpAddress *from)
 {
     if (from_server(from))
-        msg_print("WSAEMSGSIZE");
+        client_log_limited(CLIENT_LINE_OVERSIZED, "WSAEMSGSIZE");
 }
 
 // One datagram into buffer: its length, -1 when none is waiting (or due),
@@ -203,7 +203,7 @@ static void on_state(const ServerDatagram &d)
     for (uint32_t i = 0; i < d.word[3]; i++) {
         StateEntry e;
         if (!net_state_entry(&d, i, &e)) {
-            msg_print("State packet too small");
+            client_log_limited(CLIENT_LINE_STATE_TOO_SMALL, "State packet too small");
             return;
         }
         const int32_t s = e.slot;
@@ -245,7 +245,7 @@ static void on_reliable(const ServerDatagram &d, const uint8_t *raw, int32_t n)
     const uint32_t seq = d.word[0];
     const int32_t len = net_build_words(ack, PKT_ACK, uint32_t(g_local_slot), g_session_id, &seq, 1);
     if (udp_send(g_net_socket, ack, len, &g_server_udp_address) < 0 && g_udp_error)
-        msg_printf("sendto error (%.100s)", g_udp_error);
+        client_log_limited(CLIENT_LINE_SEND_ERROR, "sendto error (%.100s)", g_udp_error);
 }
 
 static void dispatch(const ServerDatagram &d, const uint8_t *raw, int32_t n)
@@ -254,7 +254,7 @@ static void dispatch(const ServerDatagram &d, const uint8_t *raw, int32_t n)
     const bool announcing =
         slot_assigned() && (g_client_state == CLIENT_TRACK_ACK || g_client_state == CLIENT_BIKE_ACK);
     switch (d.kind) {
-    case PKT_SERVER_FULL: msg_print("Server is full\n"); break;
+    case PKT_SERVER_FULL: client_heard_full(); break;
     case PKT_ACCEPT:
         if (g_client_state != CLIENT_CONTACT)
             break;
@@ -306,10 +306,14 @@ static void dispatch(const ServerDatagram &d, const uint8_t *raw, int32_t n)
         msg_print("Disconnected\n");
         client_reset();
         break;
-    case PKT_REFUSE:
-        show_text(d.text, d.text_length);
+    case PKT_REFUSE: {
+        // Repeated until the goodbye is answered: the first says why.
+        char clean[NET_TEXT_MAX + 1];
+        net_clean_text(d.text, d.text_length, clean);
+        client_log_limited(CLIENT_LINE_REFUSE, "%s", clean);
         enter(CLIENT_DISCONNECT);
         break;
+    }
     case PKT_RELIABLE: on_reliable(d, raw, n); break;
     case PKT_ACK: client_acknowledged(d.word[0]); break;
     default: break;
@@ -339,7 +343,7 @@ void client_receive()
         }
         if (n < 0) {
             if (g_udp_error)
-                msg_print(g_udp_error);
+                client_log_limited(CLIENT_LINE_RECEIVE_ERROR, "%s", g_udp_error);
             return;
         }
         if (from_server(&from))

@@ -15,9 +15,11 @@ void hud_draw_rider_panel(int32_t slot);
 // Over the view, before the menus: "Paused" near the top when paused, and
 // the status line low in the middle.
 void hud_draw_status_lines(int paused);
-// The status line: "Contacting <address>..." until the server accepts,
-// then online in warm-up on the local rider the line saying collisions are
-// off; null when there is none. buffer holds the first.
+// The status line: until the server accepts, "Contacting <address>...",
+// "No answer from <address>" after ten seconds of silence or that the
+// server is full; then online in warm-up on the local rider the line
+// saying collisions are off; null when there is none. buffer holds the
+// first.
 const char *hud_status_line(char *buffer, int32_t room);
 // The name the race server announced for slot, online; null otherwise.
 const char *hud_announced_name(int32_t slot);

@@ -375,7 +375,9 @@ TEST_F(Client, ServerClockBeyondAnyRaceIsNotFollowed)
 
 // A server that never answers (its socket reads and drops): the client
 // keeps making contact once a second and says whom it is contacting, not
-// warm-up; ten seconds of game time on, "No answer from" once.
+// warm-up; ten seconds of game time on, the status line says "No answer
+// from" and the log says it once. Thirty seconds of repeats log "Contacting
+// server" once; a later answer still connects.
 TEST_F(Client, AServerThatNeverAnswers)
 {
     server.silent = true;
@@ -388,17 +390,168 @@ TEST_F(Client, AServerThatNeverAnswers)
     EXPECT_EQ(times_logged("No answer from"), 0);
     ASSERT_EQ(client_contact_line(line, sizeof line), 1);
     EXPECT_EQ(std::string(line), "Contacting " + address + "...");
+    for (int i = 0; i < 8; i++)
+        step();
+    ASSERT_EQ(client_contact_line(line, sizeof line), 1);
+    EXPECT_EQ(std::string(line), "No answer from " + address);
     for (int i = 0; i < 128 * 20; i++)
         step();
     EXPECT_EQ(times_logged(("No answer from " + address).c_str()), 1);
+    EXPECT_EQ(times_logged("Contacting server"), 1);
+    ASSERT_EQ(client_contact_line(line, sizeof line), 1);
+    EXPECT_EQ(std::string(line), "No answer from " + address);
     EXPECT_EQ(g_client_state, CLIENT_CONTACT);
-    EXPECT_GE(server.contacts, 28);  // still trying
+    EXPECT_GE(server.contacts, 28);  // still trying, once a second
+    EXPECT_LE(server.contacts, 31);
     // Once the server answers the contact line is gone.
     server.silent = false;
     ASSERT_TRUE(run_until(connected, 128 * 10));
     EXPECT_EQ(client_contact_line(line, sizeof line), 0);
     EXPECT_STREQ(line, "");
     EXPECT_EQ(times_logged("No answer from"), 1);
+    EXPECT_EQ(times_logged("Contacting server"), 1);
+    EXPECT_GT(g_snapshot_last_tick[0], 0u);  // racing as any accepted connection
+    // A new attempt says it again.
+    client_reset();
+    server.silent = true;
+    connect(nullptr);
+    step();
+    EXPECT_EQ(times_logged("Contacting server"), 2);
+    ASSERT_EQ(client_contact_line(line, sizeof line), 1);
+    EXPECT_EQ(std::string(line), "Contacting " + address + "...");
+}
+
+// A full server answers every contact: the status line says so, the log
+// says it once, and "No answer" is not said of a server that answers.
+TEST_F(Client, AFullServerIsSaidOnceAndShownUntilItAccepts)
+{
+    server.full = true;
+    connect(nullptr);
+    const std::string address = "127.0.0.1:" + std::to_string(server.port);
+    for (int i = 0; i < 128 * 15; i++)
+        step();
+    EXPECT_GE(server.contacts, 14);
+    EXPECT_EQ(times_logged("Server is full"), 1);
+    EXPECT_EQ(times_logged("No answer from"), 0);
+    char line[160];
+    ASSERT_EQ(client_contact_line(line, sizeof line), 1);
+    EXPECT_EQ(std::string(line), "Server " + address + " is full");
+    server.full = false;
+    ASSERT_TRUE(run_until(connected, 128 * 10));
+    EXPECT_EQ(client_contact_line(line, sizeof line), 0);
+}
+
+// Each step of the connection repeats its datagram every second while the
+// server does not move on; its line is logged when the step begins.
+TEST_F(Client, AWaitingStepIsLoggedOnce)
+{
+    server.hold_race_start = true;  // the client waits at its bike acknowledgment
+    connect(nullptr);
+    for (int i = 0; i < 128 * 6; i++)
+        step();
+    ASSERT_EQ(g_client_state, CLIENT_BIKE_ACK);
+    EXPECT_GE(server.bike_acks, 5);
+    for (const char *l : {"Contacting server", "Sending client info", "Sending track acknowledgment",
+                          "Sending bike acknowledgment 0"}) {
+        SCOPED_TRACE(l);
+        EXPECT_EQ(times_logged(l), 1);
+    }
+    server.hold_race_start = false;
+    ASSERT_TRUE(run_until(connected, 128 * 3));
+    // The player leaves and the server never answers the goodbye.
+    server.silent = true;
+    g_client_state = CLIENT_DISCONNECT;
+    for (int i = 0; i < 128 * 4; i++)
+        step();
+    EXPECT_EQ(times_logged("Disconnecting"), 1);
+}
+
+static std::vector<uint8_t> short_state(uint32_t serial)
+{
+    // One entry announced, none there; a server tick far ahead that must
+    // not be followed.
+    return datagram({serial, 0x100000u, 0, 1}, PKT_STATE);
+}
+
+// The sum of the lines holding needle and of the counts they say were left
+// out.
+static int lines_and_left_out(const char *needle)
+{
+    int total = 0;
+    for (const auto &line : g_msg_lines) {
+        if (!strstr(line, needle))
+            continue;
+        total++;
+        if (const char *c = strchr(line, '('))
+            total += atoi(c + 1);
+    }
+    return total;
+}
+
+// A flood of short state datagrams and of datagrams too long to read from
+// the server's address: about a line a second of each, the counts left out
+// adding up to the flood, and the race goes on as it would without it.
+TEST_F(Client, AFloodOfBadDatagramsLogsALineASecond)
+{
+    connect(nullptr);
+    ASSERT_TRUE(run_until(connected, 128 * 10));
+    for (int i = 0; i < 64; i++)
+        step();
+    msg_clear();
+    const int32_t tick0 = g_tick;
+    const int states0 = server.states;
+    constexpr int SECONDS = 5, SHORT_PER_TICK = 4, LONG_PER_TICK = 2;
+    int sent = 0;
+    for (int i = 0; i < 128 * SECONDS; i++) {
+        for (int k = 0; k < SHORT_PER_TICK; k++)
+            server.raw_send(short_state(g_race_serial));
+        for (int k = 0; k < LONG_PER_TICK; k++)
+            server.raw_send(std::vector<uint8_t>(1500, PKT_STATE));
+        sent++;
+        step();
+    }
+    for (const char *kind : {"State packet too small", "WSAEMSGSIZE"}) {
+        SCOPED_TRACE(kind);
+        EXPECT_GE(times_logged(kind), SECONDS);
+        EXPECT_LE(times_logged(kind), SECONDS + 1);
+    }
+    EXPECT_TRUE(logged("more left out"));
+    // A second later one more of each: its line carries the rest.
+    for (int i = 0; i < 130; i++)
+        step();
+    server.raw_send(short_state(g_race_serial));
+    server.raw_send(std::vector<uint8_t>(1500, PKT_STATE));
+    step();
+    EXPECT_EQ(lines_and_left_out("State packet too small"), SHORT_PER_TICK * sent + 1);
+    EXPECT_EQ(lines_and_left_out("WSAEMSGSIZE"), LONG_PER_TICK * sent + 1);
+    // The race: every tick run, the server's own clock and peer followed.
+    EXPECT_EQ(g_client_state, CLIENT_CONNECTED);
+    EXPECT_EQ(g_tick, tick0 + 128 * SECONDS + 131);
+    EXPECT_LT(g_newest_server_tick, 0x100000u);
+    EXPECT_GE(g_newest_server_tick + 8, server.tick);
+    EXPECT_GE(g_snapshot_last_tick[0] + 8, server.tick);
+    EXPECT_GE(server.states - states0, (128 * SECONDS + 131) / 4 - 1);
+}
+
+// A server that keeps refusing (a refusal a tick, ten at a time): the
+// reason is said at once, then once a second.
+TEST_F(Client, ARepeatedRefusalIsSaidOnceASecond)
+{
+    connect(nullptr);
+    ASSERT_TRUE(run_until(connected, 128 * 10));
+    server.silent = true;  // the goodbye is never answered
+    msg_clear();
+    for (int i = 0; i < 128 * 3; i++) {
+        for (int k = 0; k < 10; k++)
+            server.raw_send(datagram({}, PKT_REFUSE, "Go away"));
+        step();
+        if (i == 0) {
+            EXPECT_EQ(times_logged("Go away"), 1);
+        }
+    }
+    EXPECT_EQ(g_client_state, CLIENT_DISCONNECT);
+    EXPECT_GE(times_logged("Go away"), 3);
+    EXPECT_LE(times_logged("Go away"), 4);
 }
 
 // A server naming more laps than the New Race screen allows races that

@@ -42,7 +42,7 @@ struct TestServer {
     uint32_t rng = 12345;
     std::vector<uint8_t> held;  // one datagram kept back to arrive late
     // What the server saw.
-    int contacts = 0, states = 0, proof_ok = -1, disconnects = 0, acks_seen = 0;
+    int contacts = 0, states = 0, proof_ok = -1, disconnects = 0, acks_seen = 0, bike_acks = 0;
     std::string client_info;  // the rider info of the last PKT_CLIENT_INFO
     bool ready = false, connected = false;
     std::vector<std::string> commands;  // client RMSG texts
@@ -51,6 +51,7 @@ struct TestServer {
     std::string track_name = "starter_valley";  // the track the server races
     bool hold_race_start = false;  // the client is left waiting at its bike acknowledgment
     bool silent = false;           // reads and drops everything: a server that never answers
+    bool full = false;             // answers every contact with PKT_SERVER_FULL
     uint32_t race_ticks = 0, laps = 2, race_mode = 1;  // the race it announces, the client's gate place
     // The server's own reliable messages, sent until acknowledged.
     std::vector<std::vector<uint8_t>> outbox;
@@ -147,7 +148,10 @@ struct TestServer {
         switch (b[0]) {
         case PKT_CONTACT:
             contacts++;
-            send(datagram({1, session, SERVER_VERSION}, PKT_ACCEPT));
+            if (full)
+                send(datagram({}, PKT_SERVER_FULL));
+            else
+                send(datagram({1, session, SERVER_VERSION}, PKT_ACCEPT));
             break;
         case PKT_CLIENT_INFO: {
             if (n < 41)
@@ -163,6 +167,7 @@ struct TestServer {
         }
         case PKT_TRACK_ACK: send(datagram({serial, 0}, PKT_RIDER_INFO, info)); break;
         case PKT_BIKE_ACK:
+            bike_acks++;
             if (!hold_race_start)
                 send(datagram({serial, race_mode}, PKT_RACE_START, "Bike\n7\nMe"));
             break;

@@ -163,8 +163,9 @@ TEST_F(MultiplayerOnline, ConnectRestartAndDisconnect)
 }
 
 // Until the server accepts, the HUD's status line names the server being
-// contacted, even over a local rider, not warm-up; once accepted in warm-up
-// it says collisions are off.
+// contacted, even over a local rider, not warm-up, and after ten seconds
+// that it does not answer; once accepted in warm-up it says collisions are
+// off.
 TEST_F(MultiplayerOnline, TheStatusLineSaysContactingUntilTheServerAccepts)
 {
     server.silent = true;
@@ -180,6 +181,11 @@ TEST_F(MultiplayerOnline, TheStatusLineSaysContactingUntilTheServerAccepts)
     char buffer[160];
     const char *line = hud_status_line(buffer, sizeof buffer);
     EXPECT_EQ(std::string(line ? line : "none"), "Contacting " + address + "...");
+    // Ten seconds without an answer the line says so, as the log does.
+    for (int i = 0; i < 128 * 9; i++)
+        step();
+    line = hud_status_line(buffer, sizeof buffer);
+    EXPECT_EQ(std::string(line ? line : "none"), "No answer from " + address);
     server.silent = false;
     ASSERT_TRUE(run_until([] { return g_client_state == CLIENT_CONNECTED; }, 128 * 10));
     g_viewed_slot = g_local_slot;

@@ -122,4 +122,14 @@ TEST(MultiplayerRun, ConnectChatAndLeave)
     end_with_sigterm(c);
     const std::string log = fixture_text_of(xdg + "/Rutvane/lastlog.txt");
     EXPECT_NE(log.find("Contacting server"), std::string::npos) << log.substr(0, 2000);
+    // The client waited seconds at its bike acknowledgment, repeating it
+    // each second: the log says each step once.
+    const auto times = [&](const std::string &needle) {
+        int n = 0;
+        for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1))
+            n++;
+        return n;
+    };
+    EXPECT_EQ(times("Contacting server"), 1) << log.substr(0, 2000);
+    EXPECT_EQ(times("Sending bike acknowledgment 0"), 1) << log.substr(0, 2000);
 }
