@@ -1,11 +1,17 @@
 // The lines files ("lines_novice", "lines_amateur", "lines_expert" in the
 // track folder): a head "ct03 <sections>", then per section its entry
-// count and per entry nine integers and the samples "[x y z] speed roll".
+// count and per entry a line of nine integers followed by its sample lines
+// "[x y z] speed roll".
 //
-// Everything read is checked before use: a sample count outside
-// 0..LINE_MAX_SAMPLES or a negative statistic marks the entry damaged (its
-// samples are read past and dropped), and a section stops at its first
-// damaged entry, so an absurd entry count cannot keep the reader going.
+// Entries are delimited by lines, and each item is read within its line
+// (the scanner's own blanks would run on into the next one). A damaged
+// entry, whether its line, a sample or a sample list cut short, leaves its
+// slot empty and reading goes on at the next line that is no sample: the
+// next entry, or the next section's count. Everything read is checked
+// before use: a sample count outside 0..LINE_MAX_SAMPLES or a negative
+// statistic marks the entry damaged. Each entry read consumes at least one
+// line, and the end of the file ends the read, so an absurd entry count
+// cannot keep the reader going.
 #include "riders/lines_local.h"
 
 #include "loam/loam.h"
@@ -17,15 +23,96 @@
 #include <cstring>
 #include <string>
 
-static constexpr const char *SAMPLE_FORMAT = " [ %f %f %f ] %f %f ";
+// Blanks within the line, never its end.
+static void skip_blanks(Stream *s) { stream_scanf(s, "%*[ \t\r\v\f]"); }
 
-// Reads and drops up to count samples; stops at the first broken one.
-static void skip_samples(Stream *s, int32_t count)
+// After blanks: 1 when the line ends here (its end consumed), -1 when the
+// file does, 0 when more text follows.
+static int line_end(Stream *s)
 {
-    LineSample scratch;
-    for (int32_t i = 0; i < count; i++)
-        if (stream_scanf(s, SAMPLE_FORMAT, &scratch.x, &scratch.y, &scratch.z, &scratch.speed, &scratch.roll) != 5)
-            return;
+    char c[2];
+    skip_blanks(s);
+    return stream_scanf(s, "%1[\n]", c);
+}
+
+// The rest of a damaged line, its end included.
+static void skip_line(Stream *s)
+{
+    for (int c = stream_getc(s); c >= 0 && c != '\n'; c = stream_getc(s)) {
+    }
+}
+
+// To the start of the next entry's or section's line, past blank lines and
+// sample lines (those of a damaged or dropped entry, or more than an entry
+// counted). 0 when the file ends first.
+static int skip_to_item(Stream *s)
+{
+    for (;;) {
+        stream_scanf(s, " ");
+        if (line_end(s) < 0)
+            return 0;
+        if (stream_scanf(s, "[") != 0)
+            return 1;
+        skip_line(s);
+    }
+}
+
+// One number of the current line. 0 when the line ends first (its end
+// consumed: *at_start set) or the text there is no number.
+static int line_int(Stream *s, int32_t *v, int *at_start)
+{
+    if (line_end(s)) {
+        *at_start = 1;
+        return 0;
+    }
+    return stream_scanf(s, "%d", v) == 1;
+}
+
+static int line_float(Stream *s, float *v, int *at_start)
+{
+    if (line_end(s)) {
+        *at_start = 1;
+        return 0;
+    }
+    return stream_scanf(s, "%f", v) == 1;
+}
+
+// One sample line. 0 when the line is no sample (the list is short: the
+// line, untouched, belongs to what follows) or is damaged; *at_start then
+// tells whether the stream is at the start of a line.
+static int read_sample(Stream *s, LineSample *p, int *at_start)
+{
+    *at_start = 1;
+    stream_scanf(s, " ");
+    if (stream_scanf(s, "[") != 0)
+        return 0;
+    *at_start = 0;
+    if (!line_float(s, &p->x, at_start) || !line_float(s, &p->y, at_start) || !line_float(s, &p->z, at_start))
+        return 0;
+    skip_blanks(s);
+    if (stream_scanf(s, "]") != 0 || !line_float(s, &p->speed, at_start) || !line_float(s, &p->roll, at_start))
+        return 0;
+    if (line_end(s) == 0)
+        return 0;
+    *at_start = 1;
+    return 1;
+}
+
+// An entry's line: nine integers and nothing more. 1 when whole, 0 when
+// damaged (*at_start as above), -1 when the file ends before it.
+static int read_head(Stream *s, int32_t v[9], int *at_start)
+{
+    *at_start = 1;
+    if (!skip_to_item(s))
+        return -1;
+    *at_start = 0;
+    for (int i = 0; i < 9; i++)
+        if (!line_int(s, &v[i], at_start))
+            return 0;
+    if (line_end(s) == 0)
+        return 0;
+    *at_start = 1;
+    return 1;
 }
 
 // Oversized statistics are halved (keeping the means per success) and
@@ -57,29 +144,28 @@ static std::string track_file_name(const char *name)
 int lines_read_entry(Stream *s, LineEntry *e)
 {
     int32_t v[9];
-    if (stream_scanf(s, " %d %d %d %d %d %d %d %d %d ", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7],
-                     &v[8]) != 9)
-        return 0;
+    int at_start = 1;
+    int head = read_head(s, v, &at_start);
+    if (head < 0)
+        return -1;
     int32_t count = v[0];
-    bool damaged = count < 0 || count > LINE_MAX_SAMPLES;
-    for (int i = 1; i < 9; i++)
-        damaged |= v[i] < 0;
-    if (damaged) {
-        skip_samples(s, std::clamp(count, 0, LINE_MAX_SAMPLES));
-        return 0;
-    }
-    if (!e) {
-        skip_samples(s, count);
-        return 1;
+    bool damaged = !head || count < 0 || count > LINE_MAX_SAMPLES;
+    for (int i = 1; i < 9 && !damaged; i++)
+        damaged = v[i] < 0;
+    if (damaged || !e) {
+        if (!at_start)
+            skip_line(s);
+        return damaged ? 0 : 1;  // the samples are passed over by the next read
     }
     LineSample *samples = nullptr;
     if (count > 0) {
         samples = static_cast<LineSample *>(mem_alloc_or_die(size_t(count) * sizeof(LineSample)));
         for (int32_t i = 0; i < count; i++) {
-            LineSample &p = samples[i];
-            if (stream_scanf(s, SAMPLE_FORMAT, &p.x, &p.y, &p.z, &p.speed, &p.roll) != 5) {
+            if (!read_sample(s, &samples[i], &at_start)) {
                 free(samples);
                 lines_entry_empty(e);  // a broken entry leaves its slot empty
+                if (!at_start)
+                    skip_line(s);
                 return 0;
             }
         }
@@ -108,15 +194,18 @@ int lines_read(Stream *s)
     if (!g_line_library || stream_scanf(s, "ct03 %d ", &sections) != 1 || sections != g_line_sections)
         return 0;
     for (int32_t sec = 0; sec < g_line_sections; sec++) {
+        // The count's line holds the count alone; anything else and the
+        // sections can no longer be told apart.
         int32_t n = 0;
-        if (stream_scanf(s, " %d ", &n) != 1 || n < 0)
+        int at_start = 0;
+        if (!skip_to_item(s) || !line_int(s, &n, &at_start) || n < 0 || line_end(s) == 0)
             break;
         if (g_debug_level)
             loam_log("%d: %d\n", sec, n);
         LineEntry *e = lines_section(sec);
         for (int32_t k = 0; k < n; k++)
-            if (!lines_read_entry(s, k < LINE_CANDIDATES ? &e[k] : nullptr))
-                break;
+            if (lines_read_entry(s, k < LINE_CANDIDATES ? &e[k] : nullptr) < 0)
+                return 1;  // the file ended
     }
     return 1;
 }
@@ -169,8 +258,10 @@ int lines_save(const char *name)
     if (!s)
         return 0;
     if (!lines_write(s)) {
+        const int error = stream_write_errno(s);
         stream_abandon_replace(s);  // the old file stays
-        msg_printf("Error writing '%.512s'\n", name);
+        msg_printf_loud("Error writing '%.512s': %s\n", track_file_name(name).c_str(),
+                        error ? strerror(error) : "the lines could not be written");
         return 0;
     }
     return stream_commit_replace(s);

@@ -83,7 +83,8 @@ int32_t lines_entry_expected_time(const LineEntry *entry);
 int32_t lines_find_weakest(const LineEntry *entries);
 // One entry of a lines file into entry (null: read and dropped). 1 when the
 // entry was whole; 0 when it was damaged (entry left as it was, or emptied
-// when its samples broke off) and the section should stop there.
+// when its samples broke off), the stream then at the next entry's line;
+// -1 when the file ended before the entry.
 int lines_read_entry(Stream *s, LineEntry *entry);
 // A lines file from s into the (empty) library; 1 when its head matched
 // the library's sections.

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 #include <string>
 
 class LinesTest : public testing::Test {
@@ -139,6 +140,128 @@ TEST_F(LinesTest, DamagedFilesAreReadSafely)
         }
         for (int32_t i = 0; i < g_line_sections * LINE_CANDIDATES; i++)
             EXPECT_GE(g_line_library[i].failures, 0);
+    }
+}
+
+// A saved library, damaged one way at a time: only the damaged entry is
+// lost (its slot left empty); every other entry of its section and of the
+// later sections reads as from the whole file.
+struct OneDamage {
+    const char *name;
+    void (*damage)(std::vector<std::string> &lines);  // the file's lines, without their ends
+    int32_t section, slot;  // the entry lost; -1 for none
+};
+
+// The line of the n-th entry of the file (its nine numbers), in file order.
+static size_t entry_line(const std::vector<std::string> &lines, int n)
+{
+    for (size_t i = 1; i < lines.size(); i++)
+        if (lines[i].rfind('[', 0) != 0 && lines[i].find(' ') != std::string::npos && n-- == 0)
+            return i;
+    ADD_FAILURE() << "no entry " << n;
+    return 0;
+}
+
+// Entries in file order: 0-2 in section 0 (3, 2 and 2 samples), 3-4 in
+// section 1 (2 and 1), 5 in section 7, the last of the file (2).
+static const OneDamage ONE_DAMAGE[] = {
+    {"whole file", [](std::vector<std::string> &) {}, -1, -1},
+    {"CRLF line ends",
+     [](std::vector<std::string> &l) {
+         for (std::string &x : l)
+             x += '\r';
+     },
+     -1, -1},
+    {"short sample list", [](std::vector<std::string> &l) { l.erase(l.begin() + long(entry_line(l, 1)) + 1); }, 0, 1},
+    {"junk number in an entry line",
+     [](std::vector<std::string> &l) {
+         std::string &x = l[entry_line(l, 1)];
+         x.insert(x.find(' ') + 1, "x");
+     },
+     0, 1},
+    {"junk in a sample", [](std::vector<std::string> &l) { l[entry_line(l, 0) + 2] = "[1 x 3] 4 5"; }, 0, 0},
+    {"short entry line", [](std::vector<std::string> &l) { l[entry_line(l, 3)].resize(8); }, 1, 0},
+    {"negative statistic",
+     [](std::vector<std::string> &l) {
+         std::string &x = l[entry_line(l, 1)];
+         x = x.substr(0, x.rfind(' ') + 1) + "-1";
+     },
+     0, 1},
+    {"huge sample count", [](std::vector<std::string> &l) { l[entry_line(l, 3)].replace(0, 1, "1000000"); }, 1, 0},
+    {"sample line too many",
+     [](std::vector<std::string> &l) { l.insert(l.begin() + long(entry_line(l, 1)), "[7 7 7] 7 7"); }, -1, -1},
+    {"entry cut in a sample at the end", [](std::vector<std::string> &l) { l.back().resize(6); }, 7, 0},
+    {"entry cut in its line at the end",
+     [](std::vector<std::string> &l) {
+         size_t at = entry_line(l, 5);
+         l.resize(at + 1);
+         l[at].resize(5);
+     },
+     7, 0},
+    {"huge entry count in the last section",
+     [](std::vector<std::string> &l) { l[entry_line(l, 5) - 1] = "2147483647"; }, -1, -1},
+};
+
+TEST_F(LinesTest, ADamagedEntryLosesOnlyItself)
+{
+    LineEntry *s0 = lines_section(0), *s1 = lines_section(1), *s7 = lines_section(7);
+    fill(s0[0], 3, 10, 0);
+    fill(s0[1], 2, 20, 1);
+    fill(s0[2], 2, 30, 2);
+    fill(s1[0], 2, 40, 3);
+    fill(s1[1], 1, 50, 4);
+    fill(s7[0], 2, 60, 5);
+    ASSERT_EQ(lines_save("lines_novice"), 1);
+    const std::vector<uint8_t> bytes = rvtest_read_file(lines_path());
+    std::vector<std::string> whole;
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    for (std::string line; std::getline(in, line);)
+        whole.push_back(line);
+    ASSERT_EQ(whole.size(), 27u);
+
+    // What the whole file reads as.
+    lines_empty_all();
+    ASSERT_EQ(lines_load(0), 1);
+    std::vector<LineEntry> want(g_line_library, g_line_library + g_line_sections * LINE_CANDIDATES);
+    std::vector<std::vector<LineSample>> want_samples;
+    for (const LineEntry &e : want)
+        want_samples.emplace_back(e.samples, e.samples + e.count);
+
+    for (const OneDamage &d : ONE_DAMAGE) {
+        SCOPED_TRACE(d.name);
+        std::vector<std::string> lines = whole;
+        d.damage(lines);
+        std::string text;
+        for (const std::string &x : lines)
+            text += x + "\n";
+        if (d.section == 7)
+            text.pop_back();  // cut: no line end after the damage
+        lines_empty_all();
+        ASSERT_TRUE(rvtest_write_file(lines_path(), text));
+        ASSERT_EQ(lines_load(0), 1);
+        for (int32_t i = 0; i < g_line_sections * LINE_CANDIDATES; i++) {
+            SCOPED_TRACE(i);
+            const LineEntry &a = g_line_library[i], &b = want[size_t(i)];
+            if (i == d.section * LINE_CANDIDATES + d.slot) {
+                EXPECT_EQ(a.count, 0);
+                EXPECT_EQ(a.samples, nullptr);
+                continue;
+            }
+            EXPECT_EQ(a.count, b.count);
+            if (a.count != b.count)
+                continue;
+            EXPECT_EQ(a.record_ticks, b.record_ticks);
+            EXPECT_EQ(a.record_span_ticks, b.record_span_ticks);
+            EXPECT_EQ(a.successes, b.successes);
+            EXPECT_EQ(a.best_ticks, b.best_ticks);
+            EXPECT_EQ(a.ticks_sum, b.ticks_sum);
+            EXPECT_EQ(a.span_ticks_sum, b.span_ticks_sum);
+            EXPECT_EQ(a.failures, b.failures);
+            for (int32_t k = 0; k < a.count; k++) {
+                const LineSample &p = a.samples[k], &q = want_samples[size_t(i)][size_t(k)];
+                EXPECT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z && p.speed == q.speed && p.roll == q.roll) << k;
+            }
+        }
     }
 }
 
