@@ -112,7 +112,7 @@ const SettingKey g_config_keys[] = {
 const int32_t g_config_key_count = int32_t(sizeof g_config_keys / sizeof g_config_keys[0]);
 
 static constexpr int32_t LINE_SIZE = 1024;
-static constexpr int32_t HISTORY_TEXT_MAX = 127;  // a whole "Server" text: an address typed survives the file
+static_assert(SERVER_HISTORY_TEXT_MAX < int32_t(sizeof g_server_history[0]), "a history entry holds the longest text");
 
 // The records' start values (settings_init keeps them once).
 static SettingValue g_config_defaults[sizeof g_config_keys / sizeof g_config_keys[0]];
@@ -153,7 +153,7 @@ static void parse_pair(const char *key, const char *value, int setup_only)
         return;
     }
     i = numbered_key(key, "server_name_hist", SERVER_HISTORY);
-    if (i >= 0 && strlen(value) <= size_t(HISTORY_TEXT_MAX))
+    if (i >= 0 && strlen(value) <= size_t(SERVER_HISTORY_TEXT_MAX))
         snprintf(g_server_history[i], sizeof g_server_history[i], "%s", value);
 }
 

@@ -165,6 +165,9 @@ extern NumberControl g_set_first_person_height, g_set_first_person_angle;
 extern NumberControl g_set_third_person_height, g_set_third_person_distance, g_set_volume;
 extern TextControl g_set_server_name;  // 127 characters
 constexpr int32_t SERVER_HISTORY = 16;
+// The longest history entry the configuration takes back: a whole "Server"
+// text, so that any address the player typed survives a restart.
+constexpr int32_t SERVER_HISTORY_TEXT_MAX = 127;
 extern char g_server_history[SERVER_HISTORY][128];
 extern int32_t g_spy;                            // "spy" (0)
 extern int32_t g_billboard_optimize_lookahead;   // "billboard_optimize_lookahead"

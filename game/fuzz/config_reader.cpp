@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (g_message_lines < 0 || g_message_lines > 1000)
         abort();
     for (const char *h : g_server_history)
-        if (strnlen(h, 128) > 126)
+        if (strnlen(h, sizeof g_server_history[0]) > size_t(SERVER_HISTORY_TEXT_MAX))
             abort();
     settings_fuzz_check(g_config_keys, g_config_key_count);
     settings_fuzz_check(g_setup_keys, SETUP_KEY_COUNT);

@@ -249,6 +249,28 @@ TEST_F(ConfigTest, OverLongLineTailIsDropped)
     EXPECT_EQ(strlen(g_set_server_name.buffer), 127u);
 }
 
+// The longest address the "Server" field lets the player type comes back
+// whole after a restart, both as the field and as the history entry that
+// connecting made of it; a history entry one character longer is refused.
+TEST_F(ConfigTest, LongestTypedServerSurvivesTheFile)
+{
+    ui_text_set(&g_set_server_name, "");
+    g_set_server_name.cursor = 0;
+    for (int32_t i = 0; i < g_set_server_name.max_len + 5; i++)
+        ui_text_input(&g_set_server_name, 'a' + i % 26);
+    const std::string typed = g_set_server_name.buffer;
+    ASSERT_EQ(typed.size(), size_t(g_set_server_name.max_len));
+    snprintf(g_server_history[0], sizeof g_server_history[0], "%s", typed.c_str());  // as connecting keeps it
+    ASSERT_EQ(config_write(), 1);
+    settings_reset_defaults();
+    config_read();
+    EXPECT_EQ(g_set_server_name.buffer, typed);
+    EXPECT_EQ(g_server_history[0], typed);
+
+    read_text("server_name_hist01=" + std::string(size_t(SERVER_HISTORY_TEXT_MAX) + 1, 'h') + "\n");
+    EXPECT_STREQ(g_server_history[1], "");
+}
+
 // A write that fails half-way keeps the old file whole.
 TEST_F(ConfigTest, FailedWriteKeepsTheOldConfig)
 {
