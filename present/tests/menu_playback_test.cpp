@@ -63,6 +63,18 @@ static Position frame_position(int32_t slot)
     return {p[0], p[1], p[2]};
 }
 
+// On the Playback screen: the row of the demo called name, chosen.
+static void choose_listed(const char *name)
+{
+    int32_t d = 0;
+    while (d < g_demo_list_count && strcmp(g_demo_list_names[d], name) != 0)
+        d++;
+    ASSERT_LT(d, g_demo_list_count);
+    ASSERT_LT(d, MENU_ROWS_PER_PAGE);
+    menu_fixture_key("down", 3 + d);  // past the mode and "Prev Page" to its row
+    menu_fixture_key("enter");
+}
+
 TEST_F(Playback, ARecordedRaceChosenInTheListPlaysAsRidden)
 {
     // One robot, recorded from the reset to a second and a half after the start.
@@ -87,13 +99,7 @@ TEST_F(Playback, ARecordedRaceChosenInTheListPlaysAsRidden)
     menu_fixture_key("down");
     menu_fixture_key("enter");
     ASSERT_EQ(g_menu_screen, MENU_PLAYBACK);
-    int32_t d = 0;
-    while (d < g_demo_list_count && strcmp(g_demo_list_names[d], "default") != 0)
-        d++;
-    ASSERT_LT(d, g_demo_list_count);
-    ASSERT_LT(d, MENU_ROWS_PER_PAGE);
-    menu_fixture_key("down", 3 + d);  // past the mode and "Prev Page" to its row
-    menu_fixture_key("enter");
+    ASSERT_NO_FATAL_FAILURE(choose_listed("default"));
     EXPECT_EQ(g_menu_screen, MENU_NONE);
     ASSERT_NE(g_demo_in, nullptr);
     EXPECT_EQ(g_demo_out, nullptr);  // "Playback Only" never records
@@ -191,13 +197,7 @@ TEST_F(Playback, ARaceStillRecordingIsListedOnceItsResultsAreFinal)
 
     menu_set_screen(MENU_PLAYBACK);
     ASSERT_NE(g_demo_out, nullptr);
-    int32_t d = 0;
-    while (d < g_demo_list_count && strcmp(g_demo_list_names[d], "default") != 0)
-        d++;
-    ASSERT_LT(d, g_demo_list_count);
-    ASSERT_LT(d, MENU_ROWS_PER_PAGE);
-    menu_fixture_key("down", 3 + d);  // past the mode and "Prev Page" to its row
-    menu_fixture_key("enter");
+    ASSERT_NO_FATAL_FAILURE(choose_listed("default"));
     ASSERT_NE(g_demo_in, nullptr);
     for (int32_t i = 0; i < final_tick + 128 && !g_results_final; i++)
         race_tick();

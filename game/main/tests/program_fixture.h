@@ -76,6 +76,30 @@ inline void end_with_sigterm(Child &c)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// This process's environment with the test's own per-user and data
+// folders and software rendering, and no log file named elsewhere.
+inline std::vector<std::string> program_environment(const std::string &xdg, const std::string &rv_home)
+{
+    std::vector<std::string> env;
+    for (char **e = environ; *e; e++)
+        if (strncmp(*e, "XDG_DATA_HOME=", 14) && strncmp(*e, "RV_HOME=", 8) && strncmp(*e, "LOAM_LOGFILE=", 13))
+            env.push_back(*e);
+    env.push_back("XDG_DATA_HOME=" + xdg);
+    env.push_back("RV_HOME=" + rv_home);
+    env.push_back("LIBGL_ALWAYS_SOFTWARE=1");
+    return env;
+}
+
+// The null-ended list exec takes, pointing into strings (which must outlive it).
+inline std::vector<char *> c_string_list(std::vector<std::string> &strings)
+{
+    std::vector<char *> list;
+    for (std::string &s : strings)
+        list.push_back(s.data());
+    list.push_back(nullptr);
+    return list;
+}
+
 inline Child spawn_with_pipe(const std::vector<std::string> &argv, const std::string &xdg, const std::string &rv_home)
 {
     int fds[2];
@@ -84,21 +108,8 @@ inline Child spawn_with_pipe(const std::vector<std::string> &argv, const std::st
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<std::string> env;
-    for (char **e = environ; *e; e++)
-        if (strncmp(*e, "XDG_DATA_HOME=", 14) && strncmp(*e, "RV_HOME=", 8) && strncmp(*e, "LOAM_LOGFILE=", 13))
-            env.push_back(*e);
-    env.push_back("XDG_DATA_HOME=" + xdg);
-    env.push_back("RV_HOME=" + rv_home);
-    env.push_back("LIBGL_ALWAYS_SOFTWARE=1");
-    std::vector<char *> envp, args;
-    for (std::string &s : env)
-        envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> copy = argv;
-    for (std::string &a : copy)
-        args.push_back(a.data());
-    args.push_back(nullptr);
+    std::vector<std::string> env = program_environment(xdg, rv_home), copy = argv;
+    std::vector<char *> envp = c_string_list(env), args = c_string_list(copy);
     pid_t pid = -1;
     EXPECT_EQ(posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
@@ -208,11 +219,10 @@ inline int start_new_race(FakeInput &input, Child *c, const std::vector<std::str
     return 1;
 }
 
-// From a race: Esc opens the main menu, "Quit", and any key ends the game.
+// At the main menu: down to "Quit", Enter, and any key ends the game.
 // 1 when the program ended by itself (*status set); else it is killed, 0.
-inline int quit_from_race(FakeInput &input, const Child &c, int *status)
+inline int quit_from_main_menu(FakeInput &input, const Child &c, int *status)
 {
-    input.press(KEY_ESCAPE);
     for (int i = 0; i < 8; i++)
         input.press(KEY_DOWN);
     input.press(KEY_RETURN);  // "Quit"
@@ -224,6 +234,13 @@ inline int quit_from_race(FakeInput &input, const Child &c, int *status)
         waitpid(c.pid, status, 0);
     }
     return ended;
+}
+
+// From a race: Esc opens the main menu, then as quit_from_main_menu.
+inline int quit_from_race(FakeInput &input, const Child &c, int *status)
+{
+    input.press(KEY_ESCAPE);
+    return quit_from_main_menu(input, c, status);
 }
 
 // The editor as a track maker opens it: "--editor --track cedarcreek" in a

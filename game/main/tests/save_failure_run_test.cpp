@@ -11,21 +11,8 @@
 static Child spawn_size_limited(const std::vector<std::string> &argv, const std::string &xdg,
                                 const std::string &rv_home, rlim_t limit)
 {
-    std::vector<std::string> env;
-    for (char **e = environ; *e; e++)
-        if (strncmp(*e, "XDG_DATA_HOME=", 14) && strncmp(*e, "RV_HOME=", 8) && strncmp(*e, "LOAM_LOGFILE=", 13))
-            env.push_back(*e);
-    env.push_back("XDG_DATA_HOME=" + xdg);
-    env.push_back("RV_HOME=" + rv_home);
-    env.push_back("LIBGL_ALWAYS_SOFTWARE=1");
-    std::vector<char *> envp, args;
-    for (std::string &s : env)
-        envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> copy = argv;
-    for (std::string &a : copy)
-        args.push_back(a.data());
-    args.push_back(nullptr);
+    std::vector<std::string> env = program_environment(xdg, rv_home), copy = argv;
+    std::vector<char *> envp = c_string_list(env), args = c_string_list(copy);
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);
     fflush(nullptr);

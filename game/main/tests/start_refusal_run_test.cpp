@@ -4,22 +4,6 @@
 // race runs, and the log and message lines say what was refused and why.
 #include "game/main/tests/program_fixture.h"
 
-// Down to "Quit" on the main menu, Enter, a key: 1 when the program ended
-// by itself within the deadline (*status set); else it is killed, 0.
-static int quit_from_main_menu(FakeInput &input, const Child &c, int *status)
-{
-    for (int i = 0; i < 8; i++)
-        input.press(KEY_DOWN);
-    input.press(KEY_RETURN);
-    input.press('x');
-    const int ended = wait_until([&] { return waitpid(c.pid, status, WNOHANG) == c.pid; });
-    if (!ended) {
-        kill(c.pid, SIGKILL);
-        waitpid(c.pid, status, 0);
-    }
-    return ended;
-}
-
 // A track folder in the data whose height field breaks off.
 static void write_broken_track(const std::string &rv_home)
 {
