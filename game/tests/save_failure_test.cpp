@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 TEST(SaveFailure, EachSaveSaysOnceWhichFileAndWhy)
@@ -42,4 +44,28 @@ TEST(SaveFailure, EachSaveSaysOnceWhichFileAndWhy)
         int ok = 0;
         EXPECT_EQ(rvtest_read_file(path + "/old", &ok), std::vector<uint8_t>({'o', 'l', 'd', '\n'}));
     }
+}
+
+// The time trial's copy of the last lap over the fast lap, stopped by a
+// file size limit part way: one loud line, the old fast lap kept.
+TEST(SaveFailure, ALapCopyCutShortSaysSoAndKeepsTheFastLap)
+{
+    const std::string dir = rvtest_user_dir() + "lap/";
+    ASSERT_TRUE(rvtest_write_file(dir + "lastlap.rvdemo", std::string(16384, 'l')));
+    ASSERT_TRUE(rvtest_write_file(dir + "fastlap.rvdemo", std::string("fast\n")));
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit old_limit, limit = {4096, 4096};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    limit.rlim_max = old_limit.rlim_max;
+    msg_clear();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const int copied = race_copy_lap_demo("@lap/lastlap.rvdemo", "@lap/fastlap.rvdemo");
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(copied, 0);
+    EXPECT_EQ(err, "Error writing '" + dir + "fastlap.rvdemo': File too large\n");
+    EXPECT_EQ(g_msg_head, 1);
+    int ok = 0;
+    EXPECT_EQ(rvtest_read_file(dir + "fastlap.rvdemo", &ok), std::vector<uint8_t>({'f', 'a', 's', 't', '\n'}));
 }
