@@ -244,6 +244,10 @@ int stream_finish_replace(Stream *s);
 // 1 when published; 0 after a failed write, sync or rename (no message),
 // with the stream still a temporary for a later commit or abandon.
 int stream_publish_replace(Stream *s);
+// Flushes s and starts the disk writing what it holds of the file, without
+// waiting for it: a file that grows as it records reaches the disk within
+// a moment instead of when the system gets to it. 1 when started.
+int stream_start_write_back(Stream *s);
 void stream_abandon_replace(Stream *s); // closes and removes the temporary; the old file stays
 // The temporary the helper writes for target in this process: target's
 // folder + ".rutvane-" + the process id + "-" + target's name + ".partial".

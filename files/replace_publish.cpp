@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstdio>
+#include <fcntl.h>
 
 int stream_publish_replace(Stream *s)
 {
@@ -26,4 +27,11 @@ int stream_publish_replace(Stream *s)
     s->replace_target = s->replace_temp = nullptr;
     s->replace_synced = 0;
     return 1;
+}
+
+int stream_start_write_back(Stream *s)
+{
+    if (!s || !s->file || fflush(s->file) != 0)
+        return 0;
+    return sync_file_range(fileno(s->file), 0, 0, SYNC_FILE_RANGE_WRITE) == 0;
 }

@@ -35,6 +35,18 @@ static DemoHeader g_read_header;  // large: kept out of the stack
 // (published) or still a temporary the close commits.
 static char g_out_name[1100];
 static int g_out_published;
+static int32_t g_out_blocks;  // blocks recorded since the open
+
+// Every block is flushed, which a kill keeps; once a second of blocks the
+// disk is asked to take them too, so a power cut keeps all but the last
+// few seconds rather than what the system had not yet written back.
+static constexpr int32_t WRITE_BACK_BLOCKS = 128;
+static void end_block()
+{
+    stream_flush(g_demo_out);
+    if (g_out_published && ++g_out_blocks % WRITE_BACK_BLOCKS == 0)
+        stream_start_write_back(g_demo_out);
+}
 // The playback's next block (block k is the demo's tick k), and whether its
 // early end was told.
 static int64_t g_in_block;
@@ -147,6 +159,7 @@ void demo_open_write()
         snprintf(name, sizeof name, "%s", DEFAULT_DEMO);
     g_demo_out = stream_open_replace(name);
     g_out_published = 0;
+    g_out_blocks = 0;
     if (!g_demo_out)
         return;
     snprintf(g_out_name, sizeof g_out_name, "%s", name);
@@ -272,7 +285,7 @@ void demo_write_block()
         rider_pack_state(g_riders[k], state);
         stream_write(g_demo_out, state, sizeof state);
     }
-    stream_flush(g_demo_out);
+    end_block();
 }
 
 void demo_write_online_frame()
@@ -292,7 +305,7 @@ void demo_write_online_frame()
         }
         stream_write(g_demo_out, state, sizeof state);
     }
-    stream_flush(g_demo_out);
+    end_block();
 }
 
 void demo_read_block()

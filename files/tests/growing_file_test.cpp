@@ -89,7 +89,7 @@ TEST(GrowingFile, PublishedStreamWritesTheTargetWhileAReaderKeepsTheOld)
     ASSERT_EQ(stream_publish_replace(s), 1);
     EXPECT_EQ(read_text(dir + "a.rvdemo"), "new\n");
     stream_puts(s, "more\n");
-    stream_flush(s);
+    EXPECT_EQ(stream_start_write_back(s), 1);  // flushes on the way
     EXPECT_EQ(read_text(dir + "a.rvdemo"), "new\nmore\n");
     EXPECT_EQ(stream_publish_replace(s), 0);  // once only
     EXPECT_EQ(stream_close(s), 1);
