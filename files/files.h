@@ -240,7 +240,8 @@ int stream_commit_replace(Stream *s);
 int stream_finish_replace(Stream *s);
 // Puts the temporary in place now (synced, renamed over the target, the
 // folder synced) and keeps the stream open on it: later writes go to the
-// target itself, and closing is an ordinary stream_close (so is a commit).
+// target itself, and stream_commit_replace closes it, saying as for any
+// save which file failed and why (a write that failed, a failed close).
 // 1 when published; 0 after a failed write, sync or rename (no message),
 // with the stream still a temporary for a later commit or abandon.
 int stream_publish_replace(Stream *s);

@@ -22,9 +22,8 @@ int stream_publish_replace(Stream *s)
         return 0;
     }
     replace_sync_folder(s->replace_target);
-    free(s->replace_target);
-    free(s->replace_temp);
-    s->replace_target = s->replace_temp = nullptr;
+    free(s->replace_temp);  // the target stays, for the close's message
+    s->replace_temp = nullptr;
     s->replace_synced = 0;
     return 1;
 }

@@ -167,10 +167,8 @@ static int keep_demo(const char *folder, const char *path, const char *target, s
                              : snprintf(to, sizeof to, "%s%.*s-%d%s", folder, stem, target, int(n), REPLACE_KEPT_SUFFIX);
         if (k < 0 || size_t(k) >= sizeof to)
             return 0;
-        int moved = link(path, to) == 0;
-        if (moved) {
-            unlink(path);
-        } else if (errno != EEXIST) {
+        int moved = file_rename_no_replace(path, to);
+        if (!moved && errno != EEXIST) {
             // A folder without hard links: a rename onto a name seen free.
             struct stat st;
             if (lstat(to, &st) == 0)

@@ -93,6 +93,7 @@ int stream_close(Stream *s)
         return 0;
     }
     int ok = stream_release(s);
+    free(s->replace_target);  // a published stream's
     free(s);
     return ok;
 }

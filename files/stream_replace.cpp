@@ -170,12 +170,20 @@ int stream_commit_replace(Stream *s)
 {
     if (!s)
         return 0;
-    if (!s->replace_temp)  // not a replace stream: an ordinary close
+    if (!s->replace_temp && !s->replace_target)  // not a replace stream: an ordinary close
         return stream_close(s);
     char target[REPLACE_PATH_MAX];
     snprintf(target, sizeof target, "%s", s->replace_target);
     int error = 0;
-    const int ok = replace_close(s, &error);
+    int ok;
+    if (s->replace_temp) {
+        ok = replace_close(s, &error);
+    } else {  // published: the file is written in place, and its close is the save
+        error = s->write_error;
+        errno = 0;
+        ok = stream_close(s);
+        error = ok ? 0 : error ? error : errno;
+    }
     if (!ok) {
         msg_printf_loud("Error writing '%.512s': %s\n", target, error ? strerror(error) : "an earlier write failed");
         errno = error;

@@ -14,7 +14,6 @@
 #include "state/race.h"
 #include "state/track.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -31,10 +30,6 @@ static constexpr const char *DEFAULT_DEMO = "@demos/default.rvdemo";
 
 static DemoHeader g_read_header;  // large: kept out of the stack
 
-// The recording's name for a message, and whether it is the file itself
-// (published) or still a temporary the close commits.
-static char g_out_name[1100];
-static int g_out_published;
 static int32_t g_out_blocks;  // blocks recorded since the open
 
 // Every block is flushed, which a kill keeps; once a second of blocks the
@@ -44,7 +39,7 @@ static constexpr int32_t WRITE_BACK_BLOCKS = 128;
 static void end_block()
 {
     stream_flush(g_demo_out);
-    if (g_out_published && ++g_out_blocks % WRITE_BACK_BLOCKS == 0)
+    if (++g_out_blocks % WRITE_BACK_BLOCKS == 0)
         stream_start_write_back(g_demo_out);
 }
 // The playback's next block (block k is the demo's tick k), and whether its
@@ -158,11 +153,9 @@ void demo_open_write()
     else
         snprintf(name, sizeof name, "%s", DEFAULT_DEMO);
     g_demo_out = stream_open_replace(name);
-    g_out_published = 0;
     g_out_blocks = 0;
     if (!g_demo_out)
         return;
-    snprintf(g_out_name, sizeof g_out_name, "%s", name);
     static DemoRiderEntry rows[MAX_RIDERS];
     int32_t n = 0;
     for (int32_t k = 0; k < MAX_RIDERS; k++) {
@@ -189,24 +182,14 @@ void demo_open_write()
     // its last flushed block. When it cannot be put in place it records into
     // the temporary, which the close commits (and a crash leaves for the
     // next start to keep).
-    g_out_published = stream_publish_replace(g_demo_out);
+    stream_publish_replace(g_demo_out);
 }
 
 void demo_close_recording()
 {
-    if (g_demo_out) {
-        const int write_error = stream_write_errno(g_demo_out);
-        errno = 0;
-        // A published recording closes as a plain file: its failure is told
-        // here (the commit of a temporary tells its own).
-        if (!stream_commit_replace(g_demo_out) && g_out_published) {
-            const int error = write_error ? write_error : errno;
-            msg_printf_loud("Error writing '%.512s': %s\n", g_out_name,
-                            error ? strerror(error) : "the file could not be closed");
-        }
-    }
+    if (g_demo_out)
+        stream_commit_replace(g_demo_out);  // a failure is said there
     g_demo_out = nullptr;
-    g_out_published = 0;
     if (g_demo_save_name[0]) {
         char to[1100];
         snprintf(to, sizeof to, "@demos/%s", g_demo_save_name);

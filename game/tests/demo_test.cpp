@@ -325,5 +325,5 @@ TEST_F(Demo, ARecordingThatCannotBeWrittenSaysSoAtItsClose)
     demo_close_recording();
     setrlimit(RLIMIT_FSIZE, &old_limit);
     EXPECT_EQ(std::string(g_msg_lines[(g_msg_head + MSG_LOG_LINES - 1) % MSG_LOG_LINES]),
-              "Error writing '@demos/default.rvdemo': File too large\n");
+              "Error writing '" + rvtest_user_dir() + "demos/default.rvdemo': File too large\n");
 }
