@@ -95,13 +95,17 @@ static int send(const uint8_t *bytes, int32_t length)
     return 0;
 }
 
-static void send_words(uint8_t kind, std::initializer_list<uint32_t> words, const char *message)
+// 1 when sent; message, when given, is the step's line.
+static int send_words(uint8_t kind, std::initializer_list<uint32_t> words, const char *message)
 {
     uint8_t out[21];
     const int32_t n = net_build_words(out, kind, uint32_t(g_local_slot), g_session_id, words.begin(),
                                       int32_t(words.size()));
-    if (send(out, n) && message)
+    if (!send(out, n))
+        return 0;
+    if (message)
         say_step(message);
+    return 1;
 }
 
 static const char *password_for_this_server()
@@ -325,11 +329,9 @@ void client_reset()
 
 void client_leave()
 {
-    if (g_net_socket != UDP_NO_SOCKET) {
-        uint8_t out[9];
-        if (send(out, net_build_words(out, PKT_DISCONNECT, uint32_t(g_local_slot), g_session_id, nullptr, 0)))
-            msg_print("Disconnecting\n");
-    }
+    // Said at every goodbye, not once per step: the player asked for it.
+    if (g_net_socket != UDP_NO_SOCKET && send_words(PKT_DISCONNECT, {}, nullptr))
+        msg_print("Disconnecting\n");
     client_reset();
 }
 

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 // Blanks within the line, never its end.
 static void skip_blanks(Stream *s) { stream_scanf(s, "%*[ \t\r\v\f]"); }
@@ -57,24 +58,20 @@ static int skip_to_item(Stream *s)
     }
 }
 
-// One number of the current line. 0 when the line ends first (its end
-// consumed: *at_start set) or the text there is no number.
-static int line_int(Stream *s, int32_t *v, int *at_start)
+// One number of the current line ("%d" into an int32_t, "%f" into a
+// float). 0 when the line ends first (its end consumed: *at_start set) or
+// the text there is no number.
+template <typename T>
+static int line_number(Stream *s, T *v, int *at_start)
 {
     if (line_end(s)) {
         *at_start = 1;
         return 0;
     }
-    return stream_scanf(s, "%d", v) == 1;
-}
-
-static int line_float(Stream *s, float *v, int *at_start)
-{
-    if (line_end(s)) {
-        *at_start = 1;
-        return 0;
-    }
-    return stream_scanf(s, "%f", v) == 1;
+    if constexpr (std::is_same_v<T, float>)
+        return stream_scanf(s, "%f", v) == 1;
+    else
+        return stream_scanf(s, "%d", v) == 1;
 }
 
 // One sample line. 0 when the line is no sample (the list is short: the
@@ -87,10 +84,10 @@ static int read_sample(Stream *s, LineSample *p, int *at_start)
     if (stream_scanf(s, "[") != 0)
         return 0;
     *at_start = 0;
-    if (!line_float(s, &p->x, at_start) || !line_float(s, &p->y, at_start) || !line_float(s, &p->z, at_start))
+    if (!line_number(s, &p->x, at_start) || !line_number(s, &p->y, at_start) || !line_number(s, &p->z, at_start))
         return 0;
     skip_blanks(s);
-    if (stream_scanf(s, "]") != 0 || !line_float(s, &p->speed, at_start) || !line_float(s, &p->roll, at_start))
+    if (stream_scanf(s, "]") != 0 || !line_number(s, &p->speed, at_start) || !line_number(s, &p->roll, at_start))
         return 0;
     if (line_end(s) == 0)
         return 0;
@@ -107,7 +104,7 @@ static int read_head(Stream *s, int32_t v[9], int *at_start)
         return -1;
     *at_start = 0;
     for (int i = 0; i < 9; i++)
-        if (!line_int(s, &v[i], at_start))
+        if (!line_number(s, &v[i], at_start))
             return 0;
     if (line_end(s) == 0)
         return 0;
@@ -198,7 +195,7 @@ int lines_read(Stream *s)
         // sections can no longer be told apart.
         int32_t n = 0;
         int at_start = 0;
-        if (!skip_to_item(s) || !line_int(s, &n, &at_start) || n < 0 || line_end(s) == 0)
+        if (!skip_to_item(s) || !line_number(s, &n, &at_start) || n < 0 || line_end(s) == 0)
             break;
         if (g_debug_level)
             loam_log("%d: %d\n", sec, n);
