@@ -8,7 +8,7 @@ static int ring_later(const LoamEventRing *r, int32_t i, int64_t seconds, int32_
     return r->seconds[i] > seconds || (r->seconds[i] == seconds && r->usec[i] > usec);
 }
 
-int loam_event_ring_push(LoamEventRing *r, int32_t code, int pressed, int64_t seconds, int32_t usec)
+int loam_event_ring_push(LoamEventRing *r, int32_t code, int pressed, int64_t seconds, int32_t usec, LoamPlace place)
 {
     if (r->count >= LOAM_EVENT_RING_SIZE) {
         // A dropped release can leave a control held; say so once per overflow.
@@ -26,17 +26,20 @@ int loam_event_ring_push(LoamEventRing *r, int32_t code, int pressed, int64_t se
         r->code[to] = r->code[from];
         r->seconds[to] = r->seconds[from];
         r->usec[to] = r->usec[from];
+        r->place[to] = r->place[from];
         pos--;
     }
     int32_t at = (r->head + pos) % LOAM_EVENT_RING_SIZE;
     r->code[at] = ((uint32_t)code & ~LOAM_RELEASED) | (pressed ? 0u : LOAM_RELEASED);
     r->seconds[at] = seconds;
     r->usec[at] = usec;
+    r->place[at] = place;
     r->count++;
     return 1;
 }
 
-int loam_event_ring_pop(LoamEventRing *r, int32_t *code, int32_t *pressed, int64_t *seconds, int32_t *usec)
+int loam_event_ring_pop(LoamEventRing *r, int32_t *code, int32_t *pressed, int64_t *seconds, int32_t *usec,
+                        LoamPlace *place)
 {
     if (r->count == 0)
         return 0;
@@ -47,22 +50,25 @@ int loam_event_ring_pop(LoamEventRing *r, int32_t *code, int32_t *pressed, int64
         *seconds = r->seconds[r->head];
     if (usec)
         *usec = r->usec[r->head];
+    if (place)
+        *place = r->place[r->head];
     r->head = (r->head + 1) % LOAM_EVENT_RING_SIZE;
     r->count--;
     return 1;
 }
 
-int loam_event_ring_pop_until(LoamEventRing *r, int32_t *code, int32_t *pressed, int64_t seconds, int32_t usec)
+int loam_event_ring_pop_until(LoamEventRing *r, int32_t *code, int32_t *pressed, int64_t seconds, int32_t usec,
+                              LoamPlace *place)
 {
     if (r->count == 0 || ring_later(r, r->head, seconds, usec))
         return 0;
-    return loam_event_ring_pop(r, code, pressed, nullptr, nullptr);
+    return loam_event_ring_pop(r, code, pressed, nullptr, nullptr, place);
 }
 
-void loam_event_push(LoamWindow *w, int32_t code, int pressed, int64_t seconds, int32_t usec)
+void loam_event_push(LoamWindow *w, int32_t code, int pressed, int64_t seconds, int32_t usec, LoamPlace place)
 {
     loam_mutex_lock(w->input_mutex);
-    loam_event_ring_push(&w->ring, code, pressed, seconds, usec);
+    loam_event_ring_push(&w->ring, code, pressed, seconds, usec, place);
     loam_mutex_unlock(w->input_mutex);
 }
 
@@ -99,8 +105,8 @@ static int pop_locked(LoamWindow *w, int32_t *code, int32_t *pressed, const int6
                       int64_t *seconds, int32_t *usec)
 {
     loam_mutex_lock(w->input_mutex);
-    int got = limit_s ? loam_event_ring_pop_until(&w->ring, code, pressed, *limit_s, limit_us)
-                      : loam_event_ring_pop(&w->ring, code, pressed, seconds, usec);
+    int got = limit_s ? loam_event_ring_pop_until(&w->ring, code, pressed, *limit_s, limit_us, &w->event_place)
+                      : loam_event_ring_pop(&w->ring, code, pressed, seconds, usec, &w->event_place);
     loam_mutex_unlock(w->input_mutex);
     return got;
 }
@@ -128,4 +134,13 @@ int loam_event_next_timed(LoamWindow *w, int32_t *code, int32_t *pressed, int64_
 int loam_event_next(LoamWindow *w, int32_t *code, int32_t *pressed)
 {
     return event_next(w, code, pressed, nullptr, 0, nullptr, nullptr);
+}
+
+int loam_event_place(LoamWindow *w, int32_t *x, int32_t *y)
+{
+    if (!w || !w->event_place.known)
+        return 0;
+    *x = w->event_place.x;
+    *y = w->event_place.y;
+    return 1;
 }

@@ -206,6 +206,10 @@ int loam_event_next_until(LoamWindow *w, int32_t *code, int32_t *pressed, int64_
 // 1 with the oldest event and its time, 0 when there is none.
 int loam_event_next_timed(LoamWindow *w, int32_t *code, int32_t *pressed, int64_t *seconds, int32_t *microseconds);
 int loam_event_next(LoamWindow *w, int32_t *code, int32_t *pressed);
+// Where the pointer was (window pixels) when the last event taken happened:
+// 1 for the window's mouse buttons, so a click read after the pointer moved
+// on acts where it was made; 0 for events without a place.
+int loam_event_place(LoamWindow *w, int32_t *x, int32_t *y);
 
 // Names: special inputs ("Close", "Mouse Left", ...), keys (the system's
 // name, else the table's, else "0x%x" with the scan code), device buttons

@@ -231,8 +231,8 @@ void loam_window_translate(LoamWindow *w, const SDL_Event *e)
                        : b == SDL_BUTTON_MIDDLE ? LOAM_MOUSE_MIDDLE
                        : b == SDL_BUTTON_RIGHT  ? LOAM_MOUSE_RIGHT
                                                 : 0;
-        if (code)
-            loam_event_push(w, code, e->type == SDL_MOUSEBUTTONDOWN, s, us);
+        if (code)  // where it happened: the pointer may have moved on before the game reads it
+            loam_event_push(w, code, e->type == SDL_MOUSEBUTTONDOWN, s, us, {e->button.x, e->button.y, 1});
         break;
     }
     case SDL_WINDOWEVENT: window_event(w, &e->window); break;
@@ -376,6 +376,10 @@ static LoamWindow *window_open(const char *title, int32_t width, int32_t height,
     // No signal or last window closing should end the program behind the
     // game's back: both arrive as the close event.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // SDL drops a press it reads within 10 ms of reading the focus, timed
+    // when it reads them: after a slow frame the player's click is read
+    // with the focus that came long before it, and would be lost.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (!window_create(w, pf)) {
         window_destroy(w);
         loam_window_record_free(w);

@@ -13,6 +13,12 @@
 
 constexpr uint32_t LOAM_RELEASED = 0x80000000u;    // stored code bit: a release
 
+// Where the pointer was when an event happened, in window pixels; known is
+// 0 for events that have no place (keys, device buttons).
+struct LoamPlace {
+    int32_t x, y, known;
+};
+
 // In time order, oldest at head; guarded by the window's input mutex.
 struct LoamEventRing {
     int32_t head;                                  // index of the oldest event
@@ -21,13 +27,18 @@ struct LoamEventRing {
     uint32_t code[LOAM_EVENT_RING_SIZE];           // input code | LOAM_RELEASED
     int64_t seconds[LOAM_EVENT_RING_SIZE];
     int32_t usec[LOAM_EVENT_RING_SIZE];
+    LoamPlace place[LOAM_EVENT_RING_SIZE];
 };
 
 // A full ring drops the event (1 when stored). Equal times keep arrival order.
-int loam_event_ring_push(LoamEventRing *r, int32_t code, int pressed, int64_t seconds, int32_t usec);
-int loam_event_ring_pop(LoamEventRing *r, int32_t *code, int32_t *pressed, int64_t *seconds, int32_t *usec);
+int loam_event_ring_push(LoamEventRing *r, int32_t code, int pressed, int64_t seconds, int32_t usec,
+                         LoamPlace place = {});
+// place (when not null) takes the popped event's.
+int loam_event_ring_pop(LoamEventRing *r, int32_t *code, int32_t *pressed, int64_t *seconds, int32_t *usec,
+                        LoamPlace *place = nullptr);
 // Pops only when the oldest event is not later than (seconds, usec).
-int loam_event_ring_pop_until(LoamEventRing *r, int32_t *code, int32_t *pressed, int64_t seconds, int32_t usec);
+int loam_event_ring_pop_until(LoamEventRing *r, int32_t *code, int32_t *pressed, int64_t seconds, int32_t usec,
+                              LoamPlace *place = nullptr);
 
 // ---------------------------------------------------------------- devices
 
@@ -147,6 +158,7 @@ struct LoamWindow {
     LoamArray axis_name_list;                      // of char*, while opening
     LoamMutex *input_mutex;
     LoamEventRing ring;
+    LoamPlace event_place;                         // the place of the last event taken
     int32_t close_flag;
     int32_t busy;                                  // a mode change runs: no frames
     int32_t mode_flags;                            // LOAM_MODE_*
@@ -174,7 +186,7 @@ void loam_window_uncover(LoamWindow *w);
 // The events of one SDL event, pushed into w's ring under the input mutex.
 void loam_window_translate(LoamWindow *w, const SDL_Event *e);
 // Under the input mutex.
-void loam_event_push(LoamWindow *w, int32_t code, int pressed, int64_t seconds, int32_t usec);
+void loam_event_push(LoamWindow *w, int32_t code, int pressed, int64_t seconds, int32_t usec, LoamPlace place = {});
 void loam_event_push_now(LoamWindow *w, int32_t code, int pressed);
 // The LOAM clock time of an SDL event stamp (milliseconds of SDL_GetTicks),
 // never before *last_t, which it then advances (the queue's order).

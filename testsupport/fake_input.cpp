@@ -54,11 +54,6 @@ struct DamageNotify {
 };
 static constexpr int DAMAGE_RAW_RECTANGLES = 0;
 
-// Frames drawn after an input before the next: the first may have been
-// under way when the input came, and one frame can reach the screen in
-// more than one piece.
-static constexpr int FRAMES_AFTER_INPUT = 3;
-
 static timespec now()
 {
     timespec t;
@@ -212,7 +207,7 @@ void FakeInput::move(int x, int y)
     Display *d = static_cast<Display *>(display);
     g_x.fake_motion(d, -1, x, y, 0);
     g_x.flush(d);
-    wait_frames(FRAMES_AFTER_INPUT);
+    wait_frames(frames_after_input);
 }
 
 // The event alone: a press must not wait for frames while down, or the
@@ -226,7 +221,7 @@ static void send_key(Display *d, unsigned long keysym, int down)
 void FakeInput::key(unsigned long keysym, int down)
 {
     send_key(static_cast<Display *>(display), keysym, down);
-    wait_frames(FRAMES_AFTER_INPUT);
+    wait_frames(frames_after_input);
 }
 
 void FakeInput::press(unsigned long keysym, int hold_ms)
@@ -271,7 +266,7 @@ void FakeInput::button(unsigned button, int down)
     Display *d = static_cast<Display *>(display);
     g_x.fake_button(d, button, down ? True : False, 0);
     g_x.flush(d);
-    wait_frames(FRAMES_AFTER_INPUT);
+    wait_frames(frames_after_input);
 }
 
 long FakeInput::pixel(int x, int y)

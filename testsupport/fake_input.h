@@ -21,6 +21,11 @@ struct FakeInput {
     int damage_event = 0;      // the extension's first event number
     pid_t server = -1;
     std::string old_display;
+    // Frames each input waits for: the first may have been under way when
+    // the input came, and one frame can reach the screen in more than one
+    // piece. 0 for a window that draws nothing by itself (a test's own):
+    // the input has then only reached the server.
+    int frames_after_input = 3;
 
     // Starts the private X server (DISPLAY then names it) and connects; 1 or 0.
     int open();

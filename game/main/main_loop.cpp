@@ -54,16 +54,28 @@ static void next_view(MainState *m)
     m->view = game_view_next(m->view, g_editor_enabled);
 }
 
-// The pointer's place in the window now. Read each pass and again at every
-// mouse button: the pass reads it before its ticks fetch the window's new
-// events, so a click that came with a move would otherwise act where the
-// pointer was a frame before (the row or tool it had just left).
+// The pointer's place in the window now, read each pass.
 static void read_mouse(MainState *m)
 {
     if (m->mouse_x)
         g_mouse_x = loam_axis_read(m->mouse_x);
     if (m->mouse_y)
         g_mouse_y = loam_axis_read(m->mouse_y);
+}
+
+// A mouse button acts where it was pressed or let go. The pass reads the
+// pointer before its ticks fetch the window's new events, and a slow frame
+// may hold a move, the click and a move on: neither the place a frame ago
+// nor the place now is the click's (the row or tool it was made on).
+static void read_mouse_at_button(MainState *m)
+{
+    int32_t x, y;
+    if (loam_event_place(g_window, &x, &y)) {
+        g_mouse_x = x;
+        g_mouse_y = y;
+    } else {
+        read_mouse(m);
+    }
 }
 
 static void handle_event(MainState *m, int32_t code, int32_t pressed)
@@ -84,7 +96,7 @@ static void handle_event(MainState *m, int32_t code, int32_t pressed)
         return;
     }
     if (code == LOAM_MOUSE_LEFT || code == LOAM_MOUSE_MIDDLE || code == LOAM_MOUSE_RIGHT) {
-        read_mouse(m);
+        read_mouse_at_button(m);
         main_menu_mouse(m);  // the highlight, or a dragged slider, follows first
     }
     if (code == g_menu_key_click)

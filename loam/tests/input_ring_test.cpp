@@ -40,6 +40,25 @@ TEST(InputRing, EarlierStampSortsInAndEqualStampsKeepArrival)
     loam_window_record_free(w);
 }
 
+// A mouse button keeps where it happened through the sorting; the events
+// around it have no place.
+TEST(InputRing, AButtonsPlaceTravelsWithIt)
+{
+    LoamWindow *w = loam_window_record_new("ring");
+    loam_event_push(w, LOAM_MOUSE_LEFT, 1, 5, 900, {12, 34, 1});
+    loam_event_push(w, 0x1010, 1, 5, 100);  // stamped before it: sorts in ahead
+    int32_t code, pressed, x = -1, y = -1;
+    ASSERT_TRUE(loam_event_next(w, &code, &pressed));
+    EXPECT_EQ(code, 0x1010);
+    EXPECT_FALSE(loam_event_place(w, &x, &y));
+    ASSERT_TRUE(loam_event_next(w, &code, &pressed));
+    EXPECT_EQ(code, LOAM_MOUSE_LEFT);
+    ASSERT_TRUE(loam_event_place(w, &x, &y));
+    EXPECT_EQ(x, 12);
+    EXPECT_EQ(y, 34);
+    loam_window_record_free(w);
+}
+
 TEST(InputRing, WrapsAroundItsEnd)
 {
     LoamWindow *w = loam_window_record_new("ring");

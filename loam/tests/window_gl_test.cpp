@@ -1,6 +1,7 @@
 // The window and its OpenGL context on a real (virtual) display. These need
 // one: without a display the window does not open and they fail.
 #include "loam/window_local.h"
+#include "testsupport/fake_input.h"
 #include "testsupport/rvtest.h"
 
 #include <GL/gl.h>
@@ -313,4 +314,42 @@ TEST(ErrorBox, WritesTheTextToStandardError)
     EXPECT_NE(out.find("Error: Out of virtual memory\n"), std::string::npos);
     EXPECT_NE(out.find("Problem: Can't find game data 100%\n"), std::string::npos);
     EXPECT_NE(out.find("Long: " + std::string(1023, 'q') + "\n"), std::string::npos);
+}
+
+// A window on an X server of its own, with the pointer and buttons of a
+// player; the window closes before the server ends.
+class WindowClick : public WindowGl {
+protected:
+    FakeInput input;
+};
+
+// A slow first frame: the window has taken the focus, and the player has
+// clicked in it and moved on, before the game reads its events at all. The
+// click is the player's (the toolkit dropped any press it read within a few
+// milliseconds of the focus, however long after it the press was made),
+// and it acts where it was made, not where the pointer is now.
+TEST_F(WindowClick, AClickReadLateIsKeptWithItsPlace)
+{
+    ASSERT_TRUE(input.open()) << "the X test extension";
+    input.frames_after_input = 0;  // this window draws nothing by itself
+    input.move(640, 512);          // where the window opens: the middle of the screen
+    open(200, 150);
+    input.click_at(650, 520);
+    input.move(700, 560);
+    std::vector<std::pair<int32_t, int32_t>> got;
+    std::vector<std::pair<int32_t, int32_t>> places;
+    int32_t code, pressed, x, y;
+    while (loam_event_next(w, &code, &pressed))
+        if (code == LOAM_MOUSE_LEFT) {
+            got.push_back({code, pressed});
+            EXPECT_TRUE(loam_event_place(w, &x, &y));
+            places.push_back({x, y});
+        }
+    const std::vector<std::pair<int32_t, int32_t>> want = {{LOAM_MOUSE_LEFT, 1}, {LOAM_MOUSE_LEFT, 0}};
+    EXPECT_EQ(got, want);
+    int now_x = 0, now_y = 0;
+    SDL_GetMouseState(&now_x, &now_y);
+    const std::pair<int32_t, int32_t> at_click = {now_x - 50, now_y - 40};
+    for (const auto &p : places)
+        EXPECT_EQ(p, at_click);
 }
