@@ -286,19 +286,22 @@ int file_resolve_write_path(const char *name, char *out, size_t size)
     if (!file_name_is_safe(name))
         return 0;
     const char *folder = file_user_folder();
+    if (!folder) {
+        msg_printf_loud("Can't write '%.900s': no per-user folder\n", name);
+        errno = ENOENT;
+        return 0;
+    }
     char path[FILE_NAME_PATH_MAX];
-    int error = ENOENT;
-    if (folder && (!fits(folder, name + 1, path, sizeof path) || !fits(path, "", out, size))) {
+    if (!fits(folder, name + 1, path, sizeof path) || !fits(path, "", out, size)) {
         msg_printf_loud("File name too long: '%.900s'\n", name);
         errno = ENAMETOOLONG;
         return 0;
     }
-    if (folder) {
-        if (folder_takes_files(out))
-            return 1;
-        error = errno;
-    }
-    msg_printf_loud("Can't write '%.900s': %s\n", name, folder ? strerror(error) : "no per-user folder");
+    if (folder_takes_files(out))
+        return 1;
+    // The path, as the other save failures give it: the player can look there.
+    const int error = errno;
+    msg_printf_loud("Can't write '%.900s': %s\n", out, strerror(error));
     errno = error;
     return 0;
 }

@@ -10,8 +10,10 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -68,6 +70,23 @@ inline std::string fixture_read_name(const char *name, int *ok = nullptr)
 inline int fixture_exists(const std::string &path)
 {
     return access(path.c_str(), F_OK) == 0;
+}
+
+// Root writes anywhere (and CI runs as root), so a test of a folder that
+// takes no files runs its check as "nobody". The test's own folder and the
+// ones above it are opened to every user first, so the check can reach them.
+constexpr uid_t FIXTURE_NOBODY = 65534;
+inline void fixture_open_test_folders()
+{
+    for (std::string p = rvtest_dir(); p.size() > 5 && p != "/tmp/";) {
+        chmod(p.c_str(), 0755);
+        p = p.substr(0, p.rfind('/', p.size() - 2) + 1);
+    }
+}
+// In a child process: 1 when it now runs unprivileged (as "nobody" if it was root).
+inline int fixture_give_up_root()
+{
+    return geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(FIXTURE_NOBODY) == 0 && setuid(FIXTURE_NOBODY) == 0);
 }
 
 // Runs a program with the environment changed as given (a null value

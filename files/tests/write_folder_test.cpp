@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <dirent.h>
-#include <grp.h>
 #include <sys/stat.h>
 
 static std::string user_dir() { return rvtest_user_dir(); }
@@ -34,22 +33,15 @@ static std::vector<std::string> names_in(const std::string &folder)
     return names;
 }
 
-static constexpr uid_t NOBODY = 65534;
-
-// Runs check in a child that gives up root first (root writes anywhere, and
-// CI runs as root); the test's folders are opened up so it can reach them.
-// The child's exit status: 0 when every check in it held, else the number
-// of the first that failed.
+// Runs check in a child that gives up root first. The child's exit status:
+// 0 when every check in it held, else the number of the first that failed.
 static int run_unprivileged(int (*check)())
 {
-    for (std::string p = rvtest_dir(); p.size() > 5 && p != "/tmp/";) {
-        chmod(p.c_str(), 0755);
-        p = p.substr(0, p.rfind('/', p.size() - 2) + 1);
-    }
+    fixture_open_test_folders();
     fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
+        if (!fixture_give_up_root())
             _exit(100);
         _exit(check());
     }
@@ -64,11 +56,12 @@ static int write_into_read_only_user_folder()
     msg_clear();
     if (stream_open_replace("@config"))
         return 1;
-    if (!msg_ring_has("Can't write '@config': Permission denied"))
+    if (!msg_ring_has(("Can't write '" + user_dir() + "config': Permission denied").c_str()))
         return 2;
     if (stream_open("@standings", "wb"))
         return 3;
-    if (stream_open_replace("@setups/mine") || !msg_ring_has("Can't write '@setups/mine': Permission denied"))
+    if (stream_open_replace("@setups/mine") ||
+        !msg_ring_has(("Can't write '" + user_dir() + "setups/mine': Permission denied").c_str()))
         return 4;
     char path[FILE_PATH_MAX];
     if (file_resolve_write_path("@screenshot001.png", path, sizeof path))
@@ -85,7 +78,7 @@ TEST(WriteFolder, AReadOnlyUserFolderFailsTheWrite)
     ASSERT_EQ(chmod(user_dir().c_str(), 0555), 0);
     chmod((data_dir() + "shared.txt").c_str(), 0644);
     if (geteuid() == 0) {
-        ASSERT_EQ(chown(data_dir().c_str(), NOBODY, NOBODY), 0);  // the data folder takes the child's files
+        ASSERT_EQ(chown(data_dir().c_str(), FIXTURE_NOBODY, FIXTURE_NOBODY), 0);  // the data folder takes the child's files
     }
     EXPECT_EQ(run_unprivileged(write_into_read_only_user_folder), 0);
     EXPECT_EQ(names_in(data_dir()), std::vector<std::string>({"shared.txt"}));
@@ -99,7 +92,7 @@ TEST(WriteFolder, AFileInTheWayFailsTheWrite)
     ASSERT_TRUE(rvtest_write_file(user_dir() + "setups", std::string("not a folder")));
     msg_clear();
     EXPECT_EQ(stream_open_replace("@setups/mine"), nullptr);
-    EXPECT_TRUE(msg_ring_has("Can't write '@setups/mine': Not a directory"));
+    EXPECT_TRUE(msg_ring_has(("Can't write '" + user_dir() + "setups/mine': Not a directory").c_str()));
     EXPECT_EQ(stream_open("@setups/other", "wb"), nullptr);
     EXPECT_EQ(names_in(data_dir()), std::vector<std::string>());
     EXPECT_EQ(fixture_text_of(user_dir() + "setups"), "not a folder");
@@ -142,13 +135,14 @@ static int say_why_saves_fail()
     const std::string err = testing::internal::GetCapturedStderr();
     if (opened)
         return 1;
-    const std::string want = "Can't write '@config': Permission denied\nCan't write '" + g_locked_folder +
-                             "target': Permission denied\n";
+    const std::string want = "Can't write '" + user_dir() + "config': Permission denied\nCan't write '" +
+                             g_locked_folder + "target': Permission denied\n";
     if (err != want) {
         fprintf(stderr, "said: %s", err.c_str());
         return 2;
     }
-    return g_msg_head == 2 && msg_ring_has("Can't write '@config': Permission denied") ? 0 : 3;
+    const std::string line = "Can't write '" + user_dir() + "config': Permission denied";
+    return g_msg_head == 2 && msg_ring_has(line.c_str()) ? 0 : 3;
 }
 
 // Read-only folders: saves fail out loud (the log may be just as stuck)
