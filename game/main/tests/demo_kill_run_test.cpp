@@ -40,8 +40,8 @@ TEST(DemoKillRun, ARecordingKilledMidRacePlaysAtTheNextStart)
     ASSERT_TRUE(start_new_race(input, &c, {program(), "--nosound"}, xdg, rv_home)) << "the main menu never showed";
     // Past the gate's drop (14 to 16 s after the reset) and a few seconds on.
     const size_t want = 128 * 22 * BLOCK;
-    ASSERT_TRUE(wait_until([&] { return fixture_text_of(demo).size() > want; }))
-        << fixture_text_of(demo).size() << " bytes recorded";
+    const auto recorded = [&] { return fixture_text_of(demo).size(); };
+    ASSERT_TRUE(wait_progressing([&] { return recorded() > want; }, recorded)) << recorded() << " bytes recorded";
     kill(c.pid, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(c.pid, &status, 0), c.pid);
@@ -61,14 +61,16 @@ TEST(DemoKillRun, ARecordingKilledMidRacePlaysAtTheNextStart)
     // Pose times are the demo's ticks: on until a second past its data.
     const double end_t = double(blocks) / 128;
     double moved = 0;
-    const int past = wait_until([&] {
-        const std::vector<Pose> poses = reader.copy();
-        if (poses.empty())
-            return false;
-        for (const Pose &q : poses)
-            moved = std::max(moved, std::hypot(q.x - poses[0].x, q.z - poses[0].z));
-        return poses.back().t > end_t + 1;
-    });
+    const int past = wait_progressing(
+        [&] {
+            const std::vector<Pose> poses = reader.copy();
+            if (poses.empty())
+                return false;
+            for (const Pose &q : poses)
+                moved = std::max(moved, std::hypot(q.x - poses[0].x, q.z - poses[0].z));
+            return poses.back().t > end_t + 1;
+        },
+        [&] { return reader.copy().size(); });
     EXPECT_TRUE(past) << "the playback never ran past its data";
     EXPECT_GT(moved, 20.0) << "feet the viewed demo rider rode";
     // Past the data the rider stays where it left him.

@@ -38,10 +38,14 @@ TEST(KeyboardRun, PlayerRidesPastTheFirstThreeCheckpoints)
     size_t fed = 0;
     double start_t = -1, farthest = 0, t = 0;
     // The gate drops 13 to 15 s after the reset; he rides for at most 60 s
-    // of game time after it (a loaded machine runs the game slower than the
-    // wall clock: the wall's limit is generous).
-    for (int i = 0; i < 6000 && farthest < third + 10 && (start_t < 0 || t < start_t + 75); i++) {
+    // of game time after it. A loaded machine runs the game slower than the
+    // wall clock: the wall ends the ride only when no pose has come for
+    // FRAME_DEADLINE_S.
+    for (int idle = 0; idle < FRAME_DEADLINE_S * 50 && farthest < third + 10 && (start_t < 0 || t < start_t + 75);
+         idle++) {
         const std::vector<Pose> poses = reader.copy();
+        if (fed < poses.size())
+            idle = 0;
         for (; fed < poses.size(); fed++) {
             const Pose &p = poses[fed];
             kp_see(&player, {p.t, p.x, p.y, p.z, p.yaw});

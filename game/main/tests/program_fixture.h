@@ -188,6 +188,26 @@ template <typename Test> int wait_until(Test test)
     return test();
 }
 
+// Waits until the test holds while the game goes on toward it: progress()
+// gives a new value at least every FRAME_DEADLINE_S (a loaded machine runs
+// the race slower than the wall clock, so no fixed deadline fits a wait of
+// race seconds, and a game that stopped is still caught). 1 when it held.
+template <typename Test, typename Progress> int wait_progressing(Test test, Progress progress)
+{
+    auto last = progress();
+    for (int idle = 0; idle < FRAME_DEADLINE_S * 10; idle++) {
+        if (test())
+            return 1;
+        usleep(100 * 1000);
+        const auto now = progress();
+        if (now != last) {
+            last = now;
+            idle = 0;
+        }
+    }
+    return test();
+}
+
 // Waits for a file to appear; 1 when it did.
 inline int wait_for_file(const std::string &path)
 {

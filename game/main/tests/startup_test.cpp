@@ -344,24 +344,24 @@ TEST(Startup, PlayerLaunchesThroughTheDropAndTurnsLeft)
     PoseReader reader(c.out);
     auto hold = [&](unsigned long keysym, int down) { input.key(keysym, down); };
     hold('x', 1);  // wide open from before the drop
-    // Ride until 60 ft from where the first pose stood (or 120 s).
+    // Ride until 60 ft from where the first pose stood, while poses come.
     std::vector<Pose> seen;
     auto from_start = [](const std::vector<Pose> &p) {
         return p.empty() ? 0.0 : std::hypot(p.back().x - p.front().x, p.back().z - p.front().z);
     };
-    for (int i = 0; i < 1200 && from_start(seen = reader.copy()) < 60; i++)
-        usleep(100 * 1000);
+    const auto poses_read = [&] { return reader.copy().size(); };
+    wait_progressing([&] { return from_start(seen = reader.copy()) >= 60; }, poses_read);
     const size_t at_left = seen.size();
     hold(KEY_LEFT, 1);
     // Held for a second and a half of game time (a loaded machine runs the
     // game slower than the clock on the wall).
     const double left_from = seen.empty() ? 0 : seen.back().t;
-    for (int i = 0; i < 1200; i++) {
-        const std::vector<Pose> now = reader.copy();
-        if (!now.empty() && now.back().t >= left_from + 1.5)
-            break;
-        usleep(50 * 1000);
-    }
+    wait_progressing(
+        [&] {
+            const std::vector<Pose> now = reader.copy();
+            return !now.empty() && now.back().t >= left_from + 1.5;
+        },
+        poses_read);
     hold(KEY_LEFT, 0);
     hold('x', 0);
     int status = 0;
