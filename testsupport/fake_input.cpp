@@ -112,7 +112,8 @@ int FakeInput::open()
     if (pipe(fds) != 0)
         return 0;
     const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> argv = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+    std::vector<std::string> argv = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24",
+                                     "-nolisten", "tcp", "-noreset"};
     std::vector<char *> args;
     for (std::string &a : argv)
         args.push_back(a.data());
@@ -191,13 +192,31 @@ int FakeInput::wait_frames(int n, int seconds)
     return 1;
 }
 
+// The server loses a SIGTERM that comes while it starts a generation (at
+// start-up, and at the reset the last client leaving makes: our own
+// connection closes just before the signal), and then serves on for good.
+// So it runs with -noreset, and the signal is sent again until it has
+// gone; killed at last, should it never go.
+static void end_server(pid_t server)
+{
+    for (int i = 0; i < 100; i++) {
+        kill(server, SIGTERM);
+        for (int j = 0; j < 10; j++) {
+            if (waitpid(server, nullptr, WNOHANG) == server)
+                return;
+            usleep(10 * 1000);
+        }
+    }
+    kill(server, SIGKILL);
+    waitpid(server, nullptr, 0);
+}
+
 FakeInput::~FakeInput()
 {
     if (display)
         g_x.close_display(static_cast<Display *>(display));
     if (server > 0) {
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
+        end_server(server);
         setenv("DISPLAY", old_display.c_str(), 1);
     }
 }
