@@ -20,6 +20,12 @@ static int msg_ring_has(const char *text)
     return 0;
 }
 
+// The line a refused save says: the path it would have written, and why.
+static std::string refused(const std::string &file, const char *reason)
+{
+    return "Can't write '" + user_dir() + file + "': " + reason;
+}
+
 static std::vector<std::string> names_in(const std::string &folder)
 {
     std::vector<std::string> names;
@@ -56,12 +62,11 @@ static int write_into_read_only_user_folder()
     msg_clear();
     if (stream_open_replace("@config"))
         return 1;
-    if (!msg_ring_has(("Can't write '" + user_dir() + "config': Permission denied").c_str()))
+    if (!msg_ring_has(refused("config", "Permission denied").c_str()))
         return 2;
     if (stream_open("@standings", "wb"))
         return 3;
-    if (stream_open_replace("@setups/mine") ||
-        !msg_ring_has(("Can't write '" + user_dir() + "setups/mine': Permission denied").c_str()))
+    if (stream_open_replace("@setups/mine") || !msg_ring_has(refused("setups/mine", "Permission denied").c_str()))
         return 4;
     char path[FILE_PATH_MAX];
     if (file_resolve_write_path("@screenshot001.png", path, sizeof path))
@@ -78,7 +83,8 @@ TEST(WriteFolder, AReadOnlyUserFolderFailsTheWrite)
     ASSERT_EQ(chmod(user_dir().c_str(), 0555), 0);
     chmod((data_dir() + "shared.txt").c_str(), 0644);
     if (geteuid() == 0) {
-        ASSERT_EQ(chown(data_dir().c_str(), FIXTURE_NOBODY, FIXTURE_NOBODY), 0);  // the data folder takes the child's files
+        // The data folder takes the child's files.
+        ASSERT_EQ(chown(data_dir().c_str(), FIXTURE_NOBODY, FIXTURE_NOBODY), 0);
     }
     EXPECT_EQ(run_unprivileged(write_into_read_only_user_folder), 0);
     EXPECT_EQ(names_in(data_dir()), std::vector<std::string>({"shared.txt"}));
@@ -92,7 +98,7 @@ TEST(WriteFolder, AFileInTheWayFailsTheWrite)
     ASSERT_TRUE(rvtest_write_file(user_dir() + "setups", std::string("not a folder")));
     msg_clear();
     EXPECT_EQ(stream_open_replace("@setups/mine"), nullptr);
-    EXPECT_TRUE(msg_ring_has(("Can't write '" + user_dir() + "setups/mine': Not a directory").c_str()));
+    EXPECT_TRUE(msg_ring_has(refused("setups/mine", "Not a directory").c_str()));
     EXPECT_EQ(stream_open("@setups/other", "wb"), nullptr);
     EXPECT_EQ(names_in(data_dir()), std::vector<std::string>());
     EXPECT_EQ(fixture_text_of(user_dir() + "setups"), "not a folder");
@@ -135,14 +141,13 @@ static int say_why_saves_fail()
     const std::string err = testing::internal::GetCapturedStderr();
     if (opened)
         return 1;
-    const std::string want = "Can't write '" + user_dir() + "config': Permission denied\nCan't write '" +
-                             g_locked_folder + "target': Permission denied\n";
+    const std::string want =
+        refused("config", "Permission denied") + "\nCan't write '" + g_locked_folder + "target': Permission denied\n";
     if (err != want) {
         fprintf(stderr, "said: %s", err.c_str());
         return 2;
     }
-    const std::string line = "Can't write '" + user_dir() + "config': Permission denied";
-    return g_msg_head == 2 && msg_ring_has(line.c_str()) ? 0 : 3;
+    return g_msg_head == 2 && msg_ring_has(refused("config", "Permission denied").c_str()) ? 0 : 3;
 }
 
 // Read-only folders: saves fail out loud (the log may be just as stuck)

@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -336,20 +337,16 @@ TEST_F(WindowClick, AClickReadLateIsKeptWithItsPlace)
     open(200, 150);
     input.click_at(650, 520);
     input.move(700, 560);
-    std::vector<std::pair<int32_t, int32_t>> got;
-    std::vector<std::pair<int32_t, int32_t>> places;
-    int32_t code, pressed, x, y;
+    std::vector<std::array<int32_t, 3>> clicks;  // pressed, and the place
+    int32_t code, pressed;
     while (loam_event_next(w, &code, &pressed))
         if (code == LOAM_MOUSE_LEFT) {
-            got.push_back({code, pressed});
+            int32_t x = -1, y = -1;
             EXPECT_TRUE(loam_event_place(w, &x, &y));
-            places.push_back({x, y});
+            clicks.push_back({pressed, x, y});
         }
-    const std::vector<std::pair<int32_t, int32_t>> want = {{LOAM_MOUSE_LEFT, 1}, {LOAM_MOUSE_LEFT, 0}};
-    EXPECT_EQ(got, want);
-    int now_x = 0, now_y = 0;
+    int now_x = 0, now_y = 0;  // 50 and 40 pixels on from the click
     SDL_GetMouseState(&now_x, &now_y);
-    const std::pair<int32_t, int32_t> at_click = {now_x - 50, now_y - 40};
-    for (const auto &p : places)
-        EXPECT_EQ(p, at_click);
+    const std::vector<std::array<int32_t, 3>> want = {{1, now_x - 50, now_y - 40}, {0, now_x - 50, now_y - 40}};
+    EXPECT_EQ(clicks, want);
 }

@@ -40,7 +40,10 @@ TEST(DemoKillRun, ARecordingKilledMidRacePlaysAtTheNextStart)
     ASSERT_TRUE(start_new_race(input, &c, {program(), "--nosound"}, xdg, rv_home)) << "the main menu never showed";
     // Past the gate's drop (14 to 16 s after the reset) and a few seconds on.
     const size_t want = 128 * 22 * BLOCK;
-    const auto recorded = [&] { return fixture_text_of(demo).size(); };
+    const auto recorded = [&] {
+        struct stat st;
+        return stat(demo.c_str(), &st) == 0 ? size_t(st.st_size) : 0;
+    };
     ASSERT_TRUE(wait_progressing([&] { return recorded() > want; }, recorded)) << recorded() << " bytes recorded";
     kill(c.pid, SIGKILL);
     int status = 0;
