@@ -22,12 +22,15 @@ int loam_video_start()
 
 // Started once for the program: the mode list is wanted before the window.
 static int s_state;   // 0 not tried, 1 up, -1 failed
+static LoamDisplayMode *s_modes;   // read once video is up; read again after a reset
 
 void loam_video_reset()
 {
     if (s_state > 0)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     s_state = 0;
+    free(s_modes);
+    s_modes = nullptr;
 }
 
 int loam_video_init()
@@ -101,7 +104,6 @@ static LoamModeSeen seen_of(const SDL_DisplayMode &m)
 
 const LoamDisplayMode *loam_display_modes()
 {
-    static LoamDisplayMode *s_modes;
     static const LoamDisplayMode k_empty[1] = {{0, 0, 0}};
     if (s_modes)
         return s_modes;
@@ -130,7 +132,7 @@ const LoamDisplayMode *loam_display_modes()
         desktop = seen_of(d);
     loam_display_list_build(have_desktop ? &desktop : nullptr, seen, n, modes);
     free(seen);
-    s_modes = modes;   // kept for the program's life
+    s_modes = modes;   // kept until video is reset
     return s_modes;
 }
 

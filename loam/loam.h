@@ -140,8 +140,8 @@ int loam_frame_end(LoamWindow *w);
 // refused (a fixed-size window, a mode the display cannot take): the window
 // stays as it was. 1 otherwise.
 int loam_window_set_mode(LoamWindow *w, int32_t width, int32_t height, int32_t flags);
-// Built once (the desktop mode first when its depth is usable) and kept for
-// the program's life; empty (only the end entry) without a display.
+// Built once (the desktop mode first when its depth is usable) and kept
+// until `loam_reset`; empty (only the end entry) without a display.
 const LoamDisplayMode *loam_display_modes();
 // 1 with the desktop size, or 0 with 640 x 480 when there is no display.
 int loam_desktop_mode(int32_t *width, int32_t *height);
