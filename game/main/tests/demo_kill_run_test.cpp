@@ -73,7 +73,7 @@ TEST(DemoKillRun, ARecordingKilledMidRacePlaysAtTheNextStart)
                 moved = std::max(moved, std::hypot(q.x - poses[0].x, q.z - poses[0].z));
             return poses.back().t > end_t + 1;
         },
-        [&] { return reader.copy().size(); });
+        [&] { return reader.count(); });
     EXPECT_TRUE(past) << "the playback never ran past its data";
     EXPECT_GT(moved, 20.0) << "feet the viewed demo rider rode";
     // Past the data the rider stays where it left him.

@@ -341,4 +341,10 @@ struct PoseReader {
         std::lock_guard<std::mutex> g(lock);
         return poses;
     }
+    // How many have come: the game's progress, without a copy of them all.
+    size_t count()
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return poses.size();
+    }
 };

@@ -349,7 +349,7 @@ TEST(Startup, PlayerLaunchesThroughTheDropAndTurnsLeft)
     auto from_start = [](const std::vector<Pose> &p) {
         return p.empty() ? 0.0 : std::hypot(p.back().x - p.front().x, p.back().z - p.front().z);
     };
-    const auto poses_read = [&] { return reader.copy().size(); };
+    const auto poses_read = [&] { return reader.count(); };
     wait_progressing([&] { return from_start(seen = reader.copy()) >= 60; }, poses_read);
     const size_t at_left = seen.size();
     hold(KEY_LEFT, 1);
